@@ -7,6 +7,11 @@ add_compile_definitions(BOOST_FILESYSTEM_NO_DEPRECATED BOOST_BIND_GLOBAL_PLACEHO
 
 if(QM_SANITIZE)
     add_compile_options(-fsanitize=${QM_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+    # Sanitizer instrumentation makes GCC report false "maybe uninitialized" warnings (for example in
+    # Boost headers); builds without sanitizers still report them.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        add_compile_options(-Wno-maybe-uninitialized)
+    endif()
     add_link_options(-fsanitize=${QM_SANITIZE})
 endif()
 if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
