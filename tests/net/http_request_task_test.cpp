@@ -1,0 +1,79 @@
+#include "net/http_request_task.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "sdk/src/common/util/utf.h"
+#include "tests/support/sandbox_root.h"
+#include "tests/support/scripted_http_server.h"
+#include "tests/support/static_http_server.h"
+
+namespace qm {
+namespace {
+
+using test::ScriptedAnswer;
+using test::ScriptedHttpServer;
+
+std::string patternBody(std::size_t size) {
+    std::string body(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) {
+        body[i] = static_cast<char>((i * 131 + i / 251) & 0xFF);
+    }
+    return body;
+}
+
+class HTTPRequestTaskTest : public testing::Test {
+  protected:
+    void SetUp() override { test::processSandboxRoot(); }
+
+    HTTPSystem system{L"qWm Installer"};
+};
+
+TEST_F(HTTPRequestTaskTest, KeepsTheCompleteBodyInMemory) {
+    ScriptedHttpServer server;
+    const std::string body = patternBody(20000);
+    server.enqueue("/api/getSession", ScriptedAnswer::ok(body).closeAfter(7000));
+    server.enqueue("/api/getSession", ScriptedAnswer::partial(body, 7000));
+    const std::wstring url = utf8ToWide(server.url("/api/getSession?affiliate=x"));
+    auto task = HTTPRequestTask::create(&system, url);
+    task->runToCompletion();
+
+    ASSERT_EQ(task->state(), TaskState::Done) << task->error().describe();
+    EXPECT_EQ(task->url(), url);
+    EXPECT_TRUE(task->response() == body) << task->response().size() << " bytes";
+    // Once the body is taken, the stream holds nothing any more.
+    EXPECT_EQ(static_cast<std::ostringstream&>(task->outputStream()).str(), "");
+}
+
+TEST_F(HTTPRequestTaskTest, AFailedRequestHasNoResponse) {
+    ScriptedHttpServer server;
+    server.enqueue("/missing", ScriptedAnswer::withStatus(404, "not here"));
+    auto task = HTTPRequestTask::create(&system, utf8ToWide(server.url("/missing")));
+    task->runToCompletion();
+
+    EXPECT_EQ(task->state(), TaskState::Failed);
+    ASSERT_FALSE(task->error().entries.empty());
+    EXPECT_EQ(task->error().entries[0].second, L"HTTP error code: 404");
+    EXPECT_EQ(task->response(), "");
+}
+
+TEST_F(HTTPRequestTaskTest, FetchesAFileFromARealWebServer) {
+    if (!test::StaticHttpServer::available()) {
+        GTEST_SKIP() << test::StaticHttpServer::unavailableReason();
+    }
+    test::StaticHttpServer server;
+    const std::string content = patternBody(300000);
+    server.writeFile("files/releases/index.json", content);
+    auto task = HTTPRequestTask::create(&system, utf8ToWide(server.url("/files/releases/index.json")));
+    task->runToCompletion();
+
+    ASSERT_EQ(task->state(), TaskState::Done) << task->error().describe() << server.errorLog();
+    EXPECT_TRUE(task->response() == content);
+    EXPECT_EQ(task->progress(), 1.0f);
+    ASSERT_NE(task->connection(), nullptr);
+    EXPECT_FALSE(task->connection()->header(L"ETag").empty());
+}
+
+}  // namespace
+}  // namespace qm
