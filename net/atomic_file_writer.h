@@ -1,0 +1,18 @@
+// writeFileAtomically: replaces a small file in a shared folder as a whole. The bytes go into a new
+// file beside the target, made with exactly the mode asked for, and that file is renamed over the
+// target: a crash leaves either the old or the new content, and a symbolic link planted at the target
+// is replaced, never written through.
+#pragma once
+
+#include <sys/types.h>
+
+#include <boost/filesystem/path.hpp>
+#include <string_view>
+
+namespace qm {
+
+// Throws std::system_error naming the path when any step fails; the new file is then removed and the
+// target is left as it was.
+void writeFileAtomically(const boost::filesystem::path& path, std::string_view bytes, mode_t mode);
+
+}  // namespace qm
