@@ -1,0 +1,74 @@
+#include "platform/linux/bundle_info.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+
+#include "sdk/src/common/util/utf.h"
+#include "sdk/src/common/util/version.h"
+
+namespace qm {
+
+namespace {
+
+// An Info.plist is a few kilobytes; a larger file is not read at all.
+constexpr std::streamoff kInfoPlistLimit = 4 * 1024 * 1024;
+
+struct PlistFree {
+    void operator()(void* node) const noexcept { ::plist_free(static_cast<plist_t>(node)); }
+};
+using PlistPtr = std::unique_ptr<void, PlistFree>;
+
+PlistPtr parsePlist(const std::string& bytes) {
+    if (bytes.empty() || bytes.size() > static_cast<std::size_t>(kInfoPlistLimit))
+        return nullptr;
+    plist_t root = nullptr;
+    ::plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
+    return PlistPtr(root);
+}
+
+// The string entry key of dictionary, empty when absent or not a string.
+std::wstring stringEntry(plist_t dictionary, const char* key) {
+    plist_t node = ::plist_dict_get_item(dictionary, key);
+    if (!node || ::plist_get_node_type(node) != PLIST_STRING)
+        return {};
+    char* value = nullptr;
+    ::plist_get_string_val(node, &value);
+    const std::unique_ptr<char, decltype(&std::free)> owned(value, &std::free);
+    return owned ? utf8ToWide(owned.get()) : std::wstring();
+}
+
+}  // namespace
+
+BundleInfo BundleInfo::fromDictionary(plist_t dictionary) {
+    BundleInfo info;
+    if (!dictionary || ::plist_get_node_type(dictionary) != PLIST_DICT)
+        return info;
+    info.version = parseVersion(stringEntry(dictionary, "CFBundleShortVersionString"));
+    info.name = stringEntry(dictionary, "CFBundleName");
+    info.executable = stringEntry(dictionary, "CFBundleExecutable");
+    info.productId = stringEntry(dictionary, "ProductId");
+    return info;
+}
+
+BundleInfo BundleInfo::fromPlistText(std::wstring_view text) {
+    const PlistPtr root = parsePlist(wideToUtf8(text));
+    return fromDictionary(static_cast<plist_t>(root.get()));
+}
+
+BundleInfo BundleInfo::fromBundle(const boost::filesystem::path& bundle) {
+    std::ifstream in((bundle / "Contents" / "Info.plist").string(), std::ios::binary | std::ios::ate);
+    if (!in)
+        return {};
+    const std::streamoff size = in.tellg();
+    if (size <= 0 || size > kInfoPlistLimit)
+        return {};
+    in.seekg(0);
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    in.read(bytes.data(), size);
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    const PlistPtr root = parsePlist(bytes);
+    return fromDictionary(static_cast<plist_t>(root.get()));
+}
+
+}  // namespace qm

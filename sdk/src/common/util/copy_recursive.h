@@ -1,0 +1,18 @@
+// Copying a file or a folder tree: the "copy" and "merge" file commands and the self-updater use it.
+#pragma once
+
+#include <boost/filesystem/path.hpp>
+#include <boost/system/error_code.hpp>
+
+namespace qm {
+
+// Copies source to target: a file to target (into it when target is an existing folder), a folder
+// tree onto target, merging with an existing folder. Symbolic links are copied as links and never
+// followed, on either side; modes are copied masked to 0777. Without skipExisting a target entry
+// that already exists (other than a folder to merge into) is a failure; with it, such entries are
+// left as they are and the rest is copied. Stops at the first failure, which is left in error
+// (cleared first). Never throws.
+void copyRecursive(const boost::filesystem::path& source, const boost::filesystem::path& target,
+                   boost::system::error_code& error, bool skipExisting);
+
+}  // namespace qm

@@ -1,0 +1,181 @@
+#include "sdk/src/common/util/logging.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <boost/filesystem/operations.hpp>
+#include <cerrno>
+#include <mutex>
+
+#include "platform/linux/process_identity.h"
+#include "platform/linux/system_log.h"
+#include "platform/linux/unique_fd.h"
+#include "sdk/src/common/util/paths.h"
+#include "sdk/src/common/util/utf.h"
+#include "sdk/src/common/util/world_writable.h"
+
+namespace qm {
+namespace fs = boost::filesystem;
+
+std::atomic<int> logLevel{2};
+
+namespace {
+
+// readLogFile never allocates more than this, however large the file has grown.
+constexpr std::uint64_t kLogReadLimit = 64ull * 1024 * 1024;
+
+// The log lock and the file it guards.
+std::mutex logMutex;
+UniqueFd logFile;
+
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+fs::path withoutTrailingSeparator(const fs::path& path) {
+    std::string text = path.string();
+    while (text.size() > 1 && text.back() == '/')
+        text.pop_back();
+    return fs::path(text);
+}
+
+// Under the log lock. The data folder is shared with other accounts, so the file is never opened
+// through a symbolic link, must be a regular file, and is truncated and opened up on the descriptor.
+bool openLogFileLocked() {
+    if (logFile)
+        return true;
+    const fs::path folder = withoutTrailingSeparator(Paths::get().dataFolder);
+    boost::system::error_code ignored;
+    fs::create_directories(folder, ignored);
+    makeWorldWritableQuiet(folder, ignored);
+
+    const fs::path file = logFilePath();
+    UniqueFd fd(
+        ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
+    if (!fd)
+        return false;
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    if (static_cast<std::uint64_t>(st.st_size) > kLogFileSizeLimit && ::ftruncate(fd.get(), 0) != 0)
+        return false;
+    makeWorldWritableQuiet(fd.get(), ignored);
+    logFile = std::move(fd);
+    return true;
+}
+
+void writeAtLevel(LogSeverity severity, std::wstring_view text) {
+    writeLogLine(formatLogLine(std::time(nullptr), logProcessTag(), currentThreadId(), severity, text),
+                 severity);
+}
+
+}  // namespace
+
+fs::path logFilePath() {
+    return Paths::get().dataFolder / "quillMarsh.log";
+}
+
+void logInfo(std::wstring_view text) {
+    if (logLevel.load(std::memory_order_relaxed) >= 2)
+        writeAtLevel(LogSeverity::Info, text);
+}
+
+void logWarning(std::wstring_view text) {
+    if (logLevel.load(std::memory_order_relaxed) >= 1)
+        writeAtLevel(LogSeverity::Warning, text);
+}
+
+const std::wstring& logProcessTag() {
+    // Paths may log a warning the first time it is built, which comes back here: it must be complete
+    // before this function's own one-time initialisation starts.
+    const Paths& paths = Paths::get();
+    static const std::wstring tag =
+        utf8ToWide(paths.appBundle.filename().string()) + L" " + std::to_wstring(currentProcessId());
+    return tag;
+}
+
+std::wstring formatLogLine(std::time_t time, std::wstring_view processTag, std::uint64_t threadId,
+                           LogSeverity severity, std::wstring_view text) {
+    struct tm local {};
+    char stamp[64] = {};
+    if (::localtime_r(&time, &local) != nullptr)
+        std::strftime(stamp, sizeof stamp, "%F %T", &local);
+    std::wstring line;
+    line.reserve(text.size() + processTag.size() + 64);
+    line += L'[';
+    line += latin1ToWide(stamp);
+    line += L':';
+    line += processTag;
+    line += L'~';
+    line += std::to_wstring(threadId);
+    line += severity == LogSeverity::Info ? L":INFO] " : L":WARN] ";
+    line += text;
+    line += L'\n';
+    return line;
+}
+
+void writeLogLine(std::wstring_view line, LogSeverity severity) {
+    writeSystemLog(line, severity == LogSeverity::Warning);
+    const std::string bytes = wideToUtf8(line);
+    (void)Paths::get();  // built outside the lock: building it may log
+    std::lock_guard lock(logMutex);
+    if (!openLogFileLocked())
+        return;
+    if (!writeAll(logFile.get(), bytes)) {
+        logFile.reset();
+        openLogFileLocked();
+    }
+}
+
+bool openLogFile() {
+    (void)Paths::get();
+    std::lock_guard lock(logMutex);
+    return openLogFileLocked();
+}
+
+void closeLogFile() {
+    std::lock_guard lock(logMutex);
+    logFile.reset();
+}
+
+std::wstring readLogFile() {
+    UniqueFd fd(::open(logFilePath().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat st {};
+    if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return {};
+    std::string bytes(std::min<std::uint64_t>(static_cast<std::uint64_t>(st.st_size), kLogReadLimit), '\0');
+    std::size_t used = 0;
+    while (used < bytes.size()) {
+        const ssize_t n = ::read(fd.get(), bytes.data() + used, bytes.size() - used);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        used += static_cast<std::size_t>(n);
+    }
+    bytes.resize(used);
+    return utf8ToWide(bytes);
+}
+
+void logCaughtException(const std::exception& e) {
+    logWarning(L"Exception caught: " + latin1ToWide(e.what()));
+}
+
+void logUnknownException() {
+    logWarning(L"Unknown exception caught!");
+}
+
+void logUnknownObjcException() {
+    logWarning(L"Unknown obj-c exception caught!");
+}
+
+}  // namespace qm

@@ -1,0 +1,32 @@
+// Making files and folders readable, writable and executable by everyone: the elevated command
+// process and the user's process share what the program creates. A symbolic link is never changed
+// or followed: its target keeps its mode, and the recursive form never descends into a linked folder.
+#pragma once
+
+#include <boost/filesystem/path.hpp>
+#include <boost/system/error_code.hpp>
+#include <functional>
+
+namespace qm {
+
+// Adds 0777 to the mode of path (special bits stay). A symbolic link is left alone and is not an
+// error. A failure, a missing path included, is logged as
+// "Could not set permissions on '<path>': <message>".
+void makeWorldWritable(const boost::filesystem::path& path);
+
+// The same, with the failure only in error (cleared first); nothing is logged. Never throws.
+void makeWorldWritableQuiet(const boost::filesystem::path& path, boost::system::error_code& error);
+
+// The same on an open descriptor (what it refers to, never a link). Never throws.
+void makeWorldWritableQuiet(int fd, boost::system::error_code& error);
+
+// Entries the recursive walk leaves alone, itself and everything below it (for example bundles).
+using WorldWritableSkip = std::function<bool(const boost::filesystem::path&)>;
+
+// Depth first, in directory-listing order: the path, then each entry below it. Stops at the first
+// failure, which is left in error. Links are left alone and never descended into; an entry (the
+// starting path included) for which skip returns true is left alone with its whole subtree.
+void makeWorldWritableRecursive(const boost::filesystem::path& path, boost::system::error_code& error,
+                                const WorldWritableSkip& skip = {});
+
+}  // namespace qm

@@ -1,0 +1,166 @@
+// Fork-based: POSIX record locks belong to a process, so the other instance is a forked child.
+// Not in the ThreadSanitizer list.
+#include "platform/linux/process_mutex.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <boost/filesystem/operations.hpp>
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "sdk/src/common/util/utf.h"
+#include "tests/support/forked_child.h"
+#include "tests/support/run_as_user.h"
+#include "tests/support/sandbox_root.h"
+#include "tests/support/temp_folder.h"
+
+namespace qm {
+namespace {
+namespace fs = boost::filesystem;
+using test::forkChild;
+using test::ForkedChild;
+using test::SyncPipe;
+
+// True when pid waits for a record lock: /proc/locks lists a blocked request as "N: -> POSIX ...".
+bool isBlockedOnRecordLock(pid_t pid) {
+    std::ifstream locks("/proc/locks");
+    std::string line;
+    while (std::getline(locks, line)) {
+        std::istringstream fields(line);
+        std::string number, arrow, kind, advisory, type;
+        pid_t owner = 0;
+        if (fields >> number >> arrow >> kind >> advisory >> type >> owner && arrow == "->" && owner == pid)
+            return true;
+    }
+    return false;
+}
+
+// Polls until pid blocks on a lock or ends; a safety-net timeout only.
+bool waitUntilBlocked(const ForkedChild& child) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (isBlockedOnRecordLock(child.pid()))
+            return true;
+        if (!child.running())
+            return false;
+        std::this_thread::yield();
+    }
+    return false;
+}
+
+class ProcessMutexTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        test::processSandboxRoot();
+        name = L"qm-test-" + utf8ToWide(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+               L"-" + std::to_wstring(::getpid());
+    }
+    void TearDown() override {
+        boost::system::error_code ignored;
+        fs::remove(ProcessMutex::lockFilePath(name), ignored);
+    }
+    std::wstring name;
+};
+
+TEST_F(ProcessMutexTest, FirstCallerWinsAndLockFileLiesBelowTheRoot) {
+    ProcessMutex mutex;
+    EXPECT_FALSE(mutex.isOwner());
+    ASSERT_TRUE(mutex.acquire(name));
+    EXPECT_TRUE(mutex.isOwner());
+    const fs::path lockFile = ProcessMutex::lockFilePath(name);
+    EXPECT_EQ(lockFile, test::processSandboxRoot().tmp() / ("." + wideToUtf8(name)));
+    EXPECT_TRUE(fs::is_regular_file(lockFile));
+    mutex.close();
+    EXPECT_FALSE(mutex.isOwner());
+    mutex.close();  // harmless when not held
+}
+
+TEST_F(ProcessMutexTest, SecondProcessWaitsForReleaseWaitersThenHearsNotFirst) {
+    ProcessMutex mutex;
+    ASSERT_TRUE(mutex.acquire(name));
+    ForkedChild child = forkChild([&] {
+        ProcessMutex later;
+        return later.acquire(name) ? 10 : 20;
+    });
+    ASSERT_TRUE(waitUntilBlocked(child)) << "the later instance did not wait for the first";
+    EXPECT_TRUE(child.running());
+    mutex.releaseWaiters();
+    EXPECT_EQ(child.wait(), 20);
+    EXPECT_TRUE(mutex.isOwner());
+
+    // Once the first instance runs (byte 1 released), a later one hears "not first" without waiting.
+    ForkedChild another = forkChild([&] { return ProcessMutex().acquire(name) ? 10 : 20; });
+    EXPECT_EQ(another.wait(), 20);
+}
+
+TEST_F(ProcessMutexTest, NextProcessWinsAfterTheHolderClosesOrDies) {
+    {
+        ProcessMutex mutex;
+        ASSERT_TRUE(mutex.acquire(name));
+        mutex.releaseWaiters();
+        mutex.close();
+        ForkedChild child = forkChild([&] { return ProcessMutex().acquire(name) ? 10 : 20; });
+        EXPECT_EQ(child.wait(), 10);
+    }
+    SyncPipe holding;
+    SyncPipe never;
+    ForkedChild holder = forkChild([&] {
+        ProcessMutex mutex;
+        if (!mutex.acquire(name))
+            return 1;
+        mutex.releaseWaiters();
+        holding.signal();
+        never.wait(std::chrono::seconds(60));  // killed long before
+        return 2;
+    });
+    ASSERT_TRUE(holding.wait());
+    ProcessMutex mutex;
+    EXPECT_FALSE(mutex.acquire(name));
+    EXPECT_EQ(holder.kill(), 128 + SIGKILL);
+    EXPECT_TRUE(mutex.acquire(name));
+}
+
+TEST_F(ProcessMutexTest, ExistingLockFileIsNotTruncated) {
+    const fs::path lockFile = ProcessMutex::lockFilePath(name);
+    { std::ofstream(lockFile.string()) << "left behind"; }
+    ProcessMutex mutex;
+    EXPECT_TRUE(mutex.acquire(name));
+    EXPECT_EQ(test::readFileText(lockFile), "left behind");
+}
+
+TEST_F(ProcessMutexTest, PlantedLinkOrFifoMeansNotFirstAndIsNeverWritten) {
+    test::TempFolder elsewhere;
+    const fs::path victim = elsewhere.writeFile("victim", "keep", 0600);
+    const fs::path lockFile = ProcessMutex::lockFilePath(name);
+
+    fs::create_symlink(victim, lockFile);
+    ProcessMutex mutex;
+    EXPECT_FALSE(mutex.acquire(name));
+    EXPECT_FALSE(mutex.isOwner());
+    EXPECT_EQ(test::readFileText(victim), "keep");
+    fs::remove(lockFile);
+
+    ASSERT_EQ(::mkfifo(lockFile.c_str(), 0666), 0);
+    EXPECT_FALSE(mutex.acquire(name));  // and returns at once instead of waiting for a reader
+}
+
+TEST_F(ProcessMutexTest, LockFileOfAnotherAccountMeansNotFirstWithoutCrashing) {
+    QM_REQUIRE_PRIVILEGE_SPLIT();
+    ProcessMutex mutex;
+    ASSERT_TRUE(mutex.acquire(name));  // root's 0644 lock file, which the test user cannot open
+    mutex.releaseWaiters();
+    test::RunOptions options;
+    options.environment = {{"QUILLMARSH_ROOT", test::processSandboxRoot().root().string()}};
+    const test::RunResult result =
+        test::runHelperAsUser("runtime_probe", {"acquire-lock", wideToUtf8(name)}, options);
+    EXPECT_TRUE(result.exitedWith(1)) << result.output;
+    EXPECT_EQ(result.output, "later\n");
+}
+
+}  // namespace
+}  // namespace qm

@@ -1,0 +1,227 @@
+#include "sdk/src/common/util/logging.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <boost/filesystem/operations.hpp>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/linux/process_identity.h"
+#include "sdk/src/common/util/paths.h"
+#include "sdk/src/common/util/utf.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/run_as_user.h"
+#include "tests/support/sandbox_root.h"
+#include "tests/support/temp_folder.h"
+
+namespace qm {
+namespace {
+namespace fs = boost::filesystem;
+using test::LogCapture;
+
+// Every test starts without a log file and with the log closed, inside this process's sandbox.
+class LoggingTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        test::processSandboxRoot();
+        closeLogFile();
+        boost::system::error_code ignored;
+        fs::remove(logFilePath(), ignored);
+        savedLevel_ = logLevel.load();
+        logLevel = 2;
+    }
+    void TearDown() override {
+        logLevel = savedLevel_;
+        closeLogFile();
+    }
+
+    static std::string fileText() {
+        return fs::exists(logFilePath()) ? test::readFileText(logFilePath()) : "";
+    }
+
+    static std::vector<std::string> fileLines() {
+        std::vector<std::string> lines;
+        const std::string text = fileText();
+        std::size_t start = 0;
+        for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+            lines.push_back(text.substr(start, end - start));
+        return lines;
+    }
+
+    static void makeSparseLogFile(off_t size) {
+        fs::create_directories(Paths::get().dataFolder);
+        const int fd = ::open(logFilePath().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, size), 0);
+        ::close(fd);
+    }
+
+  private:
+    int savedLevel_ = 2;
+};
+
+TEST(LogLineFormat, MatchesTheLayoutForBothLevels) {
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+    const std::time_t time = 1614834367;  // 2021-03-04 05:06:07 UTC
+    EXPECT_EQ(formatLogLine(time, L"Quillmarsh Installer.app 41", 77, LogSeverity::Info, L"ready 100%d"),
+              L"[2021-03-04 05:06:07:Quillmarsh Installer.app 41~77:INFO] ready 100%d\n");
+    EXPECT_EQ(formatLogLine(time, L"T 1", 18446744073709551615ull, LogSeverity::Warning, L"two\nlines"),
+              L"[2021-03-04 05:06:07:T 1~18446744073709551615:WARN] two\nlines\n");
+}
+
+TEST_F(LoggingTest, LevelDecidesWhichLinesAreWritten) {
+    struct Case {
+        int level;
+        bool info;
+        bool warning;
+    };
+    for (const Case c : {Case{0, false, false}, Case{1, false, true}, Case{2, true, true}}) {
+        SCOPED_TRACE(c.level);
+        LogCapture capture;
+        closeLogFile();
+        fs::remove(logFilePath());
+        logLevel = c.level;
+        logInfo(L"an info line");
+        logWarning(L"a warning line");
+        const std::vector<std::string> lines = fileLines();
+        const std::vector<test::CapturedLogLine> captured = capture.lines();
+        std::vector<std::wstring> expected;
+        if (c.info)
+            expected.push_back(L"an info line");
+        if (c.warning)
+            expected.push_back(L"a warning line");
+        EXPECT_EQ(capture.texts(), expected);
+        ASSERT_EQ(lines.size(), expected.size());
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            EXPECT_EQ(utf8ToWide(lines[i]) + L"\n", captured[i].line);
+            EXPECT_EQ(captured[i].warning, captured[i].text() == L"a warning line");
+        }
+    }
+}
+
+TEST_F(LoggingTest, LineCarriesProcessTagThreadAndTextToBothSinks) {
+    LogCapture capture;
+    const std::wstring text = L"100%d done \u00e9\u4e2d\U0001F600";
+    logWarning(text);
+
+    const std::vector<test::CapturedLogLine> lines = capture.lines();
+    ASSERT_EQ(lines.size(), 1u);
+    const test::CapturedLogLine& line = lines[0];
+    EXPECT_TRUE(line.warning);
+    const std::wstring tag = utf8ToWide(Paths::get().appBundle.filename().string()) + L" " +
+                             std::to_wstring(::getpid()) + L"~" + std::to_wstring(::gettid()) + L":WARN] ";
+    EXPECT_NE(line.line.find(L":" + tag + text + L"\n"), std::wstring::npos) << wideToUtf8(line.line);
+    EXPECT_EQ(fileText(), wideToUtf8(line.line));
+    EXPECT_EQ(readLogFile(), line.line);
+}
+
+TEST_F(LoggingTest, OpeningOpensUpTheDataFolderAndTheFile) {
+    logInfo(L"x");
+    EXPECT_EQ(test::fileMode(logFilePath()) & 0777, 0777u);
+    EXPECT_EQ(test::fileMode(Paths::get().dataFolder) & 0777, 0777u);
+}
+
+TEST_F(LoggingTest, OversizedFileIsEmptiedWhenOpenedAndOtherwiseAppendedTo) {
+    struct Case {
+        off_t size;
+        std::uintmax_t keptBytes;
+    };
+    for (const Case c : {Case{10'000'001, 0}, Case{10'000'000, 10'000'000}}) {
+        SCOPED_TRACE(c.size);
+        closeLogFile();
+        makeSparseLogFile(c.size);
+        LogCapture capture;
+        logWarning(L"first after open");
+        logWarning(L"second");  // the limit is applied when the file is opened, not while writing
+        std::uintmax_t written = 0;
+        for (const test::CapturedLogLine& line : capture.lines())
+            written += wideToUtf8(line.line).size();
+        EXPECT_EQ(fs::file_size(logFilePath()), c.keptBytes + written);
+    }
+}
+
+TEST_F(LoggingTest, ConcurrentWritersNeverInterleaveWithinALine) {
+    constexpr int kThreads = 8;
+    constexpr int kLinesEach = 300;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([t] {
+            const std::wstring payload(200, static_cast<wchar_t>(L'a' + t));
+            for (int i = 0; i < kLinesEach; ++i)
+                logInfo(std::to_wstring(t) + L":" + std::to_wstring(i) + L":" + payload);
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+
+    const std::vector<std::string> lines = fileLines();
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(kThreads * kLinesEach));
+    std::vector<int> next(kThreads, 0);
+    for (const std::string& line : lines) {
+        const std::size_t at = line.find(":INFO] ");
+        ASSERT_NE(at, std::string::npos) << line;
+        const std::string text = line.substr(at + 7);
+        const int t = std::stoi(text);
+        ASSERT_TRUE(t >= 0 && t < kThreads) << line;
+        // Each thread's lines arrive whole and in its own order.
+        EXPECT_EQ(text,
+                  std::to_string(t) + ":" + std::to_string(next[t]) + ":" + std::string(200, char('a' + t)));
+        ++next[t];
+    }
+}
+
+TEST_F(LoggingTest, PlantedSymbolicLinkIsNeverWrittenThroughOrOpenedUp) {
+    test::TempFolder elsewhere;
+    const fs::path victim = elsewhere.writeFile("victim", "secret\n", 0600);
+    fs::create_directories(Paths::get().dataFolder);
+    fs::create_symlink(victim, logFilePath());
+
+    LogCapture capture;
+    logWarning(L"must not land in the victim");
+    EXPECT_FALSE(openLogFile());
+
+    EXPECT_EQ(test::readFileText(victim), "secret\n");
+    EXPECT_EQ(test::fileMode(victim), 0600u);
+    EXPECT_EQ(capture.countContaining(L"must not land in the victim"), 1);  // the system log still has it
+    EXPECT_EQ(readLogFile(), L"");
+}
+
+TEST_F(LoggingTest, LogFileThatCannotBeOpenedLosesTheLineWithoutFailing) {
+    QM_REQUIRE_PRIVILEGE_SPLIT();
+    test::TempFolder root;
+    root.makeFolder("Library/Application Support/Quillmarsh", 0755);
+    const fs::path log =
+        root.writeFile("Library/Application Support/Quillmarsh/quillMarsh.log", "old\n", 0644);
+
+    test::RunOptions options;
+    options.environment = {{"QUILLMARSH_ROOT", root.path().string()}};
+    const test::RunResult result =
+        test::runHelperAsUser("runtime_probe", {"log-warning", "from nobody"}, options);
+
+    EXPECT_TRUE(result.exitedWith(0)) << result.output;
+    EXPECT_EQ(result.output, "open=0\n");
+    EXPECT_EQ(test::readFileText(log), "old\n");
+}
+
+TEST_F(LoggingTest, ReadLogFileWithoutAFileIsEmpty) {
+    EXPECT_EQ(readLogFile(), L"");
+}
+
+TEST_F(LoggingTest, ExceptionReportsWidenMessageBytesOneByOne) {
+    LogCapture capture;
+    logCaughtException(std::runtime_error("disk \xE9 full"));
+    logUnknownException();
+    logUnknownObjcException();
+    EXPECT_EQ(capture.texts(),
+              (std::vector<std::wstring>{L"Exception caught: disk \u00e9 full", L"Unknown exception caught!",
+                                         L"Unknown obj-c exception caught!"}));
+}
+
+}  // namespace
+}  // namespace qm

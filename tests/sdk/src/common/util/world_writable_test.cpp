@@ -1,0 +1,147 @@
+#include "sdk/src/common/util/world_writable.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <boost/filesystem/operations.hpp>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/support/log_capture.h"
+#include "tests/support/run_as_user.h"
+#include "tests/support/sandbox_root.h"
+#include "tests/support/temp_folder.h"
+
+namespace qm {
+namespace {
+namespace fs = boost::filesystem;
+using test::fileMode;
+
+class WorldWritableTest : public ::testing::Test {
+  protected:
+    void SetUp() override { test::processSandboxRoot(); }  // warnings go to this process's sandbox log
+    test::TempFolder folder;
+};
+
+TEST_F(WorldWritableTest, AddsAllNinePermissionBitsAndKeepsSpecialBits) {
+    struct Case {
+        unsigned before;
+        unsigned after;
+    };
+    for (const Case c : {Case{0600, 0777}, Case{0000, 0777}, Case{04600, 04777}, Case{02750, 02777},
+                         Case{0777, 0777}, Case{01777, 01777}}) {
+        SCOPED_TRACE(c.before);
+        const fs::path file = folder.writeFile("f", "x", 0600);
+        ASSERT_EQ(::chmod(file.c_str(), c.before), 0);
+        test::LogCapture log;
+        makeWorldWritable(file);
+        EXPECT_EQ(fileMode(file), c.after);
+        EXPECT_TRUE(log.lines().empty());
+    }
+}
+
+TEST_F(WorldWritableTest, MissingPathLogsOneWarningAndQuietFormReportsIt) {
+    test::LogCapture log;
+    const fs::path missing = folder.path() / "missing";
+    makeWorldWritable(missing);
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_TRUE(log.lines()[0].warning);
+    EXPECT_TRUE(log.texts()[0].starts_with(L"Could not set permissions on '" + missing.wstring() + L"': "));
+
+    boost::system::error_code error = make_error_code(boost::system::errc::io_error);
+    makeWorldWritableQuiet(missing, error);
+    EXPECT_EQ(error.value(), ENOENT);
+    EXPECT_EQ(log.lines().size(), 1u);
+}
+
+TEST_F(WorldWritableTest, SymbolicLinksAreNeverFollowed) {
+    test::TempFolder outside;
+    const fs::path victimFile = outside.writeFile("victim", "x", 0600);
+    const fs::path victimFolder = outside.makeFolder("victims", 0700);
+    const fs::path victimInner = outside.writeFile("victims/inner", "x", 0600);
+    const fs::path fileLink = folder.path() / "file-link";
+    const fs::path folderLink = folder.path() / "folder-link";
+    fs::create_symlink(victimFile, fileLink);
+    fs::create_symlink(victimFolder, folderLink);
+
+    test::LogCapture log;
+    makeWorldWritable(fileLink);
+    makeWorldWritable(folderLink.string() + "/");  // a trailing "/" must not resolve the link either
+    boost::system::error_code error;
+    makeWorldWritableRecursive(folder.path(), error);
+    EXPECT_FALSE(error) << error.message();
+
+    EXPECT_EQ(fileMode(victimFile), 0600u);
+    EXPECT_EQ(fileMode(victimFolder), 0700u);
+    EXPECT_EQ(fileMode(victimInner), 0600u);
+    EXPECT_EQ(fileMode(folder.path()), 0777u);
+    EXPECT_TRUE(log.lines().empty());
+}
+
+TEST_F(WorldWritableTest, RecursiveFormOpensUpTheTreeAndLeavesSkippedEntriesAlone) {
+    folder.writeFile("data/a.txt", "a", 0600);
+    folder.writeFile("data/sub/b.txt", "b", 0640);
+    folder.makeFolder("data/sub/deeper", 0700);
+    folder.writeFile("data/Plug.vst3/Contents/Info.plist", "<plist/>", 0644);
+    ::chmod((folder.path() / "data/Plug.vst3").c_str(), 0755);
+
+    boost::system::error_code error;
+    makeWorldWritableRecursive(folder.path() / "data", error,
+                               [](const fs::path& path) { return fs::exists(path / "Contents/Info.plist"); });
+    EXPECT_FALSE(error) << error.message();
+    for (const char* relative : {"data", "data/a.txt", "data/sub", "data/sub/b.txt", "data/sub/deeper"})
+        EXPECT_EQ(fileMode(folder.path() / relative), 0777u) << relative;
+    EXPECT_EQ(fileMode(folder.path() / "data/Plug.vst3"), 0755u);
+    EXPECT_EQ(fileMode(folder.path() / "data/Plug.vst3/Contents/Info.plist"), 0644u);
+}
+
+TEST_F(WorldWritableTest, DescriptorFormChangesTheOpenFile) {
+    const fs::path file = folder.writeFile("f", "x", 0600);
+    const int fd = ::open(file.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    boost::system::error_code error;
+    makeWorldWritableQuiet(fd, error);
+    ::close(fd);
+    EXPECT_FALSE(error);
+    EXPECT_EQ(fileMode(file), 0777u);
+}
+
+// The walk stops at the first entry the running user may not change; entries after it in listing
+// order stay as they were. Needs a real second account: root may change anything.
+TEST_F(WorldWritableTest, RecursiveFormStopsAtTheFirstEntryOfAnotherUser) {
+    QM_REQUIRE_PRIVILEGE_SPLIT();
+    const fs::path tree = folder.makeFolder("tree", 0755);
+    for (const char* name : {"e1", "e2", "e3", "e4", "e5", "e6"})
+        folder.writeFile(std::string("tree/") + name, "x", 0600);
+    ASSERT_EQ(::chown(tree.c_str(), test::kUnprivilegedUid, test::kUnprivilegedGid), 0);
+
+    std::vector<std::string> order;
+    DIR* dir = ::opendir(tree.c_str());
+    ASSERT_NE(dir, nullptr);
+    while (const dirent* item = ::readdir(dir))
+        if (item->d_name[0] != '.')
+            order.push_back(item->d_name);
+    ::closedir(dir);
+    ASSERT_EQ(order.size(), 6u);
+    // The second entry in listing order stays root's; every other entry belongs to the test user.
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        if (i != 1) {
+            ASSERT_EQ(::chown((tree / order[i]).c_str(), test::kUnprivilegedUid, test::kUnprivilegedGid), 0);
+        }
+    }
+
+    const test::RunResult result =
+        test::runHelperAsUser("runtime_probe", {"world-writable-recursive", tree.string()});
+    EXPECT_TRUE(result.exitedWith(1)) << result.output;
+    EXPECT_EQ(result.output, "error=" + std::to_string(EPERM) + "\n");
+    EXPECT_EQ(fileMode(tree), 0777u);
+    EXPECT_EQ(fileMode(tree / order[0]), 0777u);
+    for (std::size_t i = 1; i < order.size(); ++i)
+        EXPECT_EQ(fileMode(tree / order[i]), 0600u) << order[i];
+}
+
+}  // namespace
+}  // namespace qm

@@ -1,0 +1,45 @@
+// LogCapture: collects the lines that logInfo and logWarning hand to the system log while it lives
+// (it replaces the system-log sink and puts the previous one back), so a test can check what was
+// logged without reading the log file. Lines may come from any thread.
+//
+//     LogCapture log;
+//     makeWorldWritable("/missing");
+//     EXPECT_EQ(log.countContaining(L"Could not set permissions on '"), 1);
+#pragma once
+
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/linux/system_log.h"
+
+namespace qm::test {
+
+struct CapturedLogLine {
+    std::wstring line;  // the whole line, "[time:tag~thread:LEVEL] text\n"
+    bool warning = false;
+    // The message part: what follows ":INFO] " or ":WARN] ", without the final line feed.
+    std::wstring text() const;
+};
+
+class LogCapture {
+  public:
+    LogCapture();
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+    ~LogCapture();
+
+    std::vector<CapturedLogLine> lines() const;
+    // The message parts of all lines, in order.
+    std::vector<std::wstring> texts() const;
+    // How many lines hold needle anywhere in their message part.
+    int countContaining(std::wstring_view needle) const;
+
+  private:
+    mutable std::mutex mutex_;
+    std::vector<CapturedLogLine> lines_;
+    SystemLogSink previous_;
+};
+
+}  // namespace qm::test
