@@ -1,0 +1,109 @@
+#include "platform/linux/child_reaper.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <system_error>
+
+namespace qm {
+
+ChildReaper& ChildReaper::instance() {
+    static ChildReaper reaper;
+    return reaper;
+}
+
+ChildReaper::ChildReaper() : wakeFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+    if (!wakeFd_)
+        throw std::system_error(errno, std::generic_category(), "eventfd");
+}
+
+ChildReaper::~ChildReaper() {
+    std::thread thread;
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        thread = std::move(thread_);
+    }
+    wake();
+    if (thread.joinable())
+        thread.join();
+}
+
+void ChildReaper::adopt(pid_t pid, UniqueFd pidfd) noexcept {
+    if (pid <= 0)
+        return;
+    std::lock_guard lock(mutex_);
+    if (stopping_)
+        return;
+    children_.push_back(Child{pid, std::move(pidfd)});
+    if (threadRunning_) {
+        wake();
+        return;
+    }
+    // A previous thread that ran out of children has already left run() (it cleared the flag under
+    // this lock as its last step), so joining it here cannot wait on the lock.
+    if (thread_.joinable())
+        thread_.join();
+    try {
+        thread_ = std::thread([this] { run(); });
+        threadRunning_ = true;
+    } catch (const std::system_error&) {
+        // No thread now: the child stays listed and the next adoption tries again.
+    }
+}
+
+std::size_t ChildReaper::pendingCount() const {
+    std::lock_guard lock(mutex_);
+    return children_.size();
+}
+
+void ChildReaper::wake() const {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] auto written = ::write(wakeFd_.get(), &one, sizeof one);
+}
+
+void ChildReaper::reapEnded() {
+    for (auto it = children_.begin(); it != children_.end();) {
+        int status = 0;
+        pid_t result;
+        do {
+            result = ::waitpid(it->pid, &status, WNOHANG);
+        } while (result < 0 && errno == EINTR);
+        // ECHILD: the child is gone already (for instance SIGCHLD is ignored); nothing left to reap.
+        if (result == it->pid || (result < 0 && errno == ECHILD))
+            it = children_.erase(it);
+        else
+            ++it;
+    }
+}
+
+void ChildReaper::run() {
+    std::vector<pollfd> fds;
+    for (;;) {
+        int timeout = -1;
+        {
+            std::lock_guard lock(mutex_);
+            reapEnded();
+            if (stopping_ || children_.empty()) {
+                threadRunning_ = false;
+                return;
+            }
+            fds.assign(1, pollfd{wakeFd_.get(), POLLIN, 0});
+            for (const Child& child : children_) {
+                if (child.pidfd)
+                    fds.push_back(pollfd{child.pidfd.get(), POLLIN, 0});
+                else
+                    timeout = 100;
+            }
+        }
+        if (::poll(fds.data(), fds.size(), timeout) > 0 && (fds[0].revents & POLLIN)) {
+            std::uint64_t count;
+            [[maybe_unused]] auto drained = ::read(wakeFd_.get(), &count, sizeof count);
+        }
+    }
+}
+
+}  // namespace qm

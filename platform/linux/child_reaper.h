@@ -1,0 +1,54 @@
+// ChildReaper: waits for the children whose handles were dropped while they still ran, so that none
+// of them stays behind as a zombie. It waits for those pids only (never waitpid(-1), which would steal
+// the end of a child that someone else still waits for). Its thread runs only while it has children.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/linux/unique_fd.h"
+
+namespace qm {
+
+class ChildReaper {
+  public:
+    // The process-wide reaper.
+    static ChildReaper& instance();
+
+    ChildReaper();
+    ChildReaper(const ChildReaper&) = delete;
+    ChildReaper& operator=(const ChildReaper&) = delete;
+    // Stops the thread; children still running are left to the system.
+    ~ChildReaper();
+
+    // Takes over a child of this process that nobody else waits for. pidfd may be empty (the child
+    // is then polled every 100 ms instead of being watched). Never throws. Any thread.
+    void adopt(pid_t pid, UniqueFd pidfd) noexcept;
+
+    // The number of adopted children not reaped yet.
+    std::size_t pendingCount() const;
+
+  private:
+    struct Child {
+        pid_t pid;
+        UniqueFd pidfd;
+    };
+
+    void run();
+    // Under the lock: reaps the children that have ended.
+    void reapEnded();
+    void wake() const;
+
+    mutable std::mutex mutex_;
+    std::vector<Child> children_;
+    UniqueFd wakeFd_;
+    std::thread thread_;
+    bool threadRunning_ = false;
+    bool stopping_ = false;
+};
+
+}  // namespace qm

@@ -1,0 +1,50 @@
+#include "platform/linux/message_box.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "sdk/src/common/util/logging.h"
+#include "sdk/src/common/util/utf.h"
+
+namespace qm {
+namespace {
+
+bool hasDisplay() {
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(variable);
+        if (value != nullptr && *value != '\0')
+            return true;
+    }
+    return false;
+}
+
+bool showOnDisplay(const std::string& title, const std::string& text) {
+    SDL_MessageBoxButtonData button{};
+    button.flags = SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+    button.buttonid = 0;
+    button.text = "Ok";
+    SDL_MessageBoxData box{};
+    box.flags = SDL_MESSAGEBOX_INFORMATION;
+    box.title = title.c_str();
+    box.message = text.c_str();
+    box.numbuttons = 1;
+    box.buttons = &button;
+    int pressed = -1;
+    return SDL_ShowMessageBox(&box, &pressed) == 0;
+}
+
+}  // namespace
+
+void showMessageBox(const std::wstring& title, const std::wstring& text) {
+    const std::string utf8Title = wideToUtf8(title);
+    const std::string utf8Text = wideToUtf8(text);
+    if (hasDisplay() && showOnDisplay(utf8Title, utf8Text))
+        return;
+    std::fprintf(stderr, "%s\n%s\n", utf8Title.c_str(), utf8Text.c_str());
+    std::fflush(stderr);
+    logWarning(title + L": " + text);
+}
+
+}  // namespace qm

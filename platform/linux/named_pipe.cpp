@@ -1,0 +1,367 @@
+#include "platform/linux/named_pipe.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <exception>
+#include <system_error>
+#include <utility>
+
+#include "platform/linux/ignore_sigpipe.h"
+#include "platform/linux/message_framing.h"
+#include "sdk/src/common/util/logging.h"
+#include "sdk/src/common/util/root_prefix.h"
+#include "sdk/src/common/util/utf.h"
+
+namespace qm {
+namespace {
+
+std::wstring systemErrorText(int error) {
+    return utf8ToWide(std::strerror(error));
+}
+
+std::wstring createFailure(int error) {
+    return L"Could not create named pipe. Error: '" + systemErrorText(error) + L"'";
+}
+
+std::wstring openFailure(int error) {
+    return L"Could not open named pipe. Error: '" + systemErrorText(error) + L"'";
+}
+
+// The fifo behind a path-only descriptor, reached again through /proc: opening it this way cannot be
+// redirected by whatever lies at the fifo's path by now.
+std::string reopenPath(int pathFd) {
+    return "/proc/self/fd/" + std::to_string(pathFd);
+}
+
+bool validName(std::wstring_view name) {
+    return !name.empty() && name.find(L'/') == std::wstring_view::npos &&
+           name.find(L'\0') == std::wstring_view::npos;
+}
+
+}  // namespace
+
+NamedPipe::NamedPipe() : wakeFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+    if (!wakeFd_)
+        throw std::system_error(errno, std::generic_category(), "eventfd");
+}
+
+NamedPipe::~NamedPipe() {
+    stopThread();
+}
+
+boost::filesystem::path NamedPipe::fifoPath(std::wstring_view name) {
+    return rootedPath("/tmp/") / ("com.quillmarsh." + wideToUtf8(name));
+}
+
+void NamedPipe::create(std::wstring_view name, NamedPipeMode mode) {
+    start(name, mode, true);
+}
+
+void NamedPipe::open(std::wstring_view name, NamedPipeMode mode) {
+    start(name, mode, false);
+}
+
+void NamedPipe::close() {
+    stopThread();
+    std::lock_guard lock(mutex_);
+    mode_ = NamedPipeMode::None;
+    state_ = NamedPipeState::Closed;
+}
+
+void NamedPipe::start(std::wstring_view name, NamedPipeMode mode, bool creating) {
+    stopThread();
+    ignoreSigpipe();
+    std::lock_guard lock(mutex_);
+    mode_ = mode;
+    state_ = NamedPipeState::Opening;
+    thread_ = std::thread([this, nameCopy = std::wstring(name), mode, creating] {
+        try {
+            run(nameCopy, mode, creating);
+        } catch (const std::exception& e) {
+            // Nothing may leave the pipe thread; the pipe ends Closed with the reason.
+            {
+                std::lock_guard lock(mutex_);
+                openingFd_ = -1;
+            }
+            fail(L"Pipe thread failed: " + utf8ToWide(e.what()));
+        }
+    });
+}
+
+void NamedPipe::stopThread() {
+    std::thread thread;
+    {
+        std::lock_guard lock(mutex_);
+        state_ = NamedPipeState::Closed;
+        // Opening the fifo both ways never blocks and completes the thread's blocking open, which
+        // then sees the state and gives up.
+        if (openingFd_ >= 0)
+            pokeFd_.reset(::open(reopenPath(openingFd_).c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
+        thread = std::move(thread_);
+    }
+    const std::uint64_t one = 1;
+    [[maybe_unused]] auto written = ::write(wakeFd_.get(), &one, sizeof one);
+    if (thread.joinable())
+        thread.join();
+    std::lock_guard lock(mutex_);
+    pokeFd_.reset();
+    drainWakeups();
+}
+
+void NamedPipe::send(std::string message) {
+    if (message.size() > kMaxMessageLength) {
+        logWarning(L"Dropping a pipe message of " + std::to_wstring(message.size()) +
+                   L" bytes: it is too large");
+        return;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        if (mode_ != NamedPipeMode::Write)
+            return;
+        queue_.push_back(std::move(message));
+    }
+    const std::uint64_t one = 1;
+    [[maybe_unused]] auto written = ::write(wakeFd_.get(), &one, sizeof one);
+}
+
+bool NamedPipe::receive(std::string& message) {
+    std::lock_guard lock(mutex_);
+    if (mode_ != NamedPipeMode::Read || queue_.empty())
+        return false;
+    message = std::move(queue_.front());
+    queue_.pop_front();
+    return true;
+}
+
+std::wstring NamedPipe::errorText() const {
+    std::lock_guard lock(mutex_);
+    return errorText_;
+}
+
+void NamedPipe::fail(std::wstring text) {
+    {
+        std::lock_guard lock(mutex_);
+        state_ = NamedPipeState::Closed;
+        errorText_ = text;
+    }
+    logWarning(text);
+}
+
+void NamedPipe::drainWakeups() const {
+    std::uint64_t count;
+    [[maybe_unused]] auto drained = ::read(wakeFd_.get(), &count, sizeof count);
+}
+
+UniqueFd NamedPipe::prepareFifo(const boost::filesystem::path& path, bool creating) {
+    const auto failure = creating ? createFailure : openFailure;
+    if (creating && ::mkfifo(path.c_str(), 0600) != 0 && errno != EEXIST) {
+        fail(failure(errno));
+        return {};
+    }
+    // A path-only descriptor of the last element itself: a symbolic link there is not followed.
+    UniqueFd pathFd(::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (!pathFd) {
+        fail(failure(errno));
+        return {};
+    }
+    struct stat info {};
+    if (::fstat(pathFd.get(), &info) != 0) {
+        fail(failure(errno));
+        return {};
+    }
+    const bool ownFifo = S_ISFIFO(info.st_mode) && info.st_uid == ::geteuid();
+    if (creating) {
+        // An existing path is taken over only when it is a fifo of ours; it is then made owner-only.
+        if (!ownFifo) {
+            fail(failure(EEXIST));
+            return {};
+        }
+        if ((info.st_mode & 077) != 0 && ::chmod(reopenPath(pathFd.get()).c_str(), 0600) != 0) {
+            fail(failure(errno));
+            return {};
+        }
+    } else if (!ownFifo || (info.st_mode & 077) != 0) {
+        fail(failure(S_ISLNK(info.st_mode) ? ELOOP : EPERM));
+        return {};
+    }
+    return pathFd;
+}
+
+void NamedPipe::run(std::wstring name, NamedPipeMode mode, bool creating) {
+    if (mode != NamedPipeMode::Read && mode != NamedPipeMode::Write) {
+        fail(L"Invalid pipe mode");
+        return;
+    }
+    if (!validName(name)) {
+        fail(creating ? createFailure(EINVAL) : openFailure(EINVAL));
+        return;
+    }
+    const boost::filesystem::path path = fifoPath(name);
+    UniqueFd pathFd = prepareFifo(path, creating);
+    if (!pathFd)
+        return;
+    const std::wstring aborted = L"Aborted opening pipe '" + name + L"'";
+    const std::string fifo = reopenPath(pathFd.get());
+    bool stoppedEarly = false;
+    {
+        std::lock_guard lock(mutex_);
+        stoppedEarly = state_ != NamedPipeState::Opening;
+        if (!stoppedEarly)
+            openingFd_ = pathFd.get();
+    }
+    if (stoppedEarly) {
+        logInfo(aborted);
+        return;
+    }
+
+    // Waits until the other end has opened the fifo too, or until stopThread opens it.
+    const int access = mode == NamedPipeMode::Read ? O_RDONLY : O_WRONLY;
+    UniqueFd fd;
+    int openError = 0;
+    do {
+        fd.reset(::open(fifo.c_str(), access | O_CLOEXEC));
+        openError = fd ? 0 : errno;
+    } while (openError == EINTR);
+    {
+        std::unique_lock lock(mutex_);
+        openingFd_ = -1;
+        if (!fd) {
+            if (state_ == NamedPipeState::Closed) {
+                lock.unlock();
+                logInfo(aborted);
+            } else {
+                lock.unlock();
+                fail(openFailure(openError));
+            }
+            return;
+        }
+    }
+    struct stat opened {};
+    ::fstat(fd.get(), &opened);
+    bool stopped = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (state_ != NamedPipeState::Opening)
+            stopped = true;
+        else
+            state_ = NamedPipeState::Open;
+    }
+    if (stopped) {
+        logInfo(aborted);
+    } else {
+        ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) | O_NONBLOCK);
+        if (mode == NamedPipeMode::Read)
+            readMessages(fd.get());
+        else
+            writeMessages(fd.get());
+    }
+
+    std::lock_guard lock(mutex_);
+    state_ = NamedPipeState::Closed;
+    fd.reset();
+    if (creating) {
+        // Only the fifo this end made and opened; never whatever may have replaced it.
+        struct stat current {};
+        if (::lstat(path.c_str(), &current) == 0 && current.st_dev == opened.st_dev &&
+            current.st_ino == opened.st_ino)
+            ::unlink(path.c_str());
+    }
+}
+
+void NamedPipe::readMessages(int fd) {
+    MessageFrameDecoder decoder;
+    std::string buffer(64 * 1024, '\0');
+    while (state_ == NamedPipeState::Open) {
+        pollfd fds[2] = {{fd, POLLIN, 0}, {wakeFd_.get(), POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0 && errno != EINTR)
+            return;
+        if (fds[1].revents & POLLIN)
+            drainWakeups();
+        if (state_ != NamedPipeState::Open)
+            return;
+        if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) == 0)
+            continue;
+        const ssize_t count = ::read(fd, buffer.data(), buffer.size());
+        if (count < 0 && (errno == EAGAIN || errno == EINTR))
+            continue;
+        // 0: the writing end closed; a message cut short by it is lost.
+        if (count <= 0)
+            return;
+        const bool accepted = decoder.feed(std::string_view(buffer.data(), static_cast<std::size_t>(count)));
+        {
+            // Messages that arrived whole before a refused length are still delivered.
+            std::string message;
+            std::lock_guard lock(mutex_);
+            while (decoder.next(message))
+                queue_.push_back(std::move(message));
+        }
+        if (!accepted) {
+            fail(L"Could not read named pipe. Error: 'Message of " +
+                 std::to_wstring(*decoder.refusedLength()) + L" bytes exceeds the limit of " +
+                 std::to_wstring(kMaxMessageLength) + L" bytes'");
+            return;
+        }
+    }
+}
+
+NamedPipe::WriteOutcome NamedPipe::writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        if (state_ != NamedPipeState::Open)
+            return WriteOutcome::Stopped;
+        const ssize_t count = ::write(fd, bytes.data(), bytes.size());
+        if (count > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(count));
+            continue;
+        }
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0 && errno != EAGAIN)
+            return WriteOutcome::Failed;  // EPIPE: no reader any more
+        pollfd fds[2] = {{fd, POLLOUT, 0}, {wakeFd_.get(), POLLIN, 0}};
+        ::poll(fds, 2, -1);
+        if (fds[1].revents & POLLIN)
+            drainWakeups();
+    }
+    return WriteOutcome::Written;
+}
+
+void NamedPipe::writeMessages(int fd) {
+    while (state_ == NamedPipeState::Open) {
+        std::string message;
+        bool found = false;
+        {
+            std::lock_guard lock(mutex_);
+            if (!queue_.empty()) {
+                message = std::move(queue_.front());
+                queue_.pop_front();
+                found = true;
+            }
+        }
+        if (!found) {
+            // Idle: send() and stopThread() cut the wait short.
+            pollfd wake{wakeFd_.get(), POLLIN, 0};
+            if (::poll(&wake, 1, 100) > 0)
+                drainWakeups();
+            continue;
+        }
+        if (state_ != NamedPipeState::Open)
+            return;
+        const WriteOutcome header =
+            writeAll(fd, encodeMessageLength(static_cast<std::uint32_t>(message.size())));
+        if (header == WriteOutcome::Stopped)
+            return;
+        if (header == WriteOutcome::Failed)
+            continue;  // the message is dropped
+        if (writeAll(fd, message) == WriteOutcome::Stopped)
+            return;
+    }
+}
+
+}  // namespace qm

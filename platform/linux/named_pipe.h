@@ -1,0 +1,100 @@
+// NamedPipe: one end of a one-way message channel between two processes of this machine: a fifo
+// "<root>/tmp/com.quillmarsh." + name carrying length-prefixed messages (message_framing.h), served by
+// a thread of its own so that the owner never blocks. The owner queues messages to send, or takes
+// received ones out of a queue, and watches the state.
+//
+// The creating end makes the fifo (owner-only) and removes it when its thread ends after opening; the
+// joining end only opens a fifo owned by this process's effective user with no access for group or
+// others, never through a symbolic link.
+#pragma once
+
+#include <atomic>
+#include <boost/filesystem/path.hpp>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "platform/linux/unique_fd.h"
+
+namespace qm {
+
+enum class NamedPipeMode : int {
+    None = 0,   // not in use
+    Read = 1,   // this end receives
+    Write = 2,  // this end sends
+};
+
+enum class NamedPipeState : int {
+    Opening = 0,  // waiting for the other end
+    Open = 1,
+    Closed = 2,  // also after a failure, an abort or the other end's close
+};
+
+class NamedPipe {
+  public:
+    // Closed, mode None, no name, empty queue, no thread.
+    NamedPipe();
+    NamedPipe(const NamedPipe&) = delete;
+    NamedPipe& operator=(const NamedPipe&) = delete;
+    // Stops the thread (stopThread).
+    ~NamedPipe();
+
+    // Stops a running thread, then starts one that makes the fifo and opens it (Opening, then Open
+    // once the other end has opened too). Owner's thread.
+    void create(std::wstring_view name, NamedPipeMode mode);
+    // The same for a fifo the other end made. Owner's thread.
+    void open(std::wstring_view name, NamedPipeMode mode);
+    // Stops the thread, interrupting a blocked open, read or write; then mode None, state Closed.
+    // Owner's thread.
+    void close();
+
+    // Write mode only, otherwise ignored: queues the message; messages queued before the pipe is Open
+    // are sent once it is. A message longer than kMaxMessageLength is dropped with a warning. Any
+    // thread.
+    void send(std::string message);
+    // Read mode only, otherwise false: moves the oldest received message into message; false when
+    // none is waiting. Any thread.
+    bool receive(std::string& message);
+
+    NamedPipeState state() const noexcept { return state_.load(); }
+    // The last failure; empty when none. Any thread.
+    std::wstring errorText() const;
+
+    // "<root>/tmp/com.quillmarsh." + name.
+    static boost::filesystem::path fifoPath(std::wstring_view name);
+
+  private:
+    void start(std::wstring_view name, NamedPipeMode mode, bool creating);
+    // Sets the state to Closed, interrupts the thread wherever it blocks and joins it. Never from the
+    // pipe thread itself.
+    void stopThread();
+
+    void run(std::wstring name, NamedPipeMode mode, bool creating);
+    // Makes (creating) or checks the fifo and returns a path-only descriptor of it; empty after a
+    // failure, which has been reported.
+    UniqueFd prepareFifo(const boost::filesystem::path& path, bool creating);
+    void readMessages(int fd);
+    void writeMessages(int fd);
+    enum class WriteOutcome { Written, Failed, Stopped };
+    WriteOutcome writeAll(int fd, std::string_view bytes);
+    // Closed, with an error text that is also logged as a warning.
+    void fail(std::wstring text);
+    void drainWakeups() const;
+
+    mutable std::mutex mutex_;
+    NamedPipeMode mode_ = NamedPipeMode::None;
+    std::wstring errorText_;
+    std::deque<std::string> queue_;
+    std::thread thread_;
+    std::atomic<NamedPipeState> state_{NamedPipeState::Closed};
+    // send() and stopThread() wake the pipe thread's polls through it.
+    UniqueFd wakeFd_;
+    // While the thread waits in its blocking open: the fifo's path-only descriptor, through which
+    // stopThread opens the fifo itself (pokeFd_) so that the open returns.
+    int openingFd_ = -1;
+    UniqueFd pokeFd_;
+};
+
+}  // namespace qm

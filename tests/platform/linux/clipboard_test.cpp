@@ -1,0 +1,52 @@
+#include "platform/linux/clipboard.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "platform/linux/in_memory_clipboard.h"
+
+namespace qm {
+namespace {
+
+// Text with characters above U+FFFF, a line break and non-Latin letters.
+const std::wstring kText = L"\U0001D11E clef \u2603 snow\nsecond line \u00e9";
+
+TEST(ClipboardTest, WithoutADisplayTheTextStaysInThisProcess) {
+    ASSERT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+    EXPECT_TRUE(setClipboardText(kText));
+    EXPECT_EQ(getClipboardText(), kText);
+    EXPECT_TRUE(setClipboardText(L""));
+    EXPECT_EQ(getClipboardText(), L"");
+}
+
+TEST(ClipboardTest, InjectedBackendIsUsedUntilRemoved) {
+    setClipboardText(L"kept");
+    auto injected = std::make_shared<InMemoryClipboard>();
+    const auto previous = setClipboardBackend(injected);
+    EXPECT_TRUE(setClipboardText(L"injected"));
+    EXPECT_EQ(injected->text(), L"injected");
+    setClipboardBackend(previous);
+    EXPECT_EQ(getClipboardText(), L"kept");
+}
+
+TEST(ClipboardTest, WhileSdlVideoRunsTheTextGoesThroughSdl) {
+    setClipboardText(L"before");
+    // SDL's dummy driver keeps the clipboard inside SDL, so no display is needed to cross the
+    // UTF-8 boundary for real.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        GTEST_SKIP() << "SDL video unavailable: " << SDL_GetError();
+    EXPECT_TRUE(setClipboardText(kText));
+    char* raw = SDL_GetClipboardText();
+    EXPECT_STREQ(raw, "\xF0\x9D\x84\x9E clef \xE2\x98\x83 snow\nsecond line \xC3\xA9");
+    SDL_free(raw);
+    EXPECT_EQ(getClipboardText(), kText);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_Quit();
+    EXPECT_EQ(getClipboardText(), L"before");
+}
+
+}  // namespace
+}  // namespace qm

@@ -1,0 +1,91 @@
+#include "platform/linux/desktop_open.h"
+
+#include <gtest/gtest.h>
+#include <boost/filesystem/directory.hpp>
+#include <boost/filesystem/operations.hpp>
+
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/support/temp_folder.h"
+#include "tests/support/wait_until.h"
+
+namespace qm {
+namespace {
+
+namespace fs = boost::filesystem;
+
+TEST(DesktopOpenTest, OnlyWebAndMailLinksAreOpenable) {
+    struct Case {
+        const wchar_t* url;
+        bool openable;
+    };
+    for (const Case& c :
+         {Case{L"http://example.com/", true}, Case{L"HTTPS://example.com/a?b=c", true},
+          Case{L"mailto:support@example.com?subject=Bug%20Report", true}, Case{L"-http://example.com", false},
+          Case{L"--help", false}, Case{L"file:///etc/passwd", false}, Case{L"javascript:alert(1)", false},
+          Case{L"ftp://example.com", false}, Case{L" http://example.com", false},
+          Case{L"http://example.com/\nsecond", false}, Case{L"http:", false}, Case{L"", false}}) {
+        SCOPED_TRACE(std::string(c.url, c.url + std::wcslen(c.url)));
+        EXPECT_EQ(isOpenableUrl(c.url), c.openable);
+    }
+}
+
+// A fake "xdg-open" first on PATH; each call leaves a file with its arguments, one per line.
+class FakeOpener {
+  public:
+    FakeOpener() : oldPath_(std::getenv("PATH") ? std::getenv("PATH") : "") {
+        folder_.makeFolder("calls");
+        folder_.writeFile("xdg-open",
+                          "#!/bin/sh\n"
+                          "calls=\"$(dirname \"$0\")/calls\"\n"
+                          "printf '%s\\n' \"$@\" > \"$calls/.$$\" && mv \"$calls/.$$\" \"$calls/$$\"\n",
+                          0755);
+        ::setenv("PATH", (folder_.path().string() + ":" + oldPath_).c_str(), 1);
+    }
+    ~FakeOpener() { ::setenv("PATH", oldPath_.c_str(), 1); }
+
+    // The argument lists of the calls, once `count` calls have finished.
+    std::set<std::vector<std::string>> calls(std::size_t count) const {
+        std::set<std::vector<std::string>> result;
+        test::waitUntil([&] {
+            result.clear();
+            for (const auto& file : fs::directory_iterator(folder_.path() / "calls")) {
+                if (file.path().filename().string().front() == '.')
+                    continue;
+                std::ifstream in(file.path().string());
+                std::vector<std::string> arguments;
+                for (std::string line; std::getline(in, line);)
+                    arguments.push_back(line);
+                result.insert(arguments);
+            }
+            return result.size() >= count;
+        });
+        return result;
+    }
+
+  private:
+    test::TempFolder folder_;
+    std::string oldPath_;
+};
+
+TEST(DesktopOpenTest, OpenerGetsTheLinkOrFolderAsOneArgument) {
+    FakeOpener opener;
+    test::TempFolder folder;
+    const fs::path existing = folder.makeFolder("a folder; $(id)");
+    const fs::path file = folder.writeFile("file.txt", "text");
+
+    EXPECT_TRUE(openUrl(L"https://example.com/a b?c=$(id)&d='e'"));
+    EXPECT_FALSE(openUrl(L"-https://example.com"));
+    EXPECT_TRUE(openFolder(existing));
+    EXPECT_FALSE(openFolder(file));
+    EXPECT_FALSE(openFolder(folder.path() / "missing"));
+    EXPECT_EQ(opener.calls(2), (std::set<std::vector<std::string>>{{"https://example.com/a b?c=$(id)&d='e'"},
+                                                                   {existing.string()}}));
+}
+
+}  // namespace
+}  // namespace qm

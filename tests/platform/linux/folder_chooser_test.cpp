@@ -1,0 +1,81 @@
+#include "platform/linux/folder_chooser.h"
+
+#include <gtest/gtest.h>
+#include <boost/filesystem/operations.hpp>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/temp_folder.h"
+
+namespace qm {
+namespace {
+
+namespace fs = boost::filesystem;
+
+// A fake "zenity" first on PATH: it records its arguments, prints the file "answer" and exits with
+// the status in the file "status".
+class FakeZenity {
+  public:
+    FakeZenity() : oldPath_(std::getenv("PATH") ? std::getenv("PATH") : "") {
+        folder_.writeFile("zenity",
+                          "#!/bin/sh\n"
+                          "dir=$(dirname \"$0\")\n"
+                          "printf '%s\\n' \"$@\" > \"$dir/arguments\"\n"
+                          "cat \"$dir/answer\"\n"
+                          "exit $(cat \"$dir/status\")\n",
+                          0755);
+        ::setenv("PATH", (folder_.path().string() + ":" + oldPath_).c_str(), 1);
+    }
+    ~FakeZenity() { ::setenv("PATH", oldPath_.c_str(), 1); }
+
+    void answer(const std::string& output, int status) const {
+        folder_.writeFile("answer", output);
+        folder_.writeFile("status", std::to_string(status));
+    }
+    std::vector<std::string> arguments() const {
+        std::ifstream in((folder_.path() / "arguments").string());
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+
+  private:
+    test::TempFolder folder_;
+    std::string oldPath_;
+};
+
+TEST(FolderChooserTest, ChosenFolderComesBackAndCancelGivesNothing) {
+    FakeZenity zenity;
+    test::TempFolder folder;
+    const fs::path start = folder.makeFolder("start here");
+
+    zenity.answer("/chosen/folder with space\n", 0);
+    EXPECT_EQ(chooseFolder(L"Choose \u2603", start.string()), "/chosen/folder with space");
+    EXPECT_EQ(zenity.arguments(),
+              (std::vector<std::string>{"--file-selection", "--directory", "--title=Choose \xE2\x98\x83",
+                                        "--filename=" + start.string() + "/"}));
+
+    // A start folder that does not exist leaves the chooser at its default place.
+    zenity.answer("", 1);
+    EXPECT_EQ(chooseFolder(L"Choose", (folder.path() / "missing").string()), "");
+    EXPECT_EQ(zenity.arguments(),
+              (std::vector<std::string>{"--file-selection", "--directory", "--title=Choose"}));
+}
+
+TEST(FolderChooserTest, InjectedChooserIsUsedInstead) {
+    std::wstring seenTitle;
+    const auto previous = setFolderChooser([&](const std::wstring& title, const std::string& start) {
+        seenTitle = title;
+        return start + "/picked";
+    });
+    EXPECT_EQ(chooseFolder(L"Title", "/start"), "/start/picked");
+    EXPECT_EQ(seenTitle, L"Title");
+    setFolderChooser(previous);
+}
+
+}  // namespace
+}  // namespace qm
