@@ -16,9 +16,9 @@ std::wstring CapturedLogLine::text() const {
 }
 
 LogCapture::LogCapture() {
-    previous_ = setSystemLogSink([this](std::wstring_view line, bool warning) {
-        std::lock_guard lock(mutex_);
-        lines_.push_back({std::wstring(line), warning});
+    previous_ = setSystemLogSink([state = state_](std::wstring_view line, bool warning) {
+        std::lock_guard lock(state->mutex);
+        state->lines.push_back({std::wstring(line), warning});
     });
 }
 
@@ -27,8 +27,8 @@ LogCapture::~LogCapture() {
 }
 
 std::vector<CapturedLogLine> LogCapture::lines() const {
-    std::lock_guard lock(mutex_);
-    return lines_;
+    std::lock_guard lock(state_->mutex);
+    return state_->lines;
 }
 
 std::vector<std::wstring> LogCapture::texts() const {

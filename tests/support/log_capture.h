@@ -7,6 +7,7 @@
 //     EXPECT_EQ(log.countContaining(L"Could not set permissions on '"), 1);
 #pragma once
 
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -37,8 +38,13 @@ class LogCapture {
     int countContaining(std::wstring_view needle) const;
 
   private:
-    mutable std::mutex mutex_;
-    std::vector<CapturedLogLine> lines_;
+    // Shared with the installed sink: a thread that copied the sink just before this capture ended
+    // may still call it, and must find the lines alive.
+    struct State {
+        std::mutex mutex;
+        std::vector<CapturedLogLine> lines;
+    };
+    std::shared_ptr<State> state_ = std::make_shared<State>();
     SystemLogSink previous_;
 };
 
