@@ -1,0 +1,161 @@
+// Zip extraction speed. Three modes:
+//   zip_extraction_bench make-package FILE [MiB]  writes a deterministic product-like package of about
+//                                                 MiB (default 256) with a few thousand entries
+//   zip_extraction_bench extract FILE FOLDER      extracts FILE into FOLDER once (what
+//                                                 tools/zip_extraction_benchmark.sh times against bsdtar)
+//   zip_extraction_bench [benchmark flags]        Google Benchmark of extractZip on a 32 MiB package
+#include <benchmark/benchmark.h>
+#include <sys/stat.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <boost/filesystem.hpp>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include "engine/zip_extraction.h"
+
+namespace {
+
+namespace fs = boost::filesystem;
+
+class Random {
+  public:
+    explicit Random(std::uint64_t seed) : state_(seed) {}
+    std::uint64_t next() {
+        state_ ^= state_ << 13;
+        state_ ^= state_ >> 7;
+        state_ ^= state_ << 17;
+        return state_;
+    }
+
+  private:
+    std::uint64_t state_;
+};
+
+// Incompressible bytes, like the compressed images and audio of a product.
+std::string noise(Random& random, std::size_t size) {
+    std::string data(size, '\0');
+    for (std::size_t i = 0; i < size; i += 8) {
+        const std::uint64_t value = random.next();
+        for (std::size_t j = 0; j < 8 && i + j < size; ++j) {
+            data[i + j] = static_cast<char>(value >> (8 * j));
+        }
+    }
+    return data;
+}
+
+// Roughly half-compressible bytes, like machine code: random blocks and repeats of recent ones
+// (within deflate's 32 KiB window).
+std::string machineCode(Random& random, std::size_t size) {
+    std::string data = noise(random, size);
+    for (std::size_t block = 64; block + 64 <= size; block += 64) {
+        if (random.next() % 2 == 0) {
+            const std::size_t back = 1 + random.next() % std::min<std::size_t>(block / 64, 512);
+            const std::size_t from = block - back * 64;
+            std::memcpy(&data[block], &data[from], 64);
+        }
+    }
+    return data;
+}
+
+// Highly compressible text, like presets.
+std::string presetText(Random& random, std::size_t size) {
+    std::string data;
+    while (data.size() < size) {
+        data += "<param id=\"" + std::to_string(random.next() % 512) + "\" value=\"" +
+                std::to_string(random.next() % 100000) + "\"/>\n";
+    }
+    data.resize(size);
+    return data;
+}
+
+void makePackage(const fs::path& file, std::size_t mebibytes) {
+    int error = 0;
+    zip_t* archive = zip_open(file.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!archive) {
+        throw std::runtime_error("cannot create " + file.string());
+    }
+    std::deque<std::string> contents;  // libzip reads the buffers when the archive is closed
+    const auto add = [&](const std::string& name, std::string data, unsigned mode) {
+        const std::string& stored = contents.emplace_back(std::move(data));
+        zip_source_t* source = zip_source_buffer(archive, stored.data(), stored.size(), 0);
+        const zip_int64_t index = zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8);
+        if (index < 0) {
+            throw std::runtime_error(zip_strerror(archive));
+        }
+        zip_file_set_external_attributes(archive, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX,
+                                         (S_IFREG | mode) << 16);
+    };
+    // Per 256 MiB: 40 binaries of 4 MiB (about 85 MiB compressed), 530 resources of 320 KiB (166 MiB)
+    // and 2400 presets of 8 KiB (a few MiB).
+    const std::size_t scale = mebibytes;
+    Random random(0x5eed);
+    const std::string root = "Product.vst3/Contents/";
+    for (std::size_t i = 0; i < 40 * scale / 256; ++i) {
+        add(root + "MacOS/module" + std::to_string(i), machineCode(random, 4 << 20), 0755);
+    }
+    for (std::size_t i = 0; i < 530 * scale / 256; ++i) {
+        // Entries of one folder follow each other, as archivers write them.
+        add(root + "Resources/images/set" + std::to_string(i / 27) + "/image" + std::to_string(i) + ".png",
+            noise(random, 320 << 10), 0644);
+    }
+    for (std::size_t i = 0; i < 2400 * scale / 256; ++i) {
+        add(root + "Resources/presets/bank" + std::to_string(i / 50) + "/preset" + std::to_string(i) + ".xml",
+            presetText(random, 8 << 10), 0644);
+    }
+    if (zip_close(archive) != 0) {
+        const std::string message = zip_strerror(archive);
+        zip_discard(archive);
+        throw std::runtime_error(message);
+    }
+}
+
+void BM_ExtractPackage(benchmark::State& state) {
+    const fs::path folder = fs::temp_directory_path() / fs::unique_path("qm-zip-bench-%%%%%%");
+    fs::create_directories(folder);
+    const fs::path package = folder / "package.zip";
+    makePackage(package, 32);
+    const std::int64_t bytes = static_cast<std::int64_t>(fs::file_size(package));
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(folder / "out");
+        state.ResumeTiming();
+        qm::extractZip(package, L"", folder / "out", false);
+    }
+    state.SetBytesProcessed(bytes * state.iterations());
+    fs::remove_all(folder);
+}
+BENCHMARK(BM_ExtractPackage)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string_view mode = argc > 1 ? argv[1] : "";
+    try {
+        if (mode == "make-package" && (argc == 3 || argc == 4)) {
+            makePackage(argv[2], argc == 4 ? std::strtoul(argv[3], nullptr, 10) : 256);
+            return 0;
+        }
+        if (mode == "extract" && argc == 4) {
+            qm::extractZip(argv[2], L"", argv[3], false);
+            return 0;
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 2;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,15 @@
+// CommandResult: how a file command ended, which decides whether the user's process hands it on to
+// the elevated command process.
+#pragma once
+
+#include <cstdint>
+
+namespace qm {
+
+enum class CommandResult : std::int32_t {
+    Done = 0,             // carried out; the error text is left as it was
+    Failed = 1,           // refused or failed; the error text says why
+    NeedsPrivileges = 2,  // refused in a way administrator rights may overcome; the error text says why
+};
+
+}  // namespace qm

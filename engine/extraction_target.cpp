@@ -1,0 +1,208 @@
+#include "engine/extraction_target.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <boost/filesystem/exception.hpp>
+#include <boost/filesystem/operations.hpp>
+#include <cerrno>
+#include <system_error>
+
+namespace qm {
+
+namespace {
+
+[[noreturn]] void throwFilesystemError(const char* what, const boost::filesystem::path& path, int error) {
+    throw boost::filesystem::filesystem_error(
+        what, path, boost::system::error_code(error, boost::system::system_category()));
+}
+
+[[noreturn]] void throwSystemError(int error) {
+    throw std::system_error(error, std::generic_category());
+}
+
+bool isSymlinkAt(int folder, const std::string& name) {
+    struct stat st {};
+    return ::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+}
+
+// "a/b/." and "a/b/" name the folder a/b; the descriptor walk needs its last real component.
+boost::filesystem::path withoutTrailingDots(boost::filesystem::path path) {
+    path = path.lexically_normal();
+    while (path.has_parent_path() && (path.filename() == "." || path.filename().empty())) {
+        path = path.parent_path();
+    }
+    return path;
+}
+
+}  // namespace
+
+ExtractionTarget::ExtractionTarget(boost::filesystem::path destination, mode_t folderMode)
+    : destination_(withoutTrailingDots(std::move(destination))), folderMode_(folderMode) {}
+
+int ExtractionTarget::openDestinationParent() {
+    if (!parent_) {
+        // The folders above the destination are the caller's choice (a configured plug-in folder
+        // may well be a link); only what lies below the destination is walked without links.
+        const boost::filesystem::path parentPath =
+            destination_.has_parent_path() ? destination_.parent_path() : boost::filesystem::path(".");
+        if (destination_.has_parent_path()) {
+            boost::filesystem::create_directories(parentPath);
+        }
+        UniqueFd fd(::open(parentPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!fd) {
+            throwFilesystemError("Could not open directory", parentPath, errno);
+        }
+        parent_ = std::move(fd);
+    }
+    return parent_.get();
+}
+
+int ExtractionTarget::openDestination() {
+    if (chain_.empty()) {
+        const int parent = openDestinationParent();
+        const std::string name = destination_.filename().string();
+        if (::mkdirat(parent, name.c_str(), folderMode_) != 0 && errno != EEXIST) {
+            throwFilesystemError("Could not create directory", destination_, errno);
+        }
+        UniqueFd fd(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!fd) {
+            const int error = errno;
+            if (isSymlinkAt(parent, name)) {
+                throwFilesystemError("Refusing to extract into a symbolic link", destination_, ELOOP);
+            }
+            throwFilesystemError("Could not open directory", destination_, error);
+        }
+        chain_.push_back(OpenFolder{name, std::move(fd)});
+    }
+    return chain_.front().fd.get();
+}
+
+std::optional<ExtractionTarget::Place> ExtractionTarget::place(const RelativeComponents& components) {
+    if (components.empty()) {
+        return Place{openDestinationParent(), destination_.filename().string(), {}, true};
+    }
+    openDestination();
+    const std::size_t folderDepth = components.size() - 1;
+
+    // Entries of one folder follow each other in an archive: keep the open folders they share.
+    std::size_t kept = 1;
+    while (kept < chain_.size() && kept - 1 < folderDepth && chain_[kept].name == components[kept - 1]) {
+        ++kept;
+    }
+    chain_.erase(chain_.begin() + static_cast<std::ptrdiff_t>(kept), chain_.end());
+
+    for (std::size_t i = kept - 1; i < folderDepth; ++i) {
+        const int parent = chain_.back().fd.get();
+        const std::string& name = components[i];
+        UniqueFd fd;
+        for (int attempt = 0; !fd; ++attempt) {
+            fd.reset(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (fd) {
+                break;
+            }
+            const int error = errno;
+            boost::filesystem::path path = destination_;
+            for (std::size_t j = 0; j <= i; ++j) {
+                path /= components[j];
+            }
+            if (error == ENOENT && attempt == 0) {
+                if (::mkdirat(parent, name.c_str(), folderMode_) != 0 && errno != EEXIST) {
+                    throwFilesystemError("Could not create directory", path, errno);
+                }
+                continue;
+            }
+            if (error == ENOTDIR || error == ELOOP) {
+                if (isSymlinkAt(parent, name)) {
+                    return std::nullopt;
+                }
+                throwFilesystemError("Could not create directory", path, ENOTDIR);
+            }
+            throwFilesystemError("Could not open directory", path, error);
+        }
+        chain_.push_back(OpenFolder{name, std::move(fd)});
+    }
+    return Place{chain_.back().fd.get(), components.back(),
+                 RelativeComponents(components.begin(), components.end() - 1), false};
+}
+
+UniqueFd ExtractionTarget::createFile(const Place& place) const {
+    const char* name = place.name.c_str();
+    // A fresh file every time: truncating an existing one would keep every other name and every
+    // descriptor that someone else holds on it.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        UniqueFd fd(::openat(place.folder, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (fd) {
+            return fd;
+        }
+        if (errno != EEXIST) {
+            throwSystemError(errno);
+        }
+        struct stat st {};
+        if (::fstatat(place.folder, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) {
+            throwSystemError(EISDIR);
+        }
+        if (::unlinkat(place.folder, name, 0) != 0 && errno != ENOENT) {
+            throwSystemError(errno);
+        }
+    }
+    throwSystemError(EEXIST);
+}
+
+void ExtractionTarget::discardFile(const Place& place) const noexcept {
+    ::unlinkat(place.folder, place.name.c_str(), 0);
+}
+
+std::optional<std::string> ExtractionTarget::readLink(const RelativeComponents& components) const {
+    std::string relative;
+    for (const std::string& component : components) {
+        if (!relative.empty()) {
+            relative += '/';
+        }
+        relative += component;
+    }
+    char buffer[PATH_MAX];
+    const ssize_t length = ::readlinkat(chain_.front().fd.get(), relative.c_str(), buffer, sizeof buffer);
+    if (length < 0 || static_cast<std::size_t>(length) >= sizeof buffer) {
+        return std::nullopt;
+    }
+    return std::string(buffer, static_cast<std::size_t>(length));
+}
+
+bool ExtractionTarget::createLink(const Place& place, const std::string& text) const {
+    // A link standing for the destination itself would redirect the whole extraction.
+    if (place.isDestination || text.find('\0') != std::string::npos) {
+        return false;
+    }
+    const LinkReader reader = [this](const RelativeComponents& components) { return readLink(components); };
+    if (!linkStaysInside(place.folderPath, text, reader)) {
+        return false;
+    }
+    if (::symlinkat(text.c_str(), place.folder, place.name.c_str()) != 0) {
+        throwFilesystemError("Could not create symbolic link", fullPath(place), errno);
+    }
+    return true;
+}
+
+void ExtractionTarget::removeMeta(const Place& place) const {
+    const std::string meta = place.name + ".meta";
+    if (::unlinkat(place.folder, meta.c_str(), 0) != 0 && errno != ENOENT) {
+        const int error = errno;
+        throwFilesystemError("Could not remove file", fullPath(place).string() + ".meta", error);
+    }
+}
+
+boost::filesystem::path ExtractionTarget::fullPath(const Place& place) const {
+    if (place.isDestination) {
+        return destination_;
+    }
+    boost::filesystem::path path = destination_;
+    for (const std::string& component : place.folderPath) {
+        path /= component;
+    }
+    return path / place.name;
+}
+
+}  // namespace qm

@@ -1,0 +1,80 @@
+// ExtractionTarget: the folder an archive is unpacked into, reached only through descriptors. The
+// folder itself is opened without following a link, and every folder and file below it is made
+// relative to its parent's descriptor, one component at a time, never through a symbolic link.
+#pragma once
+
+#include <sys/types.h>
+
+#include <boost/filesystem/path.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/link_target_check.h"
+#include "platform/linux/unique_fd.h"
+
+namespace qm {
+
+class ExtractionTarget {
+  public:
+    // Where one entry lands: a name inside an open folder.
+    struct Place {
+        int folder = -1;                // descriptor owned by the target; valid until the next place()
+        std::string name;               // one component
+        RelativeComponents folderPath;  // the folder below the destination (empty: the destination)
+        bool isDestination = false;     // the entry is the destination itself
+    };
+
+    // Nothing is created or opened until the first place() call. Folders made below the
+    // destination, and the destination itself, get folderMode (subject to the umask).
+    ExtractionTarget(boost::filesystem::path destination, mode_t folderMode);
+
+    ExtractionTarget(const ExtractionTarget&) = delete;
+    ExtractionTarget& operator=(const ExtractionTarget&) = delete;
+
+    // Opens the folders down to the entry at `components` below the destination (empty: the
+    // destination itself), creating missing ones. Nothing when the way passes a symbolic link.
+    // Throws boost::filesystem::filesystem_error when a folder cannot be created or opened, also
+    // when the destination is a symbolic link.
+    std::optional<Place> place(const RelativeComponents& components);
+
+    // Creates the file at the place for writing with mode 0600. Something other than a folder that
+    // is already there (a file, a link) is removed first, so nothing is written through a link or
+    // into another name of an existing file. Throws std::system_error (generic category).
+    UniqueFd createFile(const Place& place) const;
+
+    // Removes the file at the place; used for a file whose writing failed. Errors are ignored.
+    void discardFile(const Place& place) const noexcept;
+
+    // Creates a symbolic link at the place when its target stays inside the destination; returns
+    // false (creating nothing) otherwise. Throws boost::filesystem::filesystem_error when the link
+    // cannot be made, also when anything already exists there.
+    bool createLink(const Place& place, const std::string& text) const;
+
+    // Removes the place's name + ".meta" when it exists. Throws boost::filesystem::filesystem_error.
+    void removeMeta(const Place& place) const;
+
+    // The full path of a place, for messages.
+    boost::filesystem::path fullPath(const Place& place) const;
+
+    const boost::filesystem::path& destination() const { return destination_; }
+
+  private:
+    struct OpenFolder {
+        std::string name;
+        UniqueFd fd;
+    };
+
+    int openDestination();
+    int openDestinationParent();
+    std::optional<std::string> readLink(const RelativeComponents& components) const;
+
+    boost::filesystem::path destination_;
+    mode_t folderMode_;
+    // The destination's parent folder, for an entry that is the destination itself.
+    UniqueFd parent_;
+    // The destination, then the open folders of the last place, outermost first.
+    std::vector<OpenFolder> chain_;
+};
+
+}  // namespace qm

@@ -1,0 +1,317 @@
+#include "engine/file_commands.h"
+
+#include <boost/filesystem/exception.hpp>
+#include <boost/filesystem/operations.hpp>
+#include <boost/system/error_code.hpp>
+#include <optional>
+#include <system_error>
+
+#include "engine/quoted_path.h"
+#include "engine/relax_exclusions.h"
+#include "engine/remove_tree.h"
+#include "engine/word_list.h"
+#include "engine/zip_extraction.h"
+#include "sdk/src/common/util/copy_recursive.h"
+#include "sdk/src/common/util/logging.h"
+#include "sdk/src/common/util/path_utils.h"
+#include "sdk/src/common/util/utf.h"
+#include "sdk/src/common/util/world_writable.h"
+
+namespace qm {
+
+namespace {
+
+namespace fs = boost::filesystem;
+namespace errc = boost::system::errc;
+using boost::system::error_code;
+
+const wchar_t* const kCheckFolders = L". Please check installation folders.";
+
+fs::path toPath(const std::wstring& word) {
+    return fs::path(wideToUtf8(word));
+}
+
+std::wstring plain(const fs::path& path) {
+    return utf8ToWide(path.string());
+}
+
+std::wstring message(const error_code& error) {
+    return utf8ToWide(error.message());
+}
+
+bool is(const error_code& error, errc::errc_t condition) {
+    return error == condition;
+}
+
+bool hasRightWordCount(const CommandWords& words, std::size_t count, std::wstring& errorText) {
+    if (words.size() == count) {
+        return true;
+    }
+    errorText = L"Broken " + words.front() + L" command received: " + formatWordList(words);
+    return false;
+}
+
+// "create", "copy", "merge" and "move" take paths relative to the current folder.
+fs::path resolved(const std::wstring& word) {
+    const fs::path path = toPath(word);
+    return path.has_root_directory() ? path : fs::absolute(path);
+}
+
+bool isAbsolute(const fs::path& path, std::wstring& errorText) {
+    if (path.has_root_directory()) {
+        return true;
+    }
+    errorText = L"Absolute path required, got: '" + quotedPathText(path) + L"'" + kCheckFolders;
+    return false;
+}
+
+// The target without ".", empty components and trailing "/", so that neither "/usr/bin/" nor
+// "/a/b/c/.." counts as deeper than it is; nothing when it holds a "..".
+std::optional<fs::path> normalisedTarget(const fs::path& path) {
+    const std::string text = path.string();
+    fs::path result = "/";
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('/', start);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        const std::string component = text.substr(start, end - start);
+        if (component == "..") {
+            return std::nullopt;
+        }
+        if (!component.empty() && component != ".") {
+            result /= component;
+        }
+        start = end + 1;
+    }
+    return result;
+}
+
+// The root guard: the target must lie at least three levels below "/". Gives the normalised
+// target to work on.
+std::optional<fs::path> guarded(const fs::path& target, const wchar_t* refusal, std::wstring& errorText) {
+    std::optional<fs::path> normal = normalisedTarget(target);
+    if (!normal || countPathComponents(*normal) <= 2) {
+        errorText = refusal;
+        return std::nullopt;
+    }
+    return normal;
+}
+
+struct TransferCommand {
+    const wchar_t* refusal;
+    const wchar_t* failure;  // "Could not copy '" and the like
+};
+
+enum class Transfer { Copy, Merge, Move };
+
+CommandResult executeTransfer(const CommandWords& words, std::wstring& errorText, Transfer kind) {
+    static const TransferCommand kCommands[] = {
+        {L"Cannot copy files to root. Please check installation folders.", L"Could not copy '"},
+        {L"Cannot merge files to root. Please check installation folders.", L"Could not merge '"},
+        {L"Cannot move files to root. Please check installation folders.", L"Could not move '"},
+    };
+    const TransferCommand& command = kCommands[static_cast<int>(kind)];
+    if (!hasRightWordCount(words, 3, errorText)) {
+        return CommandResult::Failed;
+    }
+    const fs::path source = resolved(words[1]);
+    const fs::path destination = resolved(words[2]);
+    if (!isAbsolute(source, errorText) || !isAbsolute(destination, errorText)) {
+        return CommandResult::Failed;
+    }
+    const std::optional<fs::path> target = guarded(destination, command.refusal, errorText);
+    if (!target) {
+        return CommandResult::Failed;
+    }
+
+    error_code error;
+    const fs::path parent = target->parent_path();
+    fs::create_directories(parent, error);
+    if (error && !is(error, errc::file_exists)) {
+        errorText = L"Could not create directory '" + plain(parent) + L"': " + message(error);
+        return is(error, errc::permission_denied) ? CommandResult::NeedsPrivileges : CommandResult::Failed;
+    }
+    error.clear();
+    if (kind == Transfer::Move) {
+        fs::rename(source, *target, error);
+    } else {
+        copyRecursive(source, *target, error, kind == Transfer::Merge);
+    }
+    if (!error) {
+        return CommandResult::Done;
+    }
+    errorText = command.failure + plain(source) + L"' to '" + plain(destination) + L"': " + message(error);
+    return is(error, errc::permission_denied) ? CommandResult::NeedsPrivileges : CommandResult::Failed;
+}
+
+}  // namespace
+
+CommandResult executeCreateCommand(const CommandWords& words, std::wstring& errorText) {
+    if (!hasRightWordCount(words, 2, errorText)) {
+        return CommandResult::Failed;
+    }
+    const fs::path folder = resolved(words[1]);
+    if (!isAbsolute(folder, errorText)) {
+        return CommandResult::Failed;
+    }
+    const std::optional<fs::path> target =
+        guarded(folder, L"Cannot create folder in root. Please check installation folders.", errorText);
+    if (!target) {
+        return CommandResult::Failed;
+    }
+
+    error_code error;
+    fs::create_directories(*target, error);
+    if (!error || is(error, errc::file_exists)) {
+        // Something other than a folder standing there is no folder created.
+        error_code statusError;
+        if (!fs::is_directory(*target, statusError)) {
+            if (!error) {
+                error = error_code(EEXIST, boost::system::system_category());
+            }
+            errorText = L"Could not create directory '" + plain(folder) + L"': " + message(error);
+            return CommandResult::Failed;
+        }
+        makeWorldWritableQuiet(*target, error);
+        if (!error) {
+            return CommandResult::Done;
+        }
+        errorText = L"Could not set permissions on '" + plain(folder) + L"': " + message(error);
+        return is(error, errc::permission_denied) || is(error, errc::operation_not_permitted)
+                   ? CommandResult::NeedsPrivileges
+                   : CommandResult::Failed;
+    }
+    errorText = L"Could not create directory '" + plain(folder) + L"': " + message(error);
+    return is(error, errc::permission_denied) ? CommandResult::NeedsPrivileges : CommandResult::Failed;
+}
+
+CommandResult executeCopyCommand(const CommandWords& words, std::wstring& errorText) {
+    return executeTransfer(words, errorText, Transfer::Copy);
+}
+
+CommandResult executeMergeCommand(const CommandWords& words, std::wstring& errorText) {
+    return executeTransfer(words, errorText, Transfer::Merge);
+}
+
+CommandResult executeMoveCommand(const CommandWords& words, std::wstring& errorText) {
+    return executeTransfer(words, errorText, Transfer::Move);
+}
+
+CommandResult executeUnzipCommand(const CommandWords& words, std::wstring& errorText) {
+    if (!hasRightWordCount(words, 4, errorText)) {
+        return CommandResult::Failed;
+    }
+    const fs::path zipFile = toPath(words[1]);
+    const std::wstring& prefix = words[2];
+    const fs::path destination = toPath(words[3]);
+    if (!isAbsolute(zipFile, errorText)) {
+        return CommandResult::Failed;
+    }
+    // Any failure but absence raises and is mapped by executeCommand.
+    if (!fs::exists(fs::status(zipFile))) {
+        errorText = L"Source zip does not exist: '" + quotedPathText(zipFile) + L"'" + kCheckFolders;
+        return CommandResult::Failed;
+    }
+    if (!isAbsolute(destination, errorText)) {
+        return CommandResult::Failed;
+    }
+    const std::optional<fs::path> target =
+        guarded(destination, L"Cannot unzip into root. Please check installation folders.", errorText);
+    if (!target) {
+        return CommandResult::Failed;
+    }
+    extractZip(zipFile, prefix, *target, false);
+    return CommandResult::Done;
+}
+
+CommandResult executeDeleteCommand(const CommandWords& words, std::wstring& errorText) {
+    if (!hasRightWordCount(words, 2, errorText)) {
+        return CommandResult::Failed;
+    }
+    const fs::path path = toPath(words[1]);
+    if (!isAbsolute(path, errorText)) {
+        return CommandResult::Failed;
+    }
+    const std::optional<fs::path> target =
+        guarded(path, L"Cannot remove files from root. Please check installation folders.", errorText);
+    if (!target) {
+        return CommandResult::Failed;
+    }
+    // A link is removed itself, a dangling one too; only true absence is "nothing to delete".
+    error_code error;
+    if (fs::symlink_status(*target, error).type() == fs::file_not_found) {
+        return CommandResult::Done;
+    }
+    removeTree(*target, error);
+    if (!error) {
+        return CommandResult::Done;
+    }
+    errorText = L"Could not delete '" + plain(path) + L"': " + message(error);
+    return is(error, errc::permission_denied) || is(error, errc::operation_not_permitted) ||
+                   is(error, errc::directory_not_empty)
+               ? CommandResult::NeedsPrivileges
+               : CommandResult::Failed;
+}
+
+CommandResult executeRelaxCommand(const CommandWords& words, std::wstring& errorText) {
+    if (!hasRightWordCount(words, 2, errorText)) {
+        return CommandResult::Failed;
+    }
+    const fs::path path = toPath(words[1]);
+    if (!isAbsolute(path, errorText)) {
+        return CommandResult::Failed;
+    }
+    const std::optional<fs::path> target =
+        guarded(path, L"Cannot set permissions in root. Please check installation folders.", errorText);
+    if (!target) {
+        return CommandResult::Failed;
+    }
+    error_code error;
+    makeWorldWritableRecursive(*target, error, isLeftAloneByRelax);
+    if (!error) {
+        return CommandResult::Done;
+    }
+    errorText = L"Could not set permissions on '" + plain(path) + L"': " + message(error);
+    return CommandResult::NeedsPrivileges;
+}
+
+CommandResult executeCommand(const CommandWords& words, std::wstring& errorText) noexcept {
+    using Function = CommandResult (*)(const CommandWords&, std::wstring&);
+    static const std::pair<const wchar_t*, Function> kCommands[] = {
+        {L"create", executeCreateCommand}, {L"copy", executeCopyCommand},   {L"merge", executeMergeCommand},
+        {L"move", executeMoveCommand},     {L"unzip", executeUnzipCommand}, {L"delete", executeDeleteCommand},
+        {L"relax", executeRelaxCommand},
+    };
+    const wchar_t* const kExecutionError = L"Error when executing command: ";
+    try {
+        logInfo(L"Executing command: " + formatWordList(words));
+        if (words.empty()) {
+            errorText = L"Empty command received.";
+            return CommandResult::Failed;
+        }
+        for (const auto& [word, function] : kCommands) {
+            if (words.front() == word) {
+                return function(words, errorText);
+            }
+        }
+        errorText = L"Unknown command received: " + formatWordList(words);
+        return CommandResult::Failed;
+    } catch (const fs::filesystem_error& e) {
+        errorText = kExecutionError + latin1ToWide(e.what());
+        return e.code() == errc::permission_denied ? CommandResult::NeedsPrivileges : CommandResult::Failed;
+    } catch (const std::system_error& e) {
+        errorText = kExecutionError + latin1ToWide(e.what());
+        return e.code() == std::errc::permission_denied ? CommandResult::NeedsPrivileges
+                                                        : CommandResult::Failed;
+    } catch (const std::exception& e) {
+        errorText = kExecutionError + latin1ToWide(e.what());
+        return CommandResult::Failed;
+    } catch (...) {
+        errorText = L"Unknown error when executing command.";
+        return CommandResult::Failed;
+    }
+}
+
+}  // namespace qm

@@ -1,0 +1,42 @@
+// File commands: the seven operations ("create", "copy", "merge", "move", "unzip", "delete",
+// "relax") through which every install, update, repair and uninstall changes the file system. They
+// run in the user's process first and, when refused for lack of permission, in the elevated command
+// process.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/command_result.h"
+
+namespace qm {
+
+// A command: word 0 names the operation, the others are its arguments (paths are UTF-8 file-system
+// paths written as wide text).
+using CommandWords = std::vector<std::wstring>;
+
+// Carries out one command and logs "Executing command: " + the word list. On failure errorText is
+// replaced; after success it is left as it was. Every target must lie at least three levels below
+// the root once "." and repeated or trailing "/" are dropped, and may hold no ".." component.
+// Reentrant, keeps no state and never throws: an exception becomes
+// "Error when executing command: " + its text (NeedsPrivileges for permission denied).
+CommandResult executeCommand(const CommandWords& words, std::wstring& errorText) noexcept;
+
+// One function per command word; executeCommand calls them and maps their exceptions.
+// create FOLDER: the folder and its missing parents, then read, write and execute for everyone.
+CommandResult executeCreateCommand(const CommandWords& words, std::wstring& errorText);
+// copy SOURCE DESTINATION: recursive copy; an existing destination file is an error.
+CommandResult executeCopyCommand(const CommandWords& words, std::wstring& errorText);
+// merge SOURCE DESTINATION: recursive copy that leaves existing destination files untouched.
+CommandResult executeMergeCommand(const CommandWords& words, std::wstring& errorText);
+// move SOURCE DESTINATION: rename, after creating the destination's missing parents.
+CommandResult executeMoveCommand(const CommandWords& words, std::wstring& errorText);
+// unzip ZIP PREFIX DESTINATION: extractZip of the entries under the prefix.
+CommandResult executeUnzipCommand(const CommandWords& words, std::wstring& errorText);
+// delete PATH: the path and everything below it (a link itself); nothing there is success.
+CommandResult executeDeleteCommand(const CommandWords& words, std::wstring& errorText);
+// relax PATH: read, write and execute for everyone on the tree, never through links, leaving
+// bundles and protected files alone (relax_exclusions.h).
+CommandResult executeRelaxCommand(const CommandWords& words, std::wstring& errorText);
+
+}  // namespace qm

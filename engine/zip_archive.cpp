@@ -1,0 +1,46 @@
+#include "engine/zip_archive.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <stdexcept>
+#include <string>
+
+#include "engine/buffered_zip_source.h"
+
+namespace qm {
+
+ZipArchive openZipArchive(const boost::filesystem::path& path) {
+    const std::runtime_error failure("Unable to read zip file: '" + path.string() + "'");
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat st {};
+    if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        throw failure;
+    }
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source =
+        createBufferedZipSource(std::move(fd), static_cast<zip_uint64_t>(st.st_size), &error);
+    ZipArchive archive(source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr);
+    zip_error_fini(&error);
+    if (!archive) {
+        if (source) {
+            zip_source_free(source);
+        }
+        throw failure;
+    }
+    return archive;
+}
+
+bool closeZipArchive(ZipArchive archive) noexcept {
+    if (!archive) {
+        return false;
+    }
+    if (zip_close(archive.get()) == 0) {
+        archive.release();
+        return true;
+    }
+    return false;  // zip_close leaves the archive open on failure: the deleter discards it
+}
+
+}  // namespace qm

@@ -1,0 +1,25 @@
+// ZipArchive: an archive opened read-only with libzip, owned and discarded when the owner goes away.
+// Product packages, the offline payload and the installer's update archive are all read through it.
+#pragma once
+
+#include <zip.h>
+
+#include <boost/filesystem/path.hpp>
+#include <memory>
+
+namespace qm {
+
+struct ZipArchiveDiscarder {
+    void operator()(zip_t* archive) const noexcept { zip_discard(archive); }
+};
+
+using ZipArchive = std::unique_ptr<zip_t, ZipArchiveDiscarder>;
+
+// Opens the archive read-only. Throws std::runtime_error "Unable to read zip file: '" + path + "'"
+// when it cannot be opened or is no zip archive.
+ZipArchive openZipArchive(const boost::filesystem::path& path);
+
+// Closes an archive that was only read; true when libzip reported no error. Never throws.
+bool closeZipArchive(ZipArchive archive) noexcept;
+
+}  // namespace qm

@@ -1,0 +1,245 @@
+#include "engine/zip_extraction.h"
+
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "engine/extraction_target.h"
+#include "engine/zip_archive.h"
+#include "sdk/src/common/util/logging.h"
+#include "sdk/src/common/util/utf.h"
+
+namespace qm {
+
+namespace {
+
+// Large pieces keep the number of reads and writes per byte low for big packages.
+constexpr std::size_t kChunkSize = 256 * 1024;
+// Deeper names only come from hostile archives; each level holds one open folder.
+constexpr std::size_t kMaxDepth = 256;
+constexpr zip_uint32_t kDosFolderAttribute = 0x10;
+constexpr zip_uint32_t kUnixSymlinkType = 0xA;
+
+struct ZipFileCloser {
+    void operator()(zip_file_t* file) const noexcept { zip_fclose(file); }
+};
+using ZipFile = std::unique_ptr<zip_file_t, ZipFileCloser>;
+
+std::wstring pathText(const boost::filesystem::path& path) {
+    return utf8ToWide(path.string());
+}
+
+[[noreturn]] void throwUnknownEntryError(const std::string& entry,
+                                         const boost::filesystem::path& destination) {
+    throw std::runtime_error(wideToUtf8(L"Unknown error unzipping '" + utf8ToWide(entry) + L"' from '" +
+                                        pathText(destination) + L"'"));
+}
+
+void logSkipped(const std::string& entry, const wchar_t* reason) {
+    logWarning(L"Skipping zip entry '" + utf8ToWide(entry) + L"': " + reason);
+}
+
+// Splits the part of an entry name below the destination into components; "" and "." vanish.
+// Nothing when a ".." component would climb out.
+std::optional<RelativeComponents> componentsOf(std::string_view rest) {
+    RelativeComponents components;
+    while (!rest.empty()) {
+        const std::size_t slash = rest.find('/');
+        const std::string_view component = rest.substr(0, slash);
+        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+        if (component == "..") {
+            return std::nullopt;
+        }
+        if (!component.empty() && component != ".") {
+            components.emplace_back(component);
+        }
+    }
+    return components;
+}
+
+bool writeAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+class EntryExtractor {
+  public:
+    EntryExtractor(zip_t* archive, const boost::filesystem::path& destination, ExtractedContent content)
+        : archive_(archive),
+          target_(destination, content == ExtractedContent::Code ? 0755 : 0777),
+          modeMask_(content == ExtractedContent::Code ? kCodeModeMask : kDataModeMask),
+          buffer_(kChunkSize) {}
+
+    void extract(zip_uint64_t index, const std::string& prefix, bool removeMeta) {
+        // Only the name and the attributes: a full zip_stat would also convert the entry's DOS time,
+        // which costs a look at the time zone file per entry.
+        const char* rawName = zip_get_name(archive_, index, ZIP_FL_ENC_RAW);
+        zip_uint8_t system = 0;
+        zip_uint32_t attributes = 0;
+        if (!rawName || zip_file_get_external_attributes(archive_, index, 0, &system, &attributes) != 0) {
+            throw std::runtime_error(
+                wideToUtf8(L"Unknown error unzipping '" + pathText(target_.destination()) + L"'"));
+        }
+        const std::string name = rawName;
+        if (name.ends_with('/') || (attributes & kDosFolderAttribute) != 0) {
+            return;
+        }
+        // With a prefix, an entry belongs to it only as the prefix itself or below "prefix/": the
+        // bundle "Foo.vst" must not take the entries of "Foo.vst3".
+        std::string_view rest = name;
+        if (!prefix.empty()) {
+            if (!rest.starts_with(prefix)) {
+                return;
+            }
+            rest.remove_prefix(prefix.size());
+            if (!rest.empty() && rest.front() != '/') {
+                return;
+            }
+        }
+        const std::optional<RelativeComponents> components = componentsOf(rest);
+        if (!components) {
+            logSkipped(name, L"its name leaves the destination");
+            return;
+        }
+        if (components->empty() && (!rest.empty() || prefix.empty())) {
+            return;  // it names no file: only the bundle's own name may stand for the destination
+        }
+        if (components->size() > kMaxDepth) {
+            logSkipped(name, L"its name is nested too deeply");
+            return;
+        }
+        const std::optional<ExtractionTarget::Place> place = target_.place(*components);
+        if (!place) {
+            logSkipped(name, L"its path passes through a symbolic link");
+            return;
+        }
+
+        if ((attributes >> 28) == kUnixSymlinkType) {
+            const std::optional<std::string> text = readLinkText(index, name);
+            if (!text || !target_.createLink(*place, *text)) {
+                logSkipped(name, L"its link target leaves the destination");
+                return;
+            }
+        } else {
+            mode_t mode = static_cast<mode_t>((attributes >> 16) & 07777);
+            if (mode == 0) {
+                mode = 0666;
+            }
+            writeFile(index, name, *place, mode & modeMask_);
+        }
+        if (removeMeta) {
+            target_.removeMeta(*place);
+        }
+    }
+
+  private:
+    ZipFile open(zip_uint64_t index, const std::string& name) {
+        ZipFile file(zip_fopen_index(archive_, index, 0));
+        if (!file) {
+            throwUnknownEntryError(name, target_.destination());
+        }
+        return file;
+    }
+
+    // The link's target text; nothing when it is longer than any path the system accepts.
+    std::optional<std::string> readLinkText(zip_uint64_t index, const std::string& name) {
+        ZipFile file = open(index, name);
+        std::string text;
+        for (;;) {
+            const zip_int64_t count = zip_fread(file.get(), buffer_.data(), PATH_MAX);
+            if (count < 0) {
+                throwUnknownEntryError(name, target_.destination());
+            }
+            if (count == 0) {
+                break;
+            }
+            text.append(buffer_.data(), static_cast<std::size_t>(count));
+            if (text.size() >= PATH_MAX) {
+                return std::nullopt;
+            }
+        }
+        return text;
+    }
+
+    void writeFile(zip_uint64_t index, const std::string& name, const ExtractionTarget::Place& place,
+                   mode_t mode) {
+        ZipFile file = open(index, name);
+        UniqueFd fd = target_.createFile(place);
+        // A half-written file must not look installed.
+        struct Discard {
+            const ExtractionTarget& target;
+            const ExtractionTarget::Place& place;
+            bool armed = true;
+            ~Discard() {
+                if (armed) {
+                    target.discardFile(place);
+                }
+            }
+        } discard{target_, place};
+
+        for (;;) {
+            // libzip checks the CRC when the end of the data is read.
+            const zip_int64_t count = zip_fread(file.get(), buffer_.data(), buffer_.size());
+            if (count < 0) {
+                throwUnknownEntryError(name, target_.destination());
+            }
+            if (count == 0) {
+                break;
+            }
+            if (!writeAll(fd.get(), buffer_.data(), static_cast<std::size_t>(count))) {
+                throw std::system_error(errno, std::generic_category());
+            }
+        }
+        // The final mode comes last, on the descriptor: until then only the owner can open it.
+        ::fchmod(fd.get(), mode);
+        if (::close(fd.release()) != 0) {
+            throw std::system_error(errno, std::generic_category());
+        }
+        discard.armed = false;
+    }
+
+    zip_t* archive_;
+    ExtractionTarget target_;
+    mode_t modeMask_;
+    std::vector<char> buffer_;
+};
+
+}  // namespace
+
+void extractZipEntries(zip_t* archive, std::wstring_view prefix, const boost::filesystem::path& destination,
+                       bool removeMeta, ExtractedContent content) {
+    const std::string prefixBytes = wideToUtf8(prefix);
+    EntryExtractor extractor(archive, destination, content);
+    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    for (zip_int64_t index = 0; index < count; ++index) {
+        extractor.extract(static_cast<zip_uint64_t>(index), prefixBytes, removeMeta);
+    }
+}
+
+bool extractZip(const boost::filesystem::path& zipPath, std::wstring_view prefix,
+                const boost::filesystem::path& destination, bool removeMeta) {
+    ZipArchive archive = openZipArchive(zipPath);
+    extractZipEntries(archive.get(), prefix, destination, removeMeta,
+                      prefix.empty() ? ExtractedContent::Data : ExtractedContent::Code);
+    return closeZipArchive(std::move(archive));
+}
+
+}  // namespace qm

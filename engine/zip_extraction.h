@@ -1,0 +1,47 @@
+// Zip extraction: unpacks the entries of an archive that lie under a name prefix into a folder,
+// regular files with their permission bits and symbolic links that stay inside the folder. Used by
+// the "unzip" file command, the offline payload and the installer's self-updater.
+#pragma once
+
+#include <sys/types.h>
+#include <zip.h>
+
+#include <boost/filesystem/path.hpp>
+#include <string_view>
+
+namespace qm {
+
+// What an archive holds decides how open its files may end up.
+enum class ExtractedContent {
+    Data,  // data files: archive modes kept (masked to 0777), folders made 0777 before the umask
+    Code,  // bundles: archive modes without group and other write (mask 0755), folders 0755
+};
+
+inline constexpr mode_t kDataModeMask = 0777;
+inline constexpr mode_t kCodeModeMask = 0755;
+
+// Opens the archive read-only and extracts it with extractZipEntries; an archive under a non-empty
+// prefix is a bundle (ExtractedContent::Code), one without is data. Returns whether closing the
+// archive succeeded. Throws std::runtime_error "Unable to read zip file: '" + zipPath + "'" when the
+// archive cannot be opened, and whatever extractZipEntries throws (the archive is closed first).
+bool extractZip(const boost::filesystem::path& zipPath, std::wstring_view prefix,
+                const boost::filesystem::path& destination, bool removeMeta);
+
+// Extracts every entry of an open archive whose raw name is the prefix itself or the prefix followed
+// by "/", with the prefix cut off, below destination (all entries when the prefix is empty); the
+// archive stays open. Folder entries create nothing; folders come into being as parents of files
+// and links. Skipped: names with a ".." component, links whose target leaves the destination, and
+// entries whose way passes through a symbolic link. Each file is created owner-only, written, then
+// given its archive mode (0666 when the archive has none) masked for `content`; links keep theirs.
+// With removeMeta, a ".meta" file beside each written entry is removed.
+// The first failure ends the extraction and what was written before stays:
+//  - std::runtime_error "Unknown error unzipping '" + destination + "'" when an entry's details
+//    cannot be read, and "Unknown error unzipping '" + entry + "' from '" + destination + "'" when
+//    an entry's data cannot be read (damaged data, checksum, unsupported method);
+//  - boost::filesystem::filesystem_error when a folder or link cannot be made, a ".meta" file cannot
+//    be removed, or the destination is a symbolic link;
+//  - std::system_error (generic category) when a file cannot be created or written.
+void extractZipEntries(zip_t* archive, std::wstring_view prefix, const boost::filesystem::path& destination,
+                       bool removeMeta, ExtractedContent content = ExtractedContent::Code);
+
+}  // namespace qm

@@ -1,0 +1,308 @@
+#include "engine/file_commands.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <boost/filesystem.hpp>
+#include <string>
+#include <vector>
+
+#include "engine/word_list.h"
+#include "sdk/src/common/util/utf.h"
+#include "tests/engine/zip_builder.h"
+#include "tests/support/run_as_user.h"
+#include "tests/support/sandbox_root.h"
+#include "tests/support/temp_folder.h"
+
+namespace qm {
+namespace {
+
+namespace fs = boost::filesystem;
+using test::fileMode;
+using test::readFileText;
+
+class FileCommandsTest : public ::testing::Test {
+  protected:
+    void SetUp() override { test::processSandboxRoot(); }  // the info lines go to the sandbox's log
+
+    // "@" in a word stands for the temp folder.
+    std::string expand(const std::string& text) const {
+        std::string result;
+        for (const char c : text) {
+            result += c == '@' ? temp_.path().string() : std::string(1, c);
+        }
+        return result;
+    }
+
+    CommandResult run(const std::vector<std::string>& words, std::wstring& text) const {
+        CommandWords wide;
+        for (const std::string& word : words) {
+            wide.push_back(utf8ToWide(expand(word)));
+        }
+        return executeCommand(wide, text);
+    }
+
+    test::TempFolder temp_;
+};
+
+TEST_F(FileCommandsTest, WordListsGiveTheirResultAndExactText) {
+    temp_.writeFile("src.txt", "source");
+    temp_.writeFile("existing/src.txt", "kept");
+    temp_.makeFolder("a-folder.zip");
+    {
+        test::ZipBuilder zip(temp_.path() / "package.zip");
+        zip.file("Foo.vst3/Contents/Info.plist", "plist");
+        zip.close();
+    }
+    const std::string check = ". Please check installation folders.";
+    struct Case {
+        std::vector<std::string> words;
+        CommandResult result;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {{}, CommandResult::Failed, "Empty command received."},
+        {{"create", "/a/b/c", "x"},
+         CommandResult::Failed,
+         "Broken create command received: [create, /a/b/c, x]"},
+        {{"copy", "/a/b/c"}, CommandResult::Failed, "Broken copy command received: [copy, /a/b/c]"},
+        {{"merge"}, CommandResult::Failed, "Broken merge command received: [merge]"},
+        {{"move", "/a/b/c", "/a/b/d", "/a/b/e"},
+         CommandResult::Failed,
+         "Broken move command received: [move, /a/b/c, /a/b/d, /a/b/e]"},
+        {{"unzip", "/a.zip", "/a/b/c"},
+         CommandResult::Failed,
+         "Broken unzip command received: [unzip, /a.zip, /a/b/c]"},
+        {{"delete"}, CommandResult::Failed, "Broken delete command received: [delete]"},
+        {{"relax", "", ""}, CommandResult::Failed, "Broken relax command received: [relax, , ]"},
+        {{"Create", "/a/b/c"}, CommandResult::Failed, "Unknown command received: [Create, /a/b/c]"},
+        {{"term"}, CommandResult::Failed, "Unknown command received: [term]"},
+        // The root guard. None of these targets lies three real levels below "/".
+        {{"create", "/qm-no-such-folder/sub"},
+         CommandResult::Failed,
+         "Cannot create folder in root. Please check installation folders."},
+        {{"create", "/qm-no-such-folder/sub/"},
+         CommandResult::Failed,  // a trailing "/" adds no level
+         "Cannot create folder in root. Please check installation folders."},
+        {{"copy", "@/src.txt", "/qm-no-such-folder/x"},
+         CommandResult::Failed,
+         "Cannot copy files to root. Please check installation folders."},
+        {{"merge", "@/src.txt", "//qm-no-such-folder//x//"},
+         CommandResult::Failed,
+         "Cannot merge files to root. Please check installation folders."},
+        {{"move", "@/src.txt", "/qm-no-such-folder/./x/."},
+         CommandResult::Failed,
+         "Cannot move files to root. Please check installation folders."},
+        {{"unzip", "@/package.zip", "Foo.vst3", "/qm-no-such-folder"},
+         CommandResult::Failed,
+         "Cannot unzip into root. Please check installation folders."},
+        {{"delete", "@/victim/sub/../.."},
+         CommandResult::Failed,  // deep, but ".." would climb to the temp folder
+         "Cannot remove files from root. Please check installation folders."},
+        {{"relax", "/usr/bin/"},
+         CommandResult::Failed,
+         "Cannot set permissions in root. Please check installation folders."},
+        // Paths that must be absolute.
+        {{"delete", "relative/path"},
+         CommandResult::Failed,
+         "Absolute path required, got: '\"relative/path\"'" + check},
+        {{"relax", "a&b\"c"}, CommandResult::Failed, "Absolute path required, got: '\"a&&b&\"c\"'" + check},
+        {{"unzip", "package.zip", "", "@/out"},
+         CommandResult::Failed,
+         "Absolute path required, got: '\"package.zip\"'" + check},
+        {{"unzip", "@/package.zip", "", "out"},
+         CommandResult::Failed,
+         "Absolute path required, got: '\"out\"'" + check},
+        // Missing sources and existing targets.
+        {{"copy", "@/missing", "@/dst"},
+         CommandResult::Failed,
+         "Could not copy '@/missing' to '@/dst': No such file or directory"},
+        {{"move", "@/missing", "@/dst"},
+         CommandResult::Failed,
+         "Could not move '@/missing' to '@/dst': No such file or directory"},
+        {{"copy", "@/src.txt", "@/existing/src.txt"},
+         CommandResult::Failed,
+         "Could not copy '@/src.txt' to '@/existing/src.txt': File exists"},
+        {{"merge", "@/src.txt", "@/existing/src.txt"}, CommandResult::Done, ""},
+        {{"create", "@/src.txt"},
+         CommandResult::Failed,
+         "Could not create directory '@/src.txt': File exists"},
+        {{"unzip", "@/missing.zip", "", "@/out"},
+         CommandResult::Failed,
+         "Source zip does not exist: '\"@/missing.zip\"'" + check},
+        {{"unzip", "@/a-folder.zip", "", "@/out"},
+         CommandResult::Failed,
+         "Error when executing command: Unable to read zip file: '@/a-folder.zip'"},
+        {{"unzip", "@/package.zip", "Foo.vst3", "@/VST3/Foo.vst3"}, CommandResult::Done, ""},
+        {{"delete", "@/nothing-here"}, CommandResult::Done, ""},
+    };
+    for (const Case& c : cases) {
+        std::wstring text;
+        const CommandResult result = run(c.words, text);
+        std::vector<std::wstring> shown;
+        for (const std::string& word : c.words) {
+            shown.push_back(utf8ToWide(word));
+        }
+        EXPECT_EQ(result, c.result) << wideToUtf8(formatWordList(shown));
+        EXPECT_EQ(wideToUtf8(text), expand(c.text)) << wideToUtf8(formatWordList(shown));
+    }
+    // What the refused and failed commands must not have done, and what the others did.
+    EXPECT_FALSE(fs::exists("/qm-no-such-folder"));
+    EXPECT_TRUE(fs::exists(temp_.path()));
+    EXPECT_EQ(readFileText(temp_.path() / "existing/src.txt"), "kept");
+    EXPECT_TRUE(fs::is_regular_file(temp_.path() / "src.txt"));
+    EXPECT_FALSE(fs::exists(temp_.path() / "out"));
+    EXPECT_EQ(readFileText(temp_.path() / "VST3/Foo.vst3/Contents/Info.plist"), "plist");
+}
+
+TEST_F(FileCommandsTest, SuccessLeavesTheErrorTextAsItWas) {
+    std::wstring text = L"earlier";
+    EXPECT_EQ(run({"create", "@/made"}, text), CommandResult::Done);
+    EXPECT_EQ(text, L"earlier");
+}
+
+TEST_F(FileCommandsTest, CreateMakesParentsAndOpensTheFolderToEveryone) {
+    const fs::path existing = temp_.makeFolder("Plug-Ins/VST3/Quillmarsh", 0700);
+    std::wstring text;
+    EXPECT_EQ(run({"create", "@/Plug-Ins/VST3/Quillmarsh"}, text), CommandResult::Done);
+    EXPECT_EQ(fileMode(existing), 0777u);
+    EXPECT_EQ(run({"create", "@/new/a/b"}, text), CommandResult::Done);
+    EXPECT_EQ(fileMode(temp_.path() / "new/a/b"), 0777u);
+
+    // Relative folders are resolved against the current folder.
+    const fs::path previous = fs::current_path();
+    fs::current_path(temp_.path());
+    const CommandResult relative = run({"create", "Folder/Sub/Deep"}, text);
+    fs::current_path(previous);
+    EXPECT_EQ(relative, CommandResult::Done) << wideToUtf8(text);
+    EXPECT_TRUE(fs::is_directory(temp_.path() / "Folder/Sub/Deep"));
+}
+
+TEST_F(FileCommandsTest, CreateNeverChangesTheModeBehindALink) {
+    const fs::path outside = temp_.makeFolder("outside", 0700);
+    fs::create_symlink(outside, temp_.path() / "link");
+    std::wstring text;
+    EXPECT_EQ(run({"create", "@/link"}, text), CommandResult::Done);
+    EXPECT_EQ(fileMode(outside), 0700u);
+}
+
+TEST_F(FileCommandsTest, CopyAndMergeWorkOnTrees) {
+    temp_.writeFile("src/a.txt", "new a");
+    temp_.writeFile("src/sub/b.txt", "new b");
+    temp_.writeFile("dst/a.txt", "old a");
+    std::wstring text;
+
+    EXPECT_EQ(run({"copy", "@/src", "@/dst"}, text), CommandResult::Failed);
+    EXPECT_EQ(run({"merge", "@/src", "@/dst"}, text), CommandResult::Done) << wideToUtf8(text);
+    EXPECT_EQ(readFileText(temp_.path() / "dst/a.txt"), "old a");
+    EXPECT_EQ(readFileText(temp_.path() / "dst/sub/b.txt"), "new b");
+
+    EXPECT_EQ(run({"copy", "@/src", "@/deep/new/copy"}, text), CommandResult::Done) << wideToUtf8(text);
+    EXPECT_EQ(readFileText(temp_.path() / "deep/new/copy/sub/b.txt"), "new b");
+
+    EXPECT_EQ(run({"move", "@/src", "@/moved/here"}, text), CommandResult::Done) << wideToUtf8(text);
+    EXPECT_FALSE(fs::exists(temp_.path() / "src"));
+    EXPECT_EQ(readFileText(temp_.path() / "moved/here/a.txt"), "new a");
+}
+
+TEST_F(FileCommandsTest, DeleteRemovesTreesAndLinksButNeverWhatLinksPointTo) {
+    const fs::path kept = temp_.writeFile("kept/inside.txt", "kept");
+    temp_.writeFile("tree/a/b/c.txt", "x");
+    fs::create_symlink(temp_.path() / "kept", temp_.path() / "tree/a/link-to-kept");
+    fs::create_symlink(temp_.path() / "kept", temp_.path() / "folder-link");
+    fs::create_symlink(temp_.path() / "gone", temp_.path() / "dangling");
+    std::wstring text;
+
+    EXPECT_EQ(run({"delete", "@/tree/"}, text), CommandResult::Done) << wideToUtf8(text);
+    EXPECT_EQ(run({"delete", "@/folder-link"}, text), CommandResult::Done) << wideToUtf8(text);
+    EXPECT_EQ(run({"delete", "@/dangling"}, text), CommandResult::Done) << wideToUtf8(text);
+
+    EXPECT_FALSE(fs::exists(fs::symlink_status(temp_.path() / "tree")));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(temp_.path() / "folder-link")));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(temp_.path() / "dangling")));
+    EXPECT_EQ(readFileText(kept), "kept");
+}
+
+TEST_F(FileCommandsTest, RelaxOpensDataButLeavesCodeProtectedFilesAndLinksAlone) {
+    const fs::path data = temp_.makeFolder("data", 0755);
+    const fs::path dataFile = temp_.writeFile("data/cache/index.json", "{}", 0644);
+    const fs::path bundleBinary =
+        temp_.writeFile("data/Quillmarsh Installer.app/Contents/MacOS/x", "code", 0755);
+    temp_.writeFile("data/Quillmarsh Installer.app/Contents/Info.plist", "plist", 0644);
+    const fs::path nestedBundle = temp_.writeFile("data/presets/Foo.vst3/Contents/Info.plist", "plist", 0644);
+    const fs::path outside = temp_.writeFile("outside.txt", "secret", 0600);
+    fs::create_symlink(outside, data / "link-to-outside");
+    std::vector<fs::path> protectedFiles;
+    for (const char* name : {"session", "server.txt", "installer.update", "installer.update.part",
+                             "installer.update.meta", "installer.staging/Contents/MacOS/x"}) {
+        protectedFiles.push_back(temp_.writeFile(std::string("data/") + name, "x", 0600));
+    }
+    std::wstring text;
+
+    EXPECT_EQ(run({"relax", "@/data"}, text), CommandResult::Done) << wideToUtf8(text);
+
+    EXPECT_EQ(fileMode(data), 0777u);
+    EXPECT_EQ(fileMode(dataFile), 0777u);
+    EXPECT_EQ(fileMode(dataFile.parent_path()), 0777u);
+    EXPECT_EQ(fileMode(bundleBinary), 0755u);
+    EXPECT_EQ(fileMode(nestedBundle), 0644u);
+    EXPECT_EQ(fileMode(outside), 0600u);
+    for (const fs::path& file : protectedFiles) {
+        EXPECT_EQ(fileMode(file), 0600u) << file;
+    }
+}
+
+// Refusals for lack of permission, for real: the command runs as an unprivileged user against
+// folders and files owned by root.
+TEST_F(FileCommandsTest, PermissionRefusalsAskForPrivileges) {
+    QM_REQUIRE_PRIVILEGE_SPLIT();
+    const fs::path locked = temp_.makeFolder("locked", 0755);  // root's, not writable by others
+    temp_.writeFile("locked/file.txt", "root's");
+    temp_.writeFile("open/mine.txt", "readable", 0644);
+    temp_.makeFolder("open", 0777);
+    temp_.writeFile("open/tree/root-file", "root's", 0644);
+    {
+        test::ZipBuilder zip(temp_.path() / "package.zip");
+        zip.file("Foo.vst3/Contents/Info.plist", "plist");
+        zip.close();
+    }
+    struct Case {
+        std::vector<std::string> words;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {{"create", "@/locked/new"}, "Could not create directory '@/locked/new': Permission denied"},
+        {{"create", "@/locked"}, "Could not set permissions on '@/locked': Operation not permitted"},
+        {{"copy", "@/open/mine.txt", "@/locked/copy.txt"},
+         "Could not copy '@/open/mine.txt' to '@/locked/copy.txt': Permission denied"},
+        {{"merge", "@/open/mine.txt", "@/locked/sub/copy.txt"},
+         "Could not create directory '@/locked/sub': Permission denied"},
+        {{"move", "@/open/mine.txt", "@/locked/moved.txt"},
+         "Could not move '@/open/mine.txt' to '@/locked/moved.txt': Permission denied"},
+        {{"delete", "@/locked/file.txt"}, "Could not delete '@/locked/file.txt': Permission denied"},
+        {{"relax", "@/open/tree"}, "Could not set permissions on '@/open/tree': Operation not permitted"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args;
+        for (const std::string& word : c.words) {
+            args.push_back(expand(word));
+        }
+        const test::RunResult run = test::runHelperAsUser("file_command", args);
+        ASSERT_TRUE(run.exitedWith(0)) << run.output;
+        EXPECT_EQ(run.output, "2\n" + expand(c.text)) << args.front();
+    }
+
+    const test::RunResult unzip = test::runHelperAsUser(
+        "file_command", {"unzip", expand("@/package.zip"), "Foo.vst3", expand("@/locked/Foo.vst3")});
+    EXPECT_TRUE(unzip.output.starts_with("2\nError when executing command: ")) << unzip.output;
+    EXPECT_NE(unzip.output.find("Permission denied"), std::string::npos) << unzip.output;
+
+    EXPECT_EQ(readFileText(locked / "file.txt"), "root's");
+    EXPECT_EQ(fileMode(locked), 0755u);
+    EXPECT_FALSE(fs::exists(locked / "Foo.vst3"));
+    EXPECT_FALSE(fs::exists(locked / "copy.txt"));
+    EXPECT_TRUE(fs::exists(temp_.path() / "open/mine.txt"));
+}
+
+}  // namespace
+}  // namespace qm

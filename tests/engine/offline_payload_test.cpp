@@ -1,0 +1,134 @@
+#include "engine/offline_payload.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/filesystem.hpp>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+
+#include "sdk/src/common/util/logging.h"
+#include "sdk/src/common/util/paths.h"
+#include "sdk/src/common/util/utf.h"
+#include "tests/engine/zip_builder.h"
+#include "tests/support/sandbox_root.h"
+#include "tests/support/temp_folder.h"
+
+namespace qm {
+namespace {
+
+namespace fs = boost::filesystem;
+using test::readFileText;
+
+class OfflinePayloadTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        test::processSandboxRoot();  // the info lines go to the sandbox's log
+        dataFolder_ = temp_.makeFolder("data");
+    }
+
+    // A Paths record whose running bundle is `bundle` (created as a folder).
+    Paths pathsFor(const fs::path& bundle) const {
+        fs::create_directories(bundle);
+        PathsSources sources;
+        sources.dataFolder = dataFolder_.string() + "/";
+        sources.home = temp_.path() / "home";
+        sources.appSupportFolder = temp_.path();
+        sources.appBundle = bundle;
+        return buildPaths(sources).paths;
+    }
+
+    fs::path downloadedBundle() const { return temp_.path() / "Downloads/Quillmarsh Installer.app"; }
+    fs::path cache() const { return dataFolder_ / "cache"; }
+
+    bool logContains(const std::wstring& line) const {
+        return readLogFile().find(line) != std::wstring::npos;
+    }
+
+    test::TempFolder temp_;
+    fs::path dataFolder_;
+};
+
+TEST_F(OfflinePayloadTest, DeploysIntoTheCacheReplacingFilesAndTheirMetadata) {
+    const Paths paths = pathsFor(downloadedBundle());
+    test::ZipBuilder zip(payloadPath(paths));
+    zip.file("index.json", "{\"new\": true}").file("Foo-1.2.0.zip", "package", 0600);
+    zip.close();
+    temp_.writeFile("data/cache/index.json", "{\"old\": true}");
+    temp_.writeFile("data/cache/index.json.meta", "ETag: old\n");
+    temp_.writeFile("data/cache/Other.zip.meta", "ETag: other\n");
+
+    ASSERT_TRUE(isPayloadPresent(paths));
+    deployPayload(paths);
+
+    EXPECT_EQ(readFileText(cache() / "index.json"), "{\"new\": true}");
+    EXPECT_FALSE(fs::exists(cache() / "index.json.meta"));
+    EXPECT_EQ(readFileText(cache() / "Foo-1.2.0.zip"), "package");
+    EXPECT_TRUE(fs::exists(cache() / "Other.zip.meta"));
+    EXPECT_TRUE(logContains(L"Deploying payload from " + utf8ToWide(payloadPath(paths).string()) + L" to \"" +
+                            utf8ToWide(cache().string()) + L"\""));
+}
+
+TEST_F(OfflinePayloadTest, InstalledCopyNeverTakesAPayload) {
+    const Paths paths = pathsFor(dataFolder_ / "Quillmarsh Installer.app");
+    test::ZipBuilder zip(payloadPath(paths));
+    zip.file("index.json", "{}");
+    zip.close();
+
+    EXPECT_FALSE(isPayloadPresent(paths));
+    deployPayload(paths);
+
+    EXPECT_FALSE(fs::exists(cache()));
+    EXPECT_TRUE(logContains(L"Skipping payload check since launched from quillMarsh folder"));
+}
+
+TEST_F(OfflinePayloadTest, FolderOrNothingNamedPayloadIsNoPayload) {
+    const Paths paths = pathsFor(downloadedBundle());
+    EXPECT_FALSE(isPayloadPresent(paths));
+
+    fs::create_directories(payloadPath(paths) / "index.json");
+    EXPECT_FALSE(isPayloadPresent(paths));
+    deployPayload(paths);
+
+    EXPECT_FALSE(fs::exists(cache()));
+    EXPECT_TRUE(logContains(L"No payload found, continuing in online mode."));
+}
+
+TEST_F(OfflinePayloadTest, EmptyArchiveChangesNothingAndDamagedOneThrows) {
+    const Paths paths = pathsFor(downloadedBundle());
+    temp_.writeFile("data/cache/index.json", "cached");
+    temp_.writeFile("data/cache/index.json.meta", "ETag: x\n");
+    {
+        // libzip removes an archive without entries when closing it: write the end record by hand.
+        std::ofstream out(payloadPath(paths).string(), std::ios::binary);
+        const char endOfCentralDirectory[22] = {'P', 'K', 5, 6};
+        out.write(endOfCentralDirectory, sizeof endOfCentralDirectory);
+    }
+
+    deployPayload(paths);
+    EXPECT_EQ(readFileText(cache() / "index.json"), "cached");
+    EXPECT_TRUE(fs::exists(cache() / "index.json.meta"));
+
+    temp_.writeFile("Downloads/.payload", "not an archive");
+    try {
+        deployPayload(paths);
+        FAIL() << "no exception";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), "Unable to read zip file: '" + payloadPath(paths).string() + "'");
+    }
+}
+
+TEST_F(OfflinePayloadTest, CacheFolderThatIsALinkIsNeverWrittenThrough) {
+    const Paths paths = pathsFor(downloadedBundle());
+    const fs::path elsewhere = temp_.makeFolder("elsewhere");
+    fs::create_symlink(elsewhere, cache());
+    test::ZipBuilder zip(payloadPath(paths));
+    zip.file("index.json", "{}");
+    zip.close();
+
+    EXPECT_THROW(deployPayload(paths), fs::filesystem_error);
+    EXPECT_TRUE(fs::is_empty(elsewhere));
+}
+
+}  // namespace
+}  // namespace qm

@@ -1,0 +1,337 @@
+#include "engine/zip_extraction.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <boost/filesystem.hpp>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+
+#include "engine/zip_archive.h"
+#include "tests/engine/zip_builder.h"
+#include "tests/support/sandbox_root.h"
+#include "tests/support/temp_folder.h"
+
+namespace qm {
+namespace {
+
+namespace fs = boost::filesystem;
+using test::fileMode;
+using test::readFileText;
+using test::ZipBuilder;
+
+class ZipExtractionTest : public ::testing::Test {
+  protected:
+    void SetUp() override { test::processSandboxRoot(); }  // warnings go to the sandbox's log
+
+    fs::path zipPath(const std::string& name = "package.zip") const { return temp_.path() / name; }
+    fs::path dest(const std::string& name = "dest") const { return temp_.path() / name; }
+
+    // Every path below the temp folder, relative to it, links not followed.
+    std::set<std::string> tree() const {
+        std::set<std::string> result;
+        for (fs::recursive_directory_iterator it(temp_.path()), end; it != end; ++it) {
+            result.insert(fs::relative(it->path(), temp_.path()).string());
+        }
+        return result;
+    }
+
+    test::TempFolder temp_;
+};
+
+TEST_F(ZipExtractionTest, PrefixSelectsOnlyItsOwnBundle) {
+    ZipBuilder zip(zipPath());
+    zip.folder("Foo.vst/")
+        .file("Foo.vst/Contents/Info.plist", "vst2 plist")
+        .file("Foo.vst/Contents/MacOS/Foo", "vst2 binary", 0755)
+        .folder("Foo.vst3/")
+        .folder("Foo.vst3/Contents/Resources/Empty/")
+        .folder("Foo.vst3/Contents/DosFolder", 0755, true)
+        .file("Foo.vst3/Contents/Info.plist", "vst3 plist")
+        .file("Foo.vstExtra/a.txt", "neither")
+        .file("Other.vst/Contents/Info.plist", "other");
+    zip.close();
+
+    extractZip(zipPath(), L"Foo.vst", dest("vst2/Foo.vst"), false);
+    extractZip(zipPath(), L"Foo.vst3", dest("vst3/Foo.vst3"), false);
+
+    EXPECT_EQ(readFileText(dest("vst2/Foo.vst/Contents/Info.plist")), "vst2 plist");
+    EXPECT_EQ(readFileText(dest("vst2/Foo.vst/Contents/MacOS/Foo")), "vst2 binary");
+    EXPECT_EQ(readFileText(dest("vst3/Foo.vst3/Contents/Info.plist")), "vst3 plist");
+    const std::set<std::string> expected = {
+        "package.zip",
+        "vst2",
+        "vst2/Foo.vst",
+        "vst2/Foo.vst/Contents",
+        "vst2/Foo.vst/Contents/Info.plist",
+        "vst2/Foo.vst/Contents/MacOS",
+        "vst2/Foo.vst/Contents/MacOS/Foo",
+        // folder entries create nothing: no Resources/Empty, no DosFolder
+        "vst3",
+        "vst3/Foo.vst3",
+        "vst3/Foo.vst3/Contents",
+        "vst3/Foo.vst3/Contents/Info.plist",
+    };
+    EXPECT_EQ(tree(), expected);
+}
+
+TEST_F(ZipExtractionTest, EntryNamedLikeThePrefixBecomesTheDestination) {
+    ZipBuilder zip(zipPath());
+    zip.file("Tool", "single file", 0755).file("Toolbox/x", "other");
+    zip.close();
+
+    extractZip(zipPath(), L"Tool", dest("bin/Tool"), false);
+
+    EXPECT_EQ(readFileText(dest("bin/Tool")), "single file");
+    EXPECT_EQ(fileMode(dest("bin/Tool")), 0755u);
+    EXPECT_FALSE(fs::exists(dest("bin/box")));
+}
+
+TEST_F(ZipExtractionTest, NothingUnderThePrefixCreatesNothing) {
+    ZipBuilder zip(zipPath());
+    zip.file("Bar.vst3/Contents/Info.plist", "x").folder("Foo.vst3/");
+    zip.close();
+
+    EXPECT_TRUE(extractZip(zipPath(), L"Foo.vst3", dest("Foo.vst3"), false));
+    EXPECT_FALSE(fs::exists(dest("Foo.vst3")));
+}
+
+TEST_F(ZipExtractionTest, ModesAreMaskedAndSpecialBitsNeverSurvive) {
+    struct Case {
+        unsigned archiveMode;
+        unsigned dataMode;  // empty prefix
+        unsigned codeMode;  // bundle prefix
+    };
+    const Case cases[] = {
+        {0, 0666, 0644},  // no mode in the archive
+        {0644, 0644, 0644},  {0755, 0755, 0755},  {0600, 0600, 0600},
+        {0777, 0777, 0755},  {0666, 0666, 0644},  {04755, 0755, 0755},
+        {02775, 0775, 0755}, {01777, 0777, 0755}, {06777, 0777, 0755},
+    };
+    ZipBuilder zip(zipPath());
+    for (const Case& c : cases) {
+        const std::string name = "f" + std::to_string(c.archiveMode);
+        zip.file(name, "data", c.archiveMode).file("B.bundle/" + name, "code", c.archiveMode);
+    }
+    zip.close();
+
+    extractZip(zipPath(), L"", dest("data"), false);
+    extractZip(zipPath(), L"B.bundle", dest("code/B.bundle"), false);
+
+    for (const Case& c : cases) {
+        const std::string name = "f" + std::to_string(c.archiveMode);
+        EXPECT_EQ(fileMode(dest("data") / name), c.dataMode) << name;
+        EXPECT_EQ(fileMode(dest("code/B.bundle") / name), c.codeMode) << name;
+    }
+}
+
+TEST_F(ZipExtractionTest, ExtractingAgainReplacesFilesButNeverWritesThroughWhatWasThere) {
+    ZipBuilder zip(zipPath());
+    zip.file("a.txt", "new a").file("b.txt", "new b").file("c.txt", "new c");
+    zip.close();
+    const fs::path outside = temp_.writeFile("outside.txt", "keep", 0644);
+    const fs::path hardLinked = temp_.writeFile("hard.txt", "old c", 0644);
+    fs::create_directories(dest());
+    temp_.writeFile("dest/a.txt", "old a, longer than the new content", 0666);
+    fs::create_symlink(outside, dest() / "b.txt");
+    fs::create_hard_link(hardLinked, dest() / "c.txt");
+
+    extractZip(zipPath(), L"", dest(), false);
+
+    EXPECT_EQ(readFileText(dest() / "a.txt"), "new a");
+    EXPECT_EQ(readFileText(dest() / "b.txt"), "new b");
+    EXPECT_FALSE(fs::is_symlink(dest() / "b.txt"));
+    EXPECT_EQ(readFileText(dest() / "c.txt"), "new c");
+    EXPECT_EQ(readFileText(outside), "keep");
+    EXPECT_EQ(readFileText(hardLinked), "old c");
+}
+
+TEST_F(ZipExtractionTest, SecondExtractionFailsAtAnExistingLink) {
+    ZipBuilder zip(zipPath());
+    zip.file("Versions/A/lib", "x").link("Versions/Current", "A");
+    zip.close();
+
+    extractZip(zipPath(), L"", dest(), false);
+    EXPECT_EQ(fs::read_symlink(dest() / "Versions/Current"), fs::path("A"));
+    EXPECT_EQ(readFileText(dest() / "Versions/Current/lib"), "x");
+    EXPECT_THROW(extractZip(zipPath(), L"", dest(), false), fs::filesystem_error);
+}
+
+TEST_F(ZipExtractionTest, RemoveMetaDeletesTheCacheMetadataBesideEachWrittenFile) {
+    ZipBuilder zip(zipPath());
+    zip.file("a.bin", "payload a").file("sub/b.bin", "payload b");
+    zip.close();
+    temp_.writeFile("with/a.bin.meta", "Last-Modified: x\n");
+    temp_.writeFile("with/sub/b.bin.meta", "ETag: y\n");
+    temp_.writeFile("with/other.meta", "unrelated\n");
+    temp_.writeFile("without/a.bin.meta", "Last-Modified: x\n");
+
+    extractZip(zipPath(), L"", dest("with"), true);
+    extractZip(zipPath(), L"", dest("without"), false);
+
+    EXPECT_FALSE(fs::exists(dest("with/a.bin.meta")));
+    EXPECT_FALSE(fs::exists(dest("with/sub/b.bin.meta")));
+    EXPECT_TRUE(fs::exists(dest("with/other.meta")));
+    EXPECT_TRUE(fs::exists(dest("without/a.bin.meta")));
+    EXPECT_EQ(readFileText(dest("with/sub/b.bin")), "payload b");
+}
+
+TEST_F(ZipExtractionTest, DamagedEntryStopsWithItsTextAndKeepsWhatCameBefore) {
+    ZipBuilder zip(zipPath());
+    zip.file("first.txt", "first")
+        .file("damaged.bin", "0123456789-DAMAGED-CONTENT-0123456789", 0644, true)
+        .file("last.txt", "last");
+    zip.close();
+    test::corruptStoredData(zipPath(), "DAMAGED-CONTENT");
+
+    try {
+        extractZip(zipPath(), L"", dest(), false);
+        FAIL() << "no exception";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Unknown error unzipping 'damaged.bin' from '" + dest().string() + "'");
+    }
+    EXPECT_EQ(readFileText(dest() / "first.txt"), "first");
+    EXPECT_FALSE(fs::exists(dest() / "damaged.bin"));  // no half-written file is left
+    EXPECT_FALSE(fs::exists(dest() / "last.txt"));
+}
+
+TEST_F(ZipExtractionTest, UnreadableArchivesAreReportedWithTheirPath) {
+    temp_.writeFile("not-a-zip.zip", "plain text, no archive");
+    temp_.makeFolder("folder.zip");
+    for (const char* name : {"not-a-zip.zip", "folder.zip", "missing.zip"}) {
+        try {
+            extractZip(zipPath(name), L"", dest(), false);
+            FAIL() << name;
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()), "Unable to read zip file: '" + zipPath(name).string() + "'");
+        }
+    }
+    EXPECT_FALSE(fs::exists(dest()));
+}
+
+TEST_F(ZipExtractionTest, OpenArchiveCanBeExtractedByTheCaller) {
+    ZipBuilder zip(zipPath());
+    zip.file("Contents/Info.plist", "plist", 0666).file("Contents/MacOS/App", "app", 0777);
+    zip.close();
+
+    ZipArchive archive = openZipArchive(zipPath());
+    extractZipEntries(archive.get(), L"", dest("Installer.app"), false);
+
+    EXPECT_EQ(zip_get_num_entries(archive.get(), 0), 2);  // still open
+    EXPECT_EQ(fileMode(dest("Installer.app/Contents/MacOS/App")), 0755u);
+    EXPECT_EQ(fileMode(dest("Installer.app/Contents/Info.plist")), 0644u);
+    EXPECT_TRUE(closeZipArchive(std::move(archive)));
+}
+
+TEST_F(ZipExtractionTest, FileWhereAFolderIsNeededFails) {
+    ZipBuilder zip(zipPath());
+    zip.file("a", "file").file("a/b", "below a file");
+    zip.close();
+
+    EXPECT_THROW(extractZip(zipPath(), L"", dest(), false), fs::filesystem_error);
+    EXPECT_EQ(readFileText(dest() / "a"), "file");
+}
+
+// Hostile archives: whatever they hold, nothing appears outside the destination, no special mode
+// bit exists afterwards and, for bundles, nothing is writable by group or others. The destination
+// lies two levels below the temp folder, so that names climbing out with ".." would land in it.
+class HostileArchiveTest : public ZipExtractionTest {
+  protected:
+    void SetUp() override {
+        ZipExtractionTest::SetUp();
+        sentinel_ = temp_.writeFile("outside/sentinel", "untouched");
+    }
+
+    void checkContained(const fs::path& destination, bool bundle) {
+        for (const std::string& entry : tree()) {
+            const fs::path path = temp_.path() / entry;
+            const std::string relative = fs::relative(destination, temp_.path()).string();
+            const bool inside = entry == relative || entry.starts_with(relative + "/");
+            const std::set<std::string> expectedOutside = {"package.zip", "outside", "outside/sentinel",
+                                                           "target"};
+            EXPECT_TRUE(inside || expectedOutside.contains(entry)) << "created outside: " << entry;
+            if (fs::is_symlink(path)) {
+                const fs::path resolved = fs::weakly_canonical(path);
+                EXPECT_TRUE(resolved.string().starts_with(fs::canonical(destination).string()))
+                    << entry << " -> " << fs::read_symlink(path);
+                continue;
+            }
+            const unsigned mode = fileMode(path);
+            EXPECT_EQ(mode & 07000u, 0u) << entry;
+            if (bundle && inside) {
+                EXPECT_EQ(mode & 0022u, 0u) << entry;
+            }
+        }
+        EXPECT_EQ(readFileText(sentinel_), "untouched");
+    }
+
+    fs::path sentinel_;
+};
+
+TEST_F(HostileArchiveTest, CorpusStaysInsideTheDestination) {
+    ZipBuilder zip(zipPath());
+    zip.file("B.bundle/../../outside/dotdot", "x")
+        .file("B.bundle/a/../../../outside/dotdot2", "x")
+        .file("B.bundle/ok/file", "fine", 06777)
+        .link("B.bundle/up", "../../outside")
+        .link("B.bundle/abs", "/tmp")
+        .file("B.bundle/up/through-refused-link", "lands in a real folder named up")
+        .link("B.bundle/l1", ".")
+        .link("B.bundle/l1/l2", "..")  // would resolve through l1 to the bundle's parent
+        .link("B.bundle/later", "b/c/../..")
+        .link("B.bundle/b", ".")
+        .link("B.bundle/inner", "ok")  // fine: stays inside
+        .file("B.bundle/inner/written-through-link", "x")
+        .link("B.bundle/chain", "inner/../..")
+        .file("B.bundle/setuid", "x", 04755);
+    zip.close();
+
+    extractZip(zipPath(), L"B.bundle", dest("target/B.bundle"), false);
+
+    checkContained(dest("target/B.bundle"), true);
+    EXPECT_EQ(readFileText(dest("target/B.bundle/ok/file")), "fine");
+    EXPECT_EQ(fileMode(dest("target/B.bundle/ok/file")), 0755u);
+    EXPECT_EQ(fileMode(dest("target/B.bundle/setuid")), 0755u);
+    EXPECT_EQ(fs::read_symlink(dest("target/B.bundle/inner")), fs::path("ok"));
+    EXPECT_EQ(fs::read_symlink(dest("target/B.bundle/l1")), fs::path("."));
+    EXPECT_FALSE(fs::is_symlink(dest("target/B.bundle/up")));
+    EXPECT_EQ(readFileText(dest("target/B.bundle/up/through-refused-link")),
+              "lands in a real folder named up");
+    for (const char* refused : {"abs", "l2", "later", "chain", "ok/written-through-link"}) {
+        EXPECT_FALSE(fs::exists(fs::symlink_status(dest("target/B.bundle") / refused))) << refused;
+    }
+}
+
+TEST_F(HostileArchiveTest, AbsoluteAndNamelessEntriesStayInsideTheDestination) {
+    ZipBuilder zip(zipPath());
+    zip.file("/outside/absolute", "inside after all")
+        .file("//twice", "x")
+        .file("", "no name")
+        .file(".", "dot");
+    zip.close();
+
+    extractZip(zipPath(), L"", dest("target/dest"), false);
+
+    checkContained(dest("target/dest"), false);
+    EXPECT_EQ(readFileText(dest("target/dest/outside/absolute")), "inside after all");
+    EXPECT_EQ(readFileText(dest("target/dest/twice")), "x");
+    EXPECT_TRUE(fs::is_directory(dest("target/dest")));  // nameless entries never replace it
+}
+
+TEST_F(HostileArchiveTest, DestinationThatIsALinkIsRefused) {
+    ZipBuilder zip(zipPath());
+    zip.file("B.bundle/file", "x");
+    zip.close();
+    temp_.makeFolder("target");
+    fs::create_symlink(temp_.path() / "outside", dest("target/B.bundle"));
+
+    EXPECT_THROW(extractZip(zipPath(), L"B.bundle", dest("target/B.bundle"), false), fs::filesystem_error);
+    EXPECT_EQ(fs::directory_iterator(temp_.path() / "outside")->path(), sentinel_);
+    EXPECT_EQ(++fs::directory_iterator(temp_.path() / "outside"), fs::directory_iterator());
+}
+
+}  // namespace
+}  // namespace qm
