@@ -1,0 +1,7 @@
+#include "net/data_loader.h"
+
+namespace qm {
+
+DataLoader::~DataLoader() = default;
+
+}  // namespace qm

@@ -1,0 +1,71 @@
+// DownloadTask: fetches one URL into one local file, the target, and keeps it current with as little
+// traffic as possible. The body goes into "<target>.part" and takes the target's place (one atomic
+// rename) only when it is complete; "<target>.meta" keeps the validators of the downloaded version
+// (line 1 Last-Modified, line 2 ETag, both as received) so that the next run asks conditionally, and
+// its modification time marks the target as current for the rest of this run.
+#pragma once
+
+#include <boost/filesystem/path.hpp>
+#include <boost/shared_ptr.hpp>
+#include <optional>
+#include <string>
+
+#include "net/file_output_stream.h"
+#include "net/http_request_task_base.h"
+
+namespace qm {
+
+class DownloadTask : public HTTPRequestTaskBase {
+  public:
+    // The largest ".meta" file that is read; anything beyond is ignored.
+    static constexpr std::size_t kMaxMetaFileSize = 64 * 1024;
+
+    // `system` is not owned and must outlive the task. `headers` are extra request fields (the
+    // conditional field is added by run).
+    static boost::shared_ptr<DownloadTask> create(const HTTPSystem* system, std::wstring url,
+                                                  boost::filesystem::path target, Headers headers = {});
+    ~DownloadTask() override;
+
+    // The whole download: Done when the target is present and current, Failed with the Error stored,
+    // Running only when the transfer stopped because the task was cancelled.
+    TaskState run() override;
+    std::ostream& outputStream() override { return partFile_; }
+    // (Re)creates the ".part" file empty, never through a link or into a file that is there already.
+    std::optional<Error> resetOutput() override;
+
+    // False when the ".meta" file was modified after programStartTime (the target is current); else
+    // true with its two lines (empty when it is missing or unreadable).
+    bool readMetaFile(std::wstring& lastModified, std::wstring& eTag) const;
+    // Replaces the ".meta" file with the two lines; a failure is logged, not reported.
+    void writeMetaFile(const std::wstring& lastModified, const std::wstring& eTag) const;
+
+    // Whether the companion files (and so the target) are made readable and writable by everyone, as
+    // the download cache shared by the user's and the elevated process needs (the default). A download
+    // of code, such as the installer's own archive, turns it off: its files are then 0644.
+    void setWorldWritable(bool worldWritable) { worldWritable_ = worldWritable; }
+
+    const std::wstring& url() const { return url_; }
+    const boost::filesystem::path& target() const { return target_; }
+    const boost::filesystem::path& metaPath() const { return metaPath_; }
+    const boost::filesystem::path& partPath() const { return partPath_; }
+
+  private:
+    DownloadTask(const HTTPSystem* system, std::wstring url, boost::filesystem::path target, Headers headers);
+
+    void prepareTargetFolder() const;
+    // Gives a file this task created the mode its companions need; a failure is logged.
+    void setFileMode(int fd, const boost::filesystem::path& path) const;
+    // Marks the ".meta" file as confirmed in this run; false when it cannot.
+    bool touchMetaFile() const;
+    TaskState fail(Error error);
+
+    const std::wstring url_;
+    const boost::filesystem::path target_;
+    const boost::filesystem::path metaPath_;
+    const boost::filesystem::path partPath_;
+    Headers headers_;
+    FileOutputStream partFile_;
+    bool worldWritable_ = true;
+};
+
+}  // namespace qm

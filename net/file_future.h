@@ -1,0 +1,38 @@
+// FileFuture: what a DataLoader answers with: a Task already queued behind the work that brings a file
+// into the download cache. Once it has ended it tells how the download went and where the file is; it
+// keeps no bytes in memory until data() is asked for.
+#pragma once
+
+#include <boost/filesystem/path.hpp>
+#include <cstdint>
+#include <string>
+
+#include "sdk/src/common/util/error.h"
+#include "sdk/src/common/util/task.h"
+
+namespace qm {
+
+class FileFuture : public Task {
+  public:
+    ~FileFuture() override;
+
+    // The state of the download behind the future (always Done offline). Any thread.
+    virtual TaskState downloadState() const = 0;
+    // The download's Error (the empty Error offline); read it once the download has ended.
+    virtual const Error& downloadError() const = 0;
+    // How far the work has come, from 0 to 1. Any thread.
+    virtual float progress() const = 0;
+    // The file's bytes, read from the cache at the first call after the future has ended Done. Throws
+    // std::runtime_error ("Error reading file '<path>': [errno] <text>") when that read fails, which a
+    // calling task's step turns into its Error. Empty when the future did not end Done.
+    virtual const std::string& data() const = 0;
+    // The file in the download cache.
+    virtual boost::filesystem::path localPath() const = 0;
+    // The file's size in bytes, known once the future has ended Done.
+    virtual std::uint64_t size() const = 0;
+
+  protected:
+    FileFuture() = default;
+};
+
+}  // namespace qm

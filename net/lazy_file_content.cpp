@@ -1,0 +1,122 @@
+#include "net/lazy_file_content.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+#include "platform/linux/unique_fd.h"
+#include "sdk/src/common/util/utf.h"
+
+namespace qm {
+
+namespace {
+
+// A file shorter than the size it had a moment ago has no error number of its own.
+constexpr int kShortFileError = ENODATA;
+
+std::string errnoText(int number) {
+    return std::strerror(number);
+}
+
+// O_NONBLOCK: opening a FIFO planted in the cache must not hang the worker.
+UniqueFd openForReading(const boost::filesystem::path& path) {
+    return UniqueFd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+}
+
+// The number of bytes read into data (fewer than count only at the end of the file), or -1.
+ssize_t readAt(int fd, char* data, std::size_t count, off_t offset) {
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t got = ::pread(fd, data + done, count - done, offset + static_cast<off_t>(done));
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return -1;
+        }
+        if (got == 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    return static_cast<ssize_t>(done);
+}
+
+}  // namespace
+
+std::wstring fileReadErrorText(const boost::filesystem::path& path, int number, const std::string& text) {
+    return L"Error reading file '" + utf8ToWide(path.string()) + L"': [" + std::to_wstring(number) + L"] " +
+           utf8ToWide(text);
+}
+
+std::optional<Error> LazyFileContent::check(const boost::filesystem::path& path) {
+    path_ = path;
+    const UniqueFd file = openForReading(path);
+    if (!file) {
+        const int number = errno;
+        return Error(fileReadErrorText(path, number, errnoText(number)));
+    }
+    struct stat info {};
+    if (::fstat(file.get(), &info) != 0) {
+        const int number = errno;
+        return Error(fileReadErrorText(path, number, errnoText(number)));
+    }
+    if (!S_ISREG(info.st_mode)) {
+        const int number = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+        return Error(fileReadErrorText(path, number, errnoText(number)));
+    }
+    if (info.st_size > 0) {
+        char first = 0;
+        const ssize_t got = readAt(file.get(), &first, 1, 0);
+        if (got != 1) {
+            const int number = got < 0 ? errno : kShortFileError;
+            return Error(fileReadErrorText(path, number, errnoText(number)));
+        }
+    }
+    std::lock_guard lock(mutex_);
+    checked_ = true;
+    checkedSize_ = static_cast<std::uint64_t>(info.st_size);
+    return std::nullopt;
+}
+
+std::uint64_t LazyFileContent::size() const {
+    std::lock_guard lock(mutex_);
+    return loaded_ ? bytes_.size() : checkedSize_;
+}
+
+const std::string& LazyFileContent::bytes() const {
+    std::lock_guard lock(mutex_);
+    if (loaded_ || !checked_) {
+        return bytes_;
+    }
+    const auto fail = [this](int number) {
+        bytes_.clear();
+        bytes_.shrink_to_fit();
+        throw std::runtime_error(wideToUtf8(fileReadErrorText(path_, number, errnoText(number))));
+    };
+    const UniqueFd file = openForReading(path_);
+    struct stat info {};
+    if (!file || ::fstat(file.get(), &info) != 0) {
+        fail(errno);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        fail(S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
+    }
+    // The file as it is now: a later download may have replaced it since the check.
+    bytes_.resize(static_cast<std::size_t>(info.st_size));
+    const ssize_t got = readAt(file.get(), bytes_.data(), bytes_.size(), 0);
+    if (got < 0) {
+        fail(errno);
+    }
+    if (static_cast<std::size_t>(got) != bytes_.size()) {
+        fail(kShortFileError);
+    }
+    loaded_ = true;
+    return bytes_;
+}
+
+}  // namespace qm

@@ -1,0 +1,48 @@
+// LazyFileContent: the bytes of a file in the download cache, read only when somebody asks for them.
+// A future checks its file when it runs, but a package that is only unzipped from its path is never
+// held in memory; the catalogue, which needs the bytes, reads them on its first call.
+#pragma once
+
+#include <boost/filesystem/path.hpp>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "sdk/src/common/util/error.h"
+
+namespace qm {
+
+class LazyFileContent {
+  public:
+    LazyFileContent() = default;
+    LazyFileContent(const LazyFileContent&) = delete;
+    LazyFileContent& operator=(const LazyFileContent&) = delete;
+
+    // Opens the file, takes its size and reads its first byte, so that a file that cannot be read
+    // fails here and not in a later caller. Failures:
+    //   the file does not open or cannot be read: "Error reading file '<path>': [errno] <text>";
+    //   its size cannot be taken, or it is no regular file: "Error reading file '<path>': [code] <message>".
+    std::optional<Error> check(const boost::filesystem::path& path);
+
+    // The size found by check, or the number of bytes once they have been read.
+    std::uint64_t size() const;
+
+    // The whole file as it is now, read at the first call (any thread; calls are serialised). Throws
+    // std::runtime_error with an "Error reading file" text when the read fails; a later call tries
+    // again. Empty when check never succeeded.
+    const std::string& bytes() const;
+
+  private:
+    boost::filesystem::path path_;
+    bool checked_ = false;
+    std::uint64_t checkedSize_ = 0;
+    mutable std::mutex mutex_;
+    mutable bool loaded_ = false;
+    mutable std::string bytes_;
+};
+
+// "Error reading file '<path>': [<number>] <text>".
+std::wstring fileReadErrorText(const boost::filesystem::path& path, int number, const std::string& text);
+
+}  // namespace qm

@@ -1,0 +1,29 @@
+#include "net/offline_file_future.h"
+
+#include <boost/filesystem/operations.hpp>
+
+namespace qm {
+
+boost::shared_ptr<OfflineFileFuture> OfflineFileFuture::create(boost::filesystem::path localPath) {
+    return boost::shared_ptr<OfflineFileFuture>(new OfflineFileFuture(std::move(localPath)));
+}
+
+OfflineFileFuture::OfflineFileFuture(boost::filesystem::path localPath) : localPath_(std::move(localPath)) {}
+
+const Error& OfflineFileFuture::downloadError() const {
+    static const Error none;
+    return none;
+}
+
+TaskState OfflineFileFuture::run() {
+    // Throws for a missing file and for anything that is not a regular file.
+    boost::filesystem::file_size(localPath_);
+    if (std::optional<Error> failure = content_.check(localPath_)) {
+        setError(std::move(*failure));
+        return TaskState::Failed;
+    }
+    progress_.store(1.0f, std::memory_order_relaxed);
+    return TaskState::Done;
+}
+
+}  // namespace qm

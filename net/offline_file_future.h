@@ -1,0 +1,41 @@
+// OfflineFileFuture: the future of an offline load: the file is taken from the download cache that an
+// offline payload filled, without any network access. Its run checks that the file is there and can
+// be read; the bytes are read only when data() is first asked for.
+#pragma once
+
+#include <atomic>
+#include <boost/filesystem/path.hpp>
+#include <boost/shared_ptr.hpp>
+
+#include "net/file_future.h"
+#include "net/lazy_file_content.h"
+
+namespace qm {
+
+class OfflineFileFuture : public FileFuture {
+  public:
+    static boost::shared_ptr<OfflineFileFuture> create(boost::filesystem::path localPath);
+
+    // Done when the file is a readable regular file. A missing file, or anything that is not a
+    // regular file, throws the file system's error (the task fails with "Unexpected error."); a file
+    // that cannot be read fails with "Error reading file '<path>': [errno] <text>".
+    TaskState run() override;
+
+    TaskState downloadState() const override { return TaskState::Done; }
+    // One shared empty Error: there is no download offline.
+    const Error& downloadError() const override;
+    // 0 until run has checked the file, then 1.
+    float progress() const override { return progress_.load(std::memory_order_relaxed); }
+    const std::string& data() const override { return content_.bytes(); }
+    boost::filesystem::path localPath() const override { return localPath_; }
+    std::uint64_t size() const override { return content_.size(); }
+
+  private:
+    explicit OfflineFileFuture(boost::filesystem::path localPath);
+
+    const boost::filesystem::path localPath_;
+    std::atomic<float> progress_{0.0f};
+    LazyFileContent content_;
+};
+
+}  // namespace qm

@@ -1,0 +1,55 @@
+#include "net/online_file_future.h"
+
+#include <boost/filesystem/operations.hpp>
+
+#include "sdk/src/common/util/utf.h"
+
+namespace qm {
+
+namespace fs = boost::filesystem;
+
+boost::shared_ptr<OnlineFileFuture> OnlineFileFuture::create(fs::path localPath,
+                                                             boost::shared_ptr<DownloadTask> download,
+                                                             bool allowStaleCopy) {
+    return boost::shared_ptr<OnlineFileFuture>(
+        new OnlineFileFuture(std::move(localPath), std::move(download), allowStaleCopy));
+}
+
+OnlineFileFuture::OnlineFileFuture(fs::path localPath, boost::shared_ptr<DownloadTask> download,
+                                   bool allowStaleCopy)
+    : localPath_(std::move(localPath)), download_(std::move(download)), allowStaleCopy_(allowStaleCopy) {}
+
+TaskState OnlineFileFuture::run() {
+    const std::wstring shownPath = utf8ToWide(localPath_.string());
+    if (download_->state() != TaskState::Done) {
+        const auto failWith = [&](const std::wstring& message) {
+            Error error(message);
+            error.setCause(download_->error());
+            setError(std::move(error));
+            return TaskState::Failed;
+        };
+        if (!allowStaleCopy_) {
+            return failWith(L"Download failed for file '" + shownPath + L"'.");
+        }
+        boost::system::error_code code;
+        const fs::file_status status = fs::status(localPath_, code);
+        if (status.type() == fs::file_not_found) {
+            return failWith(L"Download failed for file '" + shownPath +
+                            L"', and no local copy is available.");
+        }
+        if (code) {
+            setError(Error(L"Error reading file '" + shownPath + L"': [" + std::to_wstring(code.value()) +
+                           L"] " + utf8ToWide(code.message())));
+            return TaskState::Failed;
+        }
+        // Anything at the path counts as the stale copy; the download state still tells the caller
+        // that the download failed.
+    }
+    if (std::optional<Error> failure = content_.check(localPath_)) {
+        setError(std::move(*failure));
+        return TaskState::Failed;
+    }
+    return TaskState::Done;
+}
+
+}  // namespace qm

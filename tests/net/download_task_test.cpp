@@ -1,0 +1,411 @@
+#include "net/download_task.h"
+
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <gtest/gtest.h>
+
+#include <boost/filesystem/operations.hpp>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "net/http_system.h"
+#include "net/program_start_time.h"
+#include "sdk/src/common/util/utf.h"
+#include "tests/support/cutting_tcp_proxy.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/sandbox_root.h"
+#include "tests/support/scripted_http_server.h"
+#include "tests/support/static_http_server.h"
+#include "tests/support/temp_folder.h"
+
+namespace qm {
+namespace {
+
+namespace fs = boost::filesystem;
+using test::ScriptedAnswer;
+
+// Bytes that differ from position to position, so that a shifted or repeated piece shows.
+std::string patternBody(std::size_t size, std::uint32_t seed = 12345) {
+    std::string body(size, '\0');
+    std::uint32_t state = seed;
+    for (char& c : body) {
+        state = state * 1103515245u + 12345u;
+        c = static_cast<char>(state >> 24);
+    }
+    return body;
+}
+
+std::int64_t now() {
+    return static_cast<std::int64_t>(std::time(nullptr));
+}
+
+void setModificationTime(const fs::path& path, std::int64_t seconds) {
+    const utimbuf times{static_cast<time_t>(seconds), static_cast<time_t>(seconds)};
+    ASSERT_EQ(::utime(path.c_str(), &times), 0) << path;
+}
+
+std::int64_t modificationTime(const fs::path& path) {
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+    return info.st_mtim.tv_sec;
+}
+
+class DownloadTaskTest : public testing::Test {
+  protected:
+    // Logging reads Paths: keep it inside the sandbox.
+    static void SetUpTestSuite() { test::processSandboxRoot(); }
+
+    // Every test plays a run that started 100 s ago, unless it says otherwise.
+    void SetUp() override { setProgramStartTime(now() - 100); }
+
+    // A target in the cache left by an earlier run: its ".meta" is older than this run's start.
+    void writeOldCopy(std::string_view content, std::optional<std::string_view> meta) {
+        folder_.writeFile("cache/file.zip", content);
+        if (meta) {
+            folder_.writeFile("cache/file.zip.meta", *meta);
+            setModificationTime(metaPath(), now() - 1000);
+        }
+    }
+
+    boost::shared_ptr<DownloadTask> run(std::string_view path = "/file.zip") {
+        auto task = DownloadTask::create(&http_, utf8ToWide(server_.url(path)), target());
+        task->runToCompletion();
+        return task;
+    }
+
+    fs::path target() const { return folder_.path() / "cache" / "file.zip"; }
+    fs::path metaPath() const { return folder_.path() / "cache" / "file.zip.meta"; }
+    fs::path partPath() const { return folder_.path() / "cache" / "file.zip.part"; }
+
+    test::ScriptedHttpServer server_;
+    HTTPSystem http_{L"test"};
+    test::TempFolder folder_;
+};
+
+TEST_F(DownloadTaskTest, FirstDownloadWritesTargetAndMetaWithTheServersValidators) {
+    const std::string body = patternBody(100000);
+    server_.enqueue("/file.zip", ScriptedAnswer::ok(body)
+                                     .header("Last-Modified", "Tue, 02 Jan 2024 10:00:00 GMT")
+                                     .header("ETag", "\"5f-abc\""));
+    const auto task = run();
+
+    ASSERT_EQ(task->state(), TaskState::Done) << task->error().describe();
+    const auto requests = server_.requests("/file.zip");
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_FALSE(requests[0].header("If-None-Match"));
+    EXPECT_FALSE(requests[0].header("If-Modified-Since"));
+    EXPECT_EQ(test::readFileText(target()), body);
+    EXPECT_EQ(test::readFileText(metaPath()), "Tue, 02 Jan 2024 10:00:00 GMT\n\"5f-abc\"\n");
+    EXPECT_FALSE(fs::exists(partPath()));  // it became the target
+    // The cache is shared by the user's and the elevated process.
+    EXPECT_EQ(test::fileMode(target()), 0777u);
+    EXPECT_EQ(test::fileMode(metaPath()), 0777u);
+}
+
+TEST_F(DownloadTaskTest, ResponseWithoutValidatorsLeavesTwoEmptyLines) {
+    server_.enqueue("/file.zip", ScriptedAnswer::ok("abc"));
+    const auto task = run();
+    ASSERT_EQ(task->state(), TaskState::Done);
+    EXPECT_EQ(test::readFileText(metaPath()), "\n\n");
+}
+
+TEST_F(DownloadTaskTest, MissingTargetFolderIsCreatedWithItsParents) {
+    server_.enqueue("/file.zip", ScriptedAnswer::ok("abc"));
+    const fs::path deep = folder_.path() / "a" / "b" / "c" / "file.zip";
+    auto task = DownloadTask::create(&http_, utf8ToWide(server_.url("/file.zip")), deep);
+    task->runToCompletion();
+    ASSERT_EQ(task->state(), TaskState::Done) << task->error().describe();
+    EXPECT_EQ(test::readFileText(deep), "abc");
+}
+
+// Which validator an earlier run's ".meta" turns into, and what a 304 answer then does.
+TEST_F(DownloadTaskTest, ConditionalFieldFollowsTheMetaFile) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> meta;
+        std::optional<std::string> ifNoneMatch;
+        std::optional<std::string> ifModifiedSince;
+    };
+    const std::vector<Case> cases = {
+        {"both lines: the ETag only", "Mon, 01 Jan 2024 00:00:00 GMT\n\"e1\"\n", "\"e1\"", std::nullopt},
+        {"no ETag: Last-Modified", "Mon, 01 Jan 2024 00:00:00 GMT\n\n", std::nullopt,
+         "Mon, 01 Jan 2024 00:00:00 GMT"},
+        {"CR LF line ends", "Mon, 01 Jan 2024 00:00:00 GMT\r\nW/\"e2\"\r\n", "W/\"e2\"", std::nullopt},
+        {"missing second line", "Mon, 01 Jan 2024 00:00:00 GMT", std::nullopt,
+         "Mon, 01 Jan 2024 00:00:00 GMT"},
+        {"ETag only", "\n\"e3\"\n", "\"e3\"", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeOldCopy("old bytes", c.meta);
+        const std::size_t before = server_.requestCount("/file.zip");
+        server_.enqueue("/file.zip", ScriptedAnswer::withStatus(304));
+
+        const auto task = run();
+
+        ASSERT_EQ(task->state(), TaskState::Done) << task->error().describe();
+        const auto requests = server_.requests("/file.zip");
+        ASSERT_EQ(requests.size(), before + 1);
+        EXPECT_EQ(requests.back().header("If-None-Match"), c.ifNoneMatch);
+        EXPECT_EQ(requests.back().header("If-Modified-Since"), c.ifModifiedSince);
+        // 304: the copy and the validators stay, the ".meta" is marked as confirmed in this run.
+        EXPECT_EQ(test::readFileText(target()), "old bytes");
+        EXPECT_EQ(test::readFileText(metaPath()), *c.meta);
+        EXPECT_GT(modificationTime(metaPath()), programStartTime());
+        EXPECT_EQ(test::readFileText(partPath()), "");
+    }
+}
+
+TEST_F(DownloadTaskTest, TargetConfirmedInThisRunCostsNoRequest) {
+    writeOldCopy("old bytes", "\n\"e1\"\n");
+    server_.enqueue("/file.zip", ScriptedAnswer::withStatus(304));
+    ASSERT_EQ(run()->state(), TaskState::Done);
+    ASSERT_EQ(server_.requestCount(), 1u);
+
+    // The next download of the same target in this run is answered from the cache, without a request
+    // and without touching the ".part" file.
+    fs::remove(partPath());
+    const auto again = run();
+    EXPECT_EQ(again->state(), TaskState::Done);
+    EXPECT_EQ(server_.requestCount(), 1u);
+    EXPECT_FALSE(fs::exists(partPath()));
+    EXPECT_EQ(again->connection(), nullptr);
+
+    // A later run asks again.
+    setProgramStartTime(now() + 10);
+    server_.enqueue("/file.zip", ScriptedAnswer::withStatus(304));
+    EXPECT_EQ(run()->state(), TaskState::Done);
+    EXPECT_EQ(server_.requestCount(), 2u);
+}
+
+TEST_F(DownloadTaskTest, MetaFromTheSameSecondAsTheStartDoesNotCount) {
+    writeOldCopy("old bytes", "\n\"e1\"\n");
+    setModificationTime(metaPath(), programStartTime());
+    server_.enqueue("/file.zip", ScriptedAnswer::withStatus(304));
+    EXPECT_EQ(run()->state(), TaskState::Done);
+    EXPECT_EQ(server_.requestCount(), 1u);
+}
+
+TEST_F(DownloadTaskTest, WithoutTargetTheMetaIsNotRead) {
+    folder_.writeFile("cache/file.zip.meta", "Mon, 01 Jan 2024 00:00:00 GMT\n\"e1\"\n");
+    setModificationTime(metaPath(), now() - 1000);
+    server_.enqueue("/file.zip", ScriptedAnswer::ok("new").header("ETag", "\"e2\""));
+    const auto task = run();
+    ASSERT_EQ(task->state(), TaskState::Done);
+    const auto request = server_.requests("/file.zip").at(0);
+    EXPECT_FALSE(request.header("If-None-Match"));
+    EXPECT_FALSE(request.header("If-Modified-Since"));
+    EXPECT_EQ(test::readFileText(target()), "new");
+    EXPECT_EQ(test::readFileText(metaPath()), "\n\"e2\"\n");
+}
+
+TEST_F(DownloadTaskTest, NotModifiedThatWasNotAskedForIsAFailure) {
+    struct Case {
+        const char* name;
+        bool targetPresent;
+    };
+    for (const Case& c : {Case{"copy without validators", true}, Case{"no copy", false}}) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder_.path() / "cache");
+        if (c.targetPresent) {
+            writeOldCopy("old bytes", std::nullopt);
+        }
+        server_.enqueue("/file.zip", ScriptedAnswer::withStatus(304));
+
+        const auto task = run();
+
+        EXPECT_EQ(task->state(), TaskState::Failed);
+        ASSERT_FALSE(task->error().entries.empty());
+        EXPECT_EQ(task->error().entries[0].second, L"HTTP error code: 304");
+        EXPECT_EQ(fs::exists(target()), c.targetPresent);
+        EXPECT_FALSE(fs::exists(metaPath()));
+    }
+}
+
+TEST_F(DownloadTaskTest, FailedDownloadLeavesTheOldCopyAndItsMeta) {
+    writeOldCopy("old bytes", "\n\"e1\"\n");
+    const std::int64_t metaTime = modificationTime(metaPath());
+    server_.enqueue("/file.zip", ScriptedAnswer::withStatus(404));
+
+    const auto task = run();
+
+    EXPECT_EQ(task->state(), TaskState::Failed);
+    EXPECT_EQ(task->error().entries.at(0).second, L"HTTP error code: 404");
+    EXPECT_EQ(test::readFileText(target()), "old bytes");
+    EXPECT_EQ(test::readFileText(metaPath()), "\n\"e1\"\n");
+    EXPECT_EQ(modificationTime(metaPath()), metaTime);
+}
+
+TEST_F(DownloadTaskTest, BodyCutShortIsResumedIntoTheSamePartFile) {
+    const std::string body = patternBody(300000);
+    server_.enqueue("/file.zip", ScriptedAnswer::ok(body).closeAfter(120000));
+    server_.enqueue("/file.zip", ScriptedAnswer::partial(body, 120000));
+    const auto task = run();
+    ASSERT_EQ(task->state(), TaskState::Done) << task->error().describe();
+    EXPECT_EQ(server_.requests("/file.zip").at(1).header("Range"), "bytes=120000-");
+    EXPECT_EQ(test::readFileText(target()), body);
+}
+
+// The old copy is replaced by a rename; when that fails, the copy is still there for a stale-copy
+// fallback, and the complete body waits in the ".part" file.
+TEST_F(DownloadTaskTest, FailedReplacementKeepsTheOldCopy) {
+    folder_.writeFile("cache/file.zip/inner.txt", "still here");
+    server_.enqueue("/file.zip", ScriptedAnswer::ok("new bytes"));
+
+    test::LogCapture log;
+    const auto task = run();
+
+    EXPECT_EQ(task->state(), TaskState::Failed);
+    EXPECT_EQ(task->error().entries.at(0).second, L"Unable to create: " + utf8ToWide(target().string()));
+    EXPECT_EQ(test::readFileText(target() / "inner.txt"), "still here");
+    EXPECT_EQ(test::readFileText(partPath()), "new bytes");
+    EXPECT_EQ(log.countContaining(L"Unable to create: "), 1);
+}
+
+// A link or a second name planted at a companion's name never redirects a write.
+TEST_F(DownloadTaskTest, PlantedCompanionsAreReplacedNotWrittenThrough) {
+    struct Case {
+        const char* name;
+        const char* companion;
+        bool hardLink;
+    };
+    const std::vector<Case> cases = {
+        {"symbolic link at .part", ".part", false},
+        {"hard link at .part", ".part", true},
+        {"symbolic link at .meta", ".meta", false},
+        {"hard link at .meta", ".meta", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder_.path() / "cache");
+        writeOldCopy("old bytes", std::nullopt);
+        const fs::path victim = folder_.writeFile("victim.txt", "Last-Modified\n\"planted\"\n", 0644);
+        setModificationTime(victim, now() - 1000);
+        const fs::path planted = fs::path(target().string() + c.companion);
+        if (c.hardLink) {
+            fs::create_hard_link(victim, planted);
+        } else {
+            fs::create_symlink(victim, planted);
+        }
+        server_.enqueue("/file.zip", ScriptedAnswer::ok("new bytes").header("ETag", "\"new\""));
+
+        const auto task = run();
+
+        ASSERT_EQ(task->state(), TaskState::Done) << task->error().describe();
+        // A planted ".meta" is not taken as this copy's validators.
+        EXPECT_FALSE(server_.requests("/file.zip").back().header("If-None-Match"));
+        EXPECT_EQ(test::readFileText(victim), "Last-Modified\n\"planted\"\n");
+        EXPECT_EQ(test::fileMode(victim), 0644u);
+        EXPECT_EQ(test::readFileText(target()), "new bytes");
+        EXPECT_EQ(test::readFileText(metaPath()), "\n\"new\"\n");
+        EXPECT_FALSE(fs::is_symlink(metaPath()));
+    }
+}
+
+TEST_F(DownloadTaskTest, PrivateDownloadIsNotWritableByOthers) {
+    server_.enqueue("/file.zip", ScriptedAnswer::ok("code"));
+    auto task = DownloadTask::create(&http_, utf8ToWide(server_.url("/file.zip")), target());
+    task->setWorldWritable(false);
+    task->runToCompletion();
+    ASSERT_EQ(task->state(), TaskState::Done);
+    EXPECT_EQ(test::fileMode(target()), 0644u);
+    EXPECT_EQ(test::fileMode(metaPath()), 0644u);
+}
+
+TEST_F(DownloadTaskTest, UnwritablePartFileFailsWithoutRequest) {
+    // A folder in the way of the ".part" file cannot be replaced by a file.
+    writeOldCopy("old bytes", std::nullopt);
+    folder_.writeFile("cache/file.zip.part/x", "");
+    const auto task = run();
+    EXPECT_EQ(task->state(), TaskState::Failed);
+    EXPECT_EQ(task->error().entries.at(0).second,
+              L"Unable to open file for writing: " + utf8ToWide(partPath().string()));
+    EXPECT_EQ(server_.requestCount(), 0u);
+    EXPECT_EQ(test::readFileText(target()), "old bytes");
+}
+
+// The normal road against a real web server: its own validators, its 304 answers and byte ranges.
+class DownloadTaskStaticServerTest : public testing::Test {
+  protected:
+    static void SetUpTestSuite() { test::processSandboxRoot(); }
+
+    void SetUp() override {
+        if (!test::StaticHttpServer::available()) {
+            GTEST_SKIP() << test::StaticHttpServer::unavailableReason();
+        }
+        server_.emplace();
+    }
+
+    boost::shared_ptr<DownloadTask> download(const std::string& url) {
+        auto task = DownloadTask::create(&http_, utf8ToWide(url), target());
+        task->runToCompletion();
+        return task;
+    }
+
+    // A new run of the program: everything in the cache is older than its start.
+    static void startNewRun() { setProgramStartTime(now() + 1); }
+
+    fs::path target() const { return folder_.path() / "cache" / "package.zip"; }
+
+    std::optional<test::StaticHttpServer> server_;
+    HTTPSystem http_{L"test"};
+    test::TempFolder folder_;
+};
+
+TEST_F(DownloadTaskStaticServerTest, DownloadsThenConfirmsThenFetchesAChangedFile) {
+    const std::string first = patternBody(200000, 1);
+    const fs::path served = server_->writeFile("files/releases/package.zip", first);
+    const std::string url = server_->url("/files/releases/package.zip");
+
+    startNewRun();
+    const auto initial = download(url);
+    ASSERT_EQ(initial->state(), TaskState::Done) << initial->error().describe();
+    EXPECT_EQ(initial->connection()->statusCode(), 200);
+    EXPECT_EQ(test::readFileText(target()), first);
+    const std::string meta = test::readFileText(fs::path(target().string() + ".meta"));
+    EXPECT_EQ(meta, wideToUtf8(initial->connection()->header(L"Last-Modified")) + "\n" +
+                        wideToUtf8(initial->connection()->header(L"ETag")) + "\n");
+    EXPECT_EQ(meta.find('"'), meta.find('\n') + 1) << "the ETag keeps its quotes: " << meta;
+
+    startNewRun();
+    const auto confirmed = download(url);
+    ASSERT_EQ(confirmed->state(), TaskState::Done) << confirmed->error().describe();
+    EXPECT_EQ(confirmed->connection()->statusCode(), 304);
+    EXPECT_EQ(test::readFileText(fs::path(target().string() + ".part")), "");  // no body came
+    EXPECT_EQ(test::readFileText(target()), first);
+
+    const std::string second = patternBody(150000, 2);
+    server_->writeFile("files/releases/package.zip", second);
+    setModificationTime(served, now() + 60);  // a new version, whatever the clock's resolution
+    startNewRun();
+    const auto changed = download(url);
+    ASSERT_EQ(changed->state(), TaskState::Done) << changed->error().describe();
+    EXPECT_EQ(changed->connection()->statusCode(), 200);
+    EXPECT_EQ(test::readFileText(target()), second);
+    EXPECT_NE(test::readFileText(fs::path(target().string() + ".meta")), meta);
+}
+
+TEST_F(DownloadTaskStaticServerTest, DownloadCutInTheMiddleIsResumedWithRange) {
+    const std::string body = patternBody(3 * 1024 * 1024, 3);
+    server_->writeFile("big.bin", body);
+    test::CuttingTcpProxy proxy(server_->port());
+    proxy.cutNextAfter(1024 * 1024);
+
+    startNewRun();
+    const auto task = download(proxy.url("/big.bin"));
+
+    ASSERT_EQ(task->state(), TaskState::Done) << task->error().describe();
+    EXPECT_EQ(task->connection()->statusCode(), 206);
+    EXPECT_TRUE(test::readFileText(target()) == body) << "the resumed file differs from the served one";
+    const auto requests = proxy.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].find("Range:"), std::string::npos);
+    EXPECT_NE(requests[1].find("Range: bytes="), std::string::npos) << requests[1];
+    EXPECT_EQ(requests[1].find("Range: bytes=0-"), std::string::npos) << requests[1];
+}
+
+}  // namespace
+}  // namespace qm
