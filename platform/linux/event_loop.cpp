@@ -1,0 +1,27 @@
+#include "platform/linux/event_loop.h"
+
+#include "platform/linux/main_loop.h"
+
+namespace qm {
+
+void runEventLoop() {
+    mainLoop().run();
+}
+
+void stopEventLoop() {
+    mainLoop().stop();
+}
+
+bool isEventLoopRunning() {
+    return mainLoop().isRunning();
+}
+
+bool runEventLoopUntil(std::function<bool()> const& condition, std::chrono::milliseconds timeout) {
+    return mainLoop().runUntil(condition, timeout);
+}
+
+void runPendingEvents() {
+    mainLoop().runPending();
+}
+
+}  // namespace qm

@@ -1,0 +1,44 @@
+#include "sdk/src/common/util/global_task_queues.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/make_shared.hpp>
+
+#include "platform/linux/event_loop.h"
+#include "sdk/src/common/util/event_token_provider.h"
+#include "tests/support/probe_task.h"
+#include "tests/support/thread_count.h"
+
+namespace qm {
+namespace {
+
+TEST(GlobalTaskQueues, ThreeStartAtOnceAndTwoStartOnTheirFirstPost) {
+    std::size_t const threadsBefore = test::threadCountBaseline();
+    createGlobalTaskQueues();
+    for (std::size_t i = 0; i < kGlobalTaskQueueCount; ++i) {
+        ASSERT_NE(globalTaskQueue(i), nullptr) << i;
+        EXPECT_EQ(globalTaskQueue(i)->isRunning(), i < 3) << i;
+    }
+    EXPECT_EQ(globalTaskQueue(kGlobalTaskQueueCount), nullptr);
+
+    EventTokenProvider owner;
+    int handedBack = 0;
+    for (std::size_t i = 0; i < kGlobalTaskQueueCount; ++i) {
+        auto const task = boost::make_shared<test::ProbeTask>();
+        task->finished.then(owner.eventToken(), [&] { ++handedBack; });
+        globalTaskQueue(i)->post(task);
+    }
+    EXPECT_TRUE(runEventLoopUntil([&] { return handedBack == 5; }));
+
+    // Making them again replaces the old ones, workers included.
+    createGlobalTaskQueues();
+    destroyGlobalTaskQueues();
+    for (std::size_t i = 0; i < kGlobalTaskQueueCount; ++i) {
+        EXPECT_EQ(globalTaskQueue(i), nullptr) << i;
+    }
+    EXPECT_TRUE(test::waitForThreadCountAtMost(threadsBefore));
+    destroyGlobalTaskQueues();
+}
+
+}  // namespace
+}  // namespace qm
