@@ -1,0 +1,146 @@
+#include "engine/command_task.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <boost/filesystem/operations.hpp>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/engine/fake_elevation.h"
+#include "tests/support/sandbox_root.h"
+#include "tests/support/temp_folder.h"
+
+namespace qm {
+namespace {
+
+namespace fs = boost::filesystem;
+using namespace std::string_literals;
+using test::FakeElevation;
+using test::nextMessage;
+using test::playElevatedSide;
+
+// A path whose "relax" fails however privileged the process is: the command is escalated.
+const fs::path kRefusedEverywhere = "/qm-missing-folder/for/relax";
+
+std::wstring message(const Task& task) {
+    return task.error().entries.empty() ? std::wstring() : task.error().entries.front().second;
+}
+
+class CommandTaskTest : public ::testing::Test {
+  protected:
+    void SetUp() override { test::processSandboxRoot(); }
+};
+
+TEST_F(CommandTaskTest, FactoriesSpellTheCommandWords) {
+    CommandClient client;
+    struct Case {
+        boost::shared_ptr<CommandTask> task;
+        CommandWords words;
+    };
+    const std::vector<Case> cases = {
+        {CommandTask::makeCreate(client, "/a/b/Sch\xc3\xb6n"), {L"create", L"/a/b/Sch\u00f6n"}},
+        {CommandTask::makeCopy(client, "/s/x", "/d/y/z"), {L"copy", L"/s/x", L"/d/y/z"}},
+        {CommandTask::makeMerge(client, "/s/x", "/d/y/z"), {L"merge", L"/s/x", L"/d/y/z"}},
+        {CommandTask::makeUnzip(client, "/c/p.zip", L"Contents/", "/d/y/z"),
+         {L"unzip", L"/c/p.zip", L"Contents/", L"/d/y/z"}},
+        {CommandTask::makeDelete(client, "/d/y/z"), {L"delete", L"/d/y/z"}},
+        {CommandTask::makeRelax(client, "/d/y/z"), {L"relax", L"/d/y/z"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.task->words(), c.words);
+        EXPECT_EQ(c.task->state(), TaskState::New);
+        EXPECT_EQ(c.task->requestId(), 0u);
+        EXPECT_FALSE(c.task->escalated());
+    }
+}
+
+TEST_F(CommandTaskTest, CommandsTheProcessMayRunNeverReachTheElevatedProcess) {
+    FakeElevation elevation;
+    test::TempFolder folder;
+    CommandClient client;
+
+    const auto create = CommandTask::makeCreate(client, folder.path() / "made/here");
+    create->runToCompletion();
+    EXPECT_EQ(create->state(), TaskState::Done);
+    EXPECT_TRUE(fs::is_directory(folder.path() / "made/here"));
+
+    const auto refused = CommandTask::makeCreate(client, "/Library");  // refused, but not for permission
+    refused->runToCompletion();
+    EXPECT_EQ(refused->state(), TaskState::Failed);
+    EXPECT_EQ(message(*refused), L"Cannot create folder in root. Please check installation folders.");
+
+    for (const auto& task : {create, refused}) {
+        EXPECT_FALSE(task->escalated());
+        EXPECT_EQ(task->requestId(), 0u);
+    }
+    EXPECT_EQ(elevation.launcher().count(), 0u);
+    EXPECT_EQ(client.channelName(), L"");  // not even a channel was made
+}
+
+TEST_F(CommandTaskTest, PermissionRefusalIsCarriedOutByTheElevatedProcess) {
+    QM_REQUIRE_ROOT_FOR_FAKE_ELEVATION();
+    struct Case {
+        std::wstring answer;  // after the request number
+        TaskState state;
+        std::wstring message;
+    };
+    const std::vector<Case> cases = {
+        {L"\0success\0"s, TaskState::Done, L""},
+        {L"\0error\0Could not set permissions on 'x': denied"s, TaskState::Failed,
+         L"Could not set permissions on 'x': denied"},
+    };
+    for (const Case& c : cases) {
+        FakeElevation elevation;
+        CommandClient client;
+        const auto task = CommandTask::makeRelax(client, kRefusedEverywhere);
+        task->execute();  // in-process attempt refused, request sent
+        EXPECT_EQ(task->state(), TaskState::Running);
+        EXPECT_TRUE(task->escalated());
+        EXPECT_EQ(task->requestId(), 1u);
+        auto elevated = playElevatedSide(client);
+        EXPECT_EQ(nextMessage(*elevated), L"1\0relax\0/qm-missing-folder/for/relax"s);
+        elevated->send(L"1" + c.answer);
+        task->runToCompletion();
+        EXPECT_EQ(task->state(), c.state);
+        EXPECT_EQ(message(*task), c.message);
+        std::wstring extra;
+        EXPECT_FALSE(elevated->receive(extra)) << "sent at most once";
+    }
+}
+
+// A task given up while it waits frees the client for the next command; its late answer is dropped.
+TEST_F(CommandTaskTest, CancelledOrDestroyedWaitingTaskFreesTheClient) {
+    QM_REQUIRE_ROOT_FOR_FAKE_ELEVATION();
+    const std::vector<std::function<void(boost::shared_ptr<CommandTask>&)>> giveUps = {
+        [](boost::shared_ptr<CommandTask>& task) { task->cancel(); },
+        [](boost::shared_ptr<CommandTask>& task) { task.reset(); },
+    };
+    for (const auto& giveUp : giveUps) {
+        FakeElevation elevation;
+        CommandClient client;
+        auto waiting = CommandTask::makeRelax(client, kRefusedEverywhere);
+        waiting->execute();
+        ASSERT_EQ(waiting->requestId(), 1u);
+        auto elevated = playElevatedSide(client);
+        nextMessage(*elevated);
+        giveUp(waiting);
+
+        const auto next = CommandTask::makeRelax(client, kRefusedEverywhere);
+        next->execute();  // would wait for the slot if the first still held it
+        EXPECT_EQ(next->requestId(), 2u);
+        elevated->send(L"1\0success\0"s);
+        elevated->send(L"2\0error\0second"s);
+        next->runToCompletion();
+        EXPECT_EQ(next->state(), TaskState::Failed);
+        EXPECT_EQ(message(*next), L"second");
+        if (waiting) {
+            waiting->execute();
+            EXPECT_EQ(waiting->state(), TaskState::Cancelled);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace qm
