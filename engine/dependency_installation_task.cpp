@@ -1,0 +1,143 @@
+#include "engine/dependency_installation_task.h"
+
+#include <boost/filesystem/operations.hpp>
+#include <exception>
+#include <utility>
+
+#include "engine/command_task.h"
+#include "engine/dependency_paths.h"
+#include "engine/path_component.h"
+#include "engine/small_file_reader.h"
+#include "net/atomic_file_writer.h"
+#include "sdk/src/common/util/logging.h"
+#include "sdk/src/common/util/number_format.h"
+#include "sdk/src/common/util/paths.h"
+#include "sdk/src/common/util/utf.h"
+
+namespace qm {
+
+namespace fs = boost::filesystem;
+
+namespace {
+
+// Shared by the user's process and the elevated command process.
+constexpr mode_t kMarkerFileMode = 0666;
+
+bool existsNoFollow(const fs::path& path) {
+    // A link in place of the folder or marker counts as something to replace.
+    return fs::exists(fs::symlink_status(path));
+}
+
+}  // namespace
+
+DependencyInstallationTask::DependencyInstallationTask(CommandClient& commandClient, std::wstring name,
+                                                       std::wstring packageFile)
+    : commandClient_(&commandClient),
+      name_(std::move(name)),
+      packageFile_(std::move(packageFile)),
+      package_(packageFile_, true) {}
+
+TaskState DependencyInstallationTask::fail(Error error, TaskState state) {
+    setError(std::move(error));
+    logWarning(this->error().describe());
+    return state;
+}
+
+TaskState DependencyInstallationTask::run() {
+    const std::wstring installFailed = L"Could not install additional files (" + name_ + L").";
+    const auto withCause = [](std::wstring message, const Error& cause) {
+        Error error(std::move(message));
+        error.setCause(cause);
+        return error;
+    };
+    if (auto invalid =
+            firstInvalidPathComponent({{L"dependency name", name_}, {L"package file name", packageFile_}})) {
+        return fail(withCause(installFailed, *invalid), TaskState::Failed);
+    }
+
+    const boost::shared_ptr<FileFuture> future = package_.start();
+    const TaskState loaded = future->state();
+    if (loaded == TaskState::Failed || loaded == TaskState::Cancelled) {
+        return fail(withCause(L"Could not load additional files (" + name_ + L").", future->error()),
+                    TaskState::Failed);
+    }
+    if (loaded != TaskState::Done) {
+        return TaskState::Running;
+    }
+    // The download state is not consulted: a stale cached package still serves.
+
+    const Paths& paths = Paths::get();
+    const fs::path folder = dependencyFolder(paths, name_);
+    const fs::path marker = dependencyMarkerFile(paths, name_);
+    if (existsNoFollow(folder)) {
+        if (utf8ToWide(readMarker(marker)) == packageFile_) {
+            return TaskState::Done;
+        }
+        // Unpacking over what is left would mix two packages' files under a marker naming one.
+        for (const fs::path& old : {folder, marker}) {
+            const auto remove = CommandTask::makeDelete(*commandClient_, old);
+            remove->runToCompletion();
+            if (remove->state() != TaskState::Done) {
+                return fail(withCause(installFailed, remove->error()), remove->state());
+            }
+        }
+    }
+
+    const auto unzip = CommandTask::makeUnzip(*commandClient_, future->localPath(), L"", folder);
+    unzip->runToCompletion();
+    if (!unzip->error().empty()) {
+        setError(withCause(installFailed, unzip->error()));
+        logWarning(error().describe());
+    }
+    if (unzip->state() == TaskState::Done) {
+        writeMarker(marker);
+    }
+    return unzip->state();
+}
+
+std::string DependencyInstallationTask::readMarker(const fs::path& marker) const {
+    try {
+        if (existsNoFollow(marker)) {
+            return readSmallFile(marker, kMaxMarkerSize);
+        }
+    } catch (const std::exception& e) {
+        logWarning(L"Could not load \"" + utf8ToWide(marker.string()) + L"\".\n" + utf8ToWide(e.what()));
+    }
+    return {};
+}
+
+void DependencyInstallationTask::writeMarker(const fs::path& marker) const {
+    try {
+        fs::create_directories(marker.parent_path());
+        writeFileAtomically(marker, wideToUtf8(packageFile_), kMarkerFileMode);
+    } catch (const std::exception& e) {
+        logWarning(L"Could not save \"" + utf8ToWide(marker.string()) + L"\".\n" + utf8ToWide(e.what()));
+    }
+}
+
+std::wstring DependencyInstallationTask::statusText() const {
+    const boost::shared_ptr<FileFuture> current = package_.future();
+    if (current && current->state() != TaskState::Done) {
+        const NumberFormat whole{};
+        return L"Downloading additional files (" + formatNumber(whole, current->progress() * 100.0F) + L"%)";
+    }
+    return L"Installing additional files...";
+}
+
+std::wstring DependencyInstallationTask::missingFilesText() const {
+    const std::wstring missing = L"Some additional files (" + name_ + L") are missing.";
+    if (pathComponentProblem(name_)) {
+        return missing;
+    }
+    const Paths& paths = Paths::get();
+    for (const fs::path& path : {dependencyFolder(paths, name_), dependencyMarkerFile(paths, name_)}) {
+        boost::system::error_code error;
+        const auto status = fs::status(path, error);
+        if (error || !fs::exists(status)) {
+            return missing;
+        }
+    }
+    return {};
+}
+
+}  // namespace qm

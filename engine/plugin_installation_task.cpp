@@ -1,0 +1,121 @@
+#include "engine/plugin_installation_task.h"
+
+#include <boost/filesystem/operations.hpp>
+#include <boost/shared_ptr.hpp>
+#include <utility>
+
+#include "engine/command_task.h"
+#include "engine/path_component.h"
+#include "engine/plugin_uninstallation_task.h"
+#include "sdk/src/common/util/logging.h"
+#include "sdk/src/common/util/paths.h"
+#include "sdk/src/common/util/utf.h"
+
+namespace qm {
+
+namespace {
+
+Error withCause(std::wstring message, const Error& cause) {
+    Error error(std::move(message));
+    error.setCause(cause);
+    return error;
+}
+
+}  // namespace
+
+PluginInstallationTask::PluginInstallationTask(CommandClient& commandClient, std::wstring id,
+                                               std::wstring displayName, std::wstring fileName,
+                                               std::wstring packageFile, InstallLocation location)
+    : commandClient_(&commandClient),
+      id_(std::move(id)),
+      displayName_(std::move(displayName)),
+      fileName_(std::move(fileName)),
+      packageFile_(std::move(packageFile)),
+      location_(std::move(location)),
+      package_(packageFile_, true) {}
+
+TaskState PluginInstallationTask::fail(Error error) {
+    setError(std::move(error));
+    logWarning(this->error().describe());
+    return TaskState::Failed;
+}
+
+TaskState PluginInstallationTask::run() {
+    if (auto invalid = firstInvalidPathComponent(
+            {{L"plug-in file name", fileName_}, {L"package file name", packageFile_}})) {
+        return fail(withCause(L"Could not install " + displayName_ + L".", *invalid));
+    }
+
+    const boost::shared_ptr<FileFuture> future = package_.start();
+    const TaskState loaded = future->state();
+    if (loaded == TaskState::Failed || loaded == TaskState::Cancelled) {
+        return fail(withCause(L"Could not install " + displayName_ + L".", future->error()));
+    }
+    if (loaded != TaskState::Done) {
+        return TaskState::Running;
+    }
+    if (future->downloadState() != TaskState::Done) {
+        return fail(withCause(L"Could not fetch " + displayName_ + L".", future->downloadError()));
+    }
+
+    const boost::shared_ptr<PluginUninstallationTask> uninstall(
+        new PluginUninstallationTask(*commandClient_, id_, displayName_, fileName_, location_));
+    uninstall->runToCompletion();
+    if (uninstall->state() != TaskState::Done) {
+        return fail(uninstall->error());
+    }
+
+    if (location_.format == PluginFormat::Core) {
+        const auto create = CommandTask::makeCreate(*commandClient_, Paths::get().presetsFolder);
+        create->runToCompletion();
+        if (create->state() != TaskState::Done) {
+            logWarning(create->error().describe());
+        }
+    }
+
+    const boost::filesystem::path bundle = bundlePath(location_, fileName_);
+    const auto unzip = CommandTask::makeUnzip(*commandClient_, future->localPath(),
+                                              fileName_ + L"." + location_.settingsKey, bundle);
+    unzip->runToCompletion();
+    setError(unzip->error());
+    if (unzip->state() != TaskState::Done) {
+        removePartialBundle(bundle);
+    }
+    return unzip->state();
+}
+
+// Half a bundle would count as installed at the next rescan and hide the damage from the repair
+// screen; without it the plug-in reads as not installed.
+void PluginInstallationTask::removePartialBundle(const boost::filesystem::path& bundle) {
+    const auto remove = CommandTask::makeDelete(*commandClient_, bundle);
+    remove->runToCompletion();
+    if (remove->state() == TaskState::Done) {
+        logInfo(L"Removed the partly unpacked bundle '" + utf8ToWide(bundle.string()) + L"'");
+    } else {
+        logWarning(L"Could not remove the partly unpacked bundle '" + utf8ToWide(bundle.string()) + L"':\n" +
+                   remove->error().describe());
+    }
+}
+
+std::wstring PluginInstallationTask::statusText() const {
+    if (location_.format == PluginFormat::Bank) {
+        return L"Installing Content Bank \"" + displayName_ + L"\"...";
+    }
+    return L"Installing " + displayName_ + L"...";
+}
+
+std::wstring PluginInstallationTask::missingFilesText() const {
+    const std::wstring missing = displayName_ + L" is missing " + location_.displayName + L" files.";
+    // A name that leads elsewhere is never looked up: nothing of this plug-in can be there.
+    if (pathComponentProblem(fileName_)) {
+        return missing;
+    }
+    boost::system::error_code error;
+    const auto status = boost::filesystem::status(bundlePath(location_, fileName_), error);
+    if (error || !boost::filesystem::exists(status)) {
+        return missing;
+    }
+    return {};
+}
+
+}  // namespace qm

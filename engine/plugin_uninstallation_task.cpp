@@ -1,0 +1,42 @@
+#include "engine/plugin_uninstallation_task.h"
+
+#include <utility>
+
+#include "engine/command_task.h"
+#include "engine/path_component.h"
+
+namespace qm {
+
+PluginUninstallationTask::PluginUninstallationTask(CommandClient& commandClient, std::wstring id,
+                                                   std::wstring displayName, std::wstring fileName,
+                                                   InstallLocation location)
+    : commandClient_(&commandClient),
+      id_(std::move(id)),
+      displayName_(std::move(displayName)),
+      fileName_(std::move(fileName)),
+      location_(std::move(location)) {}
+
+TaskState PluginUninstallationTask::run() {
+    if (auto invalid = firstInvalidPathComponent({{L"plug-in file name", fileName_}})) {
+        Error error(L"Could not remove " + displayName_ + L".");
+        error.setCause(std::move(*invalid));
+        setError(std::move(error));
+        return TaskState::Failed;
+    }
+    const auto remove = CommandTask::makeDelete(*commandClient_, bundlePath(location_, fileName_));
+    remove->runToCompletion();
+    if (!remove->error().empty()) {
+        Error error(L"Could not remove " + displayName_ +
+                    L".\nIf any programs are currently open that may be using any plugins, please close them "
+                    L"and try again.");
+        error.setCause(remove->error());
+        setError(std::move(error));
+    }
+    return remove->state();
+}
+
+std::wstring PluginUninstallationTask::statusText() const {
+    return L"Uninstalling " + displayName_ + L"...";
+}
+
+}  // namespace qm

@@ -1,0 +1,49 @@
+// PluginUninstallationTask: takes one plug-in bundle out of one install location, through a "delete"
+// file command (elevated when the system asks for it). Installation runs one first to clear the old
+// bundle.
+#pragma once
+
+#include <boost/filesystem/path.hpp>
+#include <string>
+
+#include "engine/install_location.h"
+#include "sdk/src/common/util/plugin_task.h"
+
+namespace qm {
+
+class CommandClient;
+
+class PluginUninstallationTask final : public PluginTask {
+  public:
+    // Copies every argument; the client must outlive the task.
+    PluginUninstallationTask(CommandClient& commandClient, std::wstring id, std::wstring displayName,
+                             std::wstring fileName, InstallLocation location);
+
+    // One step that does everything: deletes the bundle and returns the delete command's state (Done
+    // also when nothing was there). A failed delete gives "Could not remove <name>.\nIf any programs are
+    // currently open that may be using any plugins, please close them and try again." with the
+    // command's Error as cause; a file name that is not one path component fails before anything is
+    // touched.
+    TaskState run() override;
+
+    // Always 0.
+    float progress() const override { return 0.0F; }
+    // "Uninstalling <name>...".
+    std::wstring statusText() const override;
+    // Always empty.
+    std::wstring missingFilesText() const override { return {}; }
+
+    const std::wstring& id() const noexcept { return id_; }
+    const std::wstring& displayName() const noexcept { return displayName_; }
+    const std::wstring& fileName() const noexcept { return fileName_; }
+    const InstallLocation& location() const noexcept { return location_; }
+
+  private:
+    CommandClient* const commandClient_;
+    const std::wstring id_;
+    const std::wstring displayName_;
+    const std::wstring fileName_;
+    const InstallLocation location_;
+};
+
+}  // namespace qm

@@ -1,0 +1,112 @@
+#include "engine/preset_installation_task.h"
+
+#include <boost/filesystem/operations.hpp>
+#include <optional>
+#include <utility>
+
+#include "engine/command_task.h"
+#include "engine/path_component.h"
+#include "engine/user_bank_folder.h"
+#include "sdk/src/common/util/logging.h"
+
+namespace qm {
+
+namespace fs = boost::filesystem;
+
+namespace {
+
+Error withCause(std::wstring message, const Error& cause) {
+    Error error(std::move(message));
+    error.setCause(cause);
+    return error;
+}
+
+}  // namespace
+
+PresetInstallationTask::PresetInstallationTask(CommandClient& commandClient, std::wstring id,
+                                               std::wstring displayName, std::wstring presetsPackageFile,
+                                               fs::path presetsFolder)
+    : commandClient_(&commandClient),
+      id_(std::move(id)),
+      displayName_(std::move(displayName)),
+      presetsPackageFile_(std::move(presetsPackageFile)),
+      presetsFolder_(std::move(presetsFolder)),
+      package_(presetsPackageFile_, false) {}
+
+TaskState PresetInstallationTask::run() {
+    // Everything a path is made of is checked before anything is loaded or touched.
+    std::optional<Error> invalid =
+        firstInvalidPathComponent({{L"plug-in id", id_},
+                                   {L"presets package file name", presetsPackageFile_},
+                                   {L"plug-in name", displayName_}});
+    std::optional<fs::path> bankFolder;
+    if (!invalid) {
+        bankFolder = userBankFolder(displayName_);
+        if (!bankFolder) {
+            invalid = Error(L"The home folder is not known: HOME is not set to an absolute path.");
+        }
+    }
+    if (invalid) {
+        setError(withCause(L"Could not install factory presets for " + displayName_ + L".", *invalid));
+        return TaskState::Failed;
+    }
+
+    const boost::shared_ptr<FileFuture> future = package_.start();
+    const TaskState loaded = future->state();
+    if (loaded == TaskState::Failed || loaded == TaskState::Cancelled) {
+        setError(withCause(L"Could not load factory presets for " + displayName_ + L".", future->error()));
+        logWarning(error().describe());
+        return TaskState::Failed;
+    }
+    if (loaded != TaskState::Done) {
+        return TaskState::Running;
+    }
+    // The download state is not consulted: presets from an older cached package are still wanted.
+
+    const auto removeOld = CommandTask::makeDelete(*commandClient_, presetsFolder_);
+    removeOld->runToCompletion();
+    if (removeOld->state() != TaskState::Done) {
+        setError(withCause(L"Could not remove existing factory presets for " + displayName_ + L".",
+                           removeOld->error()));
+        return removeOld->state();
+    }
+
+    const auto unzip = CommandTask::makeUnzip(*commandClient_, future->localPath(), L"", presetsFolder_);
+    unzip->runToCompletion();
+    if (unzip->state() != TaskState::Done) {
+        setError(withCause(L"Could not install factory presets for " + displayName_ + L".", unzip->error()));
+        return unzip->state();
+    }
+
+    const fs::path auPresets = presetsFolder_ / "AUPresets";
+    if (!fs::exists(fs::status(auPresets))) {
+        return TaskState::Done;
+    }
+    // The unpacked folder may belong to root after an elevated unzip, so even its removal is a
+    // command.
+    for (const auto& command : {CommandTask::makeDelete(*commandClient_, *bankFolder),
+                                CommandTask::makeCopy(*commandClient_, auPresets, *bankFolder),
+                                CommandTask::makeDelete(*commandClient_, auPresets)}) {
+        command->runToCompletion();
+        if (command->state() != TaskState::Done) {
+            setError(command->error());
+            return command->state();
+        }
+    }
+    return TaskState::Done;
+}
+
+std::wstring PresetInstallationTask::statusText() const {
+    return L"Installing " + displayName_ + L"...";
+}
+
+std::wstring PresetInstallationTask::missingFilesText() const {
+    boost::system::error_code error;
+    const auto status = fs::status(presetsFolder_, error);
+    if (error || !fs::exists(status)) {
+        return displayName_ + L" presets are missing.";
+    }
+    return {};
+}
+
+}  // namespace qm

@@ -1,0 +1,248 @@
+#include "engine/dependency_installation_task.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/filesystem/operations.hpp>
+#include <boost/shared_ptr.hpp>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/dependency_paths.h"
+#include "sdk/src/common/util/paths.h"
+#include "sdk/src/common/util/utf.h"
+#include "tests/engine/immutable_file.h"
+#include "tests/engine/install_task_fixture.h"
+#include "tests/engine/refused_elevation.h"
+#include "tests/engine/zip_builder.h"
+#include "tests/support/log_capture.h"
+
+namespace qm {
+namespace {
+
+namespace fs = boost::filesystem;
+using test::LogCapture;
+using test::readFileText;
+using test::ZipBuilder;
+
+class DependencyInstallationTaskTest : public test::InstallTaskFixture {
+  protected:
+    void SetUp() override {
+        fs::remove_all(Paths::get().dataFolder / "dependencies");
+        ZipBuilder(cache / "Shared-2.zip").file("lib/shared.dat", "version 2").close();
+    }
+
+    boost::shared_ptr<DependencyInstallationTask> makeTask(
+        const std::wstring& name = L"Shared", const std::wstring& packageFile = L"Shared-2.zip") {
+        return boost::shared_ptr<DependencyInstallationTask>(
+            new DependencyInstallationTask(client, name, packageFile));
+    }
+
+    // What an earlier install left: the folder with a file of its own, and a marker.
+    void writeInstalled(bool withFolder, std::optional<std::string> marker) const {
+        if (withFolder) {
+            fs::create_directories(folder_ / "lib");
+            std::ofstream((folder_ / "lib/earlier.dat").string()) << "version 1";
+        }
+        if (marker) {
+            fs::create_directories(marker_.parent_path());
+            std::ofstream(marker_.string(), std::ios::binary) << *marker;
+        }
+    }
+
+    const fs::path folder_ = dependencyFolder(Paths::get(), L"Shared");
+    const fs::path marker_ = dependencyMarkerFile(Paths::get(), L"Shared");
+};
+
+TEST_F(DependencyInstallationTaskTest, FreshInstallUnpacksAndWritesTheMarker) {
+    const auto task = makeTask();
+    runFinishingFutures(*task, loader);
+
+    ASSERT_EQ(task->state(), TaskState::Done) << task->error().describe();
+    EXPECT_EQ(readFileText(folder_ / "lib/shared.dat"), "version 2");
+    // Exactly the package file name: no line end, no byte order mark.
+    EXPECT_EQ(readFileText(marker_), "Shared-2.zip");
+    EXPECT_EQ(task->missingFilesText(), L"");
+    ASSERT_EQ(loader.calls().size(), 1u);
+    EXPECT_EQ(loader.calls()[0].urlPath, L"files/releases/Shared-2.zip");
+    EXPECT_EQ(loader.calls()[0].cachePath, L"Shared-2.zip");
+    EXPECT_TRUE(loader.calls()[0].allowStaleCopy);
+    EXPECT_TRUE(loader.calls()[0].reuse);
+}
+
+TEST_F(DependencyInstallationTaskTest, MarkerDecidesWhetherThePackageIsUnpackedAgain) {
+    struct Case {
+        const char* name;
+        bool folder;
+        std::optional<std::string> marker;
+        bool unpacks;       // the package is unpacked and the marker rewritten
+        bool keepsOldFile;  // the earlier folder's own file survives
+    };
+    const std::vector<Case> cases = {
+        {"same package", true, "Shared-2.zip", false, true},
+        {"other package", true, "Shared-1.zip", true, false},
+        {"empty marker", true, "", true, false},
+        {"trailing line end", true, "Shared-2.zip\n", true, false},
+        {"folder without marker", true, std::nullopt, true, false},
+        {"marker without folder", false, "Shared-1.zip", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(Paths::get().dataFolder / "dependencies");
+        writeInstalled(c.folder, c.marker);
+        test::SettableDataLoader ownLoader(cache);
+        ContextScope own(static_cast<DataLoader*>(&ownLoader));
+        LogCapture log;
+        const auto task = makeTask();
+
+        runFinishingFutures(*task, ownLoader);
+
+        ASSERT_EQ(task->state(), TaskState::Done) << task->error().describe();
+        // The package is asked for even when the marker matches.
+        EXPECT_EQ(ownLoader.calls().size(), 1u);
+        EXPECT_EQ(fs::exists(folder_ / "lib/earlier.dat"), c.keepsOldFile);
+        if (c.unpacks) {
+            EXPECT_EQ(readFileText(folder_ / "lib/shared.dat"), "version 2");
+            EXPECT_EQ(readFileText(marker_), "Shared-2.zip");
+            // Only a marker whose folder exists is deleted first; without a folder the unzip is all.
+            EXPECT_EQ(log.countContaining(L"Executing command: [delete"), c.folder ? 2 : 0);
+        } else {
+            EXPECT_EQ(log.countContaining(L"Executing command: "), 0);
+            EXPECT_FALSE(fs::exists(folder_ / "lib/shared.dat"));
+        }
+    }
+}
+
+TEST_F(DependencyInstallationTaskTest, OldFolderThatCannotBeDeletedFailsWithoutMixingFiles) {
+    writeInstalled(true, "Shared-1.zip");
+    test::ImmutableFile pinned(folder_ / "lib/earlier.dat");
+    if (!pinned.ok()) {
+        GTEST_SKIP() << pinned.reason();
+    }
+    test::RefusedElevation refused;
+    LogCapture log;
+    const auto task = makeTask();
+
+    runFinishingFutures(*task, loader);
+
+    EXPECT_EQ(task->state(), TaskState::Failed);
+    EXPECT_EQ(messageOf(task->error()), L"Could not install additional files (Shared).");
+    EXPECT_EQ(log.countContaining(L"Could not install additional files (Shared)."), 1);
+    EXPECT_FALSE(fs::exists(folder_ / "lib/shared.dat"));
+    EXPECT_EQ(readFileText(marker_), "Shared-1.zip");
+}
+
+TEST_F(DependencyInstallationTaskTest, FailedLoadOrUnzipLeavesNoMarker) {
+    ZipBuilder(cache / "Damaged.zip")
+        .file("lib/shared.dat", "DAMAGED-LIBRARY-DATA-DAMAGED-LIBRARY-DATA", 0644, true)
+        .close();
+    test::corruptStoredData(cache / "Damaged.zip", "DAMAGED-LIBRARY-DATA-DAMAGED-LIBRARY-DATA");
+    struct Case {
+        const char* name;
+        std::wstring packageFile;
+        TaskState futureOutcome;
+        std::wstring message;
+    };
+    const std::vector<Case> cases = {
+        {"package failed", L"Shared-2.zip", TaskState::Failed, L"Could not load additional files (Shared)."},
+        {"package damaged", L"Damaged.zip", TaskState::Done, L"Could not install additional files (Shared)."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(Paths::get().dataFolder / "dependencies");
+        test::SettableDataLoader ownLoader(cache);
+        ContextScope own(static_cast<DataLoader*>(&ownLoader));
+        LogCapture log;
+        const auto task = makeTask(L"Shared", c.packageFile);
+
+        runFinishingFutures(*task, ownLoader, c.futureOutcome);
+
+        EXPECT_EQ(task->state(), TaskState::Failed);
+        EXPECT_EQ(messageOf(task->error()), c.message);
+        EXPECT_TRUE(task->error().cause);
+        EXPECT_EQ(log.countContaining(c.message), 1);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(marker_)));
+        EXPECT_NE(task->missingFilesText(), L"");
+    }
+}
+
+TEST_F(DependencyInstallationTaskTest, MarkerIsWrittenAnewNotThroughAPlantedLink) {
+    const fs::path victim = folder.writeFile("victim.txt", "keep me", 0600);
+    fs::create_directories(marker_.parent_path());
+    fs::create_symlink(victim, marker_);
+    const auto task = makeTask();
+
+    runFinishingFutures(*task, loader);
+
+    ASSERT_EQ(task->state(), TaskState::Done) << task->error().describe();
+    EXPECT_EQ(readFileText(victim), "keep me");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(marker_)));
+    EXPECT_EQ(readFileText(marker_), "Shared-2.zip");
+    EXPECT_EQ(test::fileMode(marker_), 0666u);
+}
+
+TEST_F(DependencyInstallationTaskTest, StatusTextFollowsTheDownload) {
+    const auto task = makeTask();
+    EXPECT_EQ(task->statusText(), L"Installing additional files...");
+    EXPECT_FLOAT_EQ(task->progress(), 0.0F);
+
+    task->execute();
+    const auto future = loader.onlyFuture();
+    ASSERT_TRUE(future);
+    EXPECT_EQ(task->statusText(), L"Downloading additional files (0%)");
+    future->progressValue = 0.426F;
+    EXPECT_EQ(task->statusText(), L"Downloading additional files (43%)");
+    EXPECT_FLOAT_EQ(task->progress(), 0.9F * 0.426F);
+
+    future->finish(TaskState::Done);
+    EXPECT_EQ(task->statusText(), L"Installing additional files...");
+    task->execute();
+    EXPECT_EQ(task->state(), TaskState::Done);
+}
+
+TEST_F(DependencyInstallationTaskTest, MissingFilesNeedBothFolderAndMarker) {
+    struct Case {
+        bool folder;
+        std::optional<std::string> marker;
+        bool missing;
+    };
+    for (const Case& c : std::vector<Case>{{false, std::nullopt, true},
+                                           {true, std::nullopt, true},
+                                           {false, "Shared-2.zip", true},
+                                           {true, "Shared-2.zip", false}}) {
+        SCOPED_TRACE(std::to_string(c.folder) + (c.marker ? " marker" : " no marker"));
+        fs::remove_all(Paths::get().dataFolder / "dependencies");
+        writeInstalled(c.folder, c.marker);
+        EXPECT_EQ(makeTask()->missingFilesText(),
+                  c.missing ? L"Some additional files (Shared) are missing." : L"");
+    }
+}
+
+TEST_F(DependencyInstallationTaskTest, NamesThatAreNotOneComponentFailBeforeLoading) {
+    struct Case {
+        std::wstring name;
+        std::wstring packageFile;
+        std::wstring cause;
+    };
+    const std::vector<Case> cases = {
+        {L"..", L"Shared-2.zip", L"Invalid dependency name '..': it is \"..\"."},
+        {L"a/b", L"Shared-2.zip", L"Invalid dependency name 'a/b': it holds a \"/\"."},
+        {L"Shared", L"", L"Invalid package file name '': it is empty."},
+        {L"Shared", L"../../x.zip", L"Invalid package file name '../../x.zip': it holds a \"/\"."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(wideToUtf8(c.cause));
+        const auto task = makeTask(c.name, c.packageFile);
+        task->execute();
+        EXPECT_EQ(task->state(), TaskState::Failed);
+        EXPECT_EQ(messageOf(task->error()), L"Could not install additional files (" + c.name + L").");
+        EXPECT_EQ(causeMessageOf(task->error()), c.cause);
+    }
+    EXPECT_TRUE(loader.calls().empty());
+    EXPECT_FALSE(fs::exists(Paths::get().dataFolder / "dependencies"));
+}
+
+}  // namespace
+}  // namespace qm

@@ -1,0 +1,312 @@
+#include "engine/plugin_installation_task.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/filesystem/operations.hpp>
+#include <boost/shared_ptr.hpp>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "net/http_system.h"
+#include "net/online_data_loader.h"
+#include "sdk/src/common/util/paths.h"
+#include "sdk/src/common/util/utf.h"
+#include "tests/engine/install_task_fixture.h"
+#include "tests/engine/zip_builder.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/scripted_http_server.h"
+
+namespace qm {
+namespace {
+
+namespace fs = boost::filesystem;
+using test::LogCapture;
+using test::readFileText;
+using test::ZipBuilder;
+
+class PluginInstallationTaskTest : public test::InstallTaskFixture {
+  protected:
+    boost::shared_ptr<PluginInstallationTask> makeTask(const InstallLocation& location,
+                                                       const std::wstring& fileName = L"Foo",
+                                                       const std::wstring& packageFile = L"Foo.zip") {
+        return boost::shared_ptr<PluginInstallationTask>(
+            new PluginInstallationTask(client, L"foo", L"Foo Synth", fileName, packageFile, location));
+    }
+
+    // A release package holding the bundles of two formats whose names share a prefix.
+    fs::path writeTwoFormatPackage(const fs::path& file) const {
+        ZipBuilder(file)
+            .folder("Foo.vst/")
+            .file("Foo.vst/Contents/Info.plist", "vst2 plist")
+            .file("Foo.vst/Contents/MacOS/Foo", "vst2 code", 0755)
+            .file("Foo.vst3/Contents/Info.plist", "vst3 plist")
+            .file("Foo.vst3/Contents/MacOS/Foo", "vst3 code", 0755)
+            .file("Foo.component/Contents/Info.plist", "au plist")
+            .close();
+        return file;
+    }
+
+    // An earlier install: a bundle with a file the new package does not have.
+    static void writeOldBundle(const fs::path& bundle) {
+        fs::create_directories(bundle / "Contents");
+        std::ofstream((bundle / "Contents/old.txt").string()) << "old";
+    }
+};
+
+TEST_F(PluginInstallationTaskTest, EachFormatUnpacksOnlyItsOwnBundleFromOneSharedDownload) {
+    writeTwoFormatPackage(cache / "Foo.zip");
+    const auto vst2 = makeTask(locationIn(PluginFormat::VST2, "VST"));
+    const auto vst3 = makeTask(locationIn(PluginFormat::VST3, "VST3"));
+    writeOldBundle(folder.path() / "VST3/Foo.vst3");
+
+    vst2->execute();
+    vst3->execute();
+    EXPECT_EQ(vst2->state(), TaskState::Running);
+    EXPECT_EQ(vst3->state(), TaskState::Running);
+    // Both formats of the release wait for the one download.
+    ASSERT_EQ(loader.futures().size(), 1u);
+    EXPECT_EQ(vst2->future(), vst3->future());
+    for (const auto& call : loader.calls()) {
+        EXPECT_EQ(call.urlPath, L"files/releases/Foo.zip");
+        EXPECT_EQ(call.cachePath, L"Foo.zip");
+        EXPECT_TRUE(call.allowStaleCopy);
+        EXPECT_TRUE(call.reuse);
+    }
+
+    loader.onlyFuture()->finish(TaskState::Done);
+    vst2->execute();
+    vst3->execute();
+    ASSERT_EQ(vst2->state(), TaskState::Done) << vst2->error().describe();
+    ASSERT_EQ(vst3->state(), TaskState::Done) << vst3->error().describe();
+    EXPECT_TRUE(vst2->error().empty());
+
+    EXPECT_EQ(readFileText(folder.path() / "VST/Foo.vst/Contents/Info.plist"), "vst2 plist");
+    EXPECT_EQ(readFileText(folder.path() / "VST3/Foo.vst3/Contents/Info.plist"), "vst3 plist");
+    EXPECT_EQ(readFileText(folder.path() / "VST3/Foo.vst3/Contents/MacOS/Foo"), "vst3 code");
+    // Nothing of the other formats, and nothing of the old bundle.
+    EXPECT_FALSE(fs::exists(folder.path() / "VST/Foo.vst/3"));
+    EXPECT_FALSE(fs::exists(folder.path() / "VST/Foo.vst3"));
+    EXPECT_FALSE(fs::exists(folder.path() / "VST/Foo.component"));
+    EXPECT_FALSE(fs::exists(folder.path() / "VST3/Foo.vst3/Contents/old.txt"));
+    EXPECT_EQ(vst3->missingFilesText(), L"");
+}
+
+TEST_F(PluginInstallationTaskTest, ProgressIsNineTenthsOfTheDownloadAndStatusNamesTheProduct) {
+    writeTwoFormatPackage(cache / "Foo.zip");
+    const auto task = makeTask(locationIn(PluginFormat::VST3, "VST3"));
+    EXPECT_FLOAT_EQ(task->progress(), 0.0F);
+
+    task->execute();
+    const auto future = loader.onlyFuture();
+    ASSERT_TRUE(future);
+    EXPECT_FLOAT_EQ(task->progress(), 0.0F);
+    future->progressValue = 0.5F;
+    EXPECT_FLOAT_EQ(task->progress(), 0.45F);
+    future->progressValue = 1.0F;
+    EXPECT_FLOAT_EQ(task->progress(), 0.9F);
+
+    future->finish(TaskState::Done);
+    task->execute();
+    ASSERT_EQ(task->state(), TaskState::Done) << task->error().describe();
+    // Unpacking adds nothing.
+    EXPECT_FLOAT_EQ(task->progress(), 0.9F);
+
+    struct Case {
+        PluginFormat format;
+        std::wstring status;
+    };
+    for (const Case& c :
+         std::vector<Case>{{PluginFormat::VST3, L"Installing Foo Synth..."},
+                           {PluginFormat::Core, L"Installing Foo Synth..."},
+                           {PluginFormat::Bank, L"Installing Content Bank \"Foo Synth\"..."}}) {
+        EXPECT_EQ(makeTask(locationIn(c.format, "x"))->statusText(), c.status);
+    }
+}
+
+TEST_F(PluginInstallationTaskTest, FailedOrStaleDownloadsFailBeforeTouchingTheOldBundle) {
+    writeTwoFormatPackage(cache / "Foo.zip");
+    struct Case {
+        const char* name;
+        std::function<void(test::SettableFileFuture&)> end;
+        std::wstring message;
+        std::wstring cause;
+    };
+    const std::vector<Case> cases = {
+        {"future failed",
+         [](test::SettableFileFuture& future) {
+             future.setError(Error(L"Download failed for file 'Foo.zip'."));
+             future.finish(TaskState::Failed);
+         },
+         L"Could not install Foo Synth.", L"Download failed for file 'Foo.zip'."},
+        {"future cancelled",
+         [](test::SettableFileFuture& future) {
+             future.cancel();
+             future.finish(TaskState::Done);
+         },
+         L"Could not install Foo Synth.", L""},
+        {"stale copy",
+         [](test::SettableFileFuture& future) {
+             future.downloadStateValue = TaskState::Failed;
+             future.downloadErrorValue = Error(L"HTTP error code: 500");
+             future.finish(TaskState::Done);
+         },
+         L"Could not fetch Foo Synth.", L"HTTP error code: 500"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string subFolder = std::string("VST3-") + c.name;
+        writeOldBundle(folder.path() / subFolder / "Foo.vst3");
+        test::SettableDataLoader ownLoader(cache);
+        ContextScope own(static_cast<DataLoader*>(&ownLoader));
+        LogCapture log;
+        const auto task = makeTask(locationIn(PluginFormat::VST3, subFolder));
+
+        task->execute();
+        ASSERT_TRUE(ownLoader.onlyFuture());
+        c.end(*ownLoader.onlyFuture());
+        task->execute();
+
+        EXPECT_EQ(task->state(), TaskState::Failed);
+        EXPECT_EQ(messageOf(task->error()), c.message);
+        ASSERT_TRUE(task->error().cause);
+        EXPECT_EQ(causeMessageOf(task->error()), c.cause);
+        EXPECT_EQ(log.countContaining(c.message), 1);
+        EXPECT_EQ(log.countContaining(L"Executing command: "), 0);
+        EXPECT_EQ(readFileText(folder.path() / subFolder / "Foo.vst3/Contents/old.txt"), "old");
+    }
+}
+
+TEST_F(PluginInstallationTaskTest, DamagedPackageLeavesNoPartialBundleBehind) {
+    ZipBuilder(cache / "Foo.zip")
+        .file("Foo.vst3/Contents/Info.plist", "vst3 plist")
+        .file("Foo.vst3/Contents/Resources/sound.bin", "DAMAGED-SOUND-DATA-DAMAGED-SOUND-DATA", 0644, true)
+        .close();
+    test::corruptStoredData(cache / "Foo.zip", "DAMAGED-SOUND-DATA-DAMAGED-SOUND-DATA");
+    writeOldBundle(folder.path() / "VST3/Foo.vst3");
+    const auto task = makeTask(locationIn(PluginFormat::VST3, "VST3"));
+    LogCapture log;
+
+    runFinishingFutures(*task, loader);
+
+    EXPECT_EQ(task->state(), TaskState::Failed);
+    EXPECT_EQ(log.countContaining(L"Removed the partly unpacked bundle"), 1);
+    EXPECT_EQ(messageOf(task->error()).rfind(L"Error when executing command: Unknown error unzipping '", 0),
+              0u)
+        << task->error().describe();
+    // Neither the old bundle nor the half-written new one: the plug-in reads as not installed.
+    EXPECT_FALSE(fs::exists(fs::symlink_status(folder.path() / "VST3/Foo.vst3")));
+    EXPECT_EQ(task->missingFilesText(), L"Foo Synth is missing VST3 files.");
+}
+
+TEST_F(PluginInstallationTaskTest, PackageWithoutTheBundleRemovesTheOldOneAndReportsItMissing) {
+    ZipBuilder(cache / "Foo.zip").file("Other.vst3/Contents/Info.plist", "other").close();
+    writeOldBundle(folder.path() / "VST3/Foo.vst3");
+    const auto task = makeTask(locationIn(PluginFormat::VST3, "VST3"));
+
+    runFinishingFutures(*task, loader);
+
+    EXPECT_EQ(task->state(), TaskState::Done) << task->error().describe();
+    EXPECT_FALSE(fs::exists(folder.path() / "VST3/Foo.vst3"));
+    EXPECT_FALSE(fs::exists(folder.path() / "VST3/Other.vst3"));
+    EXPECT_EQ(task->missingFilesText(), L"Foo Synth is missing VST3 files.");
+}
+
+TEST_F(PluginInstallationTaskTest, EngineInstallAlsoMakesTheUserPresetFolder) {
+    ZipBuilder(cache / "Anvilbase.zip").file("Anvilbase.core/Contents/Info.plist", "engine").close();
+    const fs::path presets = Paths::get().presetsFolder;
+    fs::remove_all(presets);
+    const auto task = boost::shared_ptr<PluginInstallationTask>(
+        new PluginInstallationTask(client, L"core", L"Anvilbase", L"Anvilbase", L"Anvilbase.zip",
+                                   locationIn(PluginFormat::Core, "data")));
+
+    runFinishingFutures(*task, loader);
+
+    ASSERT_EQ(task->state(), TaskState::Done) << task->error().describe();
+    EXPECT_EQ(readFileText(folder.path() / "data/Anvilbase.core/Contents/Info.plist"), "engine");
+    EXPECT_TRUE(fs::is_directory(presets));
+}
+
+TEST_F(PluginInstallationTaskTest, MissingFilesTextLooksOnlyAtTheBundlePath) {
+    const InstallLocation location = locationIn(PluginFormat::AU, "AU");
+    fs::create_directories(location.folder);
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        bool missing;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", [](const fs::path&) {}, true},
+        {"folder", [](const fs::path& p) { fs::create_directory(p); }, false},
+        {"file", [](const fs::path& p) { std::ofstream(p.string()) << "x"; }, false},
+        {"dangling link", [](const fs::path& p) { fs::create_symlink("nowhere", p); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path bundle = location.folder / "Foo.component";
+        fs::remove_all(bundle);
+        c.make(bundle);
+        EXPECT_EQ(makeTask(location)->missingFilesText(),
+                  c.missing ? L"Foo Synth is missing AU files." : L"");
+    }
+}
+
+TEST_F(PluginInstallationTaskTest, NamesThatAreNotOneComponentFailWithoutTouchingAnything) {
+    writeTwoFormatPackage(cache / "Foo.zip");
+    // Where "../Victim" would lead from the VST3 folder.
+    fs::create_directories(folder.path() / "VST3");
+    writeOldBundle(folder.path() / "Victim.vst3");
+    struct Case {
+        std::wstring fileName;
+        std::wstring packageFile;
+        std::wstring cause;
+    };
+    const std::vector<Case> cases = {
+        {L"../Victim", L"Foo.zip", L"Invalid plug-in file name '../Victim': it holds a \"/\"."},
+        {L"..", L"Foo.zip", L"Invalid plug-in file name '..': it is \"..\"."},
+        {L"", L"Foo.zip", L"Invalid plug-in file name '': it is empty."},
+        {std::wstring(L"Fo\0o", 4), L"Foo.zip",
+         L"Invalid plug-in file name 'Fo\\0o': it holds a NUL character."},
+        {L"Foo", L"../Foo.zip", L"Invalid package file name '../Foo.zip': it holds a \"/\"."},
+        {L"Foo", L".", L"Invalid package file name '.': it is \".\"."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(wideToUtf8(c.cause));
+        LogCapture log;
+        const auto task = makeTask(locationIn(PluginFormat::VST3, "VST3"), c.fileName, c.packageFile);
+        task->execute();
+        EXPECT_EQ(task->state(), TaskState::Failed);
+        EXPECT_EQ(messageOf(task->error()), L"Could not install Foo Synth.");
+        EXPECT_EQ(causeMessageOf(task->error()), c.cause);
+        EXPECT_EQ(log.countContaining(L"Executing command: "), 0);
+        EXPECT_EQ(task->missingFilesText(), L"Foo Synth is missing VST3 files.");
+    }
+    EXPECT_TRUE(loader.calls().empty());
+    EXPECT_EQ(readFileText(folder.path() / "Victim.vst3/Contents/old.txt"), "old");
+}
+
+TEST_F(PluginInstallationTaskTest, TwoFormatsShareOneDownloadFromTheServer) {
+    test::ScriptedHttpServer server;
+    const fs::path packageFile = writeTwoFormatPackage(folder.path() / "served.zip");
+    server.enqueue("/files/releases/Foo.zip", test::ScriptedAnswer::ok(readFileText(packageFile)));
+    HTTPSystem http(L"Installer test");
+    const fs::path onlineCache = folder.makeFolder("online-cache");
+    OnlineDataLoader online(onlineCache, utf8ToWide(server.url("/")));
+    ContextScope services(&http, static_cast<DataLoader*>(&online));
+
+    const auto vst2 = makeTask(locationIn(PluginFormat::VST2, "VST"));
+    const auto vst3 = makeTask(locationIn(PluginFormat::VST3, "VST3"));
+    vst2->runToCompletion();
+    vst3->runToCompletion();
+
+    ASSERT_EQ(vst2->state(), TaskState::Done) << vst2->error().describe();
+    ASSERT_EQ(vst3->state(), TaskState::Done) << vst3->error().describe();
+    EXPECT_EQ(server.requestCount("/files/releases/Foo.zip"), 1u);
+    EXPECT_EQ(vst2->future(), vst3->future());
+    EXPECT_EQ(readFileText(folder.path() / "VST/Foo.vst/Contents/Info.plist"), "vst2 plist");
+    EXPECT_EQ(readFileText(folder.path() / "VST3/Foo.vst3/Contents/Info.plist"), "vst3 plist");
+    EXPECT_EQ(readFileText(onlineCache / "Foo.zip"), readFileText(packageFile));
+}
+
+}  // namespace
+}  // namespace qm

@@ -1,0 +1,97 @@
+#include "engine/plugin_uninstallation_task.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/filesystem/operations.hpp>
+#include <boost/shared_ptr.hpp>
+#include <fstream>
+#include <string>
+
+#include "tests/engine/immutable_file.h"
+#include "tests/engine/install_task_fixture.h"
+#include "tests/engine/refused_elevation.h"
+#include "tests/support/log_capture.h"
+
+namespace qm {
+namespace {
+
+namespace fs = boost::filesystem;
+
+class PluginUninstallationTaskTest : public test::InstallTaskFixture {
+  protected:
+    boost::shared_ptr<PluginUninstallationTask> makeTask(const std::wstring& fileName = L"Foo") {
+        return boost::shared_ptr<PluginUninstallationTask>(
+            new PluginUninstallationTask(client, L"foo", L"Foo Synth", fileName, location));
+    }
+
+    fs::path writeBundle(const fs::path& bundle) const {
+        fs::create_directories(bundle / "Contents/MacOS");
+        std::ofstream((bundle / "Contents/MacOS/Foo").string()) << "code";
+        return bundle / "Contents/MacOS/Foo";
+    }
+
+    const InstallLocation location = locationIn(PluginFormat::VST3, "VST3");
+    const fs::path bundle = location.folder / "Foo.vst3";
+};
+
+TEST_F(PluginUninstallationTaskTest, RemovesTheBundleInOneStep) {
+    writeBundle(bundle);
+    const auto task = makeTask();
+    EXPECT_EQ(task->statusText(), L"Uninstalling Foo Synth...");
+
+    task->execute();
+
+    EXPECT_EQ(task->state(), TaskState::Done);
+    EXPECT_TRUE(task->error().empty());
+    EXPECT_FALSE(fs::exists(fs::symlink_status(bundle)));
+    EXPECT_TRUE(fs::is_directory(location.folder));
+    EXPECT_FLOAT_EQ(task->progress(), 0.0F);
+    EXPECT_EQ(task->missingFilesText(), L"");
+}
+
+TEST_F(PluginUninstallationTaskTest, AbsentBundleIsDone) {
+    const auto task = makeTask();
+    task->execute();
+    EXPECT_EQ(task->state(), TaskState::Done);
+    EXPECT_TRUE(task->error().empty());
+}
+
+TEST_F(PluginUninstallationTaskTest, BundleThatCannotBeRemovedFailsWithTheCloseProgramsHint) {
+    const fs::path code = writeBundle(bundle);
+    test::ImmutableFile pinned(code);
+    if (!pinned.ok()) {
+        GTEST_SKIP() << pinned.reason();
+    }
+    test::RefusedElevation refused;
+    const auto task = makeTask();
+
+    task->runToCompletion();
+
+    EXPECT_EQ(task->state(), TaskState::Failed);
+    EXPECT_EQ(messageOf(task->error()),
+              L"Could not remove Foo Synth.\nIf any programs are currently open that may be using any "
+              L"plugins, please "
+              L"close them and try again.");
+    // Refused in-process, then refused elevation.
+    EXPECT_EQ(causeMessageOf(task->error()), L"Could not execute command. Please try again.");
+    EXPECT_TRUE(fs::exists(code));
+}
+
+TEST_F(PluginUninstallationTaskTest, FileNameThatIsNotOneComponentDeletesNothing) {
+    // Where "../Victim" would lead from the VST3 folder.
+    const fs::path victim = writeBundle(folder.path() / "Victim.vst3");
+    fs::create_directories(location.folder);
+    test::LogCapture log;
+    const auto task = makeTask(L"../Victim");
+
+    task->execute();
+
+    EXPECT_EQ(task->state(), TaskState::Failed);
+    EXPECT_EQ(messageOf(task->error()), L"Could not remove Foo Synth.");
+    EXPECT_EQ(causeMessageOf(task->error()), L"Invalid plug-in file name '../Victim': it holds a \"/\".");
+    EXPECT_EQ(log.countContaining(L"Executing command: "), 0);
+    EXPECT_TRUE(fs::exists(victim));
+}
+
+}  // namespace
+}  // namespace qm

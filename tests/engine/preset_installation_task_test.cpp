@@ -1,0 +1,240 @@
+#include "engine/preset_installation_task.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/filesystem/operations.hpp>
+#include <boost/shared_ptr.hpp>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sdk/src/common/util/utf.h"
+#include "tests/engine/immutable_file.h"
+#include "tests/engine/install_task_fixture.h"
+#include "tests/engine/refused_elevation.h"
+#include "tests/engine/zip_builder.h"
+#include "tests/support/log_capture.h"
+
+namespace qm {
+namespace {
+
+namespace fs = boost::filesystem;
+using test::readFileText;
+using test::ZipBuilder;
+
+// Sets HOME (or unsets it) while it lives.
+class HomeVariable {
+  public:
+    explicit HomeVariable(const std::optional<std::string>& value) {
+        if (const char* old = std::getenv("HOME")) {
+            old_ = old;
+        }
+        if (value) {
+            ::setenv("HOME", value->c_str(), 1);
+        } else {
+            ::unsetenv("HOME");
+        }
+    }
+    ~HomeVariable() {
+        if (old_) {
+            ::setenv("HOME", old_->c_str(), 1);
+        } else {
+            ::unsetenv("HOME");
+        }
+    }
+
+  private:
+    std::optional<std::string> old_;
+};
+
+class PresetInstallationTaskTest : public test::InstallTaskFixture {
+  protected:
+    void SetUp() override { fs::remove_all(userPresets); }
+
+    boost::shared_ptr<PresetInstallationTask> makeTask(const std::wstring& id = L"foo",
+                                                       const std::wstring& displayName = L"Foo Synth",
+                                                       const std::wstring& packageFile = L"FooPresets.zip") {
+        return boost::shared_ptr<PresetInstallationTask>(
+            new PresetInstallationTask(client, id, displayName, packageFile, presetsFolder));
+    }
+
+    void writePackage(bool withAuPresets) const {
+        ZipBuilder zip(cache / "FooPresets.zip");
+        zip.file("Bright.preset", "bright").file("Pads/Warm.preset", "warm");
+        if (withAuPresets) {
+            zip.file("AUPresets/Bright.aupreset", "au bright")
+                .file("AUPresets/Pads/Warm.aupreset", "au warm");
+        }
+        zip.close();
+    }
+
+    void writeOldPresets() const {
+        fs::create_directories(presetsFolder);
+        std::ofstream((presetsFolder / "old.preset").string()) << "old";
+    }
+
+    const fs::path presetsFolder = folder.path() / "data/presets/foo/Factory Presets";
+    const fs::path userPresets = test::processSandboxRoot().home() / "Library/Audio/Presets/quillMarsh";
+    const fs::path bankFolder = userPresets / "Foo Synth/Factory Banks";
+};
+
+TEST_F(PresetInstallationTaskTest, PackageWithoutAuPresetsReplacesThePresetsAndLeavesHomeAlone) {
+    writePackage(false);
+    writeOldPresets();
+    const auto task = makeTask();
+
+    task->execute();
+    EXPECT_EQ(task->state(), TaskState::Running);
+    ASSERT_EQ(loader.calls().size(), 1u);
+    EXPECT_EQ(loader.calls()[0].urlPath, L"files/releases/FooPresets.zip");
+    EXPECT_EQ(loader.calls()[0].cachePath, L"FooPresets.zip");
+    EXPECT_TRUE(loader.calls()[0].allowStaleCopy);
+    EXPECT_FALSE(loader.calls()[0].reuse);
+    runFinishingFutures(*task, loader);
+
+    ASSERT_EQ(task->state(), TaskState::Done) << task->error().describe();
+    EXPECT_EQ(readFileText(presetsFolder / "Bright.preset"), "bright");
+    EXPECT_EQ(readFileText(presetsFolder / "Pads/Warm.preset"), "warm");
+    EXPECT_FALSE(fs::exists(presetsFolder / "old.preset"));
+    EXPECT_FALSE(fs::exists(userPresets));
+    EXPECT_EQ(task->missingFilesText(), L"");
+}
+
+TEST_F(PresetInstallationTaskTest, AuPresetsEndInTheUserBankFolder) {
+    writePackage(true);
+    writeOldPresets();
+    fs::create_directories(bankFolder);
+    std::ofstream((bankFolder / "earlier.aupreset").string()) << "earlier";
+    const auto task = makeTask();
+
+    runFinishingFutures(*task, loader);
+
+    ASSERT_EQ(task->state(), TaskState::Done) << task->error().describe();
+    EXPECT_EQ(readFileText(bankFolder / "Bright.aupreset"), "au bright");
+    EXPECT_EQ(readFileText(bankFolder / "Pads/Warm.aupreset"), "au warm");
+    EXPECT_FALSE(fs::exists(bankFolder / "earlier.aupreset"));
+    EXPECT_FALSE(fs::exists(presetsFolder / "AUPresets"));
+    EXPECT_EQ(readFileText(presetsFolder / "Bright.preset"), "bright");
+}
+
+TEST_F(PresetInstallationTaskTest, StaleCachedPackageIsStillInstalled) {
+    writePackage(false);
+    const auto task = makeTask();
+    task->execute();
+    const auto future = loader.onlyFuture();
+    ASSERT_TRUE(future);
+    future->downloadStateValue = TaskState::Failed;
+    future->downloadErrorValue = Error(L"HTTP error code: 500");
+    future->finish(TaskState::Done);
+
+    task->execute();
+
+    ASSERT_EQ(task->state(), TaskState::Done) << task->error().describe();
+    EXPECT_EQ(readFileText(presetsFolder / "Bright.preset"), "bright");
+}
+
+TEST_F(PresetInstallationTaskTest, FailuresNameThePresets) {
+    struct Case {
+        const char* name;
+        bool damaged;
+        TaskState futureOutcome;
+        std::wstring message;
+        bool logged;
+    };
+    const std::vector<Case> cases = {
+        {"package failed", false, TaskState::Failed, L"Could not load factory presets for Foo Synth.", true},
+        {"package damaged", true, TaskState::Done, L"Could not install factory presets for Foo Synth.",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZipBuilder(cache / "FooPresets.zip")
+            .file("Bright.preset", "bright")
+            .file("Damaged.preset", "DAMAGED-PRESET-DATA-DAMAGED-PRESET-DATA", 0644, true)
+            .close();
+        if (c.damaged) {
+            test::corruptStoredData(cache / "FooPresets.zip", "DAMAGED-PRESET-DATA-DAMAGED-PRESET-DATA");
+        }
+        test::SettableDataLoader ownLoader(cache);
+        ContextScope own(static_cast<DataLoader*>(&ownLoader));
+        test::LogCapture log;
+        const auto task = makeTask();
+
+        runFinishingFutures(*task, ownLoader, c.futureOutcome);
+
+        EXPECT_EQ(task->state(), TaskState::Failed);
+        EXPECT_EQ(messageOf(task->error()), c.message);
+        EXPECT_TRUE(task->error().cause);
+        EXPECT_EQ(log.countContaining(c.message), c.logged ? 1 : 0);
+    }
+}
+
+TEST_F(PresetInstallationTaskTest, OldPresetsThatCannotBeRemovedFailTheTask) {
+    writePackage(false);
+    writeOldPresets();
+    test::ImmutableFile pinned(presetsFolder / "old.preset");
+    if (!pinned.ok()) {
+        GTEST_SKIP() << pinned.reason();
+    }
+    test::RefusedElevation refused;
+    const auto task = makeTask();
+
+    runFinishingFutures(*task, loader);
+
+    EXPECT_EQ(task->state(), TaskState::Failed);
+    EXPECT_EQ(messageOf(task->error()), L"Could not remove existing factory presets for Foo Synth.");
+    EXPECT_FALSE(fs::exists(presetsFolder / "Bright.preset"));
+}
+
+TEST_F(PresetInstallationTaskTest, UnusableNamesOrHomeFailBeforeAnythingIsLoaded) {
+    const std::string home = test::processSandboxRoot().home().string();
+    struct Case {
+        std::wstring id;
+        std::wstring displayName;
+        std::wstring packageFile;
+        std::optional<std::string> home;
+        std::wstring cause;
+    };
+    const std::vector<Case> cases = {
+        {L"foo", L"Foo Synth", L"FooPresets.zip", std::nullopt,
+         L"The home folder is not known: HOME is not set to an absolute path."},
+        {L"foo", L"Foo Synth", L"FooPresets.zip", "relative/home",
+         L"The home folder is not known: HOME is not set to an absolute path."},
+        {L"foo", L"AC/DC", L"FooPresets.zip", home, L"Invalid plug-in name 'AC/DC': it holds a \"/\"."},
+        {L"foo", L"..", L"FooPresets.zip", home, L"Invalid plug-in name '..': it is \"..\"."},
+        {L"..", L"Foo Synth", L"FooPresets.zip", home, L"Invalid plug-in id '..': it is \"..\"."},
+        {L"foo", L"Foo Synth", L"../FooPresets.zip", home,
+         L"Invalid presets package file name '../FooPresets.zip': it holds a \"/\"."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(wideToUtf8(c.cause));
+        HomeVariable homeVariable(c.home);
+        const auto task = makeTask(c.id, c.displayName, c.packageFile);
+        task->execute();
+        EXPECT_EQ(task->state(), TaskState::Failed);
+        EXPECT_EQ(messageOf(task->error()), L"Could not install factory presets for " + c.displayName + L".");
+        EXPECT_EQ(causeMessageOf(task->error()), c.cause);
+    }
+    EXPECT_TRUE(loader.calls().empty());
+}
+
+TEST_F(PresetInstallationTaskTest, ReportsProgressStatusAndMissingPresets) {
+    writePackage(false);
+    const auto task = makeTask();
+    EXPECT_FLOAT_EQ(task->progress(), 0.0F);
+    EXPECT_EQ(task->statusText(), L"Installing Foo Synth...");
+    EXPECT_EQ(task->missingFilesText(), L"Foo Synth presets are missing.");
+
+    task->execute();
+    loader.onlyFuture()->progressValue = 0.5F;
+    EXPECT_FLOAT_EQ(task->progress(), 0.45F);
+    runFinishingFutures(*task, loader);
+
+    EXPECT_EQ(task->state(), TaskState::Done);
+    EXPECT_EQ(task->missingFilesText(), L"");
+}
+
+}  // namespace
+}  // namespace qm
