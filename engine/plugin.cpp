@@ -1,0 +1,205 @@
+#include "engine/plugin.h"
+
+#include <algorithm>
+#include <boost/filesystem/operations.hpp>
+#include <boost/property_tree/ptree.hpp>
+#include <stdexcept>
+#include <utility>
+
+#include "engine/command_client.h"
+#include "engine/configuration.h"
+#include "engine/dependency_installation_task.h"
+#include "engine/path_component.h"
+#include "engine/plugin_color.h"
+#include "engine/plugin_installation_task.h"
+#include "engine/plugin_repository.h"
+#include "engine/plugin_uninstallation_task.h"
+#include "engine/preset_installation_task.h"
+#include "platform/linux/bundle_info.h"
+#include "sdk/src/common/util/context_scope.h"
+#include "sdk/src/common/util/logging.h"
+#include "sdk/src/common/util/paths.h"
+#include "sdk/src/common/util/task_executor.h"
+#include "sdk/src/common/util/utf.h"
+
+namespace qm {
+
+namespace fs = boost::filesystem;
+namespace pt = boost::property_tree;
+
+namespace {
+
+std::wstring requiredText(const pt::ptree& entry, const char* key) {
+    return utf8ToWide(entry.get<std::string>(key));
+}
+
+std::wstring optionalText(const pt::ptree& entry, const char* key) {
+    return utf8ToWide(entry.get<std::string>(key, std::string()));
+}
+
+std::wstring checkedFileName(std::wstring fileName) {
+    if (const auto problem = pathComponentProblem(fileName)) {
+        throw std::runtime_error(wideToUtf8(L"Invalid plug-in file name '" + fileName + L"': " + *problem));
+    }
+    return fileName;
+}
+
+}  // namespace
+
+Plugin::Plugin(const pt::ptree& entry)
+    : id_(requiredText(entry, "id")),
+      displayName_(requiredText(entry, "displayName")),
+      fileName_(checkedFileName(requiredText(entry, "fileName"))),
+      color_(kDefaultPluginColor),
+      free_(entry.get<std::string>("free", std::string()) == "true"),
+      tagLine_(optionalText(entry, "tagLine")) {
+    if (const auto color = entry.get_optional<std::string>("color")) {
+        color_ = pluginColorFromText(utf8ToWide(*color));
+    }
+}
+
+void Plugin::addReleaseVersion(std::uint32_t version) {
+    releaseVersions_.insert(version);
+    latestVersion_ = std::max(latestVersion_, version);
+}
+
+void Plugin::addFormat(std::wstring format) {
+    formats_.insert(std::move(format));
+}
+
+bool Plugin::hasFormat(std::wstring_view format) const {
+    return formats_.find(format) != formats_.end();
+}
+
+bool Plugin::isInRelease(std::uint32_t version) const {
+    return releaseVersions_.contains(version);
+}
+
+bool Plugin::canInstallWithInstalledCore() const {
+    if (isInstalled()) {
+        return false;
+    }
+    const std::uint32_t core = ContextScope::get<PluginRepository>()->installedCoreVersion();
+    return core == 0 || isInRelease(core);
+}
+
+bool Plugin::isIncompatibleWithInstalledCore() const {
+    const std::uint32_t core = ContextScope::get<PluginRepository>()->installedCoreVersion();
+    return core != 0 && !isInRelease(core);
+}
+
+std::vector<boost::shared_ptr<PluginTask>> Plugin::createInstallTasks(std::uint32_t releaseVersion) const {
+    const Configuration& configuration = *ContextScope::get<Configuration>();
+    const PluginRepository& repository = *ContextScope::get<PluginRepository>();
+    CommandClient& client = *ContextScope::get<CommandClient>();
+
+    const Release& release = repository.findRelease(releaseVersion);
+    std::vector<boost::shared_ptr<PluginTask>> tasks;
+    const auto found = release.packages.find(id_);
+    if (found == release.packages.end()) {
+        return tasks;
+    }
+    const PluginPackage& package = found->second;
+
+    if (!package.packagePresets.empty()) {
+        tasks.push_back(boost::shared_ptr<PluginTask>(new PresetInstallationTask(
+            client, id_, displayName_, package.packagePresets, factoryPresetsFolder(Paths::get(), id_))));
+    }
+    for (const InstallLocation& row : configuration.locations) {
+        if (row.enabled && package.formats.contains(row.id)) {
+            tasks.push_back(boost::shared_ptr<PluginTask>(
+                new PluginInstallationTask(client, id_, displayName_, fileName_, package.packageMac, row)));
+        }
+    }
+    for (const std::wstring& name : package.dependencies) {
+        const auto mapped = release.dependencies.find(name);
+        if (mapped == release.dependencies.end()) {
+            logWarning(L"URL not found for dependency: " + name);
+            continue;
+        }
+        tasks.push_back(
+            boost::shared_ptr<PluginTask>(new DependencyInstallationTask(client, name, mapped->second)));
+    }
+    return tasks;
+}
+
+void Plugin::install(std::uint32_t releaseVersion) {
+    for (const auto& task : createInstallTasks(releaseVersion)) {
+        track(task);
+    }
+    taskListChanged.emit(*this);
+}
+
+void Plugin::uninstall() {
+    const Configuration& configuration = *ContextScope::get<Configuration>();
+    CommandClient& client = *ContextScope::get<CommandClient>();
+    for (const InstallLocation& row : configuration.locations) {
+        if (row.enabled && hasFormat(row.id)) {
+            track(boost::shared_ptr<PluginTask>(
+                new PluginUninstallationTask(client, id_, displayName_, fileName_, row)));
+        }
+    }
+    taskListChanged.emit(*this);
+}
+
+void Plugin::track(const boost::shared_ptr<PluginTask>& task) {
+    pendingTasks_.push_back(task);
+    task->finished.then(boost::shared_from_raw(this), this, &Plugin::onTaskDone);
+    // The immediate executor has run the task and emitted its event when this returns.
+    ContextScope::get<TaskExecutor>()->submit(task);
+}
+
+void Plugin::onTaskDone(Task& task) {
+    const bool tracked = std::any_of(pendingTasks_.begin(), pendingTasks_.end(),
+                                     [&task](const auto& pending) { return pending.get() == &task; });
+    if (!tracked) {
+        return;
+    }
+    const bool allEnded = std::all_of(pendingTasks_.begin(), pendingTasks_.end(),
+                                      [](const auto& pending) { return isEndState(pending->state()); });
+    if (!allEnded) {
+        return;
+    }
+    pendingTasks_.clear();
+    rescanInstalled();
+}
+
+void Plugin::rescanInstalled() {
+    // A copy: a handler of installedChanged may replace the registered configuration.
+    const Configuration configuration = *ContextScope::get<Configuration>();
+    rescanInstalled(configuration);
+}
+
+void Plugin::rescanInstalled(const Configuration& configuration) {
+    std::uint32_t installed = 0;
+    std::set<PluginFormat> found;
+    for (const InstallLocation& row : configuration.locations) {
+        if (!row.enabled || !hasFormat(row.id)) {
+            continue;
+        }
+        const fs::path bundle = bundlePath(row, fileName_);
+        boost::system::error_code error;
+        const fs::file_status status = fs::status(bundle, error);
+        if (status.type() == fs::status_error) {
+            // Not readable (for example a folder the user may not enter): not counted as installed.
+            logWarning(L"Could not check '" + utf8ToWide(bundle.string()) + L"': " +
+                       utf8ToWide(error.message()));
+            continue;
+        }
+        if (!fs::exists(status)) {
+            continue;
+        }
+        std::uint32_t version =
+            row.format == PluginFormat::Bank ? latestVersion_ : BundleInfo::fromBundle(bundle).version;
+        if (version == 0) {
+            version = 1;
+        }
+        installed = installed == 0 ? version : std::min(installed, version);
+        found.insert(row.format);
+    }
+    installedVersion_ = installed;
+    installedFormats_ = std::move(found);
+    installedChanged.emit(*this);
+}
+
+}  // namespace qm

@@ -1,0 +1,60 @@
+#include "engine/plugin_reload_task.h"
+
+#include <utility>
+
+#include "engine/plugin_index_file.h"
+#include "engine/release_index.h"
+#include "net/data_loader.h"
+#include "sdk/src/common/util/context_scope.h"
+#include "sdk/src/common/util/logging.h"
+
+namespace qm {
+
+boost::shared_ptr<PluginReloadTask> PluginReloadTask::create() {
+    return create(*ContextScope::get<Configuration>());
+}
+
+boost::shared_ptr<PluginReloadTask> PluginReloadTask::create(Configuration configuration) {
+    return boost::shared_ptr<PluginReloadTask>(new PluginReloadTask(std::move(configuration)));
+}
+
+PluginReloadTask::PluginReloadTask(Configuration configuration) : configuration_(std::move(configuration)) {}
+
+TaskState PluginReloadTask::fail(Error error) {
+    setError(std::move(error));
+    logWarning(this->error().describe());
+    return TaskState::Failed;
+}
+
+TaskState PluginReloadTask::run() {
+    if (!future_) {
+        future_ =
+            ContextScope::get<DataLoader>()->load(L"files/releases/index.json", L"index.json", true, false);
+    }
+    const TaskState loaded = future_->state();
+    if (loaded == TaskState::Failed || loaded == TaskState::Cancelled) {
+        return fail(future_->error());
+    }
+    if (loaded != TaskState::Done) {
+        return TaskState::Running;
+    }
+    servedFromCache_ = future_->downloadState() != TaskState::Done;
+
+    ReleaseIndex index = ReleaseIndex::read(future_->data());
+    if (index.releases.empty()) {
+        return fail(Error(L"Could not load release information."));
+    }
+    future_.reset();
+    if (index.newestPlugins) {
+        writePluginIndex(pluginIndexPath(), *index.newestPlugins);
+    }
+    // Nobody else sees these plug-ins before the repository publishes them.
+    for (const auto& plugin : index.plugins) {
+        plugin->rescanInstalled(configuration_);
+    }
+    releases_ = std::move(index.releases);
+    plugins_ = std::move(index.plugins);
+    return TaskState::Done;
+}
+
+}  // namespace qm

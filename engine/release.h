@@ -1,0 +1,30 @@
+// Release: one release of the catalogue: its packed version and day, its notes, whether it is a
+// preview, the additional-files packages it maps and what it holds for each product.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "engine/plugin_package.h"
+
+namespace qm {
+
+struct Release {
+    // Packed major << 16 | minor << 8 | patch, compared as an unsigned number.
+    std::uint32_t version = 0;
+    // Days since 1970-01-01 (negative before it).
+    std::int32_t day = 0;
+    std::wstring notes;
+    // Name of an additional-files package -> its package file name.
+    std::map<std::wstring, std::wstring> dependencies;
+    // Product id -> what this release holds for that product.
+    std::map<std::wstring, PluginPackage> packages;
+    bool preview = false;
+};
+
+// The day of a release time given in seconds since 1970-01-01 00:00 UTC: the floor of seconds / 86400,
+// so the second before the epoch is day -1. Throws std::out_of_range when the day does not fit.
+std::int32_t releaseDayFromSeconds(std::int64_t seconds);
+
+}  // namespace qm

@@ -1,0 +1,164 @@
+#include "engine/plugin_reload_task.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/filesystem/operations.hpp>
+#include <fstream>
+#include <set>
+#include <stdexcept>
+#include <string>
+
+#include "engine/plugin_index_file.h"
+#include "engine/plugin_repository.h"
+#include "net/data_loader.h"
+#include "platform/linux/event_loop.h"
+#include "sdk/src/common/util/background_task_executor.h"
+#include "sdk/src/common/util/context_scope.h"
+#include "sdk/src/common/util/event_token_provider.h"
+#include "tests/engine/bundle_fixture.h"
+#include "tests/engine/fake_data_loader.h"
+#include "tests/engine/recording_error_handler.h"
+#include "tests/support/sandbox_root.h"
+#include "tests/support/temp_folder.h"
+
+namespace qm {
+namespace {
+
+namespace fs = boost::filesystem;
+using test::FakeFileFuture;
+using test::messageOf;
+
+const char* const kCatalogue = R"({"releases": [
+    {"version": 65536, "date": 0, "notes": "one", "plugins": [
+        {"id": "synth", "displayName": "Synth", "fileName": "Synth", "packageMac": "s1.zip", "formats": ["au"]}]},
+    {"version": 131072, "date": 0, "notes": "two", "preview": true, "plugins": [
+        {"id": "synth", "displayName": "Synth", "fileName": "Synth", "packageMac": "s2.zip", "free": true,
+         "formats": ["au", "vst3"]},
+        {"id": "drum", "displayName": "Drum", "fileName": "Drum", "packageMac": "d2.zip", "formats": ["vst3"]}]}
+    ]})";
+
+class PluginReloadTaskTest : public testing::Test {
+  protected:
+    static void SetUpTestSuite() { test::processSandboxRoot(); }
+
+    void SetUp() override {
+        fs::remove_all(test::processSandboxRoot().root() / "Library");
+        fs::create_directories(test::processSandboxRoot().dataFolder());
+        scope_.add(&configuration_);
+        scope_.add<DataLoader>(&loader_);
+    }
+
+    const InstallLocation& row(PluginFormat format) const {
+        for (const InstallLocation& location : configuration_.locations) {
+            if (location.format == format) {
+                return location;
+            }
+        }
+        throw std::logic_error("no such row");
+    }
+
+    Configuration configuration_;
+    test::FakeDataLoader loader_{FakeFileFuture::withData(kCatalogue)};
+    ContextScope scope_;
+};
+
+TEST_F(PluginReloadTaskTest, StartsAsServedFromTheCacheAndReportsNothingOfItsProgress) {
+    const auto task = PluginReloadTask::create();
+    EXPECT_TRUE(task->servedFromCache());
+    EXPECT_EQ(task->progress(), 0.0F);
+    EXPECT_EQ(task->statusText(), L"");
+}
+
+TEST_F(PluginReloadTaskTest, WritesBackThePluginListOfTheHighestReleaseAndRescansEveryPlugin) {
+    test::writeBundle(bundlePath(row(PluginFormat::AU), L"Synth"), "1.0.0");
+    const auto task = PluginReloadTask::create();
+    task->runToCompletion();
+    ASSERT_EQ(task->state(), TaskState::Done) << task->error().describe();
+    EXPECT_FALSE(task->servedFromCache());
+    ASSERT_EQ(task->plugins().size(), 2u);
+    EXPECT_EQ(task->plugins()[0]->installedVersion(), 0x010000u);
+    EXPECT_EQ(task->plugins()[1]->installedVersion(), 0u);
+    EXPECT_EQ(task->releases().size(), 2u);
+
+    // The preview's list: it has the highest version.
+    EXPECT_EQ(test::readFileText(pluginIndexPath()),
+              R"({"plugins":[{"id":"synth","displayName":"Synth","fileName":"Synth","packageMac":"s2.zip",)"
+              R"("free":"true","formats":["au","vst3"]},{"id":"drum","displayName":"Drum","fileName":"Drum",)"
+              R"("packageMac":"d2.zip","formats":["vst3"]}]})"
+              "\n");
+    EXPECT_EQ(test::fileMode(pluginIndexPath()), 0666u);
+}
+
+TEST_F(PluginReloadTaskTest, LeavesThePluginListAloneWhenEveryVersionIsZero) {
+    const fs::path written = pluginIndexPath();
+    {
+        std::ofstream old(written.string());
+        old << "old";
+    }
+    loader_.answerWith(FakeFileFuture::withData(R"({"releases": [{"version": 0, "date": 0, "notes": "",
+        "plugins": [{"id": "a", "displayName": "A", "fileName": "A", "packageMac": "a.zip"}]}]})"));
+    const auto task = PluginReloadTask::create();
+    task->runToCompletion();
+    ASSERT_EQ(task->state(), TaskState::Done) << task->error().describe();
+    EXPECT_EQ(task->plugins().size(), 1u);
+    EXPECT_EQ(test::readFileText(written), "old");
+}
+
+TEST_F(PluginReloadTaskTest, APluginListThatCannotBeWrittenFailsTheReload) {
+    fs::create_directories(pluginIndexPath() / "occupied");
+    const auto task = PluginReloadTask::create();
+    task->runToCompletion();
+    EXPECT_EQ(task->state(), TaskState::Failed);
+    EXPECT_EQ(messageOf(task->error()), L"Unexpected error.");
+    EXPECT_TRUE(task->plugins().empty());
+}
+
+TEST_F(PluginReloadTaskTest, WaitsForTheIndexWithoutLoadingTwice) {
+    const auto future = FakeFileFuture::pending({TaskState::Done, TaskState::Done, kCatalogue, {}, {}});
+    loader_.answerWith(future);
+    const auto task = PluginReloadTask::create();
+    task->execute();
+    task->execute();
+    EXPECT_EQ(task->state(), TaskState::Running);
+    future->finish();
+    task->execute();
+    EXPECT_EQ(task->state(), TaskState::Done);
+    EXPECT_EQ(loader_.calls().size(), 1u);
+}
+
+// The configuration screen may replace the registered configuration while a reload runs in the
+// background; the reload keeps looking at the table it was made with.
+TEST_F(PluginReloadTaskTest, FindsInstalledBundlesWithTheConfigurationTakenWhenItWasMade) {
+    test::RecordingErrorHandler errors;
+    BackgroundTaskExecutor background;
+    ContextScope services(static_cast<ErrorHandler*>(&errors), static_cast<TaskExecutor*>(&background));
+    test::writeBundle(bundlePath(row(PluginFormat::AU), L"Synth"), "1.0.0");
+    const auto future = FakeFileFuture::pending({TaskState::Done, TaskState::Done, kCatalogue, {}, {}});
+    loader_.answerWith(future);
+
+    PluginRepository repository;
+    const auto task = repository.reload();
+    ASSERT_TRUE(task);
+
+    Configuration replaced = configuration_;
+    replaced.setLocationPath(PluginFormat::AU, {});
+    ContextScope edited(&replaced);
+    future->finish();
+
+    EventTokenProvider owner;
+    bool ended = false;
+    task->finished.then(owner.eventToken(), [&ended] { ended = true; });
+    ASSERT_TRUE(runEventLoopUntil([&ended] { return ended; }));
+    ASSERT_EQ(task->state(), TaskState::Done) << task->error().describe();
+    const auto synth = repository.find(L"synth");
+    ASSERT_TRUE(synth);
+    EXPECT_EQ(synth->installedVersion(), 0x010000u);
+    EXPECT_EQ(synth->installedFormats(), (std::set<PluginFormat>{PluginFormat::AU}));
+
+    // A rescan on the main thread reads the configuration in force.
+    synth->rescanInstalled();
+    EXPECT_EQ(synth->installedVersion(), 0u);
+}
+
+}  // namespace
+}  // namespace qm

@@ -1,0 +1,249 @@
+#include "engine/release_index.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/property_tree/json_parser.hpp>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace qm {
+namespace {
+
+std::vector<std::uint32_t> versionsOf(const ReleaseIndex& index) {
+    std::vector<std::uint32_t> versions;
+    for (const Release& release : index.releases) {
+        versions.push_back(release.version);
+    }
+    return versions;
+}
+
+std::vector<std::wstring> notesOf(const ReleaseIndex& index) {
+    std::vector<std::wstring> notes;
+    for (const Release& release : index.releases) {
+        notes.push_back(release.notes);
+    }
+    return notes;
+}
+
+const Plugin& pluginOf(const ReleaseIndex& index, const std::wstring& id) {
+    for (const auto& plugin : index.plugins) {
+        if (plugin->id() == id) {
+            return *plugin;
+        }
+    }
+    throw std::runtime_error("no such plug-in");
+}
+
+// One release entry holding the given package entries.
+std::string release(unsigned version, const std::string& packages, const std::string& extra = "") {
+    return R"({"version": )" + std::to_string(version) + R"(, "date": 0, "notes": "n)" +
+           std::to_string(version) + R"(", "plugins": [)" + packages + "]" + extra + "}";
+}
+
+std::string index(const std::vector<std::string>& releases) {
+    std::string text = R"({"other": 1, "releases": [)";
+    for (std::size_t i = 0; i < releases.size(); ++i) {
+        text += (i == 0 ? "" : ",") + releases[i];
+    }
+    return text + "]}";
+}
+
+std::string package(const std::string& id, const std::string& fields = "") {
+    return R"({"id": ")" + id + R"(", "displayName": "Name )" + id + R"(", "fileName": "File)" + id +
+           R"(", "packageMac": ")" + id + R"(.zip")" + fields + "}";
+}
+
+TEST(ReleaseIndexTest, SortsReleasesStablyHighestVersionFirst) {
+    const ReleaseIndex read = ReleaseIndex::read(index({
+        R"({"version": 65536, "date": 0, "notes": "a"})",
+        R"({"version": "131072", "date": 0, "notes": "b"})",
+        R"({"version": 65536, "date": 0, "notes": "c"})",
+        R"({"version": 196608, "date": 0, "notes": "d", "preview": true})",
+        R"({"version": 4294967295, "date": 0, "notes": "e"})",
+        R"({"version": 65536, "date": 0, "notes": "f"})",
+    }));
+    EXPECT_EQ(versionsOf(read),
+              (std::vector<std::uint32_t>{4294967295u, 196608, 131072, 65536, 65536, 65536}));
+    EXPECT_EQ(notesOf(read), (std::vector<std::wstring>{L"e", L"d", L"b", L"a", L"c", L"f"}));
+    EXPECT_TRUE(read.plugins.empty());
+    EXPECT_FALSE(read.newestPlugins);  // no release has "plugins"
+}
+
+TEST(ReleaseIndexTest, ReadsDayNotesPreviewAndDependencies) {
+    struct Case {
+        std::string preview;  // the JSON value, or empty for no key
+        bool expected;
+    };
+    const Case cases[] = {{R"("true")", true},   {"true", true},    {R"("1")", true},    {"1", true},
+                          {R"("false")", false}, {R"("0")", false}, {R"("yes")", false}, {"", false}};
+    for (const Case& c : cases) {
+        const std::string previewKey = c.preview.empty() ? "" : R"(, "preview": )" + c.preview;
+        const ReleaseIndex read = ReleaseIndex::read(index({
+            R"({"version": 1, "date": -86401, "notes": "Fix f\u00fcr \u2013 \u00e9", "dependencies":
+                {"libA": "a1.zip", "libB": "b.zip", "libA": "a2.zip"})" +
+                previewKey + "}",
+        }));
+        ASSERT_EQ(read.releases.size(), 1u);
+        const Release& release = read.releases.front();
+        EXPECT_EQ(release.preview, c.expected) << c.preview;
+        EXPECT_EQ(release.day, -2);
+        EXPECT_EQ(release.notes, L"Fix f\u00fcr \u2013 \u00e9");
+        // A repeated key keeps its last value.
+        EXPECT_EQ(release.dependencies,
+                  (std::map<std::wstring, std::wstring>{{L"libA", L"a2.zip"}, {L"libB", L"b.zip"}}));
+        EXPECT_TRUE(release.packages.empty());
+    }
+}
+
+TEST(ReleaseIndexTest, BuildsPluginsFromTheFirstEntryOfEachIdAndPackagesPerRelease) {
+    const ReleaseIndex read = ReleaseIndex::read(index({
+        release(0x010000,
+                R"({"id": "synth", "displayName": "First", "fileName": "Filesynth", "packageMac": "synth.zip",
+                    "tagLine": "Warm", "color": "ff8800", "free": "true", "formats": ["au", "vst3"],
+                    "dependencies": ["libA", "libB"], "packagePresets": "p.zip"},)" +
+                    package("bank", R"(, "formats": ["bank"])")),
+        release(0x020000,
+                R"({"id": "synth", "displayName": "Second", "fileName": "Other", "packageMac": "synth2.zip",
+                    "tagLine": "Cold", "color": "00ff00", "free": "false", "formats": ["aax"]},
+                   {"id": "synth", "packageMac": "synth3.zip", "formats": ["vst2"]})"),
+    }));
+    ASSERT_EQ(read.plugins.size(), 2u);
+    EXPECT_EQ(read.plugins[0]->id(), L"synth");
+    EXPECT_EQ(read.plugins[1]->id(), L"bank");
+
+    const Plugin& synth = *read.plugins[0];
+    // The entry met first in the file wins, not the newest release's.
+    EXPECT_EQ(synth.displayName(), L"First");
+    EXPECT_EQ(synth.fileName(), L"Filesynth");
+    EXPECT_EQ(synth.tagLine(), L"Warm");
+    EXPECT_EQ(synth.color(), 0xFFFF8800u);
+    EXPECT_TRUE(synth.free());
+    EXPECT_EQ(synth.releaseVersions(), (std::set<std::uint32_t>{0x010000, 0x020000}));
+    EXPECT_EQ(synth.latestVersion(), 0x020000u);
+    // Formats of every entry of the id, the replaced one included.
+    EXPECT_EQ(synth.formats(), (std::set<std::wstring, std::less<>>{L"aax", L"au", L"vst2", L"vst3"}));
+    EXPECT_EQ(synth.installedVersion(), 0u);
+
+    const Release& newest = read.releases[0];
+    ASSERT_EQ(newest.packages.count(L"synth"), 1u);
+    // A second entry of the same id in one release replaces the first.
+    EXPECT_EQ(newest.packages.at(L"synth").packageMac, L"synth3.zip");
+    EXPECT_EQ(newest.packages.at(L"synth").formats, (std::set<std::wstring>{L"vst2"}));
+
+    const PluginPackage& first = read.releases[1].packages.at(L"synth");
+    EXPECT_EQ(first.packageMac, L"synth.zip");
+    EXPECT_EQ(first.packagePresets, L"p.zip");
+    EXPECT_EQ(first.dependencies, (std::vector<std::wstring>{L"libA", L"libB"}));
+    EXPECT_EQ(read.releases[1].packages.at(L"bank").packagePresets, L"");
+
+    const Plugin& bank = *read.plugins[1];
+    EXPECT_EQ(bank.tagLine(), L"");
+    EXPECT_EQ(bank.color(), 0xFFFF00FFu);
+    EXPECT_FALSE(bank.free());
+}
+
+TEST(ReleaseIndexTest, FreeOnlyForTheTextTrue) {
+    struct Case {
+        std::string value;  // JSON, or empty for no key
+        bool free;
+    };
+    const Case cases[] = {{R"("true")", true}, {"true", true}, {R"("True")", false},
+                          {R"("1")", false},   {"1", false},   {"", false}};
+    for (const Case& c : cases) {
+        const ReleaseIndex read = ReleaseIndex::read(
+            index({release(1, package("p", c.value.empty() ? "" : R"(, "free": )" + c.value))}));
+        ASSERT_EQ(read.plugins.size(), 1u);
+        EXPECT_EQ(read.plugins[0]->free(), c.free) << c.value;
+    }
+}
+
+TEST(ReleaseIndexTest, AFailedPackageEntryIsSkippedForItsReleaseOnly) {
+    const ReleaseIndex read = ReleaseIndex::read(index({
+        release(1, R"({"id": "lost", "displayName": "Lost", "fileName": "Lost", "formats": ["au"]},)"
+                   R"({"displayName": "No id", "fileName": "x", "packageMac": "x.zip"},)"
+                   R"({"id": "late", "fileName": "Late", "packageMac": "late.zip"},)"
+                   R"({"id": "evil", "displayName": "Evil", "fileName": "../evil", "packageMac": "e.zip"},)" +
+                       package("kept")),
+        release(2, package("late") + "," + package("lost")),
+    }));
+    std::vector<std::wstring> ids;
+    for (const auto& plugin : read.plugins) {
+        ids.push_back(plugin->id());
+    }
+    // "lost" is made by its entry without "packageMac"; "late" only where its entry is complete;
+    // an entry without an id and one whose file name is not one path component make nothing.
+    EXPECT_EQ(ids, (std::vector<std::wstring>{L"lost", L"kept", L"late"}));
+
+    const Plugin& lost = pluginOf(read, L"lost");
+    EXPECT_EQ(lost.releaseVersions(), (std::set<std::uint32_t>{1, 2}));
+    EXPECT_EQ(lost.displayName(), L"Lost");
+    // The failed entry's formats were never added.
+    EXPECT_TRUE(lost.formats().empty());
+    EXPECT_EQ(pluginOf(read, L"late").releaseVersions(), (std::set<std::uint32_t>{2}));
+
+    const Release& first = read.releases[1];
+    ASSERT_EQ(first.version, 1u);
+    EXPECT_EQ(first.packages.size(), 1u);
+    EXPECT_EQ(first.packages.count(L"kept"), 1u);
+    EXPECT_EQ(read.releases[0].packages.size(), 2u);
+}
+
+TEST(ReleaseIndexTest, RemembersThePluginsOfTheFirstHighestVersionForTheWriteBack) {
+    struct Case {
+        std::vector<std::string> releases;
+        std::string expectedId;  // empty: nothing remembered
+    };
+    const Case cases[] = {
+        // The highest version, also a preview; a higher release without "plugins" does not count.
+        {{release(1, package("one")), release(3, package("three"), R"(, "preview": "true")"),
+          R"({"version": 9, "date": 0, "notes": ""})", release(2, package("two"))},
+         "three"},
+        // Equal versions keep the earlier entry.
+        {{release(2, package("first")), release(2, package("second"))}, "first"},
+        // A version of 0 is never remembered.
+        {{release(0, package("zero"))}, ""},
+    };
+    for (const Case& c : cases) {
+        const ReleaseIndex read = ReleaseIndex::read(index(c.releases));
+        if (c.expectedId.empty()) {
+            EXPECT_FALSE(read.newestPlugins);
+            continue;
+        }
+        ASSERT_TRUE(read.newestPlugins) << c.expectedId;
+        ASSERT_EQ(read.newestPlugins->size(), 1u);
+        EXPECT_EQ(read.newestPlugins->front().second.get<std::string>("id"), c.expectedId);
+    }
+}
+
+TEST(ReleaseIndexTest, NoReleasesGivesAnEmptyCatalogue) {
+    for (const std::string json : {R"({})", R"({"releases": []})", R"({"releases": "none"})"}) {
+        const ReleaseIndex read = ReleaseIndex::read(json);
+        EXPECT_TRUE(read.releases.empty()) << json;
+        EXPECT_TRUE(read.plugins.empty()) << json;
+    }
+}
+
+TEST(ReleaseIndexTest, ABrokenReleaseEntryFailsTheWholeIndex) {
+    const std::string entries[] = {
+        R"({"date": 0, "notes": ""})",
+        R"({"version": 1, "notes": ""})",
+        R"({"version": 1, "date": 0})",
+        R"({"version": "-1", "date": 0, "notes": ""})",
+        R"({"version": "1.5", "date": 0, "notes": ""})",
+        R"({"version": 4294967296, "date": 0, "notes": ""})",
+        R"({"version": "abc", "date": 0, "notes": ""})",
+        R"({"version": " 1", "date": 0, "notes": ""})",
+        R"({"version": 1, "date": "1e3", "notes": ""})",
+        R"({"version": 1, "date": 9223372036854775807, "notes": ""})",
+        R"({"version": 1, "date": 99999999999999999999, "notes": ""})",
+    };
+    for (const std::string& entry : entries) {
+        EXPECT_ANY_THROW(ReleaseIndex::read(index({release(2, package("ok")), entry}))) << entry;
+    }
+    EXPECT_THROW(ReleaseIndex::read("{\"releases\": [}"), boost::property_tree::json_parser_error);
+}
+
+}  // namespace
+}  // namespace qm
