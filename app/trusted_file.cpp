@@ -1,0 +1,59 @@
+#include "app/trusted_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "sdk/src/common/util/utf.h"
+
+namespace qm {
+
+namespace {
+
+std::wstring quoted(const boost::filesystem::path& path) {
+    return L"'" + utf8ToWide(path.string()) + L"'";
+}
+
+}  // namespace
+
+std::wstring trustProblem(const struct stat& info, const boost::filesystem::path& path) {
+    if (info.st_uid != 0 && info.st_uid != ::getuid() && info.st_uid != ::geteuid()) {
+        return quoted(path) + L" is not owned by root or the current user";
+    }
+    if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        return quoted(path) + L" is writable by group or others";
+    }
+    return {};
+}
+
+UniqueFd openTrusted(int at, const boost::filesystem::path& path, TrustedKind kind, std::wstring& problem) {
+    problem.clear();
+    const int flags =
+        O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | (kind == TrustedKind::Folder ? O_DIRECTORY : 0);
+    UniqueFd fd(::openat(at, path.c_str(), flags));
+    if (!fd) {
+        problem = quoted(path) + L": " +
+                  (errno == ELOOP ? std::wstring(L"is a symbolic link") : utf8ToWide(std::strerror(errno)));
+        return {};
+    }
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0) {
+        problem = quoted(path) + L": " + utf8ToWide(std::strerror(errno));
+        return {};
+    }
+    if (kind == TrustedKind::File && !S_ISREG(info.st_mode)) {
+        problem = quoted(path) + L" is not a regular file";
+        return {};
+    }
+    problem = trustProblem(info, path);
+    if (!problem.empty()) {
+        return {};
+    }
+    // Reads should block as usual from here on.
+    ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+}  // namespace qm

@@ -1,0 +1,26 @@
+// Opening the self-updater's files in the shared data folder only when nobody else could have put
+// or changed them: never through a symbolic link, and only when owned by root or the running user
+// and not writable by group or others.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <boost/filesystem/path.hpp>
+#include <string>
+
+#include "platform/linux/unique_fd.h"
+
+namespace qm {
+
+enum class TrustedKind { File, Folder };
+
+// Why an object with this status may not be trusted (not owned by root or the running user, or
+// writable by group or others); empty when it may.
+std::wstring trustProblem(const struct stat& info, const boost::filesystem::path& path);
+
+// Opens path (relative to the open folder `at`, or AT_FDCWD) read-only, without following a final
+// link and without blocking on a special file; returns the descriptor when it is a regular file or a
+// folder as asked and passes trustProblem. Otherwise an invalid descriptor and why in problem.
+UniqueFd openTrusted(int at, const boost::filesystem::path& path, TrustedKind kind, std::wstring& problem);
+
+}  // namespace qm

@@ -1,0 +1,109 @@
+#include "app/update_archive.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <exception>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <boost/system/error_code.hpp>
+
+#include "app/trusted_file.h"
+#include "engine/buffered_zip_source.h"
+#include "engine/remove_tree.h"
+#include "platform/linux/bundle_info.h"
+#include "sdk/src/common/util/logging.h"
+#include "sdk/src/common/util/utf.h"
+
+namespace qm {
+
+namespace {
+
+struct ZipFileCloser {
+    void operator()(zip_file_t* file) const noexcept { zip_fclose(file); }
+};
+
+void removeUntrusted(const boost::filesystem::path& path) {
+    boost::system::error_code error;
+    removeTree(path, error);
+    if (error) {
+        logWarning(L"Could not remove '" + utf8ToWide(path.string()) + L"': " + utf8ToWide(error.message()));
+    }
+}
+
+// The archive over an open, checked file; null when it is no zip archive.
+ZipArchive openFromDescriptor(UniqueFd fd) {
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0) {
+        return nullptr;
+    }
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source =
+        createBufferedZipSource(std::move(fd), static_cast<zip_uint64_t>(info.st_size), &error);
+    ZipArchive archive(source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr);
+    if (!archive && source) {
+        zip_source_free(source);
+    }
+    zip_error_fini(&error);
+    return archive;
+}
+
+}  // namespace
+
+UpdateArchive::UpdateArchive(const InstallerLocations& locations) {
+    std::wstring problem;
+    UniqueFd fd = openTrusted(AT_FDCWD, locations.update, TrustedKind::File, problem);
+    if (fd && existsNoFollow(locations.updateMeta)) {
+        // The validators decide whether the next run fetches the archive again at all.
+        openTrusted(AT_FDCWD, locations.updateMeta, TrustedKind::File, problem);
+    }
+    if (!problem.empty()) {
+        logWarning(L"Not using the downloaded installer: " + problem);
+        removeUntrusted(locations.update);
+        removeUntrusted(locations.updateMeta);
+        return;
+    }
+    trusted_ = true;
+    archive_ = openFromDescriptor(std::move(fd));
+}
+
+std::int32_t UpdateArchive::bundleVersion() const {
+    if (!archive_) {
+        return 0;
+    }
+    const zip_int64_t count = zip_get_num_entries(archive_.get(), 0);
+    for (zip_int64_t index = 0; index < count; ++index) {
+        const auto entry = static_cast<zip_uint64_t>(index);
+        const char* rawName = zip_get_name(archive_.get(), entry, ZIP_FL_ENC_RAW);
+        if (rawName == nullptr) {
+            continue;
+        }
+        const std::string_view name(rawName);
+        const std::size_t slash = name.rfind('/');
+        if (name.substr(slash == std::string_view::npos ? 0 : slash + 1) != "Info.plist") {
+            continue;
+        }
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (zip_stat_index(archive_.get(), entry, 0, &stat) != 0 || (stat.valid & ZIP_STAT_SIZE) == 0 ||
+            stat.size > kMaxInfoPlistSize) {
+            return 0;
+        }
+        const std::unique_ptr<zip_file_t, ZipFileCloser> file(zip_fopen_index(archive_.get(), entry, 0));
+        if (!file) {
+            return 0;
+        }
+        std::string bytes(static_cast<std::size_t>(stat.size), '\0');
+        const zip_int64_t got = zip_fread(file.get(), bytes.data(), bytes.size());
+        if (got != static_cast<zip_int64_t>(bytes.size())) {
+            return 0;
+        }
+        return static_cast<std::int32_t>(BundleInfo::fromPlistText(utf8ToWide(bytes)).version);
+    }
+    return 0;
+}
+
+}  // namespace qm

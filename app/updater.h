@@ -1,0 +1,88 @@
+// Updater: the installer's self-update phase. Before the program does anything else it deploys an
+// offline payload or downloads the newest installer archive, decides which copy of the installer is
+// the newest, puts it in the data folder as "Quillmarsh Installer.app" and hands over to it.
+#pragma once
+
+#include <boost/shared_ptr.hpp>
+#include <boost/smart_ptr/enable_shared_from_raw.hpp>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/linux/timer.h"
+#include "sdk/src/common/util/error_handler.h"
+#include "sdk/src/common/util/paths.h"
+
+namespace qm {
+
+class DownloadTask;
+struct InstallerLocations;
+
+// The self-update phase of the run sequence. Runs the main loop until the check has decided.
+// True: this process goes on with its run. False: it ends with exit code 2 (another copy took
+// over, in quiet mode would have, or the phase was ended before it decided). Uses Paths::get().
+bool runUpdater(bool quiet);
+// The same with the locations given (tests).
+bool runUpdater(bool quiet, const Paths& paths);
+
+class Updater : public ErrorHandler, public boost::enable_shared_from_raw {
+  public:
+    // How long the check may run before the progress window is asked for.
+    static constexpr int kWindowDelayMs = 1000;
+
+    // Removes what an earlier update left behind, posts the payload task and, without a payload,
+    // the download to the TaskQueue in force, and (unless quiet) starts the window timer. Needs the
+    // TaskQueue and, without a payload, the HTTPSystem in force. Main thread.
+    explicit Updater(bool quiet);
+    Updater(bool quiet, const Paths& paths);
+    ~Updater() override;
+    Updater(const Updater&) = delete;
+    Updater& operator=(const Updater&) = delete;
+
+    // Both only log the error's description as a warning.
+    void fatalError(const Error& error) override;
+    void nonFatalError(const Error& error) override;
+
+    // The end of the check: decides, swaps the installed copy, relaunches or not, and stops the
+    // main loop. Handler of the payload task's or the download's end.
+    void onCheckDone();
+    // The window timer's handler: asks the progress window hook for the window.
+    void createWindow();
+    // Closes the progress window through its hook, if it was made.
+    void closeWindow();
+
+    // The answer of runUpdater: false until the check decided that this process goes on.
+    bool continueRun() const noexcept { return continueRun_; }
+    bool isQuiet() const noexcept { return quiet_; }
+    bool hasPayload() const noexcept { return hasPayload_; }
+    // Whether the window hook was asked for the window.
+    bool windowRequested() const noexcept { return windowRequested_; }
+    // The status line of the progress window: "Unpacking data..." until the payload task has ended,
+    // then "Checking for updates..." while the download runs.
+    const std::wstring& statusText() const noexcept { return statusText_; }
+    const Paths& paths() const noexcept { return paths_; }
+
+    // The archive's address: the server base URL + "files/Quillmarsh%20Installer.zip".
+    static std::wstring archiveUrl(const Paths& paths);
+
+  private:
+    // The decision and its file work; sets continueRun_.
+    void decide();
+    // Whether the bundle unpacked into the staging folder has the version the archive announced;
+    // otherwise the archive counts as damaged and the staging folder is removed.
+    static bool stagedVersionIs(const InstallerLocations& locations, std::int32_t version);
+    // Writes label + the version in decimal as an info line.
+    static void logVersion(std::wstring_view label, std::int32_t version);
+
+    const Paths paths_;
+    boost::shared_ptr<DownloadTask> download_;
+    bool hasPayload_ = false;
+    bool continueRun_ = false;
+    bool quiet_ = false;
+    bool windowRequested_ = false;
+    bool decided_ = false;
+    std::wstring statusText_;
+    Timer windowTimer_;
+};
+
+}  // namespace qm

@@ -1,0 +1,420 @@
+#include "app/updater.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <boost/filesystem/operations.hpp>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/app_main.h"
+#include "app/installer_locations.h"
+#include "app/startup_info.h"
+#include "app/updater_window_hooks.h"
+#include "net/http_system.h"
+#include "platform/linux/bundle_info.h"
+#include "platform/linux/event_loop.h"
+#include "platform/linux/process_mutex.h"
+#include "sdk/src/common/util/context_scope.h"
+#include "sdk/src/common/util/task_queue.h"
+#include "sdk/src/common/util/utf.h"
+#include "tests/app/installer_bundle_fixture.h"
+#include "tests/engine/immutable_file.h"
+#include "tests/engine/zip_builder.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/run_as_user.h"
+#include "tests/support/sandbox_root.h"
+#include "tests/support/static_http_server.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/virtual_loop_time.h"
+#include "tests/support/wait_until.h"
+
+namespace qm {
+namespace {
+
+namespace fs = boost::filesystem;
+using RecordedRun = std::vector<std::string>;
+
+constexpr std::int32_t kV1 = 0x010000;
+constexpr std::int32_t kV2 = 0x020000;
+
+std::uint32_t versionAt(const fs::path& bundle) {
+    return BundleInfo::fromBundle(bundle).version;
+}
+
+// The services the run sequence has registered when it calls the updater, a data folder open to
+// everyone as the run sequence leaves it, a running bundle outside it, and a loopback server.
+class UpdaterTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        test::processSandboxRoot();
+        if (!test::StaticHttpServer::available()) {
+            GTEST_SKIP() << test::StaticHttpServer::unavailableReason();
+        }
+        server_.emplace();
+        ::chmod(data_.c_str(), 0777);
+        paths_.dataFolder = data_;
+        paths_.appBundle = running_;
+        paths_.serverUrl = utf8ToWide(server_->url("/"));
+        ASSERT_TRUE(lock_.acquire(kInstanceLockName));
+        lock_.releaseWaiters();
+        scope_.add(&lock_);
+        scope_.add(&http_);
+        scope_.add(&startup_);
+    }
+
+    // The running bundle; with a payload, ".payload" beside it holds one cache file.
+    void writeRunning(const std::string& version, const test::ScriptOptions& options = {}) {
+        test::writeInstallerBundle(running_, version, record_, options);
+    }
+    void writeInstalled(const fs::path& bundle, const std::string& version,
+                        const test::ScriptOptions& options = {}) {
+        test::writeInstallerBundle(bundle, version, record_, options);
+    }
+    // The archive the server offers as "files/Quillmarsh%20Installer.zip".
+    fs::path serveArchive(const std::string& version) {
+        const fs::path zip = server_->documentRoot() / "files" / "Quillmarsh Installer.zip";
+        fs::create_directories(zip.parent_path());
+        test::writeInstallerArchive(zip, version, record_);
+        ::chmod(zip.c_str(), 0644);
+        return zip;
+    }
+
+    std::vector<RecordedRun> runs() const { return test::recordedRuns(record_); }
+    // What the relaunched copy should have received.
+    RecordedRun expectedRun(const std::string& version, std::vector<std::string> extra = {}) const {
+        RecordedRun run = {"@" + version};
+        run.insert(run.end(), extra.begin(), extra.end());
+        for (const std::wstring& argument : startup_.arguments) {
+            run.push_back(wideToUtf8(argument));
+        }
+        run.push_back("--skipUpdate");
+        return run;
+    }
+    // Whether another process now finds the single-instance lock free.
+    std::string probeLock() const {
+        const test::RunResult result = test::runCommand(
+            {test::helperBinaryPath("runtime_probe"), "acquire-lock", wideToUtf8(kInstanceLockName)});
+        return result.output;
+    }
+    std::string lockProbeCommand() const {
+        return "'" + test::helperBinaryPath("runtime_probe") + "' acquire-lock '" +
+               wideToUtf8(kInstanceLockName) + "'";
+    }
+
+    test::TempFolder temp_;
+    fs::path data_ = temp_.makeFolder("Library/Application Support/Quillmarsh");
+    fs::path running_ = temp_.path() / "Volumes" / "Quillmarsh Installer.app";
+    fs::path record_ = temp_.path() / "record.txt";
+    InstallerLocations locations_{[this] {
+        Paths paths;
+        paths.dataFolder = data_;
+        return paths;
+    }()};
+    std::optional<test::StaticHttpServer> server_;
+    Paths paths_;
+    ProcessMutex lock_;
+    HTTPSystem http_{std::wstring(kHttpSystemName)};
+    StartupInfo startup_{true, {L"(vq)", L"--logInfo"}};
+    ContextScope scope_;
+    test::LogCapture log_;
+};
+
+// RecordedRun from a disk image with no installed copy while the download fails: the running bundle becomes
+// the installed copy and is relaunched with "--skipUpdate"; the lock is free for it, and this
+// process waits for it to end before the updater answers.
+TEST_F(UpdaterTest, CopiesRunningBundleAndRelaunchesItWaitingForIt) {
+    const fs::path go = temp_.path() / "go";
+    writeRunning("1.0.0",
+                 {0, lockProbeCommand() + "; while [ ! -e '" + go.string() + "' ]; do sleep 0.01; done"});
+    std::atomic<bool> returned{false};
+    std::atomic<bool> childRanBeforeReturn{false};
+    std::thread releaser([&] {
+        if (test::waitUntil([&] { return fs::exists(record_); })) {
+            childRanBeforeReturn = !returned.load();
+        }
+        std::ofstream(go.string()) << "go";
+    });
+
+    const bool result = runUpdater(false, paths_);
+    returned = true;
+    releaser.join();
+
+    EXPECT_FALSE(result);
+    EXPECT_TRUE(childRanBeforeReturn);
+    EXPECT_EQ(runs(), std::vector<RecordedRun>{expectedRun("1.0.0", {"first"})});
+    EXPECT_EQ(versionAt(locations_.installed), static_cast<std::uint32_t>(kV1));
+    EXPECT_FALSE(fs::exists(locations_.old));
+    EXPECT_FALSE(lock_.isOwner());
+    EXPECT_EQ(log_.countContaining(L"Not launched from quillMarsh folder"), 1);
+    EXPECT_EQ(log_.countContaining(L"This version:     65536"), 1);
+    EXPECT_EQ(log_.countContaining(L"Existing version: 0"), 1);
+    EXPECT_EQ(log_.countContaining(L"Updating installer from this version"), 1);
+    EXPECT_EQ(log_.countContaining(L"Web version:"), 0);
+    EXPECT_EQ(log_.countContaining(L"Relaunching new version..."), 1);
+}
+
+// In quiet mode a handover starts nothing and keeps the lock; the files are written all the same.
+TEST_F(UpdaterTest, QuietHandoverStartsNothing) {
+    writeRunning("1.0.0");
+    serveArchive("2.0.0");
+
+    EXPECT_FALSE(runUpdater(true, paths_));
+
+    EXPECT_TRUE(runs().empty());
+    EXPECT_EQ(versionAt(locations_.installed), static_cast<std::uint32_t>(kV2));
+    EXPECT_TRUE(lock_.isOwner());
+    EXPECT_EQ(log_.countContaining(L"Web version:      131072"), 1);
+    EXPECT_EQ(log_.countContaining(L"Updating installer from web version"), 1);
+    EXPECT_EQ(log_.countContaining(L"Relaunching new version..."), 0);
+}
+
+// A newer web archive replaces the installed copy, which is moved aside; the next start removes it
+// and, running from the new installed copy with nothing newer on the server, goes on.
+TEST_F(UpdaterTest, WebArchiveReplacesInstalledCopyAndOldCopyGoesAtNextStart) {
+    writeRunning("1.0.0");
+    writeInstalled(locations_.installed, "1.5.0");
+    serveArchive("2.0.0");
+
+    EXPECT_FALSE(runUpdater(false, paths_));
+
+    EXPECT_EQ(runs(), std::vector<RecordedRun>{expectedRun("2.0.0")});
+    EXPECT_EQ(versionAt(locations_.installed), static_cast<std::uint32_t>(kV2));
+    EXPECT_EQ(versionAt(locations_.old), 0x010500u);
+    EXPECT_EQ(test::fileMode(locations_.installed / "Contents/MacOS" / test::kFixtureExecutable), 0755u);
+
+    // The relaunched copy's own start.
+    paths_.appBundle = locations_.installed;
+    EXPECT_TRUE(runUpdater(false, paths_));
+    EXPECT_FALSE(existsNoFollow(locations_.old));
+    EXPECT_EQ(log_.countContaining(L"Found old installer, removing..."), 1);
+    EXPECT_EQ(log_.countContaining(L"Launched from quillMarsh folder"), 1);
+    EXPECT_EQ(log_.countContaining(L"Ignoring web version since it seems older"), 1);
+    EXPECT_EQ(runs().size(), 1u);  // nothing more was started
+}
+
+// "quillMarsh Installer.app" and "Quillmarsh Installer.app" are two folders here: the copy found is
+// the one compared with the running bundle and relaunched when nothing was written.
+TEST_F(UpdaterTest, BothInstalledCopyNamesAreFoundComparedAndRelaunched) {
+    for (const bool legacy : {false, true}) {
+        SCOPED_TRACE(legacy ? "legacy name" : "new name");
+        fs::remove_all(locations_.installed);
+        fs::remove_all(locations_.legacy);
+        fs::remove(record_);
+        const fs::path installed = legacy ? locations_.legacy : locations_.installed;
+        writeRunning("1.0.0");
+        writeInstalled(installed, "1.5.0");
+
+        // RecordedRun from a disk image older than the installed copy: nothing is copied, the copy runs.
+        paths_.appBundle = running_;
+        EXPECT_FALSE(runUpdater(false, paths_));
+        EXPECT_EQ(runs(), std::vector<RecordedRun>{expectedRun("1.5.0")});
+        EXPECT_EQ(existsNoFollow(locations_.installed), !legacy);
+        EXPECT_FALSE(existsNoFollow(locations_.old));
+        ASSERT_TRUE(lock_.acquire(kInstanceLockName));
+        lock_.releaseWaiters();
+
+        // RecordedRun from that copy: it is the installed copy and goes on.
+        paths_.appBundle = installed;
+        EXPECT_TRUE(runUpdater(false, paths_));
+        EXPECT_EQ(runs().size(), 1u);
+    }
+    EXPECT_EQ(log_.countContaining(L"Launched from quillMarsh folder"), 2);
+}
+
+TEST_F(UpdaterTest, LegacyCopyIsReplacedUnderTheNewName) {
+    writeRunning("2.0.0");
+    writeInstalled(locations_.legacy, "1.0.0");
+
+    EXPECT_FALSE(runUpdater(true, paths_));
+
+    EXPECT_FALSE(existsNoFollow(locations_.legacy));
+    EXPECT_EQ(versionAt(locations_.old), static_cast<std::uint32_t>(kV1));
+    EXPECT_EQ(versionAt(locations_.installed), static_cast<std::uint32_t>(kV2));
+}
+
+// A launch that fails after the lock was closed for it takes the lock again and goes on.
+TEST_F(UpdaterTest, FailedRelaunchGoesOnHoldingTheLock) {
+    writeRunning("1.0.0");
+    writeInstalled(locations_.installed, "1.5.0");
+    ::chmod((locations_.installed / "Contents/MacOS" / test::kFixtureExecutable).c_str(), 0644);
+
+    EXPECT_TRUE(runUpdater(false, paths_));
+
+    EXPECT_TRUE(runs().empty());
+    EXPECT_TRUE(lock_.isOwner());
+    EXPECT_EQ(probeLock(), "later\n");
+    EXPECT_EQ(log_.countContaining(L"Could not relaunch the installer"), 1);
+}
+
+// A damaged archive counts as no download: the running bundle's rows decide.
+TEST_F(UpdaterTest, DamagedArchiveFallsBackToRunningBundle) {
+    writeRunning("1.0.0");
+    const fs::path zip = server_->documentRoot() / "files" / "Quillmarsh Installer.zip";
+    fs::create_directories(zip.parent_path());
+    test::ZipBuilder(zip)
+        .file("Contents/Info.plist", test::installerPlist("2.0.0"))
+        .file("Contents/MacOS/data", "0123456789-DAMAGED-CONTENT-0123456789", 0755, true)
+        .close();
+    test::corruptStoredData(zip, "DAMAGED-CONTENT");
+    ::chmod(zip.c_str(), 0644);
+
+    EXPECT_FALSE(runUpdater(true, paths_));
+
+    EXPECT_EQ(versionAt(locations_.installed), static_cast<std::uint32_t>(kV1));
+    EXPECT_FALSE(existsNoFollow(locations_.staging));
+    EXPECT_EQ(log_.countContaining(L"The installer archive is damaged"), 1);
+    EXPECT_EQ(log_.countContaining(L"Updating installer from this version"), 1);
+}
+
+// An installed copy that another user put into the shared data folder is never read or started:
+// it counts as absent and is replaced by the running bundle.
+TEST_F(UpdaterTest, CopyPlantedByAnotherUserIsIgnored) {
+    QM_REQUIRE_PRIVILEGE_SPLIT();
+    writeRunning("1.0.0");
+    const fs::path planted = temp_.path() / "planted.app";
+    writeInstalled(planted, "9.0.0");
+    const test::RunResult copy =
+        test::runAsUser({"/bin/cp", "-r", planted.string(), locations_.installed.string()});
+    ASSERT_TRUE(copy.exitedWith(0)) << copy.output;
+
+    EXPECT_FALSE(runUpdater(false, paths_));
+
+    EXPECT_EQ(runs(), std::vector<RecordedRun>{expectedRun("1.0.0")});
+    EXPECT_EQ(versionAt(locations_.installed), static_cast<std::uint32_t>(kV1));
+    EXPECT_EQ(log_.countContaining(L"Existing version: 0"), 1);
+    EXPECT_EQ(log_.countContaining(L"is not owned by root or the current user"), 1);
+}
+
+// Update files that others could have written are removed before the download, so neither their
+// validators (a fresh ".meta" makes the archive count as current) nor the archive are used.
+TEST_F(UpdaterTest, UntrustedUpdateFilesAreRemovedBeforeTheDownload) {
+    writeRunning("1.0.0");
+    writeInstalled(locations_.installed, "1.0.0");
+    paths_.appBundle = locations_.installed;
+    test::writeInstallerArchive(locations_.update, "9.0.0", record_);
+    ::chmod(locations_.update.c_str(), 0666);
+    test::writeFileWithMode(locations_.updateMeta, "Mon, 01 Jan 2024 00:00:00 GMT\n\"planted\"\n", 0666);
+
+    EXPECT_TRUE(runUpdater(false, paths_));
+
+    EXPECT_EQ(versionAt(locations_.installed), static_cast<std::uint32_t>(kV1));
+    EXPECT_FALSE(existsNoFollow(locations_.update));
+    EXPECT_EQ(log_.countContaining(L"Removing an update file that cannot be trusted: "), 2);
+    EXPECT_EQ(log_.countContaining(L"Web version:"), 0);  // the download failed: nothing is served
+}
+
+// When the installed copy cannot be moved aside nothing is relaunched and this copy goes on, also
+// in quiet mode.
+TEST_F(UpdaterTest, FailedSwapGoesOnWithThisCopy) {
+    for (const bool quiet : {false, true}) {
+        SCOPED_TRACE(quiet ? "quiet" : "window");
+        writeRunning("2.0.0");
+        writeInstalled(locations_.installed, "1.0.0");
+        const test::ImmutableFile immutable(locations_.installed);
+        if (!immutable.ok()) {
+            GTEST_SKIP() << immutable.reason();
+        }
+
+        EXPECT_TRUE(runUpdater(quiet, paths_));
+
+        EXPECT_TRUE(runs().empty());
+        EXPECT_EQ(versionAt(locations_.installed), static_cast<std::uint32_t>(kV1));
+        EXPECT_FALSE(existsNoFollow(locations_.staging));
+        EXPECT_TRUE(lock_.isOwner());
+    }
+    EXPECT_EQ(log_.countContaining(L"The installed copy could not be replaced"), 2);
+}
+
+// An offline payload: it is deployed into the download cache, nothing is downloaded, and the
+// relaunched copy is told to stay offline.
+TEST_F(UpdaterTest, PayloadIsDeployedAndRelaunchIsOffline) {
+    writeRunning("1.0.0");
+    serveArchive("2.0.0");
+    test::ZipBuilder(running_.parent_path() / ".payload").file("index.json", "{}").close();
+
+    EXPECT_FALSE(runUpdater(false, paths_));
+
+    RecordedRun expected = expectedRun("1.0.0");
+    expected.push_back("--offlineMode");
+    EXPECT_EQ(runs(), std::vector<RecordedRun>{expected});
+    EXPECT_EQ(test::readFileText(data_ / "cache" / "index.json"), "{}");
+    EXPECT_EQ(versionAt(locations_.installed), static_cast<std::uint32_t>(kV1));  // not the web's
+    EXPECT_FALSE(existsNoFollow(locations_.update));
+    EXPECT_EQ(log_.countContaining(L"Has offline payload, skipping installer update..."), 1);
+}
+
+TEST_F(UpdaterTest, StatusTextFollowsTheCheck) {
+    writeRunning("1.0.0");
+    writeInstalled(locations_.installed, "1.0.0");
+    paths_.appBundle = locations_.installed;
+    TaskQueue queue(false, 1000);
+    ContextScope queueScope(&queue);
+    const boost::shared_ptr<Updater> updater(new Updater(false, paths_));
+    EXPECT_EQ(updater->statusText(), L"Unpacking data...");
+    EXPECT_FALSE(updater->hasPayload());
+
+    queue.start();
+    runEventLoopUntil([] { return false; }, std::chrono::seconds(30));  // ends when the check stops it
+
+    EXPECT_TRUE(updater->continueRun());
+    EXPECT_EQ(updater->statusText(), L"Checking for updates...");
+}
+
+// The window is asked for when the check still runs one second after it began; not in quiet mode,
+// and not when the check ended earlier. The check is held back by a queue that is not started.
+class UpdaterWindowTimerTest : public UpdaterTest {
+  protected:
+    void SetUp() override {
+        UpdaterTest::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        writeInstalled(locations_.installed, "1.0.0");
+        paths_.appBundle = locations_.installed;
+        previous_ = setUpdaterWindowHooks({[this](Updater&) { ++opened_; }, [this](Updater&) { ++closed_; }});
+    }
+    void TearDown() override { setUpdaterWindowHooks(previous_); }
+
+    TaskQueue queue_{false, 1000};
+    ContextScope queueScope_{&queue_};
+    UpdaterWindowHooks previous_;
+    int opened_ = 0;
+    int closed_ = 0;
+};
+
+TEST_F(UpdaterWindowTimerTest, WindowIsAskedForAfterOneSecond) {
+    const test::VirtualLoopTime time;
+    const boost::shared_ptr<Updater> updater(new Updater(false, paths_));
+
+    ASSERT_TRUE(runEventLoopUntil([&] { return updater->windowRequested(); }, std::chrono::seconds(10)));
+    EXPECT_EQ(time.elapsed(), std::chrono::milliseconds(Updater::kWindowDelayMs));
+    EXPECT_EQ(opened_, 1);
+
+    updater->onCheckDone();
+    EXPECT_EQ(closed_, 1);
+    EXPECT_TRUE(updater->continueRun());
+}
+
+TEST_F(UpdaterWindowTimerTest, NoWindowInQuietModeOrAfterAnEarlyEnd) {
+    const test::VirtualLoopTime time;
+    const boost::shared_ptr<Updater> quiet(new Updater(true, paths_));
+    const boost::shared_ptr<Updater> early(new Updater(false, paths_));
+    runPendingEvents();
+    early->onCheckDone();
+
+    runEventLoopUntil([] { return false; }, std::chrono::seconds(5));
+
+    EXPECT_GE(time.elapsed(), std::chrono::seconds(5));
+    EXPECT_FALSE(quiet->windowRequested());
+    EXPECT_FALSE(early->windowRequested());
+    EXPECT_EQ(opened_, 0);
+    EXPECT_EQ(closed_, 0);
+}
+
+}  // namespace
+}  // namespace qm
