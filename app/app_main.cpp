@@ -1,0 +1,127 @@
+#include "app/app_main.h"
+
+#include <algorithm>
+#include <boost/shared_ptr.hpp>
+#include <exception>
+
+#include "app/argument_log_text.h"
+#include "app/color_theme_file_switch.h"
+#include "app/data_folder_preparation.h"
+#include "app/fatal_error_text.h"
+#include "app/reporting_immediate_task_executor.h"
+#include "app/run_installer.h"
+#include "app/startup_info.h"
+#include "app/unattended_installer.h"
+#include "app/updater.h"
+#include "engine/command_client.h"
+#include "engine/offline_payload.h"
+#include "net/affiliate_manager.h"
+#include "net/data_loader.h"
+#include "net/http_system.h"
+#include "net/offline_data_loader.h"
+#include "net/online_data_loader.h"
+#include "net/server_api.h"
+#include "platform/linux/activation_policy.h"
+#include "platform/linux/message_box.h"
+#include "platform/linux/named_pipe.h"
+#include "platform/linux/process_mutex.h"
+#include "sdk/src/common/util/background_task_executor.h"
+#include "sdk/src/common/util/context_scope.h"
+#include "sdk/src/common/util/logging.h"
+#include "sdk/src/common/util/paths.h"
+#include "sdk/src/common/util/runtime.h"
+#include "sdk/src/common/util/utf.h"
+
+namespace qm {
+namespace {
+
+// Holds the runtime services for as long as it lives.
+class RuntimeGuard {
+  public:
+    RuntimeGuard() { acquireRuntime(); }
+    ~RuntimeGuard() { releaseRuntime(); }
+    RuntimeGuard(const RuntimeGuard&) = delete;
+    RuntimeGuard& operator=(const RuntimeGuard&) = delete;
+};
+
+bool hasArgument(const std::vector<std::wstring>& arguments, std::wstring_view argument) {
+    return std::find(arguments.begin(), arguments.end(), argument) != arguments.end();
+}
+
+int runUnattended() {
+    ReportingImmediateTaskExecutor executor;
+    const ContextScope executorScope(static_cast<TaskExecutor*>(&executor));
+    UnattendedInstaller installer;
+    return installer.run();
+}
+
+int runInteractive() {
+    BackgroundTaskExecutor executor;
+    // A failed install cancels what was queued behind it.
+    executor.queue()->setCancelOnFailure(true);
+    const ContextScope executorScope(static_cast<TaskExecutor*>(&executor));
+    setActivationPolicy(true);
+    runInstaller();
+    return 0;
+}
+
+// Every service lives in this frame with a scope of its own declared right after it, so each
+// registration is popped before its object is destroyed, in the reverse order of their making.
+int runApplication(const std::vector<std::wstring>& arguments) {
+    ProcessMutex mutex;
+    if (mutex.acquire(kInstanceLockName))
+        mutex.releaseWaiters();
+
+    const bool offline = isPayloadPresent() || hasArgument(arguments, L"--offlineMode");
+
+    const RuntimeGuard runtime;
+    const ContextScope mutexScope(&mutex);
+    NamedPipe pipe;
+    const ContextScope pipeScope(&pipe);
+    CommandClient commandClient;
+    const ContextScope commandClientScope(&commandClient);
+
+    prepareDataFolder(commandClient, Paths::get());
+
+    HTTPSystem http{std::wstring(kHttpSystemName)};
+    const ContextScope httpScope(&http);
+    ServerApi serverApi;
+    const ContextScope serverApiScope(&serverApi);
+    const boost::shared_ptr<DataLoader> dataLoader =
+        offline ? boost::shared_ptr<DataLoader>(createOfflineDataLoader()) : createOnlineDataLoader();
+    const ContextScope dataLoaderScope(dataLoader.get());
+    StartupInfo startupInfo{mutex.isOwner(), arguments};
+    const ContextScope startupInfoScope(&startupInfo);
+    AffiliateManager affiliateManager;
+    const ContextScope affiliateScope(&affiliateManager);
+
+    logInfo(startupInfo.isFirstInstance ? L"First instance" : L"Another instance is already running");
+    logInfo(commandLineText(arguments));
+    const bool skipUpdate = hasArgument(arguments, L"--skipUpdate");
+    const bool quiet = hasArgument(arguments, L"--quiet");
+
+    affiliateManager.init(arguments);
+
+    if (startupInfo.isFirstInstance && !skipUpdate && !runUpdater(quiet))
+        return 2;
+    return quiet ? runUnattended() : runInteractive();
+}
+
+}  // namespace
+
+int appMain(const std::vector<std::wstring>& arguments) {
+    setColorThemeFileEnabled(false);
+    try {
+        return runApplication(arguments);
+    } catch (const std::exception& e) {
+        const std::wstring text = utf8ToWide(e.what());
+        logWarning(L"std::exception: '" + text + L"'");
+        showMessageBox(std::wstring(kFatalErrorTitle), fatalErrorText(text));
+    } catch (...) {
+        logWarning(L"Fatal Unknown Error.");
+        showMessageBox(std::wstring(kFatalErrorTitle), fatalErrorText(L"Unknown error."));
+    }
+    return -1;
+}
+
+}  // namespace qm

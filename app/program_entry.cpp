@@ -1,0 +1,49 @@
+#include "app/program_entry.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+
+#include "app/app_main.h"
+#include "app/argument_log_text.h"
+#include "app/command_client_arguments.h"
+#include "app/disk_image_arguments.h"
+#include "engine/command_client_process.h"
+#include "sdk/src/common/util/logging.h"
+#include "sdk/src/common/util/root_prefix.h"
+#include "sdk/src/common/util/utf.h"
+
+namespace qm {
+
+int runCommandClient(const std::vector<std::string>& words) {
+    const std::optional<CommandClientArguments> parsed = parseCommandClientArguments(words);
+    if (!parsed) {
+        // No log line: logging would open the log file in the data folder.
+        std::fputs("Malformed --commandClient command line\n", stderr);
+        return 1;
+    }
+    if (!parsed->rootPrefix.empty())
+        ::setenv(kRootPrefixVariable, parsed->rootPrefix.c_str(), 1);
+    runCommandClientProcess(parsed->channelName, parsed->parentPid);
+    return 0;
+}
+
+int programMain(const std::vector<std::string>& argv) {
+    // Info lines and warnings; "--logInfo" asks for this same level, so it needs no handling here.
+    logLevel = 2;
+    if (const std::optional<std::size_t> at = findCommandClientOption(argv))
+        return runCommandClient(
+            std::vector<std::string>(argv.begin() + static_cast<std::ptrdiff_t>(*at) + 1, argv.end()));
+
+    std::vector<std::wstring> arguments;
+    for (std::size_t i = 1; i < argv.size(); ++i)
+        arguments.push_back(utf8ToWide(argv[i]));
+    logArgumentList(L"Raw command line arguments: ", arguments);
+    // Words that look like options ("--logInfo" among them) never come from an image name.
+    for (std::wstring& word : addDiskImageArguments())
+        arguments.push_back(std::move(word));
+    logArgumentList(L"Full command line arguments: ", arguments);
+    return appMain(arguments);
+}
+
+}  // namespace qm

@@ -1,0 +1,14 @@
+#include "app/run_installer.h"
+
+#include "sdk/src/common/util/context_scope.h"
+#include "sdk/src/common/util/logging.h"
+#include "sdk/src/common/util/task_executor.h"
+
+namespace qm {
+
+void runInstaller() {
+    logWarning(L"The installer window is not available in this build; use --quiet for an unattended run.");
+    ContextScope::get<TaskExecutor>()->stop();
+}
+
+}  // namespace qm

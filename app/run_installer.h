@@ -1,0 +1,11 @@
+// runInstaller: the interactive installer's phase of the run sequence. The window front end provides
+// it; until that exists this stand-in only says so in the log and stops the TaskExecutor in force,
+// as the front end does when its phase ends.
+#pragma once
+
+namespace qm {
+
+// Main thread, with the run's services (a BackgroundTaskExecutor among them) in force.
+void runInstaller();
+
+}  // namespace qm

@@ -1,0 +1,307 @@
+// The built program end to end. The sanitizer-built bundle is copied once into a folder of its own
+// (nothing lies beside it); each run gets a sandbox root of its own, with HOME inside it and a
+// loopback "server.txt" so that no run ever reaches the built-in address, and installs from the
+// fixture catalogue served by a real static web server.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <boost/filesystem/operations.hpp>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/app_main.h"
+#include "engine/command_channel.h"
+#include "platform/linux/process_mutex.h"
+#include "sdk/src/common/util/copy_recursive.h"
+#include "sdk/src/common/util/utf.h"
+#include "tests/app/fixture_catalogue.h"
+#include "tests/support/run_as_user.h"
+#include "tests/support/sandbox_root.h"
+#include "tests/support/static_http_server.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/wait_until.h"
+
+namespace qm {
+namespace {
+
+namespace fs = boost::filesystem;
+using test::FixtureCatalogue;
+using test::RunResult;
+
+class InstallerProgramTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        if (!test::StaticHttpServer::available() || !fs::is_directory(QM_APP_BUNDLE))
+            return;
+        bundleFolder_ = std::make_unique<test::TempFolder>("qm-bundle-");
+        boost::system::error_code error;
+        copyRecursive(QM_APP_BUNDLE, bundle(), error, false);
+        if (error)
+            throw std::runtime_error("cannot copy the bundle: " + error.message());
+        catalogue_ = std::make_unique<test::TempFolder>("qm-catalogue-");
+        FixtureCatalogue::writeServerFiles(catalogue_->path());
+        server_ = std::make_unique<test::StaticHttpServer>(catalogue_->path());
+    }
+    static void TearDownTestSuite() {
+        server_.reset();
+        catalogue_.reset();
+        bundleFolder_.reset();
+    }
+
+    void SetUp() override {
+        if (!test::StaticHttpServer::available())
+            GTEST_SKIP() << test::StaticHttpServer::unavailableReason();
+        ASSERT_TRUE(bundleFolder_) << "no bundle at " << QM_APP_BUNDLE
+                                   << ": the target quillmarsh_installer_bundle builds it";
+        freshSandbox();
+    }
+    void TearDown() override { sandbox_.reset(); }
+
+    // A new, empty sandbox root whose "server.txt" names the catalogue's server.
+    void freshSandbox() {
+        sandbox_.reset();  // the old one first: it puts the environment back as it found it
+        sandbox_ = std::make_unique<test::SandboxRoot>();
+        setServer(server_->url("/"));
+    }
+
+    static fs::path bundle() { return bundleFolder_->path() / "Quillmarsh Installer.app"; }
+
+    const fs::path& root() const { return sandbox_->root(); }
+    fs::path dataFolder() const { return sandbox_->dataFolder(); }
+    fs::path vst3Folder() const { return root() / "Library/Audio/Plug-Ins/VST3/Quillmarsh"; }
+
+    // The first line of "server.txt", as the test servers' owner writes it.
+    void setServer(const std::string& url) const {
+        fs::create_directories(dataFolder());
+        const fs::path file = dataFolder() / "server.txt";
+        std::ofstream(file.string(), std::ios::trunc) << url << "\n";
+        fs::permissions(file, fs::perms(0644));
+    }
+
+    // Runs the bundle's executable in the sandbox without a display, so nothing waits for a window.
+    RunResult runProgram(const std::vector<std::string>& arguments) const {
+        std::vector<std::string> command = {(bundle() / "Contents/MacOS/Quillmarsh Installer").string()};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        test::RunOptions options;
+        options.environment = {{"QUILLMARSH_ROOT", root().string()},
+                               {"HOME", sandbox_->home().string()},
+                               {"DISPLAY", ""},
+                               {"WAYLAND_DISPLAY", ""}};
+        options.workingDirectory = root().string();
+        return test::runCommand(command, options);
+    }
+
+    std::string logText() const {
+        const fs::path log = dataFolder() / "quillMarsh.log";
+        return fs::exists(log) ? test::readFileText(log) : std::string();
+    }
+    static bool contains(const std::string& text, const std::string& needle) {
+        return text.find(needle) != std::string::npos;
+    }
+    static bool exists(const fs::path& path) { return fs::exists(fs::symlink_status(path)); }
+
+    static inline std::unique_ptr<test::TempFolder> bundleFolder_;
+    static inline std::unique_ptr<test::TempFolder> catalogue_;
+    static inline std::unique_ptr<test::StaticHttpServer> server_;
+    std::unique_ptr<test::SandboxRoot> sandbox_;
+};
+
+std::string shown(const std::vector<std::string>& arguments) {
+    std::string text;
+    for (const std::string& argument : arguments)
+        text += "[" + argument + "]";
+    return text;
+}
+
+TEST_F(InstallerProgramTest, InstallsTheListedPluginsThenTheEngineAndASecondRunStillUsesTheServer) {
+    const fs::path vst2 = root() / "Custom VST2";
+    {
+        std::ofstream session((dataFolder() / "session").string());
+        session << R"({"id": "S-1", "users": "", "preferredUser": ""})";
+    }
+    fs::permissions(dataFolder() / "session", fs::perms(0600));
+
+    const RunResult run = runProgram({"--skipUpdate", "--quiet", "install", "--plugins",
+                                      "Beta Delay, alpha,Strings", "--vst2Path", vst2.string()});
+    ASSERT_TRUE(run.exitedWith(0)) << run.output << logText();
+
+    for (const std::string name : {"Alpha", "Beta"}) {
+        EXPECT_TRUE(exists(vst3Folder() / (name + ".vst3/Contents/MacOS/" + name))) << name;
+        EXPECT_TRUE(exists(vst2 / (name + ".vst/Contents/Info.plist"))) << name;
+        EXPECT_FALSE(exists(root() / "Library/Audio/Plug-Ins/Components" / (name + ".component"))) << name;
+        EXPECT_FALSE(
+            exists(root() / "Library/Application Support/Avid/Audio/Plug-Ins" / (name + ".aaxplugin")))
+            << name;
+    }
+    EXPECT_TRUE(exists(dataFolder() / "Anvilbase.core/Contents/Info.plist"));
+    EXPECT_TRUE(exists(dataFolder() / "banks/Strings.bank/Samples/violin.wav"));
+    EXPECT_TRUE(exists(dataFolder() / "dependencies/impulses/hall.ir"));
+    EXPECT_TRUE(exists(sandbox_->home() /
+                       "Library/Audio/Presets/quillMarsh/Alpha Synth/Factory Banks/Init.aupreset"));
+
+    // The listed order, then the engine.
+    const std::string log = logText();
+    std::vector<std::size_t> positions;
+    for (const char* package : {"Beta-2.0.0.zip", "Alpha-Presets-2.0.0.zip", "Alpha-2.0.0.zip",
+                                "Strings-2.0.0.zip", "Anvilbase-2.0.0.zip"}) {
+        positions.push_back(log.find("Starting download '" + server_->url("/files/releases/") + package));
+        ASSERT_NE(positions.back(), std::string::npos) << package << "\n" << log;
+    }
+    EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end())) << log;
+    EXPECT_TRUE(contains(log, "First instance"));
+    EXPECT_TRUE(contains(log, "Command line: [\"--skipUpdate\", \"--quiet\", \"install\""));
+
+    // The data folder is open to everyone; code, the session and the server override are not.
+    EXPECT_EQ(test::fileMode(dataFolder()) & 0777, 0777u);
+    EXPECT_EQ(test::fileMode(dataFolder() / "session"), 0600u);
+    EXPECT_EQ(test::fileMode(dataFolder() / "Anvilbase.core") & 0022, 0u);
+    ASSERT_EQ(test::fileMode(dataFolder() / "server.txt"), 0644u) << "a second run would ignore it";
+
+    const RunResult second = runProgram({"--skipUpdate", "--quiet", "uninstall", "--plugins", "alpha"});
+    ASSERT_TRUE(second.exitedWith(0)) << second.output << logText();
+    EXPECT_FALSE(exists(vst3Folder() / "Alpha.vst3"));
+    EXPECT_TRUE(exists(vst3Folder() / "Beta.vst3"));
+    EXPECT_EQ(test::fileMode(dataFolder() / "session"), 0600u);
+    const std::string both = logText();
+    const std::string indexDownload = "Starting download '" + server_->url("/files/releases/index.json");
+    EXPECT_NE(both.find(indexDownload, both.find(indexDownload) + 1), std::string::npos)
+        << "the second run read the catalogue from the server of server.txt too\n"
+        << both;
+}
+
+TEST_F(InstallerProgramTest, ExitCodesOfUnattendedRuns) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        int exitCode;
+        std::string logged;
+    };
+    const Case cases[] = {
+        {"mode missing",
+         {"--skipUpdate", "--quiet"},
+         1,
+         "One of \"install\" or \"uninstall\" should follow --quiet"},
+        {"unknown plug-in",
+         {"--skipUpdate", "--quiet", "install", "--plugins", "Nope, alpha"},
+         1,
+         "Unknown plugin: \"Nope\""},
+        {"sync without session", {"--skipUpdate", "--quiet", "sync"}, 1, "Failed to load session."},
+        {"failed download",
+         {"--skipUpdate", "--quiet", "install", "--plugins", "beta,alpha"},
+         1,
+         "Could not install Beta Delay."},
+    };
+    const fs::path betaPackage = catalogue_->path() / "files/releases/Beta-2.0.0.zip";
+    for (const Case& c : cases) {
+        freshSandbox();
+        const bool hideBeta = std::string(c.name) == "failed download";
+        if (hideBeta)
+            fs::rename(betaPackage, betaPackage.string() + ".hidden");
+        const RunResult run = runProgram(c.arguments);
+        if (hideBeta)
+            fs::rename(betaPackage.string() + ".hidden", betaPackage);
+        EXPECT_TRUE(run.exitedWith(c.exitCode)) << c.name << ": " << run.exitCode << "\n" << run.output;
+        EXPECT_TRUE(contains(logText(), c.logged)) << c.name << "\n" << logText();
+        const bool alphaListed = std::string(c.name) == "unknown plug-in" || hideBeta;
+        EXPECT_EQ(exists(vst3Folder() / "Alpha.vst3"), alphaListed)
+            << c.name << ": the known ones are installed";
+    }
+}
+
+TEST_F(InstallerProgramTest, DataFolderThatCannotBeCreatedIsFatal) {
+    fs::remove_all(dataFolder());
+    std::ofstream(dataFolder().string()) << "a file in the way";
+    const RunResult run = runProgram({"--skipUpdate", "--quiet", "install", "--plugins", "alpha"});
+    EXPECT_TRUE(run.exitedWith(255)) << run.exitCode << "\n" << run.output;
+    EXPECT_TRUE(contains(run.output,
+                         "Fatal error\nQuillmarsh Installer cannot continue, we are very sorry for the "
+                         "inconvenience.\nPlease contact "))
+        << run.output;
+    EXPECT_TRUE(
+        contains(run.output, " with the following information:\n\nCould not create Quillmarsh folder\n"))
+        << run.output;
+    EXPECT_FALSE(exists(vst3Folder() / "Alpha.vst3"));
+}
+
+TEST_F(InstallerProgramTest, OfflineModeInstallsFromTheCacheWithoutAServer) {
+    FixtureCatalogue::writeCacheFiles(dataFolder() / "cache");
+    setServer("http://127.0.0.1:1/");  // nothing listens there
+    const RunResult run =
+        runProgram({"--skipUpdate", "--offlineMode", "--quiet", "install", "--plugins", "alpha"});
+    ASSERT_TRUE(run.exitedWith(0)) << run.output << logText();
+    EXPECT_TRUE(exists(vst3Folder() / "Alpha.vst3/Contents/Info.plist"));
+    EXPECT_TRUE(exists(dataFolder() / "Anvilbase.core"));
+    EXPECT_FALSE(contains(logText(), "HTTP request")) << logText();
+}
+
+// Without "--skipUpdate": a later instance never updates, so it must not end with the updater's 2.
+TEST_F(InstallerProgramTest, LaterInstanceRunsUnattendedWithoutTheUpdater) {
+    ProcessMutex firstInstance;
+    ASSERT_TRUE(firstInstance.acquire(kInstanceLockName));
+    firstInstance.releaseWaiters();
+    const RunResult run = runProgram({"--quiet", "install", "--plugins", "alpha"});
+    ASSERT_TRUE(run.exitedWith(0)) << run.exitCode << "\n" << run.output << logText();
+    const std::string log = logText();
+    EXPECT_TRUE(contains(log, "Another instance is already running")) << log;
+    EXPECT_FALSE(contains(log, "First instance"));
+    EXPECT_FALSE(contains(log, "This version:")) << log;
+    EXPECT_FALSE(contains(log, "Quillmarsh%20Installer.zip")) << log;
+    EXPECT_TRUE(exists(vst3Folder() / "Alpha.vst3"));
+}
+
+TEST_F(InstallerProgramTest, MalformedCommandClientExitsWithOneAndStartsNothing) {
+    const std::string pid = std::to_string(::getpid());
+    const std::string name = "1_2_3_4";
+    const std::vector<std::vector<std::string>> commandLines = {
+        {"--commandClient"},
+        {"--commandClient", pid},
+        {"--commandClient", "0", name},
+        {"--commandClient", "x", name},
+        {"--commandClient", "-5", name},
+        {"--commandClient", "4294967297", name},
+        {"--commandClient", pid, ""},
+        {"--commandClient", pid, "../pipe"},
+        {"--commandClient", pid, name, "relative/root"},
+        {"--commandClient", pid, name, "--logInfo", root().string(), "--quiet"},
+        {"--skipUpdate", "--quiet", "install", "--commandClient", pid},
+    };
+    fs::remove_all(dataFolder());
+    for (const auto& arguments : commandLines) {
+        const RunResult run = runProgram(arguments);
+        EXPECT_TRUE(run.exitedWith(1)) << shown(arguments) << ": " << run.exitCode << "\n" << run.output;
+    }
+    EXPECT_FALSE(exists(dataFolder())) << "nothing was logged or created";
+    EXPECT_TRUE(fs::is_empty(sandbox_->tmp())) << "no lock and no channel";
+}
+
+// The program is the elevated command process: it serves the channel of its parent (here this test,
+// which runs as root as the elevated side insists) and ends with 0 after "term".
+TEST_F(InstallerProgramTest, CommandClientServesItsParentUntilTerm) {
+    CommandChannel channel;
+    channel.open(L"");
+    ASSERT_NE(channel.state(), NamedPipeState::Closed) << wideToUtf8(channel.errorText());
+    const fs::path target = root() / "Library/Audio/Plug-Ins/Made By Helper";
+    std::wstring request = L"1";
+    request += L'\0';
+    request += L"create";
+    request += L'\0';
+    request += utf8ToWide(target.string());
+    channel.send(request);
+    channel.send(std::wstring(L"2\0term", 6));
+
+    const RunResult run = runProgram({"--commandClient", std::to_string(::getpid()),
+                                      wideToUtf8(channel.name()), "--logInfo", root().string()});
+    EXPECT_TRUE(run.exitedWith(0)) << run.exitCode << "\n" << run.output;
+    std::wstring answer;
+    ASSERT_TRUE(test::waitUntil([&] { return channel.receive(answer); }));
+    EXPECT_EQ(answer, std::wstring(L"1\0success\0", 10));
+    EXPECT_TRUE(fs::is_directory(target));
+    EXPECT_TRUE(contains(logText(), "Termination requested. Closing.")) << logText();
+}
+
+}  // namespace
+}  // namespace qm
