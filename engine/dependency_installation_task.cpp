@@ -45,20 +45,15 @@ TaskState DependencyInstallationTask::fail(Error error, TaskState state) {
 
 TaskState DependencyInstallationTask::run() {
     const std::wstring installFailed = L"Could not install additional files (" + name_ + L").";
-    const auto withCause = [](std::wstring message, const Error& cause) {
-        Error error(std::move(message));
-        error.setCause(cause);
-        return error;
-    };
     if (auto invalid =
             firstInvalidPathComponent({{L"dependency name", name_}, {L"package file name", packageFile_}})) {
-        return fail(withCause(installFailed, *invalid), TaskState::Failed);
+        return fail(Error(installFailed).setCause(*invalid), TaskState::Failed);
     }
 
     const boost::shared_ptr<FileFuture> future = package_.start();
     const TaskState loaded = future->state();
     if (loaded == TaskState::Failed || loaded == TaskState::Cancelled) {
-        return fail(withCause(L"Could not load additional files (" + name_ + L").", future->error()),
+        return fail(Error(L"Could not load additional files (" + name_ + L").").setCause(future->error()),
                     TaskState::Failed);
     }
     if (loaded != TaskState::Done) {
@@ -78,7 +73,7 @@ TaskState DependencyInstallationTask::run() {
             const auto remove = CommandTask::makeDelete(*commandClient_, old);
             remove->runToCompletion();
             if (remove->state() != TaskState::Done) {
-                return fail(withCause(installFailed, remove->error()), remove->state());
+                return fail(Error(installFailed).setCause(remove->error()), remove->state());
             }
         }
     }
@@ -86,7 +81,7 @@ TaskState DependencyInstallationTask::run() {
     const auto unzip = CommandTask::makeUnzip(*commandClient_, future->localPath(), L"", folder);
     unzip->runToCompletion();
     if (!unzip->error().empty()) {
-        setError(withCause(installFailed, unzip->error()));
+        setError(Error(installFailed).setCause(unzip->error()));
         logWarning(error().describe());
     }
     if (unzip->state() == TaskState::Done) {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <system_error>
 
+#include "engine/escaped_text.h"
 #include "engine/quoted_path.h"
 #include "engine/relax_exclusions.h"
 #include "engine/remove_tree.h"
@@ -65,6 +66,11 @@ bool isAbsolute(const fs::path& path, std::wstring& errorText) {
     return false;
 }
 
+// A refusal for lack of permission goes to the elevated process; anything else is final.
+CommandResult failureFor(const error_code& error) {
+    return is(error, errc::permission_denied) ? CommandResult::NeedsPrivileges : CommandResult::Failed;
+}
+
 // The target without ".", empty components and trailing "/", so that neither "/usr/bin/" nor
 // "/a/b/c/.." counts as deeper than it is; nothing when it holds a "..".
 std::optional<fs::path> normalisedTarget(const fs::path& path) {
@@ -88,9 +94,12 @@ std::optional<fs::path> normalisedTarget(const fs::path& path) {
     return result;
 }
 
-// The root guard: the target must lie at least three levels below "/". Gives the normalised
-// target to work on.
+// The checks every target passes: an absolute path, then the root guard (at least three levels
+// below "/"). Gives the normalised target to work on.
 std::optional<fs::path> guarded(const fs::path& target, const wchar_t* refusal, std::wstring& errorText) {
+    if (!isAbsolute(target, errorText)) {
+        return std::nullopt;
+    }
     std::optional<fs::path> normal = normalisedTarget(target);
     if (!normal || countPathComponents(*normal) <= 2) {
         errorText = refusal;
@@ -118,7 +127,7 @@ CommandResult executeTransfer(const CommandWords& words, std::wstring& errorText
     }
     const fs::path source = resolved(words[1]);
     const fs::path destination = resolved(words[2]);
-    if (!isAbsolute(source, errorText) || !isAbsolute(destination, errorText)) {
+    if (!isAbsolute(source, errorText)) {
         return CommandResult::Failed;
     }
     const std::optional<fs::path> target = guarded(destination, command.refusal, errorText);
@@ -131,7 +140,7 @@ CommandResult executeTransfer(const CommandWords& words, std::wstring& errorText
     fs::create_directories(parent, error);
     if (error && !is(error, errc::file_exists)) {
         errorText = L"Could not create directory '" + plain(parent) + L"': " + message(error);
-        return is(error, errc::permission_denied) ? CommandResult::NeedsPrivileges : CommandResult::Failed;
+        return failureFor(error);
     }
     error.clear();
     if (kind == Transfer::Move) {
@@ -143,7 +152,7 @@ CommandResult executeTransfer(const CommandWords& words, std::wstring& errorText
         return CommandResult::Done;
     }
     errorText = command.failure + plain(source) + L"' to '" + plain(destination) + L"': " + message(error);
-    return is(error, errc::permission_denied) ? CommandResult::NeedsPrivileges : CommandResult::Failed;
+    return failureFor(error);
 }
 
 }  // namespace
@@ -153,9 +162,6 @@ CommandResult executeCreateCommand(const CommandWords& words, std::wstring& erro
         return CommandResult::Failed;
     }
     const fs::path folder = resolved(words[1]);
-    if (!isAbsolute(folder, errorText)) {
-        return CommandResult::Failed;
-    }
     const std::optional<fs::path> target =
         guarded(folder, L"Cannot create folder in root. Please check installation folders.", errorText);
     if (!target) {
@@ -184,7 +190,7 @@ CommandResult executeCreateCommand(const CommandWords& words, std::wstring& erro
                    : CommandResult::Failed;
     }
     errorText = L"Could not create directory '" + plain(folder) + L"': " + message(error);
-    return is(error, errc::permission_denied) ? CommandResult::NeedsPrivileges : CommandResult::Failed;
+    return failureFor(error);
 }
 
 CommandResult executeCopyCommand(const CommandWords& words, std::wstring& errorText) {
@@ -214,9 +220,6 @@ CommandResult executeUnzipCommand(const CommandWords& words, std::wstring& error
         errorText = L"Source zip does not exist: '" + quotedPathText(zipFile) + L"'" + kCheckFolders;
         return CommandResult::Failed;
     }
-    if (!isAbsolute(destination, errorText)) {
-        return CommandResult::Failed;
-    }
     const std::optional<fs::path> target =
         guarded(destination, L"Cannot unzip into root. Please check installation folders.", errorText);
     if (!target) {
@@ -231,9 +234,6 @@ CommandResult executeDeleteCommand(const CommandWords& words, std::wstring& erro
         return CommandResult::Failed;
     }
     const fs::path path = toPath(words[1]);
-    if (!isAbsolute(path, errorText)) {
-        return CommandResult::Failed;
-    }
     const std::optional<fs::path> target =
         guarded(path, L"Cannot remove files from root. Please check installation folders.", errorText);
     if (!target) {
@@ -260,9 +260,6 @@ CommandResult executeRelaxCommand(const CommandWords& words, std::wstring& error
         return CommandResult::Failed;
     }
     const fs::path path = toPath(words[1]);
-    if (!isAbsolute(path, errorText)) {
-        return CommandResult::Failed;
-    }
     const std::optional<fs::path> target =
         guarded(path, L"Cannot set permissions in root. Please check installation folders.", errorText);
     if (!target) {
@@ -286,7 +283,8 @@ CommandResult executeCommand(const CommandWords& words, std::wstring& errorText)
     };
     const wchar_t* const kExecutionError = L"Error when executing command: ";
     try {
-        logInfo(L"Executing command: " + formatWordList(words));
+        // In the elevated process the words come from the client: escaped, none can forge a line.
+        logInfo(L"Executing command: " + formatEscapedWordList(words));
         if (words.empty()) {
             errorText = L"Empty command received.";
             return CommandResult::Failed;

@@ -15,9 +15,10 @@ namespace qm {
 // paths written as wide text).
 using CommandWords = std::vector<std::wstring>;
 
-// Carries out one command and logs "Executing command: " + the word list. On failure errorText is
-// replaced; after success it is left as it was. Every target must lie at least three levels below
-// the root once "." and repeated or trailing "/" are dropped, and may hold no ".." component.
+// Carries out one command and logs "Executing command: " + the word list, each word with its control
+// characters escaped (escaped_text.h). On failure errorText is replaced; after success it is left as
+// it was. Every target must lie at least three levels below the root once "." and repeated or
+// trailing "/" are dropped, and may hold no ".." component.
 // Reentrant, keeps no state and never throws: an exception becomes
 // "Error when executing command: " + its text (NeedsPrivileges for permission denied).
 CommandResult executeCommand(const CommandWords& words, std::wstring& errorText) noexcept;

@@ -13,16 +13,6 @@ namespace qm {
 
 namespace fs = boost::filesystem;
 
-namespace {
-
-Error withCause(std::wstring message, const Error& cause) {
-    Error error(std::move(message));
-    error.setCause(cause);
-    return error;
-}
-
-}  // namespace
-
 PresetInstallationTask::PresetInstallationTask(CommandClient& commandClient, std::wstring id,
                                                std::wstring displayName, std::wstring presetsPackageFile,
                                                fs::path presetsFolder)
@@ -47,14 +37,15 @@ TaskState PresetInstallationTask::run() {
         }
     }
     if (invalid) {
-        setError(withCause(L"Could not install factory presets for " + displayName_ + L".", *invalid));
+        setError(Error(L"Could not install factory presets for " + displayName_ + L".").setCause(*invalid));
         return TaskState::Failed;
     }
 
     const boost::shared_ptr<FileFuture> future = package_.start();
     const TaskState loaded = future->state();
     if (loaded == TaskState::Failed || loaded == TaskState::Cancelled) {
-        setError(withCause(L"Could not load factory presets for " + displayName_ + L".", future->error()));
+        setError(
+            Error(L"Could not load factory presets for " + displayName_ + L".").setCause(future->error()));
         logWarning(error().describe());
         return TaskState::Failed;
     }
@@ -66,15 +57,16 @@ TaskState PresetInstallationTask::run() {
     const auto removeOld = CommandTask::makeDelete(*commandClient_, presetsFolder_);
     removeOld->runToCompletion();
     if (removeOld->state() != TaskState::Done) {
-        setError(withCause(L"Could not remove existing factory presets for " + displayName_ + L".",
-                           removeOld->error()));
+        setError(Error(L"Could not remove existing factory presets for " + displayName_ + L".")
+                     .setCause(removeOld->error()));
         return removeOld->state();
     }
 
     const auto unzip = CommandTask::makeUnzip(*commandClient_, future->localPath(), L"", presetsFolder_);
     unzip->runToCompletion();
     if (unzip->state() != TaskState::Done) {
-        setError(withCause(L"Could not install factory presets for " + displayName_ + L".", unzip->error()));
+        setError(
+            Error(L"Could not install factory presets for " + displayName_ + L".").setCause(unzip->error()));
         return unzip->state();
     }
 

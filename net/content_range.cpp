@@ -1,48 +1,21 @@
 #include "net/content_range.h"
 
-#include <limits>
 #include <optional>
 
+#include "net/leading_integer.h"
 #include "sdk/src/common/util/string_utils.h"
 
 namespace qm {
 
 namespace {
 
-// Like strtoll: leading white space skipped, an optional sign, then digits up to the first character
-// that is not one. No digit at all, or a value outside the signed 64-bit range, is a failure.
+// A number of the field: digits are required and the value must fit in 64 bits.
 std::optional<std::int64_t> parseInteger(std::wstring_view text) {
-    std::size_t i = 0;
-    while (i < text.size() && (text[i] == L' ' || (text[i] >= L'\t' && text[i] <= L'\r'))) {
-        ++i;
-    }
-    bool negative = false;
-    if (i < text.size() && (text[i] == L'+' || text[i] == L'-')) {
-        negative = text[i] == L'-';
-        ++i;
-    }
-    // Accumulate towards the negative side, which holds one value more.
-    constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
-    std::int64_t value = 0;
-    bool anyDigit = false;
-    for (; i < text.size() && text[i] >= L'0' && text[i] <= L'9'; ++i) {
-        const int digit = static_cast<int>(text[i] - L'0');
-        if (value < (kMin + digit) / 10) {
-            return std::nullopt;
-        }
-        value = value * 10 - digit;
-        anyDigit = true;
-    }
-    if (!anyDigit) {
+    const LeadingInteger number = readLeadingInteger(text);
+    if (!number.anyDigit || number.overflow) {
         return std::nullopt;
     }
-    if (negative) {
-        return value;
-    }
-    if (value == kMin) {
-        return std::nullopt;
-    }
-    return -value;
+    return number.value;
 }
 
 ContentRangeCheck failed(std::wstring message) {

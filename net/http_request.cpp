@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <limits>
 #include <vector>
 
+#include "net/leading_integer.h"
 #include "net/url_user_info.h"
 #include "sdk/src/common/util/base64.h"
 #include "sdk/src/common/util/utf.h"
@@ -51,30 +51,6 @@ bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {
 bool unsafeHeaderText(std::string_view text) {
     return text.find_first_of("\r\n", 0) != std::string_view::npos ||
            text.find('\0') != std::string_view::npos;
-}
-
-// Like CFStringGetIntValue on 64 bits: leading white space skipped, an optional sign, digits; anything
-// else gives 0; a value beyond the range gives the range's limit.
-std::int64_t parseLength(std::wstring_view text) {
-    std::size_t i = 0;
-    while (i < text.size() && (text[i] == L' ' || (text[i] >= L'\t' && text[i] <= L'\r'))) {
-        ++i;
-    }
-    bool negative = false;
-    if (i < text.size() && (text[i] == L'+' || text[i] == L'-')) {
-        negative = text[i] == L'-';
-        ++i;
-    }
-    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
-    std::int64_t value = 0;
-    for (; i < text.size() && text[i] >= L'0' && text[i] <= L'9'; ++i) {
-        const int digit = static_cast<int>(text[i] - L'0');
-        if (value > (kMax - digit) / 10) {
-            return negative ? std::numeric_limits<std::int64_t>::min() : kMax;
-        }
-        value = value * 10 + digit;
-    }
-    return negative ? -value : value;
 }
 
 }  // namespace
@@ -360,7 +336,8 @@ std::int64_t HTTPRequest::contentLength() const {
     if (statusCode() < 0) {
         return -1;
     }
-    return parseLength(header(L"Content-Length"));
+    // Like CFStringGetIntValue on 64 bits: no digits give 0, a value beyond the range its limit.
+    return readLeadingInteger(header(L"Content-Length")).value;
 }
 
 std::wstring HTTPRequest::header(std::wstring_view name) const {

@@ -31,9 +31,7 @@ boost::shared_ptr<HTTPRequestTask> OfflineDataLoader::request(const std::wstring
 
 boost::shared_ptr<FileFuture> OfflineDataLoader::load(const std::wstring&, const std::wstring& cachePath,
                                                       bool, bool reuse) {
-    if (const std::optional<std::wstring> problem = cachePathProblem(cachePath)) {
-        boost::shared_ptr<FileFuture> refused =
-            RefusedFileFuture::create(invalidCachePathError(cachePath, *problem));
+    if (boost::shared_ptr<FileFuture> refused = RefusedFileFuture::forInvalidCachePath(cachePath)) {
         queue_.post(refused);
         return refused;
     }

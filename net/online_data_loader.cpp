@@ -42,9 +42,7 @@ boost::shared_ptr<HTTPRequestTask> OnlineDataLoader::request(const std::wstring&
 boost::shared_ptr<FileFuture> OnlineDataLoader::load(const std::wstring& urlPath,
                                                      const std::wstring& cachePath, bool allowStaleCopy,
                                                      bool reuse) {
-    if (const std::optional<std::wstring> problem = cachePathProblem(cachePath)) {
-        boost::shared_ptr<FileFuture> refused =
-            RefusedFileFuture::create(invalidCachePathError(cachePath, *problem));
+    if (boost::shared_ptr<FileFuture> refused = RefusedFileFuture::forInvalidCachePath(cachePath)) {
         downloadQueue_.post(refused);
         return refused;
     }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <boost/shared_ptr.hpp>
+#include <string_view>
 
 #include "net/file_future.h"
 
@@ -12,6 +13,9 @@ namespace qm {
 class RefusedFileFuture : public FileFuture {
   public:
     static boost::shared_ptr<RefusedFileFuture> create(Error refusal);
+    // The refusal of a cache path that may not be used (cachePathProblem, invalidCachePathError);
+    // empty when it may.
+    static boost::shared_ptr<RefusedFileFuture> forInvalidCachePath(std::wstring_view cachePath);
 
     TaskState run() override;
     TaskState downloadState() const override { return TaskState::Failed; }

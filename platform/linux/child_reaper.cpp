@@ -1,11 +1,9 @@
 #include "platform/linux/child_reaper.h"
 
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/wait.h>
 
 #include <cerrno>
-#include <cstdint>
 #include <system_error>
 
 namespace qm {
@@ -15,10 +13,7 @@ ChildReaper& ChildReaper::instance() {
     return reaper;
 }
 
-ChildReaper::ChildReaper() : wakeFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
-    if (!wakeFd_)
-        throw std::system_error(errno, std::generic_category(), "eventfd");
-}
+ChildReaper::ChildReaper() = default;
 
 ChildReaper::~ChildReaper() {
     std::thread thread;
@@ -27,7 +22,7 @@ ChildReaper::~ChildReaper() {
         stopping_ = true;
         thread = std::move(thread_);
     }
-    wake();
+    wake_.signal();
     if (thread.joinable())
         thread.join();
 }
@@ -40,7 +35,7 @@ void ChildReaper::adopt(pid_t pid, UniqueFd pidfd) noexcept {
         return;
     children_.push_back(Child{pid, std::move(pidfd)});
     if (threadRunning_) {
-        wake();
+        wake_.signal();
         return;
     }
     // A previous thread that ran out of children has already left run() (it cleared the flag under
@@ -58,11 +53,6 @@ void ChildReaper::adopt(pid_t pid, UniqueFd pidfd) noexcept {
 std::size_t ChildReaper::pendingCount() const {
     std::lock_guard lock(mutex_);
     return children_.size();
-}
-
-void ChildReaper::wake() const {
-    const std::uint64_t one = 1;
-    [[maybe_unused]] auto written = ::write(wakeFd_.get(), &one, sizeof one);
 }
 
 void ChildReaper::reapEnded() {
@@ -91,7 +81,7 @@ void ChildReaper::run() {
                 threadRunning_ = false;
                 return;
             }
-            fds.assign(1, pollfd{wakeFd_.get(), POLLIN, 0});
+            fds.assign(1, pollfd{wake_.fd(), POLLIN, 0});
             for (const Child& child : children_) {
                 if (child.pidfd)
                     fds.push_back(pollfd{child.pidfd.get(), POLLIN, 0});
@@ -99,10 +89,8 @@ void ChildReaper::run() {
                     timeout = 100;
             }
         }
-        if (::poll(fds.data(), fds.size(), timeout) > 0 && (fds[0].revents & POLLIN)) {
-            std::uint64_t count;
-            [[maybe_unused]] auto drained = ::read(wakeFd_.get(), &count, sizeof count);
-        }
+        if (::poll(fds.data(), fds.size(), timeout) > 0 && (fds[0].revents & POLLIN))
+            wake_.drain();
     }
 }
 

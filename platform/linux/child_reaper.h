@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/linux/unique_fd.h"
+#include "platform/linux/wake_event.h"
 
 namespace qm {
 
@@ -41,11 +42,10 @@ class ChildReaper {
     void run();
     // Under the lock: reaps the children that have ended.
     void reapEnded();
-    void wake() const;
 
     mutable std::mutex mutex_;
     std::vector<Child> children_;
-    UniqueFd wakeFd_;
+    WakeEvent wake_;
     std::thread thread_;
     bool threadRunning_ = false;
     bool stopping_ = false;

@@ -3,20 +3,20 @@
 #pragma once
 
 #include "platform/linux/loop_waiter.h"
+#include "platform/linux/wake_event.h"
 
 namespace qm {
 
 class EventFdWaiter final : public LoopWaiter {
   public:
     // Throws std::system_error when the descriptor cannot be made.
-    EventFdWaiter();
-    ~EventFdWaiter() override;
+    EventFdWaiter() = default;
 
     void wait(std::optional<std::chrono::nanoseconds> timeout) override;
     void wake() noexcept override;
 
   private:
-    int fd_;
+    WakeEvent event_;
 };
 
 }  // namespace qm

@@ -56,19 +56,18 @@ bool MainLoop::isTimerScheduled(TimerId id) const {
     return timers_.contains(id);
 }
 
+MainLoop::RunFrame::RunFrame(MainLoop& owner) : loop(owner) {
+    std::lock_guard lock(loop.mutex_);
+    loop.frames_.push_back(this);
+}
+
+MainLoop::RunFrame::~RunFrame() {
+    std::lock_guard lock(loop.mutex_);
+    loop.frames_.pop_back();
+}
+
 void MainLoop::run() {
-    RunFrame frame;
-    {
-        std::lock_guard lock(mutex_);
-        frames_.push_back(&frame);
-    }
-    struct Pop {
-        MainLoop& loop;
-        ~Pop() {
-            std::lock_guard lock(loop.mutex_);
-            loop.frames_.pop_back();
-        }
-    } const pop{*this};
+    RunFrame frame(*this);
     while (!stopRequested()) {
         runPass(std::nullopt, true);
     }
@@ -76,18 +75,7 @@ void MainLoop::run() {
 
 bool MainLoop::runUntil(std::function<bool()> const& condition, Duration timeout) {
     auto const deadline = now_() + timeout;
-    RunFrame frame;
-    {
-        std::lock_guard lock(mutex_);
-        frames_.push_back(&frame);
-    }
-    struct Pop {
-        MainLoop& loop;
-        ~Pop() {
-            std::lock_guard lock(loop.mutex_);
-            loop.frames_.pop_back();
-        }
-    } const pop{*this};
+    RunFrame frame(*this);
     while (!condition()) {
         if (stopRequested() || now_() >= deadline) {
             return condition();

@@ -84,7 +84,15 @@ class MainLoop {
             return deadline != other.deadline ? deadline > other.deadline : sequence > other.sequence;
         }
     };
+    // One level of run() or runUntil(): on the loop's frame stack while it lives, so that stop()
+    // ends the innermost level.
     struct RunFrame {
+        explicit RunFrame(MainLoop& owner);
+        ~RunFrame();
+        RunFrame(RunFrame const&) = delete;
+        RunFrame& operator=(RunFrame const&) = delete;
+
+        MainLoop& loop;
         bool stopRequested = false;
     };
 

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -12,7 +11,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <system_error>
 #include <utility>
 
 #include "platform/linux/message_framing.h"
@@ -61,32 +59,24 @@ bool peerCredentials(int socket, ucred& credentials) {
 
 }  // namespace
 
-MessageSocket::MessageSocket() : wakeFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
-    if (!wakeFd_)
-        throw std::system_error(errno, std::generic_category(), "eventfd");
-}
+MessageSocket::MessageSocket() = default;
 
 MessageSocket::~MessageSocket() {
     close();
 }
 
-void MessageSocket::listen(const boost::filesystem::path& path, uid_t peerUid) {
+void MessageSocket::reopen() {
     close();
-    {
-        std::lock_guard lock(mutex_);
-        writeError_.clear();
-        readError_.clear();
-        setStateLocked(NamedPipeState::Opening);
-    }
+    std::lock_guard lock(mutex_);
+    writeError_.clear();
+    readError_.clear();
+    setStateLocked(NamedPipeState::Opening);
+}
+
+void MessageSocket::listen(const boost::filesystem::path& path, uid_t peerUid) {
+    reopen();
     const std::string text = path.string();
-    const auto failed = [&](int error) {
-        std::wstring message = createFailure(text, error);
-        {
-            std::lock_guard lock(mutex_);
-            failLocked(message);
-        }
-        logWarning(message);
-    };
+    const auto failed = [&](int error) { fail(createFailure(text, error)); };
 
     UniqueFd folder(::open(path.parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!folder)
@@ -128,22 +118,9 @@ void MessageSocket::listen(const boost::filesystem::path& path, uid_t peerUid) {
 }
 
 void MessageSocket::connect(const boost::filesystem::path& path, pid_t peerPid) {
-    close();
-    {
-        std::lock_guard lock(mutex_);
-        writeError_.clear();
-        readError_.clear();
-        setStateLocked(NamedPipeState::Opening);
-    }
+    reopen();
     const std::string text = path.string();
-    const auto failed = [&](const std::wstring& reason) {
-        std::wstring message = connectFailure(text, reason);
-        {
-            std::lock_guard lock(mutex_);
-            failLocked(message);
-        }
-        logWarning(message);
-    };
+    const auto failed = [&](const std::wstring& reason) { fail(connectFailure(text, reason)); };
     const std::wstring process = L"process " + std::to_wstring(peerPid);
 
     // /proc/<pid> belongs to the user the process runs as.
@@ -208,7 +185,7 @@ void MessageSocket::close() {
         stopping_ = true;
         thread = std::move(thread_);
     }
-    wake();
+    wake_.signal();
     if (thread.joinable())
         thread.join();
     // Without a thread (a failed setup) nothing else owns these.
@@ -236,7 +213,7 @@ void MessageSocket::send(std::string message) {
             return;
         outgoing_.push_back(std::move(message));
     }
-    wake();
+    wake_.signal();
 }
 
 bool MessageSocket::receive(std::string& message) {
@@ -265,10 +242,14 @@ std::wstring MessageSocket::readErrorText() const {
     return readError_;
 }
 
-void MessageSocket::failLocked(std::wstring text) {
-    writeError_ = text;
-    readError_ = std::move(text);
-    setStateLocked(NamedPipeState::Closed);
+void MessageSocket::fail(const std::wstring& text) {
+    {
+        std::lock_guard lock(mutex_);
+        writeError_ = text;
+        readError_ = text;
+        setStateLocked(NamedPipeState::Closed);
+    }
+    logWarning(text);
 }
 
 void MessageSocket::setStateLocked(NamedPipeState state) {
@@ -276,15 +257,10 @@ void MessageSocket::setStateLocked(NamedPipeState state) {
     changed_.notify_all();
 }
 
-void MessageSocket::wake() const {
-    const std::uint64_t one = 1;
-    [[maybe_unused]] const ssize_t written = ::write(wakeFd_.get(), &one, sizeof one);
-}
-
 void MessageSocket::run() {
     for (;;) {
         std::array<pollfd, 2> fds{};
-        fds[0] = {wakeFd_.get(), POLLIN, 0};
+        fds[0] = {wake_.fd(), POLLIN, 0};
         nfds_t count = 1;
         if (listener_) {
             fds[count++] = {listener_.get(), POLLIN, 0};
@@ -294,8 +270,7 @@ void MessageSocket::run() {
         }
         if (::poll(fds.data(), count, -1) < 0 && errno != EINTR)
             break;
-        std::uint64_t drained = 0;
-        [[maybe_unused]] const ssize_t read = ::read(wakeFd_.get(), &drained, sizeof drained);
+        wake_.drain();
         {
             std::lock_guard lock(mutex_);
             if (stopping_)
@@ -341,13 +316,8 @@ bool MessageSocket::acceptPeer() {
                 return true;
             if (error == EINTR || error == ECONNABORTED)
                 continue;
-            std::wstring message = L"Could not accept on socket " + widePath(path_) + L". Error: '" +
-                                   systemErrorText(error) + L"'";
-            {
-                std::lock_guard lock(mutex_);
-                failLocked(message);
-            }
-            logWarning(message);
+            fail(L"Could not accept on socket " + widePath(path_) + L". Error: '" + systemErrorText(error) +
+                 L"'");
             return false;
         }
         ucred peer{};

@@ -20,6 +20,7 @@
 #include "platform/linux/message_framing.h"
 #include "platform/linux/named_pipe.h"
 #include "platform/linux/unique_fd.h"
+#include "platform/linux/wake_event.h"
 
 namespace qm {
 
@@ -66,12 +67,14 @@ class MessageSocket {
     std::wstring readErrorText() const;
 
   private:
+    // Closes what is open and starts over: Opening, with no error text.
+    void reopen();
     void start(UniqueFd listener, UniqueFd connection);
     void run();
+    // Closed, with text as both error texts; also logged as a warning.
+    void fail(const std::wstring& text);
     // Under the lock.
-    void failLocked(std::wstring text);
     void setStateLocked(NamedPipeState state);
-    void wake() const;
 
     // Thread side. Each returns false when the connection has ended.
     bool acceptPeer();
@@ -88,7 +91,7 @@ class MessageSocket {
     std::deque<std::string> outgoing_;
     bool stopping_ = false;
     std::thread thread_;
-    UniqueFd wakeFd_;
+    WakeEvent wake_;
 
     // Owned by the thread while it runs, by the owner's thread otherwise.
     std::string path_;  // for messages

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,7 +9,6 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
-#include <system_error>
 #include <utility>
 
 #include "platform/linux/ignore_sigpipe.h"
@@ -47,10 +45,7 @@ bool validName(std::wstring_view name) {
 
 }  // namespace
 
-NamedPipe::NamedPipe() : wakeFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
-    if (!wakeFd_)
-        throw std::system_error(errno, std::generic_category(), "eventfd");
-}
+NamedPipe::NamedPipe() = default;
 
 NamedPipe::~NamedPipe() {
     stopThread();
@@ -106,13 +101,12 @@ void NamedPipe::stopThread() {
             pokeFd_.reset(::open(reopenPath(openingFd_).c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
         thread = std::move(thread_);
     }
-    const std::uint64_t one = 1;
-    [[maybe_unused]] auto written = ::write(wakeFd_.get(), &one, sizeof one);
+    wake_.signal();
     if (thread.joinable())
         thread.join();
     std::lock_guard lock(mutex_);
     pokeFd_.reset();
-    drainWakeups();
+    wake_.drain();
 }
 
 void NamedPipe::send(std::string message) {
@@ -127,8 +121,7 @@ void NamedPipe::send(std::string message) {
             return;
         queue_.push_back(std::move(message));
     }
-    const std::uint64_t one = 1;
-    [[maybe_unused]] auto written = ::write(wakeFd_.get(), &one, sizeof one);
+    wake_.signal();
 }
 
 bool NamedPipe::receive(std::string& message) {
@@ -152,11 +145,6 @@ void NamedPipe::fail(std::wstring text) {
         errorText_ = text;
     }
     logWarning(text);
-}
-
-void NamedPipe::drainWakeups() const {
-    std::uint64_t count;
-    [[maybe_unused]] auto drained = ::read(wakeFd_.get(), &count, sizeof count);
 }
 
 UniqueFd NamedPipe::prepareFifo(const boost::filesystem::path& path, bool creating) {
@@ -279,11 +267,11 @@ void NamedPipe::readMessages(int fd) {
     MessageFrameDecoder decoder;
     std::string buffer(64 * 1024, '\0');
     while (state_ == NamedPipeState::Open) {
-        pollfd fds[2] = {{fd, POLLIN, 0}, {wakeFd_.get(), POLLIN, 0}};
+        pollfd fds[2] = {{fd, POLLIN, 0}, {wake_.fd(), POLLIN, 0}};
         if (::poll(fds, 2, -1) < 0 && errno != EINTR)
             return;
         if (fds[1].revents & POLLIN)
-            drainWakeups();
+            wake_.drain();
         if (state_ != NamedPipeState::Open)
             return;
         if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) == 0)
@@ -324,10 +312,10 @@ NamedPipe::WriteOutcome NamedPipe::writeAll(int fd, std::string_view bytes) {
             continue;
         if (count < 0 && errno != EAGAIN)
             return WriteOutcome::Failed;  // EPIPE: no reader any more
-        pollfd fds[2] = {{fd, POLLOUT, 0}, {wakeFd_.get(), POLLIN, 0}};
+        pollfd fds[2] = {{fd, POLLOUT, 0}, {wake_.fd(), POLLIN, 0}};
         ::poll(fds, 2, -1);
         if (fds[1].revents & POLLIN)
-            drainWakeups();
+            wake_.drain();
     }
     return WriteOutcome::Written;
 }
@@ -346,9 +334,9 @@ void NamedPipe::writeMessages(int fd) {
         }
         if (!found) {
             // Idle: send() and stopThread() cut the wait short.
-            pollfd wake{wakeFd_.get(), POLLIN, 0};
+            pollfd wake{wake_.fd(), POLLIN, 0};
             if (::poll(&wake, 1, 100) > 0)
-                drainWakeups();
+                wake_.drain();
             continue;
         }
         if (state_ != NamedPipeState::Open)

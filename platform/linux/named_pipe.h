@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "platform/linux/unique_fd.h"
+#include "platform/linux/wake_event.h"
 
 namespace qm {
 
@@ -81,7 +82,6 @@ class NamedPipe {
     WriteOutcome writeAll(int fd, std::string_view bytes);
     // Closed, with an error text that is also logged as a warning.
     void fail(std::wstring text);
-    void drainWakeups() const;
 
     mutable std::mutex mutex_;
     NamedPipeMode mode_ = NamedPipeMode::None;
@@ -90,7 +90,7 @@ class NamedPipe {
     std::thread thread_;
     std::atomic<NamedPipeState> state_{NamedPipeState::Closed};
     // send() and stopThread() wake the pipe thread's polls through it.
-    UniqueFd wakeFd_;
+    WakeEvent wake_;
     // While the thread waits in its blocking open: the fifo's path-only descriptor, through which
     // stopThread opens the fifo itself (pokeFd_) so that the open returns.
     int openingFd_ = -1;

@@ -10,6 +10,7 @@
 #include "engine/word_list.h"
 #include "sdk/src/common/util/utf.h"
 #include "tests/engine/zip_builder.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/run_as_user.h"
 #include "tests/support/sandbox_root.h"
 #include "tests/support/temp_folder.h"
@@ -153,6 +154,20 @@ TEST_F(FileCommandsTest, WordListsGiveTheirResultAndExactText) {
     EXPECT_TRUE(fs::is_regular_file(temp_.path() / "src.txt"));
     EXPECT_FALSE(fs::exists(temp_.path() / "out"));
     EXPECT_EQ(readFileText(temp_.path() / "VST3/Foo.vst3/Contents/Info.plist"), "plist");
+}
+
+// In the elevated process the words come from the client: a line feed in one must not start a
+// forged log line.
+TEST_F(FileCommandsTest, LogsTheWordsWithTheirControlCharactersEscaped) {
+    test::LogCapture log;
+    std::wstring text;
+    EXPECT_EQ(executeCommand({L"delete", L"/x\n[2024-01-01 00:00:00:forged 1~1:INFO] y\r"}, text),
+              CommandResult::Failed);
+    const std::vector<test::CapturedLogLine> lines = log.lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].text(),
+              L"Executing command: [delete, /x\\n[2024-01-01 00:00:00:forged 1~1:INFO] y\\r]");
+    EXPECT_EQ(lines[0].line.find_first_of(L"\r\n"), lines[0].line.size() - 1) << wideToUtf8(lines[0].line);
 }
 
 TEST_F(FileCommandsTest, SuccessLeavesTheErrorTextAsItWas) {

@@ -4,14 +4,13 @@
 
 #include <boost/filesystem/exception.hpp>
 #include <boost/filesystem/operations.hpp>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "platform/linux/system_log.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/sandbox_root.h"
 #include "tests/support/temp_folder.h"
 
@@ -29,29 +28,6 @@ std::string record(std::string_view utf8) {
     }
     return bytes + std::string(utf8);
 }
-
-// Collects the warnings written while it lives.
-class WarningCapture {
-  public:
-    WarningCapture() {
-        previous_ = setSystemLogSink([this](std::wstring_view line, bool warning) {
-            if (warning) {
-                std::lock_guard lock(mutex_);
-                lines_.emplace_back(line);
-            }
-        });
-    }
-    ~WarningCapture() { setSystemLogSink(previous_); }
-    std::vector<std::wstring> lines() const {
-        std::lock_guard lock(mutex_);
-        return lines_;
-    }
-
-  private:
-    SystemLogSink previous_;
-    mutable std::mutex mutex_;
-    std::vector<std::wstring> lines_;
-};
 
 class AffiliateManagerTest : public ::testing::Test {
   protected:
@@ -152,16 +128,16 @@ TEST_F(AffiliateManagerTest, DamagedFilesGiveAnEmptyCodeAndAWarning) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         folder_.writeFile("affiliate", c.content, 0666);
-        WarningCapture warnings;
+        test::LogCapture log;
         AffiliateManager manager(file_);
         manager.code = L"stale";
         manager.init({});
 
         EXPECT_EQ(manager.code, L"");
         EXPECT_EQ(test::readFileText(file_), c.content) << "the file is not repaired";
-        const auto lines = warnings.lines();
+        const auto lines = log.warningTexts();
         ASSERT_EQ(lines.size(), 1u);
-        EXPECT_NE(lines[0].find(L":WARN] Could not load affiliate file: "), std::wstring::npos) << lines[0];
+        EXPECT_TRUE(lines[0].starts_with(L"Could not load affiliate file: ")) << lines[0];
         EXPECT_NE(lines[0].find(c.reason), std::wstring::npos) << lines[0];
     }
 }
@@ -191,7 +167,7 @@ TEST_F(AffiliateManagerTest, SavedFileIsWorldWritableAndReplacesAPlantedLink) {
 TEST_F(AffiliateManagerTest, APlantedLinkIsNeitherReadNorReplacedWithoutACode) {
     const fs::path victim = folder_.writeFile("victim", record("secret"), 0600);
     fs::create_symlink(victim, file_);
-    WarningCapture warnings;
+    test::LogCapture log;
 
     AffiliateManager manager(file_);
     manager.init({});
@@ -199,19 +175,20 @@ TEST_F(AffiliateManagerTest, APlantedLinkIsNeitherReadNorReplacedWithoutACode) {
     EXPECT_EQ(manager.code, L"");
     EXPECT_TRUE(fs::is_symlink(fs::symlink_status(file_)));
     EXPECT_EQ(test::readFileText(victim), record("secret"));
-    ASSERT_EQ(warnings.lines().size(), 1u);
-    EXPECT_NE(warnings.lines()[0].find(L"Could not load affiliate file: "), std::wstring::npos);
+    const auto lines = log.warningTexts();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(L"Could not load affiliate file: "), std::wstring::npos);
 }
 
 TEST_F(AffiliateManagerTest, SaveFailureIsLoggedAndKeepsTheCode) {
-    WarningCapture warnings;
+    test::LogCapture log;
     AffiliateManager manager(folder_.path() / "missing-folder" / "affiliate");
     manager.init({L"(abc)"});
 
     EXPECT_EQ(manager.code, L"abc");
-    const auto lines = warnings.lines();
+    const auto lines = log.warningTexts();
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find(L":WARN] Could not save affiliate file: "), std::wstring::npos) << lines[0];
+    EXPECT_TRUE(lines[0].starts_with(L"Could not save affiliate file: ")) << lines[0];
 }
 
 TEST_F(AffiliateManagerTest, AFailingStatusQueryReachesTheCaller) {

@@ -16,6 +16,7 @@
 #include "sdk/src/common/util/utf.h"
 #include "tests/support/cutting_tcp_proxy.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/pattern_body.h"
 #include "tests/support/sandbox_root.h"
 #include "tests/support/scripted_http_server.h"
 #include "tests/support/static_http_server.h"
@@ -25,18 +26,8 @@ namespace qm {
 namespace {
 
 namespace fs = boost::filesystem;
+using test::patternBody;
 using test::ScriptedAnswer;
-
-// Bytes that differ from position to position, so that a shifted or repeated piece shows.
-std::string patternBody(std::size_t size, std::uint32_t seed = 12345) {
-    std::string body(size, '\0');
-    std::uint32_t state = seed;
-    for (char& c : body) {
-        state = state * 1103515245u + 12345u;
-        c = static_cast<char>(state >> 24);
-    }
-    return body;
-}
 
 std::int64_t now() {
     return static_cast<std::int64_t>(std::time(nullptr));

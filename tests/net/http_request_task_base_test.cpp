@@ -10,24 +10,16 @@
 
 #include "sdk/src/common/util/utf.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/pattern_body.h"
 #include "tests/support/sandbox_root.h"
 #include "tests/support/scripted_http_server.h"
 
 namespace qm {
 namespace {
 
+using test::patternBody;
 using test::ScriptedAnswer;
 using test::ScriptedHttpServer;
-
-std::string patternBody(std::size_t size) {
-    std::string body(size, '\0');
-    std::uint32_t state = 987654321;
-    for (char& c : body) {
-        state = state * 1664525u + 1013904223u;
-        c = static_cast<char>(state >> 24);
-    }
-    return body;
-}
 
 // A request task whose output is an in-memory stream that the test can watch and break.
 class RecordingTask : public HTTPRequestTaskBase {
@@ -91,16 +83,6 @@ class HTTPRequestTaskBaseTest : public testing::Test {
 
     boost::shared_ptr<RecordingTask> makeTask(std::string_view path) {
         return RecordingTask::create(&system, utf8ToWide(server.url(path)));
-    }
-
-    std::vector<std::wstring> warnings() const {
-        std::vector<std::wstring> result;
-        for (const auto& line : log.lines()) {
-            if (line.warning) {
-                result.push_back(line.text());
-            }
-        }
-        return result;
     }
 
     static std::wstring message(const Error& error) {
@@ -190,13 +172,7 @@ TEST_F(HTTPRequestTaskBaseTest, RepeatsUnexpectedStatusesAtMostSixTimes) {
         EXPECT_EQ(task->state(), c.state);
         EXPECT_EQ(message(task->error()), c.error);
         EXPECT_EQ(server.requestCount(escaped), c.statuses.size());
-        std::vector<std::wstring> seen;
-        for (const auto& line : caseLog.lines()) {
-            if (line.warning) {
-                seen.push_back(line.text());
-            }
-        }
-        EXPECT_EQ(seen, c.warnings);
+        EXPECT_EQ(caseLog.warningTexts(), c.warnings);
         EXPECT_EQ(task->resets, c.resets);
         EXPECT_EQ(task->output(), c.output);
     }
@@ -213,7 +189,7 @@ TEST_F(HTTPRequestTaskBaseTest, RepeatsTransportFailuresAndReportsTheLastOne) {
     EXPECT_EQ(server.requestCount("/down"), 6u);
     const std::wstring error = message(task->error());
     EXPECT_TRUE(error.starts_with(L"HTTP error: Could not send HTTP request. Error: ")) << error;
-    const auto seen = warnings();
+    const auto seen = log.warningTexts();
     ASSERT_EQ(seen.size(), 6u);
     EXPECT_EQ(seen[0], error + L" (attempt 1/5)");
     EXPECT_EQ(seen[4], error + L" (attempt 5/5)");

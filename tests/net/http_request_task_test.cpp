@@ -5,6 +5,7 @@
 #include <string>
 
 #include "sdk/src/common/util/utf.h"
+#include "tests/support/pattern_body.h"
 #include "tests/support/sandbox_root.h"
 #include "tests/support/scripted_http_server.h"
 #include "tests/support/static_http_server.h"
@@ -12,16 +13,9 @@
 namespace qm {
 namespace {
 
+using test::patternBody;
 using test::ScriptedAnswer;
 using test::ScriptedHttpServer;
-
-std::string patternBody(std::size_t size) {
-    std::string body(size, '\0');
-    for (std::size_t i = 0; i < size; ++i) {
-        body[i] = static_cast<char>((i * 131 + i / 251) & 0xFF);
-    }
-    return body;
-}
 
 class HTTPRequestTaskTest : public testing::Test {
   protected:

@@ -8,25 +8,16 @@
 #include "net/content_range.h"
 #include "net/http_system.h"
 #include "sdk/src/common/util/utf.h"
+#include "tests/support/pattern_body.h"
 #include "tests/support/scripted_http_server.h"
 #include "tests/support/static_http_server.h"
 
 namespace qm {
 namespace {
 
+using test::patternBody;
 using test::ScriptedAnswer;
 using test::ScriptedHttpServer;
-
-// Bytes that differ from position to position, so that a shifted or repeated piece shows.
-std::string patternBody(std::size_t size) {
-    std::string body(size, '\0');
-    std::uint32_t state = 12345;
-    for (char& c : body) {
-        state = state * 1103515245u + 12345u;
-        c = static_cast<char>(state >> 24);
-    }
-    return body;
-}
 
 // Reads the body to its end; `error` receives the error text that ended it.
 std::string readAll(HTTPRequest& request, std::int32_t capacity = 8192) {

@@ -8,11 +8,10 @@
 
 #include "net/offline_file_future.h"
 #include "net/online_data_loader.h"
-#include "platform/linux/event_loop.h"
-#include "sdk/src/common/util/event_token_provider.h"
 #include "sdk/src/common/util/paths.h"
 #include "sdk/src/common/util/utf.h"
 #include "tests/support/run_as_user.h"
+#include "tests/support/run_until_finished.h"
 #include "tests/support/sandbox_root.h"
 #include "tests/support/temp_folder.h"
 
@@ -29,22 +28,17 @@ class OfflineDataLoaderTest : public testing::Test {
   protected:
     static void SetUpTestSuite() { test::processSandboxRoot(); }
 
-    // Runs the main loop until every future has ended and its finished event has been handed over.
-    // The loop runs only in here, so no event can pass before its handler is connected.
-    void waitFor(std::initializer_list<boost::shared_ptr<FileFuture>> futures) {
-        std::size_t finished = 0;
-        for (const auto& future : futures) {
-            future->finished.then(owner_.eventToken(), [&finished] { ++finished; });
-        }
-        ASSERT_TRUE(runEventLoopUntil([&] { return finished == futures.size(); }, std::chrono::seconds(60)));
+    void waitFor(const std::vector<boost::shared_ptr<Task>>& futures) {
+        ASSERT_TRUE(test::runUntilFinished(futures));
     }
-    void waitFor(const boost::shared_ptr<FileFuture>& future) { waitFor({future}); }
+    void waitFor(const boost::shared_ptr<FileFuture>& future) {
+        ASSERT_TRUE(test::runUntilFinished({future}));
+    }
 
     fs::path cache() const { return folder_.path() / "cache"; }
 
     test::TempFolder folder_;
     boost::shared_ptr<OfflineDataLoader> loader_ = createOfflineDataLoader(folder_.path() / "cache");
-    EventTokenProvider owner_;
 };
 
 TEST_F(OfflineDataLoaderTest, ReadsFromTheCacheWhateverTheUrl) {

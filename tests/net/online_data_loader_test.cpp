@@ -13,11 +13,10 @@
 
 #include "net/http_system.h"
 #include "net/program_start_time.h"
-#include "platform/linux/event_loop.h"
 #include "sdk/src/common/util/context_scope.h"
-#include "sdk/src/common/util/event_token_provider.h"
 #include "sdk/src/common/util/utf.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/run_until_finished.h"
 #include "tests/support/sandbox_root.h"
 #include "tests/support/scripted_http_server.h"
 #include "tests/support/temp_folder.h"
@@ -47,16 +46,12 @@ class OnlineDataLoaderTest : public testing::Test {
 
     void TearDown() override { loader_.reset(); }
 
-    // Runs the main loop until every future has ended and its finished event has been handed over.
-    // The loop runs only in here, so no event can pass before its handler is connected.
-    void waitFor(std::initializer_list<boost::shared_ptr<FileFuture>> futures) {
-        std::size_t finished = 0;
-        for (const auto& future : futures) {
-            future->finished.then(owner_.eventToken(), [&finished] { ++finished; });
-        }
-        ASSERT_TRUE(runEventLoopUntil([&] { return finished == futures.size(); }, std::chrono::seconds(60)));
+    void waitFor(const std::vector<boost::shared_ptr<Task>>& futures) {
+        ASSERT_TRUE(test::runUntilFinished(futures));
     }
-    void waitFor(const boost::shared_ptr<FileFuture>& future) { waitFor({future}); }
+    void waitFor(const boost::shared_ptr<FileFuture>& future) {
+        ASSERT_TRUE(test::runUntilFinished({future}));
+    }
 
     // A copy left in the cache by an earlier run.
     void writeOldCopy(const std::string& cachePath, std::string_view content) {
@@ -73,7 +68,6 @@ class OnlineDataLoaderTest : public testing::Test {
     test::ScriptedHttpServer server_;
     HTTPSystem http_{L"test"};
     ContextScope scope_{&http_};
-    EventTokenProvider owner_;
     boost::shared_ptr<OnlineDataLoader> loader_;
 };
 
@@ -246,9 +240,7 @@ TEST_F(OnlineDataLoaderTest, ReadFailureOnFirstAskThrows) {
 TEST_F(OnlineDataLoaderTest, PlainRequestGoesBelowTheServerUrl) {
     server_.enqueue("/data/x", ScriptedAnswer::ok("answer"));
     const auto task = loader_->request(L"data/x");
-    bool finished = false;
-    task->finished.then(owner_.eventToken(), [&finished] { finished = true; });
-    ASSERT_TRUE(runEventLoopUntil([&] { return finished; }, std::chrono::seconds(60)));
+    ASSERT_TRUE(test::runUntilFinished({task}));
     EXPECT_EQ(task->state(), TaskState::Done);
     EXPECT_EQ(task->response(), "answer");
 }

@@ -12,6 +12,7 @@
 #include "sdk/src/common/util/context_scope.h"
 #include "sdk/src/common/util/event_token_provider.h"
 #include "sdk/src/common/util/utf.h"
+#include "tests/support/run_until_finished.h"
 #include "tests/support/sandbox_root.h"
 #include "tests/support/scripted_http_server.h"
 
@@ -31,12 +32,9 @@ class ServerApiTest : public ::testing::Test {
 
     std::wstring baseUrl() const { return utf8ToWide(server_.url("/")); }
 
-    // Runs the main loop until the future has ended and its finished event has been handed over.
     template <class Future>
     void waitFor(const boost::shared_ptr<Future>& future) {
-        bool finished = false;
-        future->finished.then(owner_.eventToken(), [&finished] { finished = true; });
-        ASSERT_TRUE(runEventLoopUntil([&] { return finished; }, std::chrono::seconds(60)))
+        ASSERT_TRUE(test::runUntilFinished({future}))
             << "future " << int(future->state()) << " request " << int(future->request->state());
     }
 

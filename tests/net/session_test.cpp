@@ -7,7 +7,6 @@
 #include <boost/property_tree/exceptions.hpp>
 #include <boost/property_tree/json_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
-#include <mutex>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -15,8 +14,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/linux/system_log.h"
 #include "sdk/src/common/util/event_token_provider.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/run_as_user.h"
 #include "tests/support/sandbox_root.h"
 #include "tests/support/temp_folder.h"
@@ -41,29 +40,6 @@ Session makeSession(std::wstring id, std::vector<SessionUser> users, std::wstrin
     session.preferredUser = std::move(preferred);
     return session;
 }
-
-// Collects the warnings written while it lives.
-class WarningCapture {
-  public:
-    WarningCapture() {
-        previous_ = setSystemLogSink([this](std::wstring_view line, bool warning) {
-            if (warning) {
-                std::lock_guard lock(mutex_);
-                lines_.emplace_back(line);
-            }
-        });
-    }
-    ~WarningCapture() { setSystemLogSink(previous_); }
-    std::vector<std::wstring> lines() const {
-        std::lock_guard lock(mutex_);
-        return lines_;
-    }
-
-  private:
-    SystemLogSink previous_;
-    mutable std::mutex mutex_;
-    std::vector<std::wstring> lines_;
-};
 
 class SessionTest : public ::testing::Test {
   protected:
@@ -212,12 +188,12 @@ TEST_F(SessionTest, SaveReplacesAPlantedLinkInsteadOfWritingThroughIt) {
 }
 
 TEST_F(SessionTest, SaveFailureIsLoggedWithoutTheIdAndIsNotFatal) {
-    WarningCapture warnings;
+    test::LogCapture log;
     const fs::path unreachable = folder_.path() / "missing-folder" / "session";
 
     EXPECT_FALSE(makeSession(L"SECRET-ID", {}, L"").save(unreachable));
 
-    const auto lines = warnings.lines();
+    const auto lines = log.warningTexts();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find(L"Could not save session file: "), std::wstring::npos) << lines[0];
     EXPECT_NE(lines[0].find(L"missing-folder"), std::wstring::npos) << lines[0];

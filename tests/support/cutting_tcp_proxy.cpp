@@ -3,25 +3,17 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <limits>
 #include <optional>
-#include <stdexcept>
-#include <system_error>
 
 namespace qm::test {
 
 namespace {
-
-[[noreturn]] void throwErrno(const char* what) {
-    throw std::system_error(errno, std::generic_category(), what);
-}
 
 sockaddr_in loopback(std::uint16_t port) {
     sockaddr_in address{};
@@ -31,22 +23,15 @@ sockaddr_in loopback(std::uint16_t port) {
     return address;
 }
 
-// Writes everything unless the stop descriptor becomes readable or the peer is gone.
-bool sendAll(int fd, const char* data, std::size_t count, int stopFd) {
+// Writes everything unless the proxy stops or the peer is gone.
+bool sendAll(int fd, const char* data, std::size_t count, const LoopbackListener& listener) {
     while (count > 0) {
         const ssize_t sent = ::send(fd, data, count, MSG_NOSIGNAL);
         if (sent < 0) {
             if (errno == EINTR) {
                 continue;
             }
-            if (errno != EAGAIN) {
-                return false;
-            }
-            pollfd fds[2] = {{fd, POLLOUT, 0}, {stopFd, POLLIN, 0}};
-            if (::poll(fds, 2, -1) < 0 && errno != EINTR) {
-                return false;
-            }
-            if (fds[1].revents != 0) {
+            if (errno != EAGAIN || !listener.waitFor(fd, POLLOUT)) {
                 return false;
             }
             continue;
@@ -60,49 +45,19 @@ bool sendAll(int fd, const char* data, std::size_t count, int stopFd) {
 }  // namespace
 
 struct CuttingTcpProxy::Relay {
-    int client = -1;
-    int upstream = -1;
+    UniqueFd client;
+    UniqueFd upstream;
     std::optional<std::size_t> cutAfter;
     std::string request;  // guarded by the proxy's mutex
     std::thread thread;
-
-    ~Relay() {
-        if (client >= 0) {
-            ::close(client);
-        }
-        if (upstream >= 0) {
-            ::close(upstream);
-        }
-    }
 };
 
 CuttingTcpProxy::CuttingTcpProxy(std::uint16_t upstreamPort) : upstreamPort_(upstreamPort) {
-    stopFd_ = ::eventfd(0, EFD_CLOEXEC);
-    if (stopFd_ < 0) {
-        throwErrno("eventfd");
-    }
-    listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (listenFd_ < 0) {
-        ::close(stopFd_);
-        throwErrno("socket");
-    }
-    sockaddr_in address = loopback(0);
-    socklen_t length = sizeof address;
-    if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listenFd_, 16) != 0 ||
-        ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        const int saved = errno;
-        ::close(listenFd_);
-        ::close(stopFd_);
-        throw std::system_error(saved, std::generic_category(), "listen on 127.0.0.1");
-    }
-    port_ = ntohs(address.sin_port);
     acceptThread_ = std::thread([this] { acceptLoop(); });
 }
 
 CuttingTcpProxy::~CuttingTcpProxy() {
-    const std::uint64_t one = 1;
-    [[maybe_unused]] const ssize_t written = ::write(stopFd_, &one, sizeof one);
+    listener_.stop();
     acceptThread_.join();
     std::vector<std::unique_ptr<Relay>> relays;
     {
@@ -113,12 +68,10 @@ CuttingTcpProxy::~CuttingTcpProxy() {
         relay->thread.join();
     }
     relays.clear();
-    ::close(listenFd_);
-    ::close(stopFd_);
 }
 
 std::string CuttingTcpProxy::url(std::string_view pathAndQuery) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + std::string(pathAndQuery);
+    return "http://127.0.0.1:" + std::to_string(port()) + std::string(pathAndQuery);
 }
 
 void CuttingTcpProxy::cutNextAfter(std::size_t bytes) {
@@ -136,28 +89,14 @@ std::vector<std::string> CuttingTcpProxy::requests() const {
 }
 
 void CuttingTcpProxy::acceptLoop() {
-    while (true) {
-        pollfd fds[2] = {{listenFd_, POLLIN, 0}, {stopFd_, POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return;
-        }
-        if (fds[1].revents != 0) {
-            return;
-        }
-        const int client = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (client < 0) {
-            continue;
-        }
+    while (UniqueFd client = listener_.accept()) {
         auto relay = std::make_unique<Relay>();
-        relay->client = client;
-        relay->upstream = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        relay->client = std::move(client);
+        relay->upstream.reset(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
         const sockaddr_in address = loopback(upstreamPort_);
-        if (relay->upstream < 0 ||
-            ::connect(relay->upstream, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-            continue;  // the relay's destructor closes what was opened
+        if (!relay->upstream || ::connect(relay->upstream.get(), reinterpret_cast<const sockaddr*>(&address),
+                                          sizeof address) != 0) {
+            continue;  // the relay closes what was opened
         }
         std::lock_guard lock(mutex_);
         if (!cuts_.empty()) {
@@ -175,7 +114,9 @@ void CuttingTcpProxy::relay(Relay& relay) {
     const std::size_t limit = relay.cutAfter.value_or(std::numeric_limits<std::size_t>::max());
     char buffer[16384];
     while (true) {
-        pollfd fds[3] = {{relay.client, POLLIN, 0}, {relay.upstream, POLLIN, 0}, {stopFd_, POLLIN, 0}};
+        pollfd fds[3] = {{relay.client.get(), POLLIN, 0},
+                         {relay.upstream.get(), POLLIN, 0},
+                         {listener_.stopFd(), POLLIN, 0}};
         if (::poll(fds, 3, -1) < 0) {
             if (errno == EINTR) {
                 continue;
@@ -186,7 +127,7 @@ void CuttingTcpProxy::relay(Relay& relay) {
             break;
         }
         if (fds[0].revents != 0) {
-            const ssize_t got = ::recv(relay.client, buffer, sizeof buffer, 0);
+            const ssize_t got = ::recv(relay.client.get(), buffer, sizeof buffer, 0);
             if (got <= 0) {
                 break;
             }
@@ -194,17 +135,17 @@ void CuttingTcpProxy::relay(Relay& relay) {
                 std::lock_guard lock(mutex_);
                 relay.request.append(buffer, static_cast<std::size_t>(got));
             }
-            if (!sendAll(relay.upstream, buffer, static_cast<std::size_t>(got), stopFd_)) {
+            if (!sendAll(relay.upstream.get(), buffer, static_cast<std::size_t>(got), listener_)) {
                 break;
             }
         }
         if (fds[1].revents != 0) {
             const std::size_t room = limit - answered;
-            const ssize_t got = ::recv(relay.upstream, buffer, std::min(sizeof buffer, room), 0);
+            const ssize_t got = ::recv(relay.upstream.get(), buffer, std::min(sizeof buffer, room), 0);
             if (got <= 0) {
                 break;
             }
-            if (!sendAll(relay.client, buffer, static_cast<std::size_t>(got), stopFd_)) {
+            if (!sendAll(relay.client.get(), buffer, static_cast<std::size_t>(got), listener_)) {
                 break;
             }
             answered += static_cast<std::size_t>(got);
@@ -214,8 +155,8 @@ void CuttingTcpProxy::relay(Relay& relay) {
         }
     }
     // Both ends see the connection end; the descriptors are closed with the relay.
-    ::shutdown(relay.client, SHUT_RDWR);
-    ::shutdown(relay.upstream, SHUT_RDWR);
+    ::shutdown(relay.client.get(), SHUT_RDWR);
+    ::shutdown(relay.upstream.get(), SHUT_RDWR);
 }
 
 }  // namespace qm::test

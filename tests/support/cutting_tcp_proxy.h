@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/loopback_listener.h"
+
 namespace qm::test {
 
 class CuttingTcpProxy {
@@ -30,7 +32,7 @@ class CuttingTcpProxy {
     CuttingTcpProxy(const CuttingTcpProxy&) = delete;
     CuttingTcpProxy& operator=(const CuttingTcpProxy&) = delete;
 
-    std::uint16_t port() const { return port_; }
+    std::uint16_t port() const { return listener_.port(); }
     // "http://127.0.0.1:<port>" followed by `pathAndQuery`.
     std::string url(std::string_view pathAndQuery) const;
 
@@ -48,9 +50,7 @@ class CuttingTcpProxy {
     void relay(Relay& relay);
 
     std::uint16_t upstreamPort_;
-    int listenFd_ = -1;
-    int stopFd_ = -1;
-    std::uint16_t port_ = 0;
+    LoopbackListener listener_{16};
 
     mutable std::mutex mutex_;
     std::deque<std::size_t> cuts_;

@@ -38,6 +38,14 @@ std::vector<std::wstring> LogCapture::texts() const {
     return result;
 }
 
+std::vector<std::wstring> LogCapture::warningTexts() const {
+    std::vector<std::wstring> result;
+    for (const CapturedLogLine& line : lines())
+        if (line.warning)
+            result.push_back(line.text());
+    return result;
+}
+
 int LogCapture::countContaining(std::wstring_view needle) const {
     int count = 0;
     for (const CapturedLogLine& line : lines())

@@ -34,6 +34,8 @@ class LogCapture {
     std::vector<CapturedLogLine> lines() const;
     // The message parts of all lines, in order.
     std::vector<std::wstring> texts() const;
+    // The message parts of the warning lines, in order.
+    std::vector<std::wstring> warningTexts() const;
     // How many lines hold needle anywhere in their message part.
     int countContaining(std::wstring_view needle) const;
 

@@ -1,11 +1,7 @@
 #include "tests/support/scripted_http_server.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <boost/beast/core/error.hpp>
@@ -17,7 +13,6 @@
 #include <cstring>
 #include <iterator>
 #include <stdexcept>
-#include <system_error>
 
 namespace qm::test {
 
@@ -76,49 +71,20 @@ bool statusHasBody(int status) {
     return status >= 200 && status != 204 && status != 304;
 }
 
-[[noreturn]] void throwErrno(const char* what) {
-    throw std::system_error(errno, std::generic_category(), what);
-}
-
 }  // namespace
 
 // One accepted socket and the thread that serves it.
 struct ScriptedHttpServer::Connection {
-    int fd = -1;
-    int stopFd = -1;
+    UniqueFd fd;
+    const LoopbackListener* listener = nullptr;
     std::thread thread;
 
-    ~Connection() { closeSocket(); }
-
-    void closeSocket() {
-        if (fd >= 0) {
-            ::close(fd);
-            fd = -1;
-        }
-    }
-
     // Waits until the socket is ready for `events`; false once the server stops.
-    bool waitFor(short events) const {
-        pollfd fds[2] = {{fd, events, 0}, {stopFd, POLLIN, 0}};
-        while (true) {
-            if (::poll(fds, 2, -1) < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                return false;
-            }
-            if (fds[1].revents != 0) {
-                return false;
-            }
-            if (fds[0].revents != 0) {
-                return true;
-            }
-        }
-    }
+    bool waitFor(short events) const { return listener->waitFor(fd.get(), events); }
 
     // Pauses for `delay` unless the server stops first; false once it stops.
     bool pause(std::chrono::milliseconds delay) const {
-        pollfd stop{stopFd, POLLIN, 0};
+        pollfd stop{listener->stopFd(), POLLIN, 0};
         return ::poll(&stop, 1, static_cast<int>(delay.count())) == 0;
     }
 
@@ -127,7 +93,7 @@ struct ScriptedHttpServer::Connection {
             if (!waitFor(POLLOUT)) {
                 return false;
             }
-            const ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            const ssize_t n = ::send(fd.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
             if (n < 0) {
                 if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
                     continue;
@@ -143,7 +109,7 @@ struct ScriptedHttpServer::Connection {
     bool receive(std::string& into) const {
         char buffer[4096];
         while (waitFor(POLLIN)) {
-            const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+            const ssize_t n = ::recv(fd.get(), buffer, sizeof buffer, MSG_DONTWAIT);
             if (n > 0) {
                 into.append(buffer, static_cast<std::size_t>(n));
                 return true;
@@ -231,55 +197,26 @@ std::optional<std::string> RecordedRequest::header(std::string_view name) const 
 }
 
 ScriptedHttpServer::ScriptedHttpServer() {
-    listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (listenFd_ < 0) {
-        throwErrno("socket");
-    }
-    stopFd_ = ::eventfd(0, EFD_CLOEXEC);
-    if (stopFd_ < 0) {
-        const int saved = errno;
-        ::close(listenFd_);
-        errno = saved;
-        throwErrno("eventfd");
-    }
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    socklen_t length = sizeof address;
-    if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listenFd_, 64) != 0 ||
-        ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        const int saved = errno;
-        ::close(listenFd_);
-        ::close(stopFd_);
-        errno = saved;
-        throwErrno("listen on 127.0.0.1");
-    }
-    port_ = ntohs(address.sin_port);
     acceptThread_ = std::thread([this] { acceptLoop(); });
 }
 
 ScriptedHttpServer::~ScriptedHttpServer() {
-    const std::uint64_t one = 1;
-    [[maybe_unused]] const ssize_t written = ::write(stopFd_, &one, sizeof one);
+    listener_.stop();
     acceptThread_.join();
     // The accept thread has ended, so the list no longer grows.
     for (auto& connection : connections_) {
         connection->thread.join();
     }
     connections_.clear();
-    ::close(listenFd_);
-    ::close(stopFd_);
 }
 
 std::string ScriptedHttpServer::url(std::string_view pathAndQuery) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + std::string(pathAndQuery);
+    return "http://127.0.0.1:" + std::to_string(port()) + std::string(pathAndQuery);
 }
 
 std::string ScriptedHttpServer::urlWithUserInfo(std::string_view userInfo,
                                                 std::string_view pathAndQuery) const {
-    return "http://" + std::string(userInfo) + "@127.0.0.1:" + std::to_string(port_) +
+    return "http://" + std::string(userInfo) + "@127.0.0.1:" + std::to_string(port()) +
            std::string(pathAndQuery);
 }
 
@@ -326,24 +263,10 @@ std::size_t ScriptedHttpServer::requestCount(std::string_view path) const {
 }
 
 void ScriptedHttpServer::acceptLoop() {
-    pollfd fds[2] = {{listenFd_, POLLIN, 0}, {stopFd_, POLLIN, 0}};
-    while (true) {
-        if (::poll(fds, 2, -1) < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return;
-        }
-        if (fds[1].revents != 0) {
-            return;
-        }
-        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) {
-            continue;
-        }
+    while (UniqueFd fd = listener_.accept()) {
         auto connection = std::make_unique<Connection>();
-        connection->fd = fd;
-        connection->stopFd = stopFd_;
+        connection->fd = std::move(fd);
+        connection->listener = &listener_;
         Connection& ref = *connection;
         {
             std::lock_guard lock(mutex_);
@@ -351,7 +274,7 @@ void ScriptedHttpServer::acceptLoop() {
         }
         ref.thread = std::thread([this, &ref] {
             serve(ref);
-            ref.closeSocket();  // the client sees the end of the exchange now, not when the server stops
+            ref.fd.reset();  // the client sees the end of the exchange now, not when the server stops
         });
     }
 }

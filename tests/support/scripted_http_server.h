@@ -25,6 +25,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/loopback_listener.h"
+
 namespace qm::test {
 
 // One answer to one request. The default is "200 OK" with an empty body and a Content-Length field.
@@ -86,7 +88,7 @@ class ScriptedHttpServer {
     ScriptedHttpServer(const ScriptedHttpServer&) = delete;
     ScriptedHttpServer& operator=(const ScriptedHttpServer&) = delete;
 
-    std::uint16_t port() const { return port_; }
+    std::uint16_t port() const { return listener_.port(); }
     // "http://127.0.0.1:<port>" followed by `pathAndQuery` (which starts with "/").
     std::string url(std::string_view pathAndQuery) const;
     // The same URL with user information put before the host: "http://<userInfo>@127.0.0.1:<port>...".
@@ -110,9 +112,7 @@ class ScriptedHttpServer {
     void serve(Connection& connection);
     ScriptedAnswer takeAnswer(const RecordedRequest& request);
 
-    int listenFd_ = -1;
-    int stopFd_ = -1;  // eventfd, readable once the server stops
-    std::uint16_t port_ = 0;
+    LoopbackListener listener_{64};
 
     mutable std::mutex mutex_;
     std::map<std::string, std::deque<ScriptedAnswer>, std::less<>> queues_;

@@ -86,6 +86,14 @@ std::string readFileText(const fs::path& path) {
     return out.str();
 }
 
+std::vector<std::string> readFileLines(const fs::path& path) {
+    std::ifstream file(path.string());
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(file, line);)
+        lines.push_back(line);
+    return lines;
+}
+
 unsigned fileMode(const fs::path& path) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0)

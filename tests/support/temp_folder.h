@@ -6,6 +6,7 @@
 #include <boost/filesystem/path.hpp>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qm::test {
 
@@ -31,6 +32,10 @@ class TempFolder {
 
 // Reads a whole small file; throws std::system_error when it cannot be opened.
 std::string readFileText(const boost::filesystem::path& path);
+
+// The lines of a small text file, without their line feeds; none when it cannot be opened (a report
+// a child has not written yet).
+std::vector<std::string> readFileLines(const boost::filesystem::path& path);
 
 // The permission bits (07777) of path, not following a final symbolic link; throws when missing.
 unsigned fileMode(const boost::filesystem::path& path);

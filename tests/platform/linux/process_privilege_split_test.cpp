@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 #include <boost/filesystem/operations.hpp>
 
-#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -22,15 +21,8 @@ namespace qm {
 namespace {
 
 namespace fs = boost::filesystem;
+using test::readFileLines;
 using test::TempFolder;
-
-std::vector<std::string> readLines(const fs::path& path) {
-    std::ifstream file(path.string());
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(file, line);)
-        lines.push_back(line);
-    return lines;
-}
 
 // The client's "key=value" lines.
 std::map<std::string, std::string> parseReport(const std::string& output) {
@@ -93,7 +85,7 @@ TEST_F(ProcessPrivilegeSplitTest, UnprivilegedClientLaunchesTheHelperAsRoot) {
 
     std::vector<std::string> env, args;
     std::map<std::string, std::string> identity;
-    for (const std::string& line : readLines(report)) {
+    for (const std::string& line : readFileLines(report)) {
         if (line.rfind("env=", 0) == 0)
             env.push_back(line.substr(4));
         else if (line.rfind("arg=", 0) == 0)

@@ -9,7 +9,6 @@
 #include <boost/filesystem/operations.hpp>
 
 #include <cstdlib>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -32,6 +31,7 @@ namespace {
 
 namespace fs = boost::filesystem;
 using test::LogCapture;
+using test::readFileLines;
 using test::TempFolder;
 using test::waitUntil;
 
@@ -42,14 +42,6 @@ std::string infoPlist(const std::string& entries) {
 
 std::string entry(const std::string& key, const std::string& value) {
     return "<key>" + key + "</key><string>" + value + "</string>";
-}
-
-std::vector<std::string> readLines(const fs::path& path) {
-    std::ifstream file(path.string());
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(file, line);)
-        lines.push_back(line);
-    return lines;
 }
 
 bool logged(const LogCapture& log, std::wstring_view text, bool warningOnly = false) {
@@ -158,7 +150,7 @@ struct GatedBundle {
     // The report once written: pid, session id, arguments.
     std::vector<std::string> waitForReport() const {
         EXPECT_TRUE(waitUntil([&] { return fs::exists(report); }));
-        return readLines(report);
+        return readFileLines(report);
     }
 
     void open() const {
@@ -236,7 +228,7 @@ class FakePkexec {
     ~FakePkexec() { ::setenv("PATH", oldPath_.c_str(), 1); }
 
     void refuseWith(int status) const { folder_.writeFile("refuse", std::to_string(status)); }
-    std::vector<std::string> arguments() const { return readLines(folder_.path() / "arguments"); }
+    std::vector<std::string> arguments() const { return readFileLines(folder_.path() / "arguments"); }
 
   private:
     TempFolder folder_;
@@ -408,7 +400,7 @@ TEST_F(ProcessTest, ElevatedLaunchAsRootStartsTheProgramDirectly) {
         Process::launch(probe, {utf8ToWide(report.string()), L"6", L"x"}, ProcessLaunchFlags::Elevated);
     EXPECT_EQ(process->wait(), ProcessStatus::Exited);
     EXPECT_EQ(process->exitCode(), 6);
-    const std::vector<std::string> lines = readLines(report);
+    const std::vector<std::string> lines = readFileLines(report);
     EXPECT_EQ(lines.at(1), "euid=0");
     EXPECT_EQ(std::vector<std::string>(lines.end() - 2, lines.end()),
               (std::vector<std::string>{"arg=x", "arg=" + root_}));
