@@ -10,7 +10,7 @@
 #include <system_error>
 
 #include "engine/small_file_reader.h"
-#include "net/atomic_file_writer.h"
+#include "sdk/src/common/util/atomic_file_writer.h"
 #include "sdk/src/common/util/logging.h"
 #include "sdk/src/common/util/paths.h"
 #include "sdk/src/common/util/root_prefix.h"

@@ -8,10 +8,11 @@
 #include "engine/dependency_paths.h"
 #include "engine/path_component.h"
 #include "engine/small_file_reader.h"
-#include "net/atomic_file_writer.h"
+#include "sdk/src/common/util/atomic_file_writer.h"
 #include "sdk/src/common/util/logging.h"
 #include "sdk/src/common/util/number_format.h"
 #include "sdk/src/common/util/paths.h"
+#include "sdk/src/common/util/task_wait.h"
 #include "sdk/src/common/util/utf.h"
 
 namespace qm {
@@ -51,6 +52,8 @@ TaskState DependencyInstallationTask::run() {
     }
 
     const boost::shared_ptr<FileFuture> future = package_.start();
+    // Waiting here a moment keeps the worker from spinning while the file downloads.
+    waitForTaskEnd(*future, std::chrono::milliseconds(20));
     const TaskState loaded = future->state();
     if (loaded == TaskState::Failed || loaded == TaskState::Cancelled) {
         return fail(Error(L"Could not load additional files (" + name_ + L").").setCause(future->error()),

@@ -4,7 +4,7 @@
 #include <boost/property_tree/ptree.hpp>
 #include <sstream>
 
-#include "net/atomic_file_writer.h"
+#include "sdk/src/common/util/atomic_file_writer.h"
 #include "sdk/src/common/util/paths.h"
 
 namespace qm {

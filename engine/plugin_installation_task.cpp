@@ -9,6 +9,7 @@
 #include "engine/plugin_uninstallation_task.h"
 #include "sdk/src/common/util/logging.h"
 #include "sdk/src/common/util/paths.h"
+#include "sdk/src/common/util/task_wait.h"
 #include "sdk/src/common/util/utf.h"
 
 namespace qm {
@@ -47,6 +48,8 @@ TaskState PluginInstallationTask::run() {
     }
 
     const boost::shared_ptr<FileFuture> future = package_.start();
+    // Waiting here a moment keeps the worker from spinning while the file downloads.
+    waitForTaskEnd(*future, std::chrono::milliseconds(20));
     const TaskState loaded = future->state();
     if (loaded == TaskState::Failed || loaded == TaskState::Cancelled) {
         return fail(withCause(L"Could not install " + displayName_ + L".", future->error()));

@@ -7,6 +7,7 @@
 #include "net/data_loader.h"
 #include "sdk/src/common/util/context_scope.h"
 #include "sdk/src/common/util/logging.h"
+#include "sdk/src/common/util/task_wait.h"
 
 namespace qm {
 
@@ -31,6 +32,8 @@ TaskState PluginReloadTask::run() {
         future_ =
             ContextScope::get<DataLoader>()->load(L"files/releases/index.json", L"index.json", true, false);
     }
+    // Waiting here a moment keeps the worker from spinning while the file downloads.
+    waitForTaskEnd(*future_, std::chrono::milliseconds(20));
     const TaskState loaded = future_->state();
     if (loaded == TaskState::Failed || loaded == TaskState::Cancelled) {
         return fail(future_->error());

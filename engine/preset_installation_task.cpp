@@ -8,6 +8,7 @@
 #include "engine/path_component.h"
 #include "engine/user_bank_folder.h"
 #include "sdk/src/common/util/logging.h"
+#include "sdk/src/common/util/task_wait.h"
 
 namespace qm {
 
@@ -42,6 +43,8 @@ TaskState PresetInstallationTask::run() {
     }
 
     const boost::shared_ptr<FileFuture> future = package_.start();
+    // Waiting here a moment keeps the worker from spinning while the file downloads.
+    waitForTaskEnd(*future, std::chrono::milliseconds(20));
     const TaskState loaded = future->state();
     if (loaded == TaskState::Failed || loaded == TaskState::Cancelled) {
         setError(

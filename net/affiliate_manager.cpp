@@ -12,7 +12,7 @@
 #include <string>
 #include <utility>
 
-#include "net/atomic_file_writer.h"
+#include "sdk/src/common/util/atomic_file_writer.h"
 #include "platform/linux/unique_fd.h"
 #include "sdk/src/common/util/logging.h"
 #include "sdk/src/common/util/paths.h"

@@ -12,7 +12,7 @@
 #include <exception>
 #include <sstream>
 
-#include "net/atomic_file_writer.h"
+#include "sdk/src/common/util/atomic_file_writer.h"
 #include "net/program_start_time.h"
 #include "net/redact_url.h"
 #include "platform/linux/unique_fd.h"

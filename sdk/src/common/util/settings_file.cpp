@@ -15,11 +15,11 @@
 #include <boost/property_tree/ptree.hpp>
 
 #include "platform/linux/unique_fd.h"
+#include "sdk/src/common/util/atomic_file_writer.h"
 #include "sdk/src/common/util/logging.h"
 #include "sdk/src/common/util/paths.h"
 #include "sdk/src/common/util/string_utils.h"
 #include "sdk/src/common/util/utf.h"
-#include "sdk/src/common/util/world_writable.h"
 
 namespace qm {
 
@@ -77,54 +77,18 @@ ptree::path_type keyPath(std::wstring const& key) {
     return ptree::path_type(wideToUtf8(key), '.');
 }
 
-bool writeAll(int fd, std::string const& bytes) {
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        ssize_t const count = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count <= 0) {
-            return false;
-        }
-        written += static_cast<std::size_t>(count);
-    }
-    return true;
-}
-
 void logWriteFailure(boost::filesystem::path const& path, int error) {
     logWarning(L"Could not write settings file '" + path.wstring() + L"': " +
                utf8ToWide(std::generic_category().message(error)));
 }
 
-// Writes text to a new file beside path and renames it over path: readers see the old file or the
-// new one, never a part; a symbolic link at path is replaced, never written through.
+// A new file renamed over path: readers see the old file or the new one, never a part, and a symbolic
+// link at path is replaced, never written through.
 void replaceFile(boost::filesystem::path const& path, std::string const& text) {
-    std::string temporary = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
-    // mkstemp creates the file exclusively with mode 0600, so nothing planted there is followed.
-    UniqueFd file(::mkostemp(temporary.data(), O_CLOEXEC));
-    if (file.get() < 0) {
-        logWriteFailure(path, errno);
-        return;
-    }
-    boost::system::error_code permissionError;
-    makeWorldWritableQuiet(file.get(), permissionError);
-    if (permissionError) {
-        logWarning(L"Could not set permissions on '" + path.wstring() + L"': " +
-                   utf8ToWide(permissionError.message()));
-    }
-    bool const written = writeAll(file.get(), text) && ::fsync(file.get()) == 0;
-    int const writeError = errno;
-    // A failed close can mean lost data, so it counts as a failed write.
-    bool const closed = ::close(file.release()) == 0;
-    if (!written || !closed) {
-        logWriteFailure(path, written ? errno : writeError);
-        ::unlink(temporary.c_str());
-        return;
-    }
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        logWriteFailure(path, errno);
-        ::unlink(temporary.c_str());
+    try {
+        writeFileAtomically(path, text, 0777);
+    } catch (std::system_error const& error) {
+        logWriteFailure(path, error.code().value());
     }
 }
 

@@ -1,4 +1,4 @@
-#include "net/atomic_file_writer.h"
+#include "sdk/src/common/util/atomic_file_writer.h"
 
 #include <fcntl.h>
 #include <stdlib.h>
