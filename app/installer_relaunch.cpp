@@ -1,5 +1,6 @@
 #include "app/installer_relaunch.h"
 
+#include "app/argument_log_text.h"
 #include "platform/linux/process.h"
 #include "platform/linux/process_mutex.h"
 #include "sdk/src/common/util/logging.h"
@@ -21,7 +22,13 @@ bool relaunchInstaller(const boost::filesystem::path& bundle, const std::vector<
     const bool wasOwner = lock.isOwner();
     // The copy must find the lock free to become the first instance.
     lock.close();
-    const boost::shared_ptr<Process> process = Process::launch(bundle, arguments, ProcessLaunchFlags::None);
+    std::vector<std::wstring> logged;
+    logged.reserve(arguments.size());
+    for (const std::wstring& argument : arguments) {
+        logged.push_back(loggableArgument(argument));
+    }
+    const boost::shared_ptr<Process> process =
+        Process::launch(bundle, arguments, ProcessLaunchFlags::None, logged);
     if (process->wait() == ProcessStatus::NotStarted) {
         logWarning(L"Could not relaunch the installer, going on with this copy: " + process->errorText());
         if (wasOwner) {

@@ -114,7 +114,14 @@ std::wstring Process::launchLogLine(const boost::filesystem::path& path,
 boost::shared_ptr<Process> Process::launch(const boost::filesystem::path& path,
                                            const std::vector<std::wstring>& arguments,
                                            ProcessLaunchFlags flags) {
-    logInfo(launchLogLine(path, arguments, flags));
+    return launch(path, arguments, flags, arguments);
+}
+
+boost::shared_ptr<Process> Process::launch(const boost::filesystem::path& path,
+                                           const std::vector<std::wstring>& arguments,
+                                           ProcessLaunchFlags flags,
+                                           const std::vector<std::wstring>& loggedArguments) {
+    logInfo(launchLogLine(path, loggedArguments, flags));
     try {
         return boost::make_shared<LaunchedProcess>(hasFlag(flags, ProcessLaunchFlags::Elevated)
                                                        ? launchElevated(path, arguments)

@@ -55,6 +55,12 @@ class Process {
     static boost::shared_ptr<Process> launch(const boost::filesystem::path& path,
                                              const std::vector<std::wstring>& arguments,
                                              ProcessLaunchFlags flags);
+    // As above, but the log line shows loggedArguments in place of arguments, so a caller can keep
+    // credentials among its arguments out of the log.
+    static boost::shared_ptr<Process> launch(const boost::filesystem::path& path,
+                                             const std::vector<std::wstring>& arguments,
+                                             ProcessLaunchFlags flags,
+                                             const std::vector<std::wstring>& loggedArguments);
 
     // The info line launch logs.
     static std::wstring launchLogLine(const boost::filesystem::path& path,

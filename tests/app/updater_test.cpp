@@ -119,7 +119,7 @@ class UpdaterTest : public ::testing::Test {
     Paths paths_;
     ProcessMutex lock_;
     HTTPSystem http_{std::wstring(kHttpSystemName)};
-    StartupInfo startup_{true, {L"(vq)", L"--logInfo"}};
+    StartupInfo startup_{true, {L"(vq)", L"[install-42]", L"--logInfo"}};
     ContextScope scope_;
     test::LogCapture log_;
 };
@@ -156,6 +156,10 @@ TEST_F(UpdaterTest, CopiesRunningBundleAndRelaunchesItWaitingForIt) {
     EXPECT_EQ(log_.countContaining(L"Updating installer from this version"), 1);
     EXPECT_EQ(log_.countContaining(L"Web version:"), 0);
     EXPECT_EQ(log_.countContaining(L"Relaunching new version..."), 1);
+    // The copy gets the install identifier; the log never shows it.
+    EXPECT_EQ(log_.countContaining(L"Launching process (0): "), 1);
+    EXPECT_EQ(log_.countContaining(L"[(vq), <redacted>, --logInfo, --skipUpdate]"), 1);
+    EXPECT_EQ(log_.countContaining(L"install-42"), 0);
 }
 
 // In quiet mode a handover starts nothing and keeps the lock; the files are written all the same.

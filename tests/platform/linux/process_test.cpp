@@ -92,6 +92,10 @@ TEST_F(ProcessTest, LaunchLogLineNamesFlagsPathAndArguments) {
     LogCapture log;
     Process::launch("/nonexistent/Y.app", {L"--skipUpdate"}, ProcessLaunchFlags::None);
     EXPECT_TRUE(logged(log, L"Launching process (0): /nonexistent/Y.app [--skipUpdate]"));
+    // A caller may show other words in place of its arguments.
+    Process::launch("/nonexistent/Z.app", {L"[secret]"}, ProcessLaunchFlags::None, {L"<redacted>"});
+    EXPECT_TRUE(logged(log, L"Launching process (0): /nonexistent/Z.app [<redacted>]"));
+    EXPECT_FALSE(logged(log, L"Launching process (0): /nonexistent/Z.app [[secret]]"));
 }
 
 TEST_F(ProcessTest, BundleExecutablePathFollowsInfoPlist) {
