@@ -1,9 +1,14 @@
 #include "platform/linux/bundle_info.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 
+#include "platform/linux/unique_fd.h"
 #include "sdk/src/common/util/utf.h"
 #include "sdk/src/common/util/version.h"
 
@@ -12,7 +17,7 @@ namespace qm {
 namespace {
 
 // An Info.plist is a few kilobytes; a larger file is not read at all.
-constexpr std::streamoff kInfoPlistLimit = 4 * 1024 * 1024;
+constexpr off_t kInfoPlistLimit = 4 * 1024 * 1024;
 
 struct PlistFree {
     void operator()(void* node) const noexcept { ::plist_free(static_cast<plist_t>(node)); }
@@ -57,16 +62,25 @@ BundleInfo BundleInfo::fromPlistText(std::wstring_view text) {
 }
 
 BundleInfo BundleInfo::fromBundle(const boost::filesystem::path& bundle) {
-    std::ifstream in((bundle / "Contents" / "Info.plist").string(), std::ios::binary | std::ios::ate);
-    if (!in)
+    // Plug-in folders are shared with every account: a fifo or device planted as Info.plist must not
+    // block or feed the reader, so only a regular file is read, opened without waiting.
+    const boost::filesystem::path file = bundle / "Contents" / "Info.plist";
+    UniqueFd fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    struct stat st {};
+    if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 ||
+        st.st_size > kInfoPlistLimit)
         return {};
-    const std::streamoff size = in.tellg();
-    if (size <= 0 || size > kInfoPlistLimit)
-        return {};
-    in.seekg(0);
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    in.read(bytes.data(), size);
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
+    std::size_t used = 0;
+    while (used < bytes.size()) {
+        const ssize_t n = ::read(fd.get(), bytes.data() + used, bytes.size() - used);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        used += static_cast<std::size_t>(n);
+    }
+    bytes.resize(used);
     const PlistPtr root = parsePlist(bytes);
     return fromDictionary(static_cast<plist_t>(root.get()));
 }

@@ -19,6 +19,9 @@ std::uint64_t currentThreadId() {
 }
 
 bool isProcessAlive(pid_t pid) {
+    // 0 and negative ids name process groups (or every process) to kill(): no single process.
+    if (pid <= 0)
+        return false;
     // Signal 0 only probes. A process of another account refuses (EPERM) but exists.
     if (::kill(pid, 0) == 0)
         return true;

@@ -16,6 +16,7 @@ pid_t currentProcessId();
 std::uint64_t currentThreadId();
 
 // True unless kill(pid, 0) fails with ESRCH: a process of another account (EPERM) counts as alive.
+// An id of 0 or below names no single process and is never alive.
 bool isProcessAlive(pid_t pid);
 
 // The real path of the running executable (/proc/self/exe), UTF-8; empty when unreadable.

@@ -1,6 +1,7 @@
 #include "platform/linux/bundle_info.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <memory>
@@ -101,7 +102,11 @@ TEST(BundleInfo, BundleWithoutReadableInfoPlistGivesTheEmptyRecord) {
     folder.writeFile("Empty.vst3/Contents/Info.plist", "");
     folder.makeFolder("Folder.vst3/Contents/Info.plist");
     folder.writeFile("Garbage.vst3/Contents/Info.plist", std::string("bplist00\xff\xff\xff garbage", 20));
-    for (const char* bundle : {"Missing.vst3", "NoPlist.vst3", "Empty.vst3", "Folder.vst3", "Garbage.vst3"}) {
+    // A fifo nobody writes to would block a reader that waits for data.
+    folder.makeFolder("Fifo.vst3/Contents");
+    ASSERT_EQ(::mkfifo((folder.path() / "Fifo.vst3/Contents/Info.plist").c_str(), 0666), 0);
+    for (const char* bundle :
+         {"Missing.vst3", "NoPlist.vst3", "Empty.vst3", "Folder.vst3", "Garbage.vst3", "Fifo.vst3"}) {
         SCOPED_TRACE(bundle);
         expectEmpty(BundleInfo::fromBundle(folder.path() / bundle));
     }

@@ -33,6 +33,9 @@ TEST(ProcessAlive, RunningAndEndedProcesses) {
     const pid_t pid = child.pid();
     ASSERT_EQ(child.wait(), 0);
     EXPECT_FALSE(isProcessAlive(pid));
+    // kill() would treat these as this process's group or every process and succeed.
+    for (const pid_t groupId : {0, -1, -::getpgrp()})
+        EXPECT_FALSE(isProcessAlive(groupId)) << groupId;
 }
 
 TEST(ProcessAlive, ProcessOfAnotherAccountCountsAsAlive) {
