@@ -362,7 +362,9 @@ TEST_F(ElevatedCommandProcessSplitTest, ProcessOfTheSameUserPosingAsTheElevatedO
 TEST_F(ElevatedCommandProcessSplitTest, ElevatedProcessServesOnlyItsParentNotAnotherProcessOfTheUser) {
     test::TempFolder rootOwned;
     const fs::path target = rootOwned.path() / "Plug-Ins" / "forged";
-    const std::wstring name = std::to_wstring(::getpid()) + L"_17_23_42";
+    // A name of its own on every run: the log file keeps the lines of earlier runs.
+    static int run = 0;
+    const std::wstring name = std::to_wstring(::getpid()) + L"_17_23_" + std::to_wstring(++run);
     const std::unique_ptr<ChildProcess> parent = startAsUser({"sleep", "600"});
     ASSERT_TRUE(parent);
     const KillOnExit endParent{*parent};
