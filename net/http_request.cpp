@@ -179,8 +179,11 @@ void HTTPRequest::send(const char* body, std::int32_t bodyLength) {
     const HTTPLimits& limits = system_ != nullptr ? system_->limits() : kDefaultLimits;
 
     // The user information becomes the "Authorization" field and never reaches libcurl or a log.
-    const std::string address = wideToUtf8(removeUrlUserInfo(url_));
     const std::wstring userInfo = urlUserInfo(url_);
+    // When the text before the "@" holds a "?" or "#", the "@" lies in a query or fragment: cutting
+    // that text off would send the request to another host, so the URL goes out as it is.
+    const bool atInQuery = userInfo.find_first_of(L"?#") != std::wstring::npos;
+    const std::string address = wideToUtf8(atInQuery ? url_ : removeUrlUserInfo(url_));
     {
         std::unique_ptr<CURLU, UrlDeleter> parsed(curl_url());
         char* user = nullptr;

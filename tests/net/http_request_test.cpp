@@ -102,6 +102,19 @@ TEST_F(HTTPRequestTest, MakesAuthorizationFromTheUserInformationVerbatim) {
     request.send(nullptr, 0);
     ASSERT_EQ(request.errorText(), L"");
     EXPECT_EQ(server.requests("/user@home").at(0).header("Authorization"), std::nullopt);
+
+    // Without a path, an "@" in the query must not turn the text before it into user information
+    // that is cut off: the request still reaches this server, not the host named after the "@".
+    for (const char* tail : {"?mail=a@127.0.0.1:1/x", "#a@127.0.0.1:1/x"}) {
+        SCOPED_TRACE(tail);
+        server.enqueue("/", ScriptedAnswer::ok("here"));
+        const std::string base = server.url("/");
+        HTTPRequest atInQuery(&system, L"GET", utf8ToWide(base.substr(0, base.size() - 1) + tail), {});
+        atInQuery.send(nullptr, 0);
+        ASSERT_EQ(atInQuery.errorText(), L"");
+        EXPECT_EQ(atInQuery.statusCode(), 200);
+    }
+    EXPECT_EQ(server.requestCount("/"), 2u);
 }
 
 TEST_F(HTTPRequestTest, HandsOutSmallBodiesExactly) {
