@@ -57,9 +57,16 @@ class RuntimeTest : public ::testing::Test {
                 EXPECT_FALSE(resourceFolder().empty());
                 EXPECT_TRUE(servicesUp());
             },
-            [this] { calls.push_back("initFonts"); },
+            [this] {
+                calls.push_back("initFonts");
+                fontBytes = Resource::load(kFontName);
+            },
             [this] {
                 calls.push_back("freeFonts");
+                // Typefaces wrap the cached resource bytes without copying: they must still be there.
+                ASSERT_NE(fontBytes, nullptr);
+                EXPECT_EQ(fontBytes->name, kFontName);
+                EXPECT_EQ(Resource::load(kFontName), fontBytes);
                 EXPECT_FALSE(isFileWatching());
                 EXPECT_NE(heartBeat(), nullptr);
                 EXPECT_NE(globalTaskQueue(0), nullptr);
@@ -68,8 +75,11 @@ class RuntimeTest : public ::testing::Test {
         };
     }
 
+    static constexpr wchar_t const* kFontName = L"fonts/probe.ttf";
+
     std::size_t threadsBefore = 0;
     std::vector<std::string> calls;
+    Resource const* fontBytes = nullptr;
     boost::weak_ptr<ModletFactory> factory;
 };
 
