@@ -89,6 +89,8 @@ TaskState DependencyInstallationTask::run() {
     }
     if (unzip->state() == TaskState::Done) {
         writeMarker(marker);
+    } else {
+        removeStaleMarker(marker);
     }
     return unzip->state();
 }
@@ -102,6 +104,21 @@ std::string DependencyInstallationTask::readMarker(const fs::path& marker) const
         logWarning(L"Could not load \"" + utf8ToWide(marker.string()) + L"\".\n" + utf8ToWide(e.what()));
     }
     return {};
+}
+
+// A marker left without its folder may name this very package: beside a partly unpacked folder it
+// would make the next install skip the dependency and hide the damage from the repair screen.
+void DependencyInstallationTask::removeStaleMarker(const fs::path& marker) const {
+    boost::system::error_code error;
+    if (!fs::exists(fs::symlink_status(marker, error))) {
+        return;
+    }
+    const auto remove = CommandTask::makeDelete(*commandClient_, marker);
+    remove->runToCompletion();
+    if (remove->state() != TaskState::Done) {
+        logWarning(L"Could not remove \"" + utf8ToWide(marker.string()) + L"\".\n" +
+                   remove->error().describe());
+    }
 }
 
 void DependencyInstallationTask::writeMarker(const fs::path& marker) const {

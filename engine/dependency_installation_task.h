@@ -55,6 +55,7 @@ class DependencyInstallationTask final : public PluginTask {
     // The marker's bytes; empty (with a warning) when it cannot be read.
     std::string readMarker(const boost::filesystem::path& marker) const;
     void writeMarker(const boost::filesystem::path& marker) const;
+    void removeStaleMarker(const boost::filesystem::path& marker) const;
 
     CommandClient* const commandClient_;
     const std::wstring name_;

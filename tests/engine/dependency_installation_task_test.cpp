@@ -168,6 +168,26 @@ TEST_F(DependencyInstallationTaskTest, FailedLoadOrUnzipLeavesNoMarker) {
     }
 }
 
+TEST_F(DependencyInstallationTaskTest, FailedUnzipRemovesAMarkerLeftWithoutItsFolder) {
+    ZipBuilder(cache / "Damaged.zip")
+        .file("lib/shared.dat", "DAMAGED-LIBRARY-DATA-DAMAGED-LIBRARY-DATA", 0644, true)
+        .close();
+    test::corruptStoredData(cache / "Damaged.zip", "DAMAGED-LIBRARY-DATA-DAMAGED-LIBRARY-DATA");
+    // The folder was removed by hand; its marker names the package about to fail.
+    writeInstalled(false, "Damaged.zip");
+
+    runFinishingFutures(*makeTask(L"Shared", L"Damaged.zip"), loader);
+
+    EXPECT_FALSE(fs::exists(fs::symlink_status(marker_)));
+    // A second try unpacks again instead of trusting what the failed one left.
+    test::SettableDataLoader ownLoader(cache);
+    ContextScope own(static_cast<DataLoader*>(&ownLoader));
+    const auto again = makeTask(L"Shared", L"Damaged.zip");
+    runFinishingFutures(*again, ownLoader);
+    EXPECT_EQ(again->state(), TaskState::Failed);
+    EXPECT_NE(again->missingFilesText(), L"");
+}
+
 TEST_F(DependencyInstallationTaskTest, MarkerIsWrittenAnewNotThroughAPlantedLink) {
     const fs::path victim = folder.writeFile("victim.txt", "keep me", 0600);
     fs::create_directories(marker_.parent_path());
