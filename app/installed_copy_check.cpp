@@ -12,6 +12,7 @@
 #include "platform/linux/bundle_executable_path.h"
 #include "platform/linux/bundle_info.h"
 #include "platform/linux/launch_target_check.h"
+#include "platform/linux/read_descriptor.h"
 #include "sdk/src/common/util/utf.h"
 
 namespace qm {
@@ -23,24 +24,7 @@ constexpr std::size_t kMaxInfoPlistSize = 1024 * 1024;
 
 // The whole file behind fd, or nothing when it is larger than the cap or cannot be read.
 bool readCapped(int fd, std::string& bytes) {
-    bytes.clear();
-    char buffer[8192];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            return false;
-        }
-        if (got == 0) {
-            return true;
-        }
-        if (bytes.size() + static_cast<std::size_t>(got) > kMaxInfoPlistSize) {
-            return false;
-        }
-        bytes.append(buffer, static_cast<std::size_t>(got));
-    }
+    return readDescriptor(fd, kMaxInfoPlistSize, bytes) == 0;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <system_error>
 
+#include "platform/linux/read_descriptor.h"
 #include "platform/linux/unique_fd.h"
 
 namespace qm {
@@ -38,31 +39,10 @@ std::string readSmallFile(const boost::filesystem::path& path, std::size_t maxSi
         fail(EFBIG, path);
     }
     // The size may change while reading: read to the end, but never beyond the cap.
-    std::string bytes(static_cast<std::size_t>(status.st_size), '\0');
-    std::size_t used = 0;
-    while (true) {
-        if (used == bytes.size()) {
-            if (bytes.size() > maxSize) {
-                fail(EFBIG, path);
-            }
-            bytes.resize(std::max<std::size_t>(bytes.size() * 2, 256));
-        }
-        const ssize_t count = ::read(file.get(), bytes.data() + used, bytes.size() - used);
-        if (count < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            fail(errno, path);
-        }
-        if (count == 0) {
-            break;
-        }
-        used += static_cast<std::size_t>(count);
+    std::string bytes;
+    if (const int error = readDescriptor(file.get(), maxSize, bytes); error != 0) {
+        fail(error, path);
     }
-    if (used > maxSize) {
-        fail(EFBIG, path);
-    }
-    bytes.resize(used);
     return bytes;
 }
 

@@ -12,8 +12,9 @@
 #include <string>
 #include <utility>
 
-#include "sdk/src/common/util/atomic_file_writer.h"
+#include "platform/linux/read_descriptor.h"
 #include "platform/linux/unique_fd.h"
+#include "sdk/src/common/util/atomic_file_writer.h"
 #include "sdk/src/common/util/logging.h"
 #include "sdk/src/common/util/paths.h"
 #include "sdk/src/common/util/stream_io.h"
@@ -40,22 +41,12 @@ std::string readAffiliateFile(const boost::filesystem::path& path) {
     if (!S_ISREG(status.st_mode)) {
         throw std::runtime_error("'" + path.string() + "' is not a regular file");
     }
-    std::string bytes(kMaxReadBytes, '\0');
-    std::size_t filled = 0;
-    while (filled < bytes.size()) {
-        const ssize_t count = ::read(file.get(), bytes.data() + filled, bytes.size() - filled);
-        if (count < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw std::runtime_error("cannot read '" + path.string() + "': " + std::strerror(errno));
-        }
-        if (count == 0) {
-            break;
-        }
-        filled += static_cast<std::size_t>(count);
+    // Only the first kMaxReadBytes matter; what follows them is ignored.
+    std::string bytes;
+    const int error = readDescriptor(file.get(), kMaxReadBytes, bytes);
+    if (error != 0 && error != EFBIG) {
+        throw std::runtime_error("cannot read '" + path.string() + "': " + std::strerror(error));
     }
-    bytes.resize(filled);
     return bytes;
 }
 

@@ -12,8 +12,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "sdk/src/common/util/atomic_file_writer.h"
+#include "platform/linux/read_descriptor.h"
 #include "platform/linux/unique_fd.h"
+#include "sdk/src/common/util/atomic_file_writer.h"
 #include "sdk/src/common/util/logging.h"
 #include "sdk/src/common/util/utf.h"
 
@@ -58,25 +59,16 @@ std::string readSessionFile(const boost::filesystem::path& path) {
         throw std::runtime_error("Session file " + describePath(path) + " is too large");
     }
     std::string bytes;
-    char buffer[8192];
-    for (;;) {
-        const ssize_t count = ::read(file.get(), buffer, sizeof buffer);
-        if (count < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw std::runtime_error("Could not read session file " + describePath(path) + ": " +
-                                     systemErrorText(errno));
-        }
-        if (count == 0) {
-            return bytes;
-        }
-        // The file may have grown since fstat.
-        if (bytes.size() + static_cast<std::size_t>(count) > Session::kMaxFileSize) {
-            throw std::runtime_error("Session file " + describePath(path) + " is too large");
-        }
-        bytes.append(buffer, static_cast<std::size_t>(count));
+    const int error = readDescriptor(file.get(), Session::kMaxFileSize, bytes);
+    // The file may have grown since fstat.
+    if (error == EFBIG) {
+        throw std::runtime_error("Session file " + describePath(path) + " is too large");
     }
+    if (error != 0) {
+        throw std::runtime_error("Could not read session file " + describePath(path) + ": " +
+                                 systemErrorText(error));
+    }
+    return bytes;
 }
 
 }  // namespace

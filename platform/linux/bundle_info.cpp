@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/linux/read_descriptor.h"
 #include "platform/linux/unique_fd.h"
 #include "sdk/src/common/util/utf.h"
 #include "sdk/src/common/util/version.h"
@@ -70,17 +71,9 @@ BundleInfo BundleInfo::fromBundle(const boost::filesystem::path& bundle) {
     if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 ||
         st.st_size > kInfoPlistLimit)
         return {};
-    std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
-    std::size_t used = 0;
-    while (used < bytes.size()) {
-        const ssize_t n = ::read(fd.get(), bytes.data() + used, bytes.size() - used);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        used += static_cast<std::size_t>(n);
-    }
-    bytes.resize(used);
+    std::string bytes;
+    if (readDescriptor(fd.get(), static_cast<std::size_t>(kInfoPlistLimit), bytes) != 0)
+        return {};
     const PlistPtr root = parsePlist(bytes);
     return fromDictionary(static_cast<plist_t>(root.get()));
 }

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "platform/linux/process_identity.h"
+#include "platform/linux/read_descriptor.h"
 #include "platform/linux/system_log.h"
 #include "platform/linux/unique_fd.h"
 #include "sdk/src/common/util/paths.h"
@@ -152,17 +153,9 @@ std::wstring readLogFile() {
     struct stat st {};
     if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return {};
-    std::string bytes(std::min<std::uint64_t>(static_cast<std::uint64_t>(st.st_size), kLogReadLimit), '\0');
-    std::size_t used = 0;
-    while (used < bytes.size()) {
-        const ssize_t n = ::read(fd.get(), bytes.data() + used, bytes.size() - used);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        used += static_cast<std::size_t>(n);
-    }
-    bytes.resize(used);
+    // Past the limit, or after a failed read, what was read so far is the answer.
+    std::string bytes;
+    (void)readDescriptor(fd.get(), kLogReadLimit, bytes);
     return utf8ToWide(bytes);
 }
 
