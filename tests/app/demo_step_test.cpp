@@ -14,7 +14,8 @@ namespace {
 namespace fs = boost::filesystem;
 
 TEST(DemoStepTest, InstallsTheSamplePluginsFromThePayload) {
-    const fs::path demo = fs::path(__FILE__).parent_path().parent_path().parent_path() / "scripts" / "demo";
+    // Not from __FILE__: a compiler cache may hand the compiler a relative source path.
+    const fs::path demo = fs::path(QM_SOURCE_DIR) / "scripts" / "demo";
     const test::TempFolder sandbox("qm-demo-");
 
     const test::RunResult result = test::runCommand({demo.string(), QM_APP_BUNDLE, sandbox.path().string()});
