@@ -381,6 +381,11 @@ TEST_F(UpdaterTest, ACheckPastItsDeadlineGoesOnAsAFailedDownload) {
     paths_.serverUrl = utf8ToWide(stalling.url("/"));
     writeInstalled(locations_.installed, "1.0.0");
     paths_.appBundle = locations_.installed;
+    // Were the transfer not cut, this low-speed limit would still end its attempts within the test.
+    HTTPLimits limits;
+    limits.lowSpeedTime = std::chrono::seconds(20);
+    HTTPSystem http(std::wstring(kHttpSystemName), limits);
+    ContextScope httpScope(&http);
 
     const test::VirtualLoopTime time;
     TaskQueue queue(false, 1000);

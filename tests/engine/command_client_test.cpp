@@ -150,8 +150,11 @@ TEST_F(CommandClientTest, ASenderGivesUpOnASlotThatStaysBusy) {
         ended = true;
     });
     const bool gaveUp = waitUntil([&] { return ended.load(); });
-    if (!gaveUp)
-        client.abandon(first);  // frees a sender that would wait for ever, so the test can end
+    if (!gaveUp) {
+        // Frees a sender that would wait for ever and ends its task, so the test can end.
+        task->cancel();
+        client.abandon(first);
+    }
     runner.join();
     ASSERT_TRUE(gaveUp);
     EXPECT_EQ(task->state(), TaskState::Failed);
