@@ -119,6 +119,8 @@ Updater::Updater(bool quiet, const Paths& paths)
         download_->finished.then(token, this, &Updater::onCheckDone);
         queue->post(payload);
         queue->post(download_);
+        deadlineTimer_.fired.then(token, this, &Updater::onCheckDeadline);
+        deadlineTimer_.start(kCheckDeadlineMs, false);
     }
 
     if (!quiet_) {
@@ -161,12 +163,25 @@ void Updater::closeWindow() {
     }
 }
 
+void Updater::onCheckDeadline() {
+    if (decided_) {
+        return;
+    }
+    logWarning(L"The update check did not end within " + std::to_wstring(kCheckDeadlineMs / 1000) +
+               L" seconds; going on as though the download failed");
+    checkTimedOut_ = true;
+    // Aborts the transfer, so the queue's worker is free by the time the phase ends.
+    download_->cancel();
+    onCheckDone();
+}
+
 void Updater::onCheckDone() {
     if (decided_) {
         return;
     }
     decided_ = true;
     windowTimer_.stop();
+    deadlineTimer_.stop();
     try {
         decide();
     } catch (const std::exception& e) {
@@ -207,7 +222,8 @@ void Updater::decide() {
     logVersion(L"Existing version: ", check.existingVersion);
 
     std::optional<UpdateArchive> archive;
-    if (download_ && download_->state() == TaskState::Done) {
+    // After the deadline the download counts as failed even if it ends at this very moment.
+    if (download_ && !checkTimedOut_ && download_->state() == TaskState::Done) {
         archive.emplace(locations);
         check.downloadDone = archive->trusted();
         if (check.downloadDone) {

@@ -29,10 +29,14 @@ class Updater : public ErrorHandler, public boost::enable_shared_from_raw {
   public:
     // How long the check may run before the progress window is asked for.
     static constexpr int kWindowDelayMs = 1000;
+    // How long the download may take before the check goes on as though it had failed: a server
+    // that stalls must not hold the start for minutes, and a quiet run has no window to cancel it.
+    static constexpr int kCheckDeadlineMs = 60000;
 
     // Removes what an earlier update left behind, posts the payload task and, without a payload,
-    // the download to the TaskQueue in force, and (unless quiet) starts the window timer. Needs the
-    // TaskQueue and, without a payload, the HTTPSystem in force. Main thread.
+    // the download to the TaskQueue in force and starts its deadline timer, and (unless quiet)
+    // starts the window timer. Needs the TaskQueue and, without a payload, the HTTPSystem in force.
+    // Main thread.
     explicit Updater(bool quiet);
     Updater(bool quiet, const Paths& paths);
     ~Updater() override;
@@ -46,6 +50,8 @@ class Updater : public ErrorHandler, public boost::enable_shared_from_raw {
     // The end of the check: decides, swaps the installed copy, relaunches or not, and stops the
     // main loop. Handler of the payload task's or the download's end.
     void onCheckDone();
+    // The deadline timer's handler: cancels the download and decides as though it had failed.
+    void onCheckDeadline();
     // The window timer's handler: asks the progress window hook for the window.
     void createWindow();
     // Closes the progress window through its hook, if it was made.
@@ -81,8 +87,10 @@ class Updater : public ErrorHandler, public boost::enable_shared_from_raw {
     bool quiet_ = false;
     bool windowRequested_ = false;
     bool decided_ = false;
+    bool checkTimedOut_ = false;
     std::wstring statusText_;
     Timer windowTimer_;
+    Timer deadlineTimer_;
 };
 
 }  // namespace qm

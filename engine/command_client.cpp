@@ -34,18 +34,34 @@ CommandClient::~CommandClient() {
     channel_.close();
 }
 
-std::uint32_t CommandClient::send(const CommandWords& words) {
+std::uint32_t CommandClient::send(const CommandWords& words, std::wstring* failure) {
     std::unique_lock lock(mutex_);
-    slotFreed_.wait(lock, [&] { return awaited_ == 0 || closing_; });
-    if (closing_)
+    if (!slotFreed_.wait_for(lock, slotWaitLimit_, [&] { return awaited_ == 0 || closing_; })) {
+        logWarning(std::wstring(L"Command not sent: ") + kSlotTimeoutText);
+        if (failure != nullptr)
+            *failure = kSlotTimeoutText;
         return 0;
+    }
+    if (closing_) {
+        if (failure != nullptr)
+            *failure = channel_.errorText();
+        return 0;
+    }
     ensureHelperLocked();
-    if (channel_.state() == NamedPipeState::Closed)
+    if (channel_.state() == NamedPipeState::Closed) {
+        if (failure != nullptr)
+            *failure = channel_.errorText();
         return 0;
+    }
     const std::uint32_t n = takeRequestIdLocked();
     awaited_ = n;
     sendRequestLocked(n, words);
     return n;
+}
+
+void CommandClient::setSlotWaitLimit(std::chrono::milliseconds limit) {
+    std::lock_guard lock(mutex_);
+    slotWaitLimit_ = limit;
 }
 
 bool CommandClient::poll(std::uint32_t n, bool& success, std::wstring& text) {

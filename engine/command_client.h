@@ -5,10 +5,12 @@
 //
 // The protocol carries one outstanding request at a time, end to end: a request holds the client's
 // slot from sending until its response is taken, or until its task is cancelled or destroyed; a
-// second sender waits for the slot. Responses to abandoned requests are dropped when they arrive.
+// second sender waits for the slot, for a bounded time. Responses to abandoned requests are dropped
+// when they arrive.
 #pragma once
 
 #include <boost/shared_ptr.hpp>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -23,6 +25,10 @@ namespace qm {
 
 class CommandClient {
   public:
+    // How long send waits for the slot before it gives up. One command of the elevated process (an
+    // unzip of a large package) may well take minutes; nothing legitimate holds the slot longer.
+    static constexpr std::chrono::milliseconds kDefaultSlotWaitLimit = std::chrono::minutes(10);
+
     // Nothing is launched and no socket is made until the first command needs the elevated process.
     // firstRequestId: the number of the first request (1; tests start elsewhere to see the wrap).
     explicit CommandClient(std::uint32_t firstRequestId = 1);
@@ -33,8 +39,15 @@ class CommandClient {
 
     // Waits for the slot, launches the elevated process when none serves (ensureHelper) and sends
     // the request: the number, U+0000 and the words joined by U+0000. Returns the number, which then
-    // holds the slot; 0 (without the slot) when the channel is Closed.
-    std::uint32_t send(const CommandWords& words);
+    // holds the slot; 0 (without the slot) when the channel is Closed, the client is going, or the
+    // slot stayed busy for the wait limit. With 0, `failure` (when given) says why: the channel's
+    // error text, or kSlotTimeoutText.
+    std::uint32_t send(const CommandWords& words, std::wstring* failure = nullptr);
+
+    static constexpr const wchar_t* kSlotTimeoutText =
+        L"Timed out waiting for the previous command to finish.";
+    // Replaces kDefaultSlotWaitLimit (tests).
+    void setSlotWaitLimit(std::chrono::milliseconds limit);
 
     // True when request n has an outcome: success, or failure with text (the elevated side's error,
     // "Could not execute command. Please try again.", "Pipe error: ...", "Command queue out of sync:
@@ -75,6 +88,7 @@ class CommandClient {
     std::uint32_t awaited_ = 0;  // the request holding the slot; 0 when free
     std::set<std::uint32_t> abandoned_;
     bool closing_ = false;
+    std::chrono::milliseconds slotWaitLimit_ = kDefaultSlotWaitLimit;
     boost::shared_ptr<Process> elevatedProcess_;
     CommandChannel channel_;
 };

@@ -78,9 +78,10 @@ TaskState CommandTask::run() {
         escalated_ = true;
     }
     if (requestId_.load() == 0) {
-        const std::uint32_t n = client_->send(words_);
+        std::wstring failure;
+        const std::uint32_t n = client_->send(words_, &failure);
         if (n == 0) {
-            setError(Error(L"Failed to send command message. " + client_->channelErrorText()));
+            setError(Error(L"Failed to send command message. " + failure));
             return TaskState::Failed;
         }
         requestId_.store(n);

@@ -45,7 +45,7 @@ class CommandTask final : public Task {
     // In-process first: Done, or Failed with the command's error text. After a permission refusal
     // (escalated): sends the words once, then Running until the answer, and Done or Failed with
     // the elevated side's text, or Failed with "Failed to send command message. " + the channel's
-    // error text when it cannot be sent.
+    // error text (or the client's time-out text) when it cannot be sent.
     TaskState run() override;
 
     const CommandWords& words() const noexcept { return words_; }

@@ -21,6 +21,8 @@ constexpr long kCurlBufferSize = 64 * 1024;
 // ...and the transfer pauses once this much is waiting to be read, so memory stays bounded.
 constexpr std::size_t kBufferLimit = 256 * 1024;
 
+const char* const kCancelledText = "Transfer cancelled.";
+
 struct EasyDeleter {
     void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
 };
@@ -73,6 +75,8 @@ struct HTTPRequest::Transfer {
     bool sawHttps = false;
     bool refusedDowngrade = false;
     char errorBuffer[CURL_ERROR_SIZE] = {};
+    const std::atomic<bool>* aborted = nullptr;  // the owning request's abort flag
+    bool cancelled = false;
 
     ~Transfer() {
         if (added) {
@@ -98,6 +102,12 @@ struct HTTPRequest::Transfer {
         return bytes;
     }
 
+    // libcurl asks this while the transfer runs, also while it waits on the network; a non-zero
+    // answer ends the transfer with CURLE_ABORTED_BY_CALLBACK.
+    static int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+        return static_cast<Transfer*>(user)->aborted->load() ? 1 : 0;
+    }
+
     // Called before each request goes out, redirects included: never follow https back to http.
     static int beforeRequest(void* user, char*, char*, int, int) {
         auto& transfer = *static_cast<Transfer*>(user);
@@ -114,6 +124,9 @@ struct HTTPRequest::Transfer {
     }
 
     std::wstring describeFailure() const {
+        if (cancelled) {
+            return utf8ToWide(kCancelledText);
+        }
         if (refusedDowngrade) {
             return L"Redirect from https to http refused.";
         }
@@ -124,6 +137,14 @@ struct HTTPRequest::Transfer {
             return utf8ToWide(errorBuffer);
         }
         return result == CURLE_OK ? std::wstring() : utf8ToWide(curl_easy_strerror(result));
+    }
+
+    void cancel() {
+        done = true;
+        cancelled = true;
+        result = CURLE_ABORTED_BY_CALLBACK;
+        buffer.clear();
+        readPos = 0;
     }
 
     void fail(const char* text) {
@@ -141,6 +162,10 @@ struct HTTPRequest::Transfer {
             curl_easy_pause(easy.get(), CURLPAUSE_CONT);  // may deliver the held bytes at once
         }
         while (!done && pending() == 0) {
+            if (aborted->load()) {
+                cancel();
+                return;
+            }
             int running = 0;
             if (const CURLMcode code = curl_multi_perform(multi.get(), &running); code != CURLM_OK) {
                 fail(curl_multi_strerror(code));
@@ -153,10 +178,15 @@ struct HTTPRequest::Transfer {
                     result = message->data.result;
                 }
             }
+            if (result == CURLE_ABORTED_BY_CALLBACK && aborted->load()) {
+                cancel();
+                return;
+            }
             if (done || pending() > 0) {
                 return;
             }
-            // Waits for the socket; the time-out only bounds a wait that libcurl's own timers end.
+            // Waits for the socket; the time-out only bounds a wait that libcurl's own timers end, and
+            // an abort wakes it at once.
             if (const CURLMcode code = curl_multi_poll(multi.get(), nullptr, 0, 1000, nullptr);
                 code != CURLM_OK) {
                 fail(curl_multi_strerror(code));
@@ -169,11 +199,26 @@ struct HTTPRequest::Transfer {
 HTTPRequest::HTTPRequest(const HTTPSystem* system, std::wstring method, std::wstring url, Headers headers)
     : system_(system), method_(std::move(method)), url_(std::move(url)), headers_(std::move(headers)) {}
 
-HTTPRequest::~HTTPRequest() = default;
+HTTPRequest::~HTTPRequest() {
+    std::lock_guard lock(wakeMutex_);
+    wakeTarget_ = nullptr;
+}
+
+void HTTPRequest::abort() {
+    aborted_.store(true);
+    std::lock_guard lock(wakeMutex_);
+    if (wakeTarget_ != nullptr) {
+        curl_multi_wakeup(static_cast<CURLM*>(wakeTarget_));
+    }
+}
 
 void HTTPRequest::send(const char* body, std::int32_t bodyLength) {
     if (transfer_) {
         return;  // a request is sent once; a new attempt is a new HTTPRequest
+    }
+    if (aborted_.load()) {
+        errorText_ = std::wstring(L"Could not send HTTP request. Error: ") + utf8ToWide(kCancelledText);
+        return;
     }
     static const HTTPLimits kDefaultLimits;
     const HTTPLimits& limits = system_ != nullptr ? system_->limits() : kDefaultLimits;
@@ -206,6 +251,7 @@ void HTTPRequest::send(const char* body, std::int32_t bodyLength) {
         return;
     }
     CURL* easy = transfer->easy.get();
+    transfer->aborted = &aborted_;
 
     // Header fields: the caller's in map order, then "Authorization" from the user information.
     curl_slist* list = nullptr;
@@ -270,7 +316,10 @@ void HTTPRequest::send(const char* body, std::int32_t bodyLength) {
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::onBody) == CURLE_OK &&
         curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get()) == CURLE_OK &&
         curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &Transfer::beforeRequest) == CURLE_OK &&
-        curl_easy_setopt(easy, CURLOPT_PREREQDATA, transfer.get()) == CURLE_OK;
+        curl_easy_setopt(easy, CURLOPT_PREREQDATA, transfer.get()) == CURLE_OK &&
+        curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L) == CURLE_OK &&
+        curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Transfer::onProgress) == CURLE_OK &&
+        curl_easy_setopt(easy, CURLOPT_XFERINFODATA, transfer.get()) == CURLE_OK;
     if (method == "GET" && !hasBody) {
         setupOk = setupOk && curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L) == CURLE_OK;
     } else if (method == "POST") {
@@ -306,6 +355,10 @@ void HTTPRequest::send(const char* body, std::int32_t bodyLength) {
         return;
     }
     transfer->added = true;
+    {
+        std::lock_guard lock(wakeMutex_);
+        wakeTarget_ = transfer->multi.get();
+    }
     transfer_ = std::move(transfer);
 
     transfer_->drive();
@@ -374,6 +427,9 @@ std::int32_t HTTPRequest::read(char* buffer, std::int32_t capacity) {
         return -1;
     }
     Transfer& transfer = *transfer_;
+    if (aborted_.load() && !transfer.cancelled) {
+        transfer.cancel();
+    }
     if (transfer.pending() == 0) {
         transfer.drive();
     }

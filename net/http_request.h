@@ -3,9 +3,11 @@
 // size. It never retries and never throws for a network failure: failures show in errorText().
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -46,6 +48,11 @@ class HTTPRequest {
     // Empty until an operation fails; then the text of the (latest) failure.
     const std::wstring& errorText() const { return errorText_; }
 
+    // Ends the exchange as soon as possible: a send or read that waits on the network returns at
+    // once with "Transfer cancelled." as the failure, and any later one fails the same way. Any
+    // thread, as long as the request exists.
+    void abort();
+
   private:
     struct Transfer;
 
@@ -54,6 +61,11 @@ class HTTPRequest {
     const std::wstring url_;
     const Headers headers_;
     std::wstring errorText_;
+    // Declared before the transfer, which reads it until it is gone.
+    std::atomic<bool> aborted_{false};
+    // The multi handle an abort wakes from its wait; guarded, as abort comes from other threads.
+    std::mutex wakeMutex_;
+    void* wakeTarget_ = nullptr;
     // The exchange on libcurl; null until send has set it up.
     std::unique_ptr<Transfer> transfer_;
 };

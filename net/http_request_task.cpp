@@ -9,7 +9,9 @@ boost::shared_ptr<HTTPRequestTask> HTTPRequestTask::create(const HTTPSystem* sys
 }
 
 HTTPRequestTask::HTTPRequestTask(const HTTPSystem* system, std::wstring url)
-    : HTTPRequestTaskBase(system), url_(std::move(url)) {}
+    : HTTPRequestTaskBase(system), url_(std::move(url)) {
+    setMaxBodyBytes(kMaxResponseBytes);
+}
 
 TaskState HTTPRequestTask::run() {
     const TaskState result = performRequest(url_, {});

@@ -1,5 +1,5 @@
 // HTTPRequestTask: an HTTP transfer whose body is kept in memory, for small answers (account requests,
-// small files). Made through create() and held by shared pointers.
+// small files) of at most kMaxResponseBytes. Made through create() and held by shared pointers.
 #pragma once
 
 #include <boost/shared_ptr.hpp>
@@ -12,6 +12,10 @@ namespace qm {
 
 class HTTPRequestTask : public HTTPRequestTaskBase {
   public:
+    // Longer answers fail the task: nothing this task fetches comes near it, and an endless body
+    // must not grow the memory without bound.
+    static constexpr std::int64_t kMaxResponseBytes = 4 * 1024 * 1024;
+
     static boost::shared_ptr<HTTPRequestTask> create(const HTTPSystem* system, std::wstring url);
 
     // The whole transfer in one step (Running only when it stopped because of cancellation).

@@ -26,6 +26,36 @@ HTTPRequestTaskBase::HTTPRequestTaskBase(const HTTPSystem* system) : system_(sys
 
 HTTPRequestTaskBase::~HTTPRequestTaskBase() = default;
 
+void HTTPRequestTaskBase::cancel() {
+    Task::cancel();
+    std::lock_guard lock(requestMutex_);
+    if (request_) {
+        request_->abort();
+    }
+}
+
+void HTTPRequestTaskBase::replaceRequest(std::unique_ptr<HTTPRequest> next) {
+    {
+        std::lock_guard lock(requestMutex_);
+        request_.swap(next);
+        // cancel() sets the flag before it takes the lock: either it sees this request or this
+        // check sees the flag.
+        if (request_ && isCancelled()) {
+            request_->abort();
+        }
+    }
+    // `next` now holds the previous request; its connection closes here, outside the lock.
+}
+
+TaskState HTTPRequestTaskBase::failTooLarge(const std::wstring& shownUrl) {
+    replaceRequest(nullptr);  // an endless body is not read on
+    const std::wstring message = L"Response from " + shownUrl + L" is larger than the limit of " +
+                                 std::to_wstring(maxBodyBytes_) + L" bytes.";
+    logWarning(message);
+    setError(Error(message));
+    return TaskState::Failed;
+}
+
 float HTTPRequestTaskBase::progress() const {
     const std::int64_t total = total_.load();
     if (total < 1) {
@@ -59,6 +89,9 @@ TaskState HTTPRequestTaskBase::performRequest(const std::wstring& url, const Hea
         const std::int32_t count = request_->read(piece.data(), kPieceSize);
         std::wstring broken;
         if (!request_->errorText().empty()) {
+            if (isCancelled()) {
+                return TaskState::Running;  // aborted, not broken: nothing to resume
+            }
             broken = L"Error when downloading from " + shownUrl + L": " + request_->errorText();
         } else if (count <= 0) {
             if (total_ < 1) {
@@ -69,6 +102,9 @@ TaskState HTTPRequestTaskBase::performRequest(const std::wstring& url, const Hea
             // Bytes of a partial answer that were received before are dropped.
             const std::int64_t drop = std::min<std::int64_t>(skip_, count);
             skip_ -= drop;
+            if (maxBodyBytes_ > 0 && received_ + (count - drop) > maxBodyBytes_) {
+                return failTooLarge(shownUrl);
+            }
             if (drop < count) {
                 std::ostream& out = outputStream();
                 out.write(piece.data() + drop, static_cast<std::streamsize>(count - drop));
@@ -83,7 +119,7 @@ TaskState HTTPRequestTaskBase::performRequest(const std::wstring& url, const Hea
         }
         if (!broken.empty()) {
             logWarning(broken);
-            request_.reset();
+            replaceRequest(nullptr);
             if (received_ > furthest) {
                 furthest = received_;
                 stalledReconnects = 0;
@@ -121,15 +157,19 @@ HTTPRequestTaskBase::SeriesOutcome HTTPRequestTaskBase::runSeries(const std::wst
     };
 
     for (int attempt = 1;; ++attempt) {
+        if (isCancelled()) {
+            result = TaskState::Running;
+            return SeriesOutcome::Finished;
+        }
         Headers sent = headers;
         if (received_ > 0) {
             std::erase_if(sent, [](const auto& field) { return isRangeField(field.first); });
             sent[L"Range"] = L"bytes=" + std::to_wstring(received_.load()) + L"-";
         }
         logInfoText("HTTP request: ", shownUrl);
-        request_.reset();  // the previous exchange ends before the next one starts
-        request_ = std::make_unique<HTTPRequest>(system_, method_ == Method::Post ? L"POST" : L"GET", url,
-                                                 std::move(sent));
+        replaceRequest(nullptr);  // the previous exchange ends before the next one starts
+        replaceRequest(std::make_unique<HTTPRequest>(system_, method_ == Method::Post ? L"POST" : L"GET", url,
+                                                     std::move(sent)));
         request_->send(body_.empty() ? nullptr : body_.data(), static_cast<std::int32_t>(body_.size()));
 
         std::wstring message;
@@ -148,6 +188,10 @@ HTTPRequestTaskBase::SeriesOutcome HTTPRequestTaskBase::runSeries(const std::wst
                     return SeriesOutcome::Finished;
                 }
                 total_ = request_->contentLength();
+                if (maxBodyBytes_ > 0 && total_ > maxBodyBytes_) {
+                    result = failTooLarge(shownUrl);
+                    return SeriesOutcome::Finished;
+                }
                 return SeriesOutcome::ReadBody;
             }
             if (status == 206) {
@@ -169,6 +213,11 @@ HTTPRequestTaskBase::SeriesOutcome HTTPRequestTaskBase::runSeries(const std::wst
             } else {
                 message = L"HTTP error code: " + std::to_wstring(status);
             }
+        }
+        // An attempt that a cancel aborted is not worth a warning.
+        if (isCancelled()) {
+            result = TaskState::Running;
+            return SeriesOutcome::Finished;
         }
         if (attempt >= kMaxAttempts) {
             return fail(message);

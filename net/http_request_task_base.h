@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -32,6 +33,10 @@ class HTTPRequestTaskBase : public Task {
     static constexpr std::int32_t kPieceSize = 8192;
 
     ~HTTPRequestTaskBase() override;
+
+    // Sets the cancel flag and aborts the running request, so a transfer that waits on the network
+    // ends at once instead of when its server answers or times out. Any thread.
+    void cancel() override;
 
     // 0 while no body length was announced, else received / total. Any thread.
     float progress() const;
@@ -60,6 +65,9 @@ class HTTPRequestTaskBase : public Task {
 
     void setMethod(Method method) { method_ = method; }
     void setBody(std::vector<char> body) { body_ = std::move(body); }
+    // A body longer than this fails the transfer, announced or not, before more is written; 0 (the
+    // default) sets no limit.
+    void setMaxBodyBytes(std::int64_t maxBodyBytes) { maxBodyBytes_ = maxBodyBytes; }
 
   private:
     // What a finished series of attempts leads to: read the body, or end the transfer.
@@ -67,6 +75,10 @@ class HTTPRequestTaskBase : public Task {
 
     SeriesOutcome runSeries(const std::wstring& url, const std::wstring& shownUrl, const Headers& headers,
                             TaskState& result);
+    // Makes `next` the current request (null: none), aborted at once when the task is cancelled.
+    // The previous one is destroyed outside the lock.
+    void replaceRequest(std::unique_ptr<HTTPRequest> next);
+    TaskState failTooLarge(const std::wstring& shownUrl);
 
     const HTTPSystem* system_;
     std::atomic<std::int64_t> total_{0};
@@ -74,6 +86,9 @@ class HTTPRequestTaskBase : public Task {
     std::int64_t skip_ = 0;
     Method method_ = Method::Get;
     std::vector<char> body_;
+    std::int64_t maxBodyBytes_ = 0;
+    // Written by the stepping thread under the lock; cancel reads it from other threads.
+    std::mutex requestMutex_;
     std::unique_ptr<HTTPRequest> request_;
 };
 

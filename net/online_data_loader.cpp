@@ -28,6 +28,9 @@ OnlineDataLoader::OnlineDataLoader(boost::filesystem::path cacheFolder, std::wst
 }
 
 OnlineDataLoader::~OnlineDataLoader() {
+    // Both running transfers are aborted before either worker is waited for.
+    downloadQueue_.requestStop();
+    requestQueue_.requestStop();
     downloadQueue_.stop(false);
     requestQueue_.stop(false);
 }

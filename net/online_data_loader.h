@@ -20,7 +20,8 @@ class OnlineDataLoader : public DataLoader {
   public:
     // Files go below cacheFolder; URLs are serverUrl followed by the URL path.
     OnlineDataLoader(boost::filesystem::path cacheFolder, std::wstring serverUrl);
-    // Stops both queues: queued tasks are cancelled and the workers joined.
+    // Stops both queues: queued tasks are cancelled (running transfers aborted) and the workers
+    // joined.
     ~OnlineDataLoader() override;
 
     // Main thread or a worker; the HTTPSystem in force is taken from the ContextScope.

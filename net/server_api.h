@@ -20,7 +20,8 @@ class ServerApi {
     ServerApi();
     // Requests go below the given base URL (ending with "/"); for tests.
     explicit ServerApi(std::wstring serverUrl);
-    // Stops the queue: queued requests and futures are cancelled and the worker is joined.
+    // Stops the queue: queued requests and futures are cancelled (a running transfer aborted) and the
+    // worker is joined.
     ~ServerApi();
     ServerApi(const ServerApi&) = delete;
     ServerApi& operator=(const ServerApi&) = delete;

@@ -28,6 +28,7 @@
 #include "tests/support/log_capture.h"
 #include "tests/support/run_as_user.h"
 #include "tests/support/sandbox_root.h"
+#include "tests/support/scripted_http_server.h"
 #include "tests/support/static_http_server.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/virtual_loop_time.h"
@@ -367,6 +368,42 @@ TEST_F(UpdaterTest, StatusTextFollowsTheCheck) {
 
     EXPECT_TRUE(updater->continueRun());
     EXPECT_EQ(updater->statusText(), L"Checking for updates...");
+}
+
+// A server that takes the archive request and never answers: once the deadline has passed on the
+// loop's (virtual) clock the check goes on as though the download had failed, in quiet mode too, and
+// the stalled transfer is cut, so the phase ends without waiting for the server.
+TEST_F(UpdaterTest, ACheckPastItsDeadlineGoesOnAsAFailedDownload) {
+    test::ScriptedHttpServer stalling;
+    test::ScriptedAnswer silent;
+    silent.stallBeforeHead = true;
+    stalling.setFallback("/files/Quillmarsh%20Installer.zip", silent);
+    paths_.serverUrl = utf8ToWide(stalling.url("/"));
+    writeInstalled(locations_.installed, "1.0.0");
+    paths_.appBundle = locations_.installed;
+    // Were the transfer not cut, this low-speed limit would still end its attempts within the test.
+    HTTPLimits limits;
+    limits.lowSpeedTime = std::chrono::seconds(20);
+    HTTPSystem http(std::wstring(kHttpSystemName), limits);
+    ContextScope httpScope(&http);
+
+    const test::VirtualLoopTime time;
+    TaskQueue queue(false, 1000);
+    ContextScope queueScope(&queue);
+    const boost::shared_ptr<Updater> updater(new Updater(true, paths_));
+    queue.start();
+    ASSERT_TRUE(test::waitUntil([&] { return stalling.requestCount() == 1; }));
+
+    runEventLoopUntil([] { return false; }, std::chrono::minutes(10));  // ends when the check stops it
+
+    EXPECT_EQ(time.elapsed(), std::chrono::milliseconds(Updater::kCheckDeadlineMs));
+    EXPECT_TRUE(updater->continueRun());  // the "download failed, runs from the installed copy" row
+    EXPECT_EQ(log_.countContaining(L"The update check did not end within 60 seconds; going on as though "
+                                   L"the download failed"),
+              1);
+    queue.stop(false);  // waits for the worker, which the cut transfer has freed
+    EXPECT_EQ(stalling.requestCount(), 1u);
+    EXPECT_FALSE(existsNoFollow(locations_.update));
 }
 
 // The window is asked for when the check still runs one second after it began; not in quiet mode,

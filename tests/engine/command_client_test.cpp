@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <boost/filesystem/operations.hpp>
+#include <chrono>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
@@ -131,6 +132,38 @@ TEST_F(CommandClientTest, ResponsesGiveTheirOutcome) {
         EXPECT_EQ(client.send(kDelete), 7u);
         EXPECT_EQ(nextMessage(*elevated), request(7, kDelete));
     }
+}
+
+TEST_F(CommandClientTest, ASenderGivesUpOnASlotThatStaysBusy) {
+    FakeElevation elevation;
+    CommandClient client;
+    client.setSlotWaitLimit(std::chrono::milliseconds(200));
+    const std::uint32_t first = client.send(kDelete);
+    auto elevated = playElevatedSide(client);
+    EXPECT_EQ(nextMessage(*elevated), request(first, kDelete));
+
+    // The first request is never answered: an escalated command behind it fails instead of waiting.
+    const auto task = CommandTask::makeRelax(client, kRefusedEverywhere);
+    std::atomic<bool> ended{false};
+    std::thread runner([&] {
+        task->runToCompletion();
+        ended = true;
+    });
+    const bool gaveUp = waitUntil([&] { return ended.load(); });
+    if (!gaveUp) {
+        // Frees a sender that would wait for ever and ends its task, so the test can end.
+        task->cancel();
+        client.abandon(first);
+    }
+    runner.join();
+    ASSERT_TRUE(gaveUp);
+    EXPECT_EQ(task->state(), TaskState::Failed);
+    EXPECT_EQ(task->error().entries.front().second,
+              L"Failed to send command message. Timed out waiting for the previous command to finish.");
+    EXPECT_EQ(task->requestId(), 0u);
+    // The slot stayed with the first request, whose answer still counts.
+    elevated->send(success(first));
+    EXPECT_TRUE(pollUntilAnswered(client, first).success);
 }
 
 TEST_F(CommandClientTest, ResponseNumberThatIsNoRequestNumberThrows) {

@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <boost/filesystem/operations.hpp>
+#include <chrono>
 #include <ctime>
+#include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "net/http_system.h"
@@ -16,11 +19,13 @@
 #include "sdk/src/common/util/utf.h"
 #include "tests/support/cutting_tcp_proxy.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/log_line_hook.h"
 #include "tests/support/pattern_body.h"
 #include "tests/support/sandbox_root.h"
 #include "tests/support/scripted_http_server.h"
 #include "tests/support/static_http_server.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/wait_until.h"
 
 namespace qm {
 namespace {
@@ -304,6 +309,69 @@ TEST_F(DownloadTaskTest, PrivateDownloadIsNotWritableByOthers) {
     ASSERT_EQ(task->state(), TaskState::Done);
     EXPECT_EQ(test::fileMode(target()), 0644u);
     EXPECT_EQ(test::fileMode(metaPath()), 0644u);
+}
+
+TEST_F(DownloadTaskTest, CancelAbortsADownloadWaitingOnAStalledServer) {
+    ScriptedAnswer silent;
+    silent.stallBeforeHead = true;
+    struct Case {
+        const char* name;
+        ScriptedAnswer answer;
+        std::int64_t bytesBeforeStall;
+    };
+    const Case cases[] = {
+        {"before the head", silent, 0},
+        {"in the body", ScriptedAnswer::ok(patternBody(100000)).stallAfter(1000), 1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(target().parent_path());
+        // Default limits: without the abort the stall would last the sixty-second low-speed limit.
+        auto stalling = std::make_unique<test::ScriptedHttpServer>();
+        stalling->enqueue("/file.zip", c.answer);
+        auto task = DownloadTask::create(&http_, utf8ToWide(stalling->url("/file.zip")), target());
+        test::LogCapture log;
+        std::thread runner([&] { task->runToCompletion(); });
+        EXPECT_TRUE(test::waitUntil(
+            [&] { return stalling->requestCount() == 1 && task->receivedBytes() == c.bytesBeforeStall; }));
+
+        const auto start = std::chrono::steady_clock::now();
+        task->cancel();
+        // A safety net far beyond a real cancel and far below the stall.
+        const bool ended =
+            test::waitUntil([&] { return isEndState(task->state()); }, std::chrono::seconds(20));
+        RecordProperty("cancel_ms_case" + std::to_string(&c - cases),
+                       static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                            std::chrono::steady_clock::now() - start)
+                                            .count()));
+        const std::size_t requests = stalling->requestCount();
+        stalling.reset();  // ends a stall the cancel did not cut, so the runner can be joined
+        runner.join();
+
+        EXPECT_TRUE(ended);
+        EXPECT_EQ(task->state(), TaskState::Cancelled);
+        EXPECT_EQ(requests, 1u);
+        EXPECT_FALSE(fs::exists(target()));
+        EXPECT_FALSE(fs::exists(metaPath()));
+        EXPECT_EQ(log.warningTexts(), std::vector<std::wstring>{});
+    }
+}
+
+TEST_F(DownloadTaskTest, ACancelAfterTheFileIsInPlaceKeepsTheDownloadDone) {
+    server_.enqueue("/file.zip", ScriptedAnswer::ok("new bytes"));
+    auto task = DownloadTask::create(&http_, utf8ToWide(server_.url("/file.zip")), target());
+    // The cancel comes after the rename, while the step is still returning.
+    const test::LogLineHook hook([&](std::wstring_view line) {
+        if (line.find(L"Download done") != std::wstring_view::npos) {
+            task->cancel();
+        }
+    });
+    task->runToCompletion();
+    task->finished.emit(*task);
+
+    EXPECT_TRUE(task->isCancelled());
+    EXPECT_EQ(task->state(), TaskState::Done);
+    EXPECT_EQ(test::readFileText(target()), "new bytes");
 }
 
 TEST_F(DownloadTaskTest, UnwritablePartFileFailsWithoutRequest) {

@@ -10,6 +10,7 @@
 
 #include "sdk/src/common/util/utf.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/log_line_hook.h"
 #include "tests/support/pattern_body.h"
 #include "tests/support/sandbox_root.h"
 #include "tests/support/scripted_http_server.h"
@@ -194,6 +195,23 @@ TEST_F(HTTPRequestTaskBaseTest, RepeatsTransportFailuresAndReportsTheLastOne) {
     EXPECT_EQ(seen[0], error + L" (attempt 1/5)");
     EXPECT_EQ(seen[4], error + L" (attempt 5/5)");
     EXPECT_EQ(seen[5], error);
+}
+
+TEST_F(HTTPRequestTaskBaseTest, ACancelBetweenAttemptsEndsTheSeries) {
+    server.setFallback("/busy", ScriptedAnswer::withStatus(503));
+    auto task = makeTask("/busy");
+    // The cancel comes while the first failure is logged, before the second attempt.
+    const test::LogLineHook hook([&](std::wstring_view line) {
+        if (line.find(L"(attempt 1/5)") != std::wstring_view::npos) {
+            task->cancel();
+        }
+    });
+    task->runToCompletion();
+
+    EXPECT_EQ(task->state(), TaskState::Cancelled);
+    EXPECT_EQ(server.requestCount("/busy"), 1u);
+    EXPECT_EQ(log.countContaining(L"HTTP request: "), 1);
+    EXPECT_TRUE(task->error().empty());
 }
 
 TEST_F(HTTPRequestTaskBaseTest, ResumesABrokenBodyToAnIdenticalResult) {

@@ -52,6 +52,60 @@ TEST_F(HTTPRequestTaskTest, AFailedRequestHasNoResponse) {
     EXPECT_EQ(task->response(), "");
 }
 
+TEST_F(HTTPRequestTaskTest, AnswersBeyondTheSizeLimitFailWithoutBeingKept) {
+    constexpr auto kLimit = static_cast<std::size_t>(HTTPRequestTask::kMaxResponseBytes);
+    const std::string atLimit = patternBody(kLimit);
+    const std::string beyond = patternBody(kLimit + 1);
+    const auto unannounced = [](const std::string& body) {
+        ScriptedAnswer answer = ScriptedAnswer::ok(body);
+        answer.sendContentLength = false;
+        return answer;
+    };
+    struct Case {
+        const char* name;
+        ScriptedAnswer answer;
+        bool fits;
+        std::int64_t received;  // bytes the task kept
+    };
+    const Case cases[] = {
+        {"at the limit, announced", ScriptedAnswer::ok(atLimit), true, HTTPRequestTask::kMaxResponseBytes},
+        {"at the limit, unannounced", unannounced(atLimit), true, HTTPRequestTask::kMaxResponseBytes},
+        {"one byte more, announced", ScriptedAnswer::ok(beyond), false, 0},  // refused before reading
+        {"one byte more, unannounced", unannounced(beyond), false, -1},
+        {"endless", ScriptedAnswer::endlessBody(patternBody(64 * 1024)), false, -1},
+    };
+    ScriptedHttpServer server;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = "/answer" + std::to_string(&c - cases);
+        server.enqueue(path, c.answer);
+        const std::wstring url = utf8ToWide(server.url(path + "?session_id=secret"));
+        auto task = HTTPRequestTask::create(&system, url);
+        task->runToCompletion();
+
+        EXPECT_EQ(server.requestCount(path), 1u);  // never repeated
+        if (c.fits) {
+            ASSERT_EQ(task->state(), TaskState::Done) << task->error().describe();
+            EXPECT_TRUE(task->response() == atLimit);
+            continue;
+        }
+        EXPECT_EQ(task->state(), TaskState::Failed);
+        EXPECT_EQ(task->error().entries,
+                  (Error::Entries{{L"Message", L"Response from " + utf8ToWide(server.url(path)) +
+                                                   L"?session_id=<redacted> is larger than the "
+                                                   L"limit of 4194304 bytes."}}));
+        if (c.received >= 0) {
+            EXPECT_EQ(task->receivedBytes(), c.received);
+        } else {
+            EXPECT_LE(task->receivedBytes(), HTTPRequestTask::kMaxResponseBytes);
+            EXPECT_GT(task->receivedBytes(),
+                      HTTPRequestTask::kMaxResponseBytes - HTTPRequestTask::kPieceSize);
+        }
+        EXPECT_EQ(task->response(), "");
+        EXPECT_EQ(task->connection(), nullptr);  // the endless connection is closed
+    }
+}
+
 TEST_F(HTTPRequestTaskTest, FetchesAFileFromARealWebServer) {
     if (!test::StaticHttpServer::available()) {
         GTEST_SKIP() << test::StaticHttpServer::unavailableReason();

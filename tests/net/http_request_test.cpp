@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "net/content_range.h"
 #include "net/http_system.h"
@@ -11,6 +13,7 @@
 #include "tests/support/pattern_body.h"
 #include "tests/support/scripted_http_server.h"
 #include "tests/support/static_http_server.h"
+#include "tests/support/wait_until.h"
 
 namespace qm {
 namespace {
@@ -318,6 +321,58 @@ TEST_F(HTTPRequestTest, AStalledServerFailsInsteadOfHanging) {
     EXPECT_EQ(readAll(inBody).size(), 100u);
     EXPECT_TRUE(inBody.errorText().starts_with(L"Could not read HTTP responsed data. Error: "))
         << inBody.errorText();
+}
+
+TEST_F(HTTPRequestTest, AbortFromAnotherThreadEndsAWaitOnAStalledServer) {
+    // Default limits: without the abort each wait would last the sixty-second low-speed limit.
+    HTTPSystem patient(L"qWm Installer");
+    ScriptedAnswer silent;
+    silent.stallBeforeHead = true;
+    struct Case {
+        const char* name;
+        ScriptedAnswer answer;
+        std::size_t bodyBytes;  // read before the stall
+        std::wstring error;
+    };
+    const Case cases[] = {
+        {"before the head", silent, 0, L"Could not send HTTP request. Error: Transfer cancelled."},
+        {"inside the body", ScriptedAnswer::ok(patternBody(5000)).stallAfter(100), 100,
+         L"Could not read HTTP responsed data. Error: Transfer cancelled."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = "/stalled" + std::to_string(&c - cases);
+        server.enqueue(path, c.answer);
+        HTTPRequest request(&patient, L"GET", url(path), {});
+        std::atomic<std::size_t> read{0};
+        std::thread aborter([&] {
+            // The request is on the wire and what the server sent has been read: the owner waits.
+            test::waitUntil([&] { return server.requestCount(path) == 1 && read.load() == c.bodyBytes; });
+            request.abort();
+        });
+        request.send(nullptr, 0);
+        std::string buffer(8192, '\0');
+        while (request.errorText().empty()) {
+            const std::int32_t n = request.read(buffer.data(), static_cast<std::int32_t>(buffer.size()));
+            if (n < 0) {
+                break;
+            }
+            read += static_cast<std::size_t>(n);
+        }
+        aborter.join();
+        EXPECT_EQ(request.errorText(), c.error);
+        EXPECT_EQ(read.load(), c.bodyBytes);
+        EXPECT_EQ(request.read(buffer.data(), 8192), -1);  // and it stays ended
+        EXPECT_EQ(server.requestCount(path), 1u);
+    }
+}
+
+TEST_F(HTTPRequestTest, AnAbortedRequestSendsNothing) {
+    HTTPRequest request(&system, L"GET", url("/never"), {});
+    request.abort();
+    request.send(nullptr, 0);
+    EXPECT_EQ(request.errorText(), L"Could not send HTTP request. Error: Transfer cancelled.");
+    EXPECT_EQ(server.requestCount(), 0u);
 }
 
 TEST_F(HTTPRequestTest, ASlowButSteadyBodyIsNotCutOff) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "net/http_system.h"
+#include "net/online_file_future.h"
 #include "net/program_start_time.h"
 #include "sdk/src/common/util/context_scope.h"
 #include "sdk/src/common/util/utf.h"
@@ -20,6 +21,7 @@
 #include "tests/support/sandbox_root.h"
 #include "tests/support/scripted_http_server.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/wait_until.h"
 
 namespace qm {
 namespace {
@@ -243,6 +245,38 @@ TEST_F(OnlineDataLoaderTest, PlainRequestGoesBelowTheServerUrl) {
     ASSERT_TRUE(test::runUntilFinished({task}));
     EXPECT_EQ(task->state(), TaskState::Done);
     EXPECT_EQ(task->response(), "answer");
+}
+
+TEST_F(OnlineDataLoaderTest, DestroyingTheLoaderAbortsTransfersWaitingOnAStalledServer) {
+    // Were the transfers not aborted, this low-speed limit would still end them (after six attempts
+    // for the request) rather than hang the test.
+    HTTPLimits limits;
+    limits.lowSpeedTime = std::chrono::seconds(5);
+    HTTPSystem http(L"test", limits);
+    ContextScope scope(&http);
+    server_.enqueue("/files/big.zip", ScriptedAnswer::ok(std::string(100000, 'z')).stallAfter(1000));
+    ScriptedAnswer silent;
+    silent.stallBeforeHead = true;
+    server_.setFallback("/data/x", silent);
+    test::LogCapture log;
+
+    const auto future = loader_->load(L"files/big.zip", L"big.zip", false, false);
+    const auto request = loader_->request(L"data/x");
+    const auto download = boost::dynamic_pointer_cast<OnlineFileFuture>(future)->download();
+    ASSERT_TRUE(
+        test::waitUntil([&] { return server_.requestCount() == 2 && download->receivedBytes() == 1000; }));
+
+    const auto start = std::chrono::steady_clock::now();
+    loader_.reset();
+    RecordProperty("destroy_ms", static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                      std::chrono::steady_clock::now() - start)
+                                                      .count()));
+
+    EXPECT_EQ(download->state(), TaskState::Cancelled);
+    EXPECT_EQ(request->state(), TaskState::Cancelled);
+    EXPECT_EQ(server_.requestCount(), 2u);  // no attempt after the abort
+    EXPECT_FALSE(fs::exists(cache() / "big.zip"));
+    EXPECT_TRUE(log.warningTexts().empty()) << wideToUtf8(log.warningTexts().front());
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "net/server_api.h"
 
 #include <chrono>
+#include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "tests/support/run_until_finished.h"
 #include "tests/support/sandbox_root.h"
 #include "tests/support/scripted_http_server.h"
+#include "tests/support/wait_until.h"
 
 namespace qm {
 namespace {
@@ -24,6 +27,20 @@ using test::ScriptedAnswer;
 const std::string kSessionAnswer =
     R"({"session":{"id":"S-1","users":[{"email":"a@x","name":"Ann"},{"email":"b@x","name":"Bob"}],)"
     R"("preferredUser":"nobody"},"other":1})";
+
+// The process's peak resident memory so far, in bytes.
+std::int64_t peakResidentBytes() {
+    std::ifstream status("/proc/self/status");
+    std::string word;
+    while (status >> word) {
+        if (word == "VmHWM:") {
+            std::int64_t kilobytes = 0;
+            status >> kilobytes;
+            return kilobytes * 1024;
+        }
+    }
+    return -1;
+}
 
 class ServerApiTest : public ::testing::Test {
   protected:
@@ -248,6 +265,52 @@ TEST_F(ServerApiTest, AFailedRequestDoesNotDisturbLaterOnes) {
     EXPECT_EQ(failed->state(), TaskState::Failed);
     EXPECT_EQ(done->state(), TaskState::Done);
     EXPECT_EQ(done->session.id, L"S-1");
+}
+
+TEST_F(ServerApiTest, AnEndlessAnswerFailsClearlyWithBoundedMemory) {
+    server_.enqueue("/data/getSession", ScriptedAnswer::endlessBody(R"({"session":{"id":"x"},"pad":")"));
+    ServerApi api(baseUrl());
+    const std::int64_t peakBefore = peakResidentBytes();
+    const auto future = api.getSession(L"SECRET-SESSION", L"", false);
+    waitFor(future);
+
+    ASSERT_EQ(future->state(), TaskState::Failed);
+    EXPECT_EQ(future->request->state(), TaskState::Failed);
+    ASSERT_TRUE(future->error().cause);
+    EXPECT_EQ(future->error().cause->entries.at(0).second,
+              L"Response from " + utf8ToWide(server_.url("/data/getSession")) +
+                  L"?session_id=<redacted> is larger than the limit of 4194304 bytes.");
+    EXPECT_LE(future->request->receivedBytes(), HTTPRequestTask::kMaxResponseBytes);
+    // What was kept, and its growth, stays well within this; an unbounded read would not.
+    EXPECT_LT(peakResidentBytes() - peakBefore, 64 * 1024 * 1024);
+    EXPECT_EQ(server_.requestCount(), 1u);
+}
+
+TEST_F(ServerApiTest, DestroyingTheServiceAbortsARequestWaitingOnAStalledServer) {
+    // A low-speed limit short enough that, were the transfer not aborted, the six attempts of the
+    // series would end within the test's time instead of hanging it.
+    HTTPLimits limits;
+    limits.lowSpeedTime = std::chrono::seconds(5);
+    HTTPSystem http(L"test", limits);
+    ContextScope scope(&http);
+    ScriptedAnswer silent;
+    silent.stallBeforeHead = true;
+    server_.setFallback("/data/getSession", silent);
+    auto api = std::make_unique<ServerApi>(baseUrl());
+    const auto future = api->getSession(L"s", L"", false);
+    ASSERT_TRUE(test::waitUntil([&] { return server_.requestCount() == 1; }));
+
+    const auto start = std::chrono::steady_clock::now();
+    api.reset();
+    RecordProperty("destroy_ms", static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                      std::chrono::steady_clock::now() - start)
+                                                      .count()));
+
+    EXPECT_EQ(future->request->state(), TaskState::Cancelled);
+    // Cancelled before it ran; the worker may still have marked it on its way out.
+    EXPECT_TRUE(future->state() == TaskState::New || future->state() == TaskState::Cancelled)
+        << future->state();
+    EXPECT_EQ(server_.requestCount(), 1u);       // the series was not gone through
 }
 
 }  // namespace

@@ -160,6 +160,13 @@ ScriptedAnswer ScriptedAnswer::partial(std::string_view full, std::size_t first)
     return answer;
 }
 
+ScriptedAnswer ScriptedAnswer::endlessBody(std::string piece) {
+    ScriptedAnswer answer = ok(std::move(piece));
+    answer.sendContentLength = false;
+    answer.endless = true;
+    return answer;
+}
+
 ScriptedAnswer& ScriptedAnswer::header(std::string name, std::string value) {
     headers.emplace_back(std::move(name), std::move(value));
     return *this;
@@ -378,6 +385,11 @@ void ScriptedHttpServer::serve(Connection& connection) {
             if (!connection.sendAll(bytes)) {
                 return;
             }
+        }
+        if (answer.endless && !body.empty() && !chunked) {
+            while (connection.sendAll(body)) {
+            }
+            return;
         }
         if (answer.bodyLimit && *answer.bodyLimit < body.size()) {
             if (answer.afterLimit == ScriptedAnswer::AfterLimit::Stall) {

@@ -50,6 +50,7 @@ struct ScriptedAnswer {
     std::string extraBytes;     // sent right after the body, beyond what Content-Length announced
     std::size_t dripBytes = 0;  // when > 0, the body goes out in pieces of this size...
     std::chrono::milliseconds dripDelay{0};  // ...with this pause before each piece
+    bool endless = false;  // after the body, send it again and again until the client leaves (unchunked)
 
     static ScriptedAnswer ok(std::string body);
     static ScriptedAnswer withStatus(int status, std::string body = {});
@@ -58,6 +59,8 @@ struct ScriptedAnswer {
     // A 206 answer with the bytes of `full` from `first` to its end and a matching
     // "Content-Range: bytes first-(size-1)/size".
     static ScriptedAnswer partial(std::string_view full, std::size_t first);
+    // A 200 answer without a length whose body repeats `piece` for as long as the client reads.
+    static ScriptedAnswer endlessBody(std::string piece);
 
     ScriptedAnswer& header(std::string name, std::string value);
     ScriptedAnswer& closeAfterHead();

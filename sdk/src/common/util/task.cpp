@@ -41,7 +41,7 @@ void Task::execute() {
     }
     try {
         TaskState const next = run();
-        state_.store(isCancelled() ? TaskState::Cancelled : next);
+        state_.store(cancelledState(next));
         return;
     } catch (std::exception const& e) {
         setError(Error(L"Unexpected error.", {{L"Error", utf8ToWide(e.what())}}));
@@ -66,10 +66,17 @@ void Task::runToCompletion() {
     }
 }
 
-void Task::onFinished() {
-    if (isCancelled()) {
-        state_.store(TaskState::Cancelled);
+TaskState Task::cancelledState(TaskState state) const noexcept {
+    // Work that completed stays completed: a cancel that came too late to stop it (a download
+    // already renamed into place) must not make it look undone.
+    if (state == TaskState::Done || !isCancelled()) {
+        return state;
     }
+    return TaskState::Cancelled;
+}
+
+void Task::onFinished() {
+    state_.store(cancelledState(state_.load()));
 }
 
 }  // namespace qm

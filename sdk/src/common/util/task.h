@@ -16,7 +16,7 @@ namespace qm {
 class Task : public boost::enable_shared_from_raw {
   public:
     // Emitted with the task once it has ended. Its first handler, connected by the constructor,
-    // turns the state into Cancelled when the cancel flag is set.
+    // turns the state into Cancelled when the cancel flag is set, unless the task ended Done.
     EventSlot<Task&> finished;
 
     virtual ~Task() = 0;
@@ -29,7 +29,8 @@ class Task : public boost::enable_shared_from_raw {
     // Never returns New.
     virtual TaskState run() = 0;
 
-    // Runs one step, mapping exceptions to an Error and state Failed. For runners only.
+    // Runs one step, mapping exceptions to an Error and state Failed. For runners only. A cancel
+    // flag set while the step ran turns Running or Failed into Cancelled; Done is kept.
     void execute();
 
     // Runs steps on the calling thread until the task has ended, pausing 100 ms (interruptible;
@@ -54,6 +55,8 @@ class Task : public boost::enable_shared_from_raw {
     static constexpr int kRunToCompletionPauseMs = 100;
 
   private:
+    // The state to record for `state` given the cancel flag.
+    TaskState cancelledState(TaskState state) const noexcept;
     void onFinished();
 
     std::atomic<TaskState> state_{TaskState::New};

@@ -120,14 +120,25 @@ TEST(TaskCancel, BeforeTheFirstStepTheStepNeverRuns) {
     EXPECT_EQ(task.runCalls, 0);
 }
 
-TEST(TaskCancel, DuringAStepOverridesTheReturnedState) {
-    for (TaskState const returned : {TaskState::Done, TaskState::Running, TaskState::Failed}) {
-        ScriptedTask task({[returned](ScriptedTask& self) {
+TEST(TaskCancel, DuringAStepOverridesTheReturnedStateExceptDone) {
+    struct Case {
+        TaskState returned;
+        TaskState recorded;
+    };
+    // Done is kept: the work completed before the flag was seen (a download already in place).
+    Case const cases[] = {{TaskState::Done, TaskState::Done},
+                          {TaskState::Running, TaskState::Cancelled},
+                          {TaskState::Failed, TaskState::Cancelled}};
+    for (Case const& c : cases) {
+        SCOPED_TRACE(taskStateName(c.returned));
+        ScriptedTask task({[&c](ScriptedTask& self) {
             self.cancel();
-            return returned;
+            return c.returned;
         }});
         task.execute();
-        EXPECT_EQ(task.state(), TaskState::Cancelled);
+        EXPECT_EQ(task.state(), c.recorded);
+        task.finished.emit(task);
+        EXPECT_EQ(task.state(), c.recorded);
         EXPECT_TRUE(task.error().empty());
     }
 }
@@ -145,16 +156,17 @@ TEST(TaskCancel, AThrowingStepFailsEvenWhenCancelledUntilFinishedIsEmitted) {
     EXPECT_EQ(task.error().entries.at(1).second, L"late");
 }
 
-TEST(TaskFinished, FirstHandlerShowsACancelledTaskAsCancelledToLaterHandlers) {
+TEST(TaskFinished, FirstHandlerShowsACancelledFailureAsCancelledToLaterHandlers) {
     // The self-owned first handler must survive a shared pointer taking over the task.
-    std::vector<boost::shared_ptr<ScriptedTask>> tasks{boost::make_shared<ScriptedTask>(),
-                                                       boost::shared_ptr<ScriptedTask>(new ScriptedTask())};
+    std::vector<boost::shared_ptr<ScriptedTask>> tasks{
+        boost::make_shared<ScriptedTask>(std::deque<ScriptedTask::Step>{returns(TaskState::Failed)}),
+        boost::shared_ptr<ScriptedTask>(new ScriptedTask({returns(TaskState::Failed)}))};
     for (auto& task : tasks) {
         EventTokenProvider observer;
         TaskState seen = TaskState::New;
         task->finished.connect(observer.eventToken(), [&](Task& t) { seen = t.state(); });
         task->execute();
-        ASSERT_EQ(task->state(), TaskState::Done);
+        ASSERT_EQ(task->state(), TaskState::Failed);
         task->cancel();
         task->finished.emit(*task);
         EXPECT_EQ(seen, TaskState::Cancelled);
