@@ -1,5 +1,6 @@
 #include "app/program_entry.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -12,6 +13,7 @@
 #include "sdk/src/common/util/logging.h"
 #include "sdk/src/common/util/root_prefix.h"
 #include "sdk/src/common/util/utf.h"
+#include "sdk/src/common/util/warning_echo.h"
 
 namespace qm {
 
@@ -34,6 +36,11 @@ int programMain(const std::vector<std::string>& argv) {
     if (const std::optional<std::size_t> at = findCommandClientOption(argv))
         return runCommandClient(
             std::vector<std::string>(argv.begin() + static_cast<std::ptrdiff_t>(*at) + 1, argv.end()));
+
+    // Quiet mode has no window: from here on every warning also goes to standard error.
+    std::optional<WarningEcho> echo;
+    if (std::find(argv.begin() + 1, argv.end(), "--quiet") != argv.end())
+        echo.emplace();
 
     std::vector<std::wstring> arguments;
     for (std::size_t i = 1; i < argv.size(); ++i)

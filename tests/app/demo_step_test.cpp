@@ -13,8 +13,15 @@ namespace {
 
 namespace fs = boost::filesystem;
 
+// This file's path; a build that records it relative to the build folder (a compiler cache with a base
+// folder does) has the bundle two levels below that folder.
+fs::path sourceFile() {
+    const fs::path file(__FILE__);
+    return file.is_absolute() ? file : fs::path(QM_APP_BUNDLE).parent_path().parent_path() / file;
+}
+
 TEST(DemoStepTest, InstallsTheSamplePluginsFromThePayload) {
-    const fs::path demo = fs::path(__FILE__).parent_path().parent_path().parent_path() / "scripts" / "demo";
+    const fs::path demo = sourceFile().parent_path().parent_path().parent_path() / "scripts" / "demo";
     const test::TempFolder sandbox("qm-demo-");
 
     const test::RunResult result = test::runCommand({demo.string(), QM_APP_BUNDLE, sandbox.path().string()});
@@ -38,7 +45,13 @@ TEST(DemoStepTest, InstallsTheSamplePluginsFromThePayload) {
     EXPECT_TRUE(fs::is_regular_file(data / "presets/reed-synth/Factory Presets/Init.qmpreset"));
     // The preview release is not installed and AAX stays off.
     EXPECT_FALSE(fs::exists(root / "Library/Application Support/Avid"));
-    EXPECT_NE(result.output.find("ReedSynth.vst3"), std::string::npos);  // what went where is listed
+    // What went where is listed, with paths that show they lie in the sandbox.
+    EXPECT_NE(result.output.find("== Installed inside the sandbox " + root.string()), std::string::npos)
+        << result.output;
+    EXPECT_NE(result.output.find("VST3: " + (root / "Library/Audio/Plug-Ins/VST3/Quillmarsh").string() +
+                                 "\n    MarshVerb.vst3\n    ReedSynth.vst3\n"),
+              std::string::npos)
+        << result.output;
 }
 
 }  // namespace
