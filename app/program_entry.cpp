@@ -1,6 +1,10 @@
 #include "app/program_entry.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -16,6 +20,20 @@
 #include "sdk/src/common/util/warning_echo.h"
 
 namespace qm {
+namespace {
+
+// A descriptor 0 to 2 that the program was started without would be handed out by the next open: the
+// warnings meant for standard error would then go into the log file or the lock. /dev/null takes the
+// place instead.
+void openMissingStandardDescriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        // The lowest free descriptor is this one: those below it are open by now.
+        if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF)
+            (void)::open("/dev/null", O_RDWR);
+    }
+}
+
+}  // namespace
 
 int runCommandClient(const std::vector<std::string>& words) {
     const std::optional<CommandClientArguments> parsed = parseCommandClientArguments(words);
@@ -31,6 +49,7 @@ int runCommandClient(const std::vector<std::string>& words) {
 }
 
 int programMain(const std::vector<std::string>& argv) {
+    openMissingStandardDescriptors();
     // Info lines and warnings; "--logInfo" asks for this same level, so it needs no handling here.
     logLevel = 2;
     if (const std::optional<std::size_t> at = findCommandClientOption(argv))

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <boost/filesystem/directory.hpp>
 #include <boost/filesystem/operations.hpp>
 #include <fstream>
 #include <memory>
@@ -84,14 +85,18 @@ class InstallerProgramTest : public ::testing::Test {
         fs::permissions(file, fs::perms(0644));
     }
 
-    // Runs the bundle's executable in the sandbox without a display, so nothing waits for a window.
-    // With stderrOnly the output is what the program wrote to standard error alone; as another
-    // user when a uid is given.
-    RunResult runProgram(const std::vector<std::string>& arguments, bool stderrOnly = false,
+    // How the program's standard error is seen: mixed with its output, alone, or closed.
+    enum class Stderr { Mixed, Alone, Closed };
+
+    // Runs the bundle's executable in the sandbox without a display, so nothing waits for a window;
+    // as another user when a uid is given.
+    RunResult runProgram(const std::vector<std::string>& arguments, Stderr stderrSeen = Stderr::Mixed,
                          std::optional<uid_t> uid = std::nullopt) const {
         std::vector<std::string> command;
-        if (stderrOnly)
+        if (stderrSeen == Stderr::Alone)
             command = {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>&1 >/dev/null"};
+        if (stderrSeen == Stderr::Closed)
+            command = {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>&-"};
         command.push_back((bundle() / "Contents/MacOS/Quillmarsh Installer").string());
         command.insert(command.end(), arguments.begin(), arguments.end());
         test::RunOptions options;
@@ -232,7 +237,7 @@ TEST_F(InstallerProgramTest, ExitCodesOfUnattendedRuns) {
         const bool hideBeta = std::string(c.name) == "failed download";
         if (hideBeta)
             fs::rename(betaPackage, betaPackage.string() + ".hidden");
-        const RunResult run = runProgram(c.arguments, true);
+        const RunResult run = runProgram(c.arguments, Stderr::Alone);
         if (hideBeta)
             fs::rename(betaPackage.string() + ".hidden", betaPackage);
         EXPECT_TRUE(run.exitedWith(c.exitCode)) << c.name << ": " << run.exitCode << "\n" << run.output;
@@ -249,7 +254,8 @@ TEST_F(InstallerProgramTest, ExitCodesOfUnattendedRuns) {
 }
 
 TEST_F(InstallerProgramTest, QuietInstallOfAnUnknownPluginSaysWhyOnStandardErrorAndExitsWithOne) {
-    const RunResult run = runProgram({"--skipUpdate", "--quiet", "install", "--plugins", "Nope"}, true);
+    const RunResult run =
+        runProgram({"--skipUpdate", "--quiet", "install", "--plugins", "Nope"}, Stderr::Alone);
     ASSERT_TRUE(run.exitedWith(1)) << run.exitCode << "\n" << run.output;
     EXPECT_TRUE(contains(run.output, "] Unknown plugin: \"Nope\"\n")) << run.output;
     const std::string reason = lastLine(run.output);
@@ -258,8 +264,23 @@ TEST_F(InstallerProgramTest, QuietInstallOfAnUnknownPluginSaysWhyOnStandardError
     expectOnlyWarningAndReasonLines(run.output);
 }
 
+// Started without a standard error, the program must not write its warnings into whatever file the
+// next open hands that descriptor to (the lock, the log).
+TEST_F(InstallerProgramTest, WarningsWithoutAStandardErrorGoNowhereElse) {
+    const RunResult run =
+        runProgram({"--skipUpdate", "--quiet", "install", "--plugins", "Nope"}, Stderr::Closed);
+    ASSERT_TRUE(run.exitedWith(1)) << run.exitCode << "\n" << run.output;
+    EXPECT_TRUE(contains(logText(), "Unknown plugin: \"Nope\""));
+    for (fs::recursive_directory_iterator it(root()), end; it != end; ++it) {
+        if (!fs::is_regular_file(it->symlink_status()))
+            continue;
+        const std::string text = test::readFileText(it->path());
+        EXPECT_FALSE(contains(text, "Warning: ") || contains(text, "Exit code 1: ")) << it->path();
+    }
+}
+
 TEST_F(InstallerProgramTest, WithoutQuietAndWithoutAWindowTheProgramSaysSoOnStandardError) {
-    const RunResult run = runProgram({"--skipUpdate"}, true);
+    const RunResult run = runProgram({"--skipUpdate"}, Stderr::Alone);
     EXPECT_TRUE(run.exitedWith(0)) << run.exitCode << "\n" << run.output;
     EXPECT_EQ(run.output,
               "Warning: The installer window is not available in this build; use --quiet for an unattended "
@@ -274,8 +295,8 @@ TEST_F(InstallerProgramTest, NonRootUserWithoutElevationCommandIsToldAdministrat
         GTEST_SKIP() << "an elevation command is installed here: " << elevationCommandPath();
     fs::remove_all(dataFolder());
     fs::permissions(dataFolder().parent_path(), fs::perms(0755));
-    const RunResult run = runProgram({"--skipUpdate", "--quiet", "install", "--plugins", "alpha"}, true,
-                                     test::kUnprivilegedUid);
+    const RunResult run = runProgram({"--skipUpdate", "--quiet", "install", "--plugins", "alpha"},
+                                     Stderr::Alone, test::kUnprivilegedUid);
     EXPECT_TRUE(run.exitedWith(255)) << run.exitCode << "\n" << run.output;
     EXPECT_TRUE(contains(run.output, "Could not create Quillmarsh folder [ "));
     EXPECT_TRUE(
@@ -289,7 +310,8 @@ TEST_F(InstallerProgramTest, NonRootUserWithoutElevationCommandIsToldAdministrat
 TEST_F(InstallerProgramTest, DataFolderThatCannotBeCreatedIsFatal) {
     fs::remove_all(dataFolder());
     std::ofstream(dataFolder().string()) << "a file in the way";
-    const RunResult run = runProgram({"--skipUpdate", "--quiet", "install", "--plugins", "alpha"}, true);
+    const RunResult run =
+        runProgram({"--skipUpdate", "--quiet", "install", "--plugins", "alpha"}, Stderr::Alone);
     EXPECT_TRUE(run.exitedWith(255)) << run.exitCode << "\n" << run.output;
     // In quiet mode the box, like every warning, is one line on standard error.
     EXPECT_TRUE(
