@@ -239,7 +239,6 @@ void Updater::decide() {
         logInfo(decision.webLine);
     }
     if (decision.source == UpdateSource::WebArchive) {
-        logInfo(L"Copying new version...");
         if (stageArchive(archive->get(), locations) && stagedVersionIs(locations, check.webVersion)) {
             written = putStagedCopyInPlace(locations, found);
             failed = !written;
@@ -255,7 +254,6 @@ void Updater::decide() {
         logInfo(decision.bundleLine);
     }
     if (decision.source == UpdateSource::RunningBundle) {
-        logInfo(L"Copying new version...");
         written = stageBundleCopy(paths_.appBundle, locations) && putStagedCopyInPlace(locations, found);
         failed = !written;
     }

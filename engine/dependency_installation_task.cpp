@@ -38,9 +38,13 @@ DependencyInstallationTask::DependencyInstallationTask(CommandClient& commandCli
       packageFile_(std::move(packageFile)),
       package_(packageFile_, true) {}
 
+// A failed task's Error is logged by the ErrorHandler the executor reports it to; only an Error that
+// nobody reports is logged here, so each failure is logged once.
 TaskState DependencyInstallationTask::fail(Error error, TaskState state) {
     setError(std::move(error));
-    logWarning(this->error().describe());
+    if (state != TaskState::Failed) {
+        logWarning(this->error().describe());
+    }
     return state;
 }
 
@@ -85,7 +89,9 @@ TaskState DependencyInstallationTask::run() {
     unzip->runToCompletion();
     if (!unzip->error().empty()) {
         setError(Error(installFailed).setCause(unzip->error()));
-        logWarning(error().describe());
+        if (unzip->state() != TaskState::Failed) {
+            logWarning(error().describe());
+        }
     }
     if (unzip->state() == TaskState::Done) {
         writeMarker(marker);

@@ -35,9 +35,10 @@ PluginInstallationTask::PluginInstallationTask(CommandClient& commandClient, std
       location_(std::move(location)),
       package_(packageFile_, true) {}
 
+// Not logged here: the executor hands a failed task's Error to the ErrorHandler in force, which logs
+// it, so each failure is logged once.
 TaskState PluginInstallationTask::fail(Error error) {
     setError(std::move(error));
-    logWarning(this->error().describe());
     return TaskState::Failed;
 }
 

@@ -6,7 +6,6 @@
 #include "engine/release_index.h"
 #include "net/data_loader.h"
 #include "sdk/src/common/util/context_scope.h"
-#include "sdk/src/common/util/logging.h"
 #include "sdk/src/common/util/task_wait.h"
 
 namespace qm {
@@ -21,9 +20,10 @@ boost::shared_ptr<PluginReloadTask> PluginReloadTask::create(Configuration confi
 
 PluginReloadTask::PluginReloadTask(Configuration configuration) : configuration_(std::move(configuration)) {}
 
+// Not logged here: the repository reports the failure ("Could not load plugin information.", with
+// this Error as its cause) to the ErrorHandler, or logs it when none is registered.
 TaskState PluginReloadTask::fail(Error error) {
     setError(std::move(error));
-    logWarning(this->error().describe());
     return TaskState::Failed;
 }
 

@@ -7,7 +7,6 @@
 #include "engine/command_task.h"
 #include "engine/path_component.h"
 #include "engine/user_bank_folder.h"
-#include "sdk/src/common/util/logging.h"
 #include "sdk/src/common/util/task_wait.h"
 
 namespace qm {
@@ -47,9 +46,9 @@ TaskState PresetInstallationTask::run() {
     waitForTaskEnd(*future, std::chrono::milliseconds(20));
     const TaskState loaded = future->state();
     if (loaded == TaskState::Failed || loaded == TaskState::Cancelled) {
+        // Logged by the ErrorHandler the executor reports the failed task to.
         setError(
             Error(L"Could not load factory presets for " + displayName_ + L".").setCause(future->error()));
-        logWarning(error().describe());
         return TaskState::Failed;
     }
     if (loaded != TaskState::Done) {

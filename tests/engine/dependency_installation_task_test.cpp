@@ -129,7 +129,8 @@ TEST_F(DependencyInstallationTaskTest, OldFolderThatCannotBeDeletedFailsWithoutM
 
     EXPECT_EQ(task->state(), TaskState::Failed);
     EXPECT_EQ(messageOf(task->error()), L"Could not install additional files (Shared).");
-    EXPECT_EQ(log.countContaining(L"Could not install additional files (Shared)."), 1);
+    // Logged once, by the ErrorHandler the executor reports the task to.
+    EXPECT_EQ(log.countContaining(L"Could not install additional files (Shared)."), 0);
     EXPECT_FALSE(fs::exists(folder_ / "lib/shared.dat"));
     EXPECT_EQ(readFileText(marker_), "Shared-1.zip");
 }
@@ -162,7 +163,7 @@ TEST_F(DependencyInstallationTaskTest, FailedLoadOrUnzipLeavesNoMarker) {
         EXPECT_EQ(task->state(), TaskState::Failed);
         EXPECT_EQ(messageOf(task->error()), c.message);
         EXPECT_TRUE(task->error().cause);
-        EXPECT_EQ(log.countContaining(c.message), 1);
+        EXPECT_EQ(log.countContaining(c.message), 0);  // left to the ErrorHandler
         EXPECT_FALSE(fs::exists(fs::symlink_status(marker_)));
         EXPECT_NE(task->missingFilesText(), L"");
     }

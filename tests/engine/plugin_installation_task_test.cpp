@@ -171,7 +171,8 @@ TEST_F(PluginInstallationTaskTest, FailedOrStaleDownloadsFailBeforeTouchingTheOl
         EXPECT_EQ(messageOf(task->error()), c.message);
         ASSERT_TRUE(task->error().cause);
         EXPECT_EQ(causeMessageOf(task->error()), c.cause);
-        EXPECT_EQ(log.countContaining(c.message), 1);
+        // The ErrorHandler the executor reports the task to logs it, once; the task does not.
+        EXPECT_EQ(log.countContaining(c.message), 0);
         EXPECT_EQ(log.countContaining(L"Executing command: "), 0);
         EXPECT_EQ(readFileText(folder.path() / subFolder / "Foo.vst3/Contents/old.txt"), "old");
     }

@@ -14,6 +14,7 @@
 #include "platform/linux/unique_fd.h"
 #include "sdk/src/common/util/paths.h"
 #include "sdk/src/common/util/utf.h"
+#include "sdk/src/common/util/warning_echo.h"
 #include "sdk/src/common/util/world_writable.h"
 
 namespace qm {
@@ -91,8 +92,10 @@ void logInfo(std::wstring_view text) {
 }
 
 void logWarning(std::wstring_view text) {
-    if (logLevel.load(std::memory_order_relaxed) >= 1)
+    if (logLevel.load(std::memory_order_relaxed) >= 1) {
         writeAtLevel(LogSeverity::Warning, text);
+        echoWarning(text);
+    }
 }
 
 const std::wstring& logProcessTag() {

@@ -26,7 +26,7 @@ inline constexpr std::uint64_t kLogFileSizeLimit = 10'000'000;
 
 // Writes text at info level (logLevel >= 2).
 void logInfo(std::wstring_view text);
-// Writes text at warning level (logLevel >= 1).
+// Writes text at warning level (logLevel >= 1); also to standard error while a WarningEcho lives.
 void logWarning(std::wstring_view text);
 
 // The bundle's file name, a blank and the process id; made once, at the first use.
