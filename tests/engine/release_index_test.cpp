@@ -245,5 +245,90 @@ TEST(ReleaseIndexTest, ABrokenReleaseEntryFailsTheWholeIndex) {
     EXPECT_THROW(ReleaseIndex::read("{\"releases\": [}"), boost::property_tree::json_parser_error);
 }
 
+TEST(ReleaseIndexTest, MalformedIndexesFailWithTheReadersTexts) {
+    struct Case {
+        std::string json;
+        std::string error;
+    };
+    const std::string ok = R"({"version": 1, "date": 0, "notes": ""})";
+    const Case cases[] = {
+        // Not JSON: the text names the line.
+        {"", "<unspecified file>(1): expected value"},
+        {" \n\t\r\n ", "<unspecified file>(3): expected value"},
+        {R"({"releases": [})", "<unspecified file>(1): expected value"},
+        {"{\"releases\": [\n{\"version\": 1 \"date\": 0}]}", "<unspecified file>(2): expected '}' or ','"},
+        {R"({"releases" []})", "<unspecified file>(1): expected ':'"},
+        {"{releases: []}", "<unspecified file>(1): expected key string"},
+        {R"({"releases": [1 2]})", "<unspecified file>(1): expected ']' or ','"},
+        {R"({"releases": tru})", "<unspecified file>(1): expected 'true'"},
+        {R"({"a": fals})", "<unspecified file>(1): expected 'false'"},
+        {R"({"a": nul})", "<unspecified file>(1): expected 'null'"},
+        {R"({"a": -})", "<unspecified file>(1): expected digits after -"},
+        {R"({"a": 1.})", "<unspecified file>(1): need at least one digit after '.'"},
+        {R"({"a": 1e+})", "<unspecified file>(1): need at least one digit in exponent"},
+        {R"({"a": 01})", "<unspecified file>(1): expected '}' or ','"},
+        {R"({"a": "abc})", "<unspecified file>(1): unterminated string"},
+        {R"({"a": "\x"})", "<unspecified file>(1): invalid escape sequence"},
+        {R"({"a": "\u12"})", "<unspecified file>(1): invalid escape sequence"},
+        {R"({"a": "\udc00"})", "<unspecified file>(1): invalid codepoint, stray low surrogate"},
+        {R"({"a": "\ud800"})", "<unspecified file>(1): invalid codepoint, stray high surrogate"},
+        {R"({"a": "\ud800\n"})", "<unspecified file>(1): expected codepoint reference after high surrogate"},
+        {R"({"a": "\ud800\u0041"})", "<unspecified file>(1): expected low surrogate after high surrogate"},
+        {"{\"a\": \"tab\there\"}", "<unspecified file>(1): invalid code sequence"},
+        {"{\"a\": \"\x80\"}", "<unspecified file>(1): invalid code sequence"},
+        {"{\"a\": \"\xC3\"}", "<unspecified file>(1): invalid code sequence"},
+        {"{\"a\": \"\xF8\x88\x80\x80\x80\"}", "<unspecified file>(1): invalid code sequence"},
+        {R"({"releases": []} x)", "<unspecified file>(1): garbage after data"},
+        {R"({"releases": []}})", "<unspecified file>(1): garbage after data"},
+        {R"({"a": [1,]})", "<unspecified file>(1): expected value"},
+        {R"({"a": 1,})", "<unspecified file>(1): expected key string"},
+        {R"({"releases": [)", "<unspecified file>(1): expected value"},
+        {R"({"releases": [{})", "<unspecified file>(1): expected ']' or ','"},
+        {"{\n\"releases\": [\n" + ok + "\n]\n", "<unspecified file>(5): expected '}' or ','"},
+        // A first byte of EF drops the first three bytes, whatever they are.
+        {"\xEF{\"releases\": []}", "<unspecified file>(1): expected value"},
+        // Not JSON anywhere wins over a release entry that does not read.
+        {R"({"releases": [{"date": 0, "notes": ""}, x]})", "<unspecified file>(1): expected value"},
+        {R"({"releases": [{"version": "a", "date": 0, "notes": ""}], "b": [1 2]})",
+         "<unspecified file>(1): expected ']' or ','"},
+        // A release entry without a required key, or with a value that does not convert.
+        {R"({"releases": [{"date": 0, "notes": ""}]})", "No such node (version)"},
+        {R"({"releases": [{"version": 1, "notes": ""}]})", "No such node (date)"},
+        {R"({"releases": [{"version": 1, "date": 0}]})", "No such node (notes)"},
+        {R"({"releases": [5]})", "No such node (version)"},
+        {R"({"releases": [[1, 2]]})", "No such node (version)"},
+        {R"({"rel\u0065ases": {"x": {"Version": 1, "date": 0, "notes": ""}}})", "No such node (version)"},
+        {R"({"releases": [{"version": "abc", "date": 0, "notes": ""}]})", "Release version is not a number: abc"},
+        {R"({"releases": [{"version": 1.5, "date": 0, "notes": ""}]})", "Release version is not a number: 1.5"},
+        {R"({"releases": [{"version": true, "date": 0, "notes": ""}]})", "Release version is not a number: true"},
+        {R"({"releases": [{"version": null, "date": 0, "notes": ""}]})", "Release version is not a number: null"},
+        {R"({"releases": [{"version": {"a": 1}, "date": 0, "notes": ""}]})", "Release version is not a number: "},
+        {R"({"releases": [{"version": -1, "date": 0, "notes": ""}]})", "Release version is not a number: -1"},
+        {R"({"releases": [{"version": "\u0031x", "date": 0, "notes": ""}]})", "Release version is not a number: 1x"},
+        {R"({"releases": [{"version": 4294967296, "date": 0, "notes": ""}]})",
+         "Release version out of range: 4294967296"},
+        {R"({"releases": [{"version": 1, "date": 1e3, "notes": ""}]})", "Release date is not a number: 1e3"},
+        {R"({"releases": [{"version": 1, "date": 99999999999999999999, "notes": ""}]})",
+         "Release date out of range: 99999999999999999999"},
+        {R"({"releases": [{"version": 1, "date": 9223372036854775807, "notes": ""}]})",
+         "Release date out of range: 9223372036854775807"},
+        // The first of repeated keys counts; the version is read before the date.
+        {R"({"releases": [{"version": "x", "version": 1, "date": 0, "notes": ""}]})",
+         "Release version is not a number: x"},
+        {R"({"releases": [{"notes": "", "date": "soon", "version": "later"}]})",
+         "Release version is not a number: later"},
+        {R"({"releases": [)" + ok + R"(, {"version": 2, "date": "x", "notes": ""}]})",
+         "Release date is not a number: x"},
+    };
+    for (const Case& c : cases) {
+        try {
+            ReleaseIndex::read(c.json);
+            ADD_FAILURE() << "read: " << c.json;
+        } catch (const std::exception& e) {
+            EXPECT_EQ(std::string(e.what()), c.error) << c.json;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace qm
