@@ -4,6 +4,7 @@
 
 #include <boost/property_tree/json_parser.hpp>
 #include <set>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -34,6 +35,13 @@ const Plugin& pluginOf(const ReleaseIndex& index, const std::wstring& id) {
         }
     }
     throw std::runtime_error("no such plug-in");
+}
+
+boost::property_tree::ptree parseJson(const std::string& json) {
+    std::istringstream in(json);
+    boost::property_tree::ptree tree;
+    boost::property_tree::read_json(in, tree);
+    return tree;
 }
 
 // One release entry holding the given package entries.
@@ -212,8 +220,9 @@ TEST(ReleaseIndexTest, RemembersThePluginsOfTheFirstHighestVersionForTheWriteBac
             continue;
         }
         ASSERT_TRUE(read.newestPlugins) << c.expectedId;
-        ASSERT_EQ(read.newestPlugins->size(), 1u);
-        EXPECT_EQ(read.newestPlugins->front().second.get<std::string>("id"), c.expectedId);
+        const boost::property_tree::ptree plugins = parseJson(*read.newestPlugins);
+        ASSERT_EQ(plugins.size(), 1u);
+        EXPECT_EQ(plugins.front().second.get<std::string>("id"), c.expectedId);
     }
 }
 
