@@ -146,9 +146,11 @@ class Reader {
         return kind;
     }
 
-    std::string_view string(const char* begin) {
+    // The string whose text starts at begin; ends: where it must end (after its closing quote).
+    std::string_view string(const char* begin, const char* ends = nullptr) {
         std::string_view content;
-        if (!readJsonString(begin, end_, content, scratch_)) {
+        const std::optional<const char*> stop = readJsonString(begin, end_, content, scratch_);
+        if (!stop || (ends != nullptr && *stop != ends)) {
             notJson();
         }
         if (content.data() == scratch_.data()) {
@@ -159,12 +161,25 @@ class Reader {
 
     std::string_view key(od::field& field) { return string(field.key().raw()); }
 
+    // A scalar is left for the iterator to skip, and its skipping takes whatever follows for more of
+    // the value: so what follows is checked here to be the end of one.
+    std::string_view scalarToken(od::value& value) const {
+        const std::string_view token = value.raw_json_token();
+        const char* after = token.data() + token.size();
+        if (after >= end_ || (*after != ',' && *after != '}' && *after != ']')) {
+            notJson();
+        }
+        return trimmedToken(token);
+    }
+
     std::string_view text(od::value value, std::size_t depth) {
         switch (type(value.type())) {
-            case od::json_type::string:
-                return string(value.raw_json_token().data() + 1);
+            case od::json_type::string: {
+                const std::string_view token = scalarToken(value);
+                return string(token.data() + 1, token.data() + token.size());
+            }
             case od::json_type::number: {
-                const std::string_view token = trimmedToken(value.raw_json_token());
+                const std::string_view token = scalarToken(value);
                 if (!isJsonNumber(token)) {
                     notJson();
                 }
@@ -172,7 +187,7 @@ class Reader {
             }
             case od::json_type::boolean:
             case od::json_type::null: {
-                const std::string_view token = trimmedToken(value.raw_json_token());
+                const std::string_view token = scalarToken(value);
                 if (token != "true" && token != "false" && token != "null") {
                     notJson();
                 }
