@@ -31,11 +31,12 @@ TEST(PluginIndexFileTest, WritesThePluginsArrayCompactWithEveryScalarAsText) {
         {"id" : "core" , "list": [ 1 ,2], "empty": [], "nothing": {}}])");
 
     const std::string written = test::readFileText(file);
-    EXPECT_EQ(written,
-              R"({"plugins":[{"id":"synth","free":"true","order":"-3.5e+2","formats":["au","vst3"],"none":"null",)"
-              R"("displayName":"S\u00fc\u00df \"\u266b\" [a, b]: {c}","off":"false"},)"
-              R"({"id":"core","list":["1","2"],"empty":[],"nothing":{}}]})"
-              "\n");
+    EXPECT_EQ(
+        written,
+        R"({"plugins":[{"id":"synth","free":"true","order":"-3.5e+2","formats":["au","vst3"],"none":"null",)"
+        R"("displayName":"S\u00fc\u00df \"\u266b\" [a, b]: {c}","off":"false"},)"
+        R"({"id":"core","list":["1","2"],"empty":[],"nothing":{}}]})"
+        "\n");
     // Still JSON, with the same texts.
     std::istringstream in(written);
     pt::ptree tree;

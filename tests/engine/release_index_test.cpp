@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/json_grammar.h"
+
 namespace qm {
 namespace {
 
@@ -226,6 +228,61 @@ TEST(ReleaseIndexTest, RemembersThePluginsOfTheFirstHighestVersionForTheWriteBac
     }
 }
 
+TEST(ReleaseIndexTest, KeepsThePluginsValueOfTheNewestReleaseAsItsText) {
+    struct Case {
+        std::string value;
+        std::string expected;  // the text kept
+    };
+    const Case cases[] = {
+        {"[ {\"id\": \"a\", \"n\": [1, 2]} ,\n {\"id\": \"b]\\\"}\"} ]",
+         "[ {\"id\": \"a\", \"n\": [1, 2]} ,\n {\"id\": \"b]\\\"}\"} ]"},
+        {"{\"x\": {\"id\": \"a\"}}", "{\"x\": {\"id\": \"a\"}}"},
+        {"[]", "[]"},
+        {"5 ", "5"},
+        {"\"text\"", "\"text\""},
+    };
+    for (const Case& c : cases) {
+        const ReleaseIndex read = ReleaseIndex::read(
+            index({release(1, package("old")), R"({"version": 2, "date": 0, "notes": "", "plugins": )" +
+                                                   c.value + R"(, "later": true})"}));
+        ASSERT_TRUE(read.newestPlugins) << c.value;
+        EXPECT_EQ(*read.newestPlugins, c.expected);
+    }
+}
+
+TEST(ReleaseIndexTest, RefusesWhatThePropertyTreeReaderLetThrough) {
+    const auto nested = [](std::size_t depth) {
+        // Containers open at once: the document, "releases" (empty) and the rest.
+        return "{\"releases\": [], \"deep\": " + std::string(depth - 1, '[') + std::string(depth - 1, ']') +
+               "}";
+    };
+    struct Case {
+        std::string json;
+        std::string error;  // empty: read
+    };
+    const Case cases[] = {
+        // Nesting is bounded; the old reader recursed per level and overflowed its stack.
+        {nested(kMaxJsonDepth), ""},
+        {nested(kMaxJsonDepth + 1), "<unspecified file>(1): nesting too deep"},
+        {"{\"releases\": [\n" + release(1, package("p", ", \"x\": " + std::string(100000, '['))) + "]}",
+         "<unspecified file>(2): nesting too deep"},
+        // UTF-8 must be well-formed: overlong forms, surrogates and values above U+10FFFF are refused.
+        {"{\"releases\": [], \"a\": \"\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xB9\"}", ""},
+        {"{\"releases\": [], \"a\": \"\xC0\xAF\"}", "<unspecified file>(1): invalid code sequence"},
+        {"{\"releases\": [], \"a\": \"\xE0\x80\xAF\"}", "<unspecified file>(1): invalid code sequence"},
+        {"{\"releases\": [],\n\"a\": \"\xED\xA0\x80\"}", "<unspecified file>(2): invalid code sequence"},
+        {"{\"releases\": [], \"a\": \"\xF4\x90\x80\x80\"}", "<unspecified file>(1): invalid code sequence"},
+    };
+    for (const Case& c : cases) {
+        try {
+            ReleaseIndex::read(c.json);
+            EXPECT_EQ(c.error, "") << c.json.substr(0, 80);
+        } catch (const boost::property_tree::json_parser_error& e) {
+            EXPECT_EQ(std::string(e.what()), c.error) << c.json.substr(0, 80);
+        }
+    }
+}
+
 TEST(ReleaseIndexTest, NoReleasesGivesAnEmptyCatalogue) {
     for (const std::string json : {R"({})", R"({"releases": []})", R"({"releases": "none"})"}) {
         const ReleaseIndex read = ReleaseIndex::read(json);
@@ -307,13 +364,19 @@ TEST(ReleaseIndexTest, MalformedIndexesFailWithTheReadersTexts) {
         {R"({"releases": [5]})", "No such node (version)"},
         {R"({"releases": [[1, 2]]})", "No such node (version)"},
         {R"({"rel\u0065ases": {"x": {"Version": 1, "date": 0, "notes": ""}}})", "No such node (version)"},
-        {R"({"releases": [{"version": "abc", "date": 0, "notes": ""}]})", "Release version is not a number: abc"},
-        {R"({"releases": [{"version": 1.5, "date": 0, "notes": ""}]})", "Release version is not a number: 1.5"},
-        {R"({"releases": [{"version": true, "date": 0, "notes": ""}]})", "Release version is not a number: true"},
-        {R"({"releases": [{"version": null, "date": 0, "notes": ""}]})", "Release version is not a number: null"},
-        {R"({"releases": [{"version": {"a": 1}, "date": 0, "notes": ""}]})", "Release version is not a number: "},
+        {R"({"releases": [{"version": "abc", "date": 0, "notes": ""}]})",
+         "Release version is not a number: abc"},
+        {R"({"releases": [{"version": 1.5, "date": 0, "notes": ""}]})",
+         "Release version is not a number: 1.5"},
+        {R"({"releases": [{"version": true, "date": 0, "notes": ""}]})",
+         "Release version is not a number: true"},
+        {R"({"releases": [{"version": null, "date": 0, "notes": ""}]})",
+         "Release version is not a number: null"},
+        {R"({"releases": [{"version": {"a": 1}, "date": 0, "notes": ""}]})",
+         "Release version is not a number: "},
         {R"({"releases": [{"version": -1, "date": 0, "notes": ""}]})", "Release version is not a number: -1"},
-        {R"({"releases": [{"version": "\u0031x", "date": 0, "notes": ""}]})", "Release version is not a number: 1x"},
+        {R"({"releases": [{"version": "\u0031x", "date": 0, "notes": ""}]})",
+         "Release version is not a number: 1x"},
         {R"({"releases": [{"version": 4294967296, "date": 0, "notes": ""}]})",
          "Release version out of range: 4294967296"},
         {R"({"releases": [{"version": 1, "date": 1e3, "notes": ""}]})", "Release date is not a number: 1e3"},
