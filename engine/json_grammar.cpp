@@ -1,5 +1,6 @@
 #include "engine/json_grammar.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -344,14 +345,10 @@ std::optional<const char*> readJsonString(const char* begin, const char* end, st
     if (quote == nullptr) {
         return std::nullopt;
     }
-    // No early exit: the compiler turns this loop into wide compares.
-    bool plain = true;
-    for (const char* p = begin; p != quote; ++p) {
-        const auto c = static_cast<unsigned char>(*p);
-        plain &= (c >= 0x20) & (c != '\\');
-    }
-    if (plain) {
-        content = std::string_view(begin, static_cast<std::size_t>(quote - begin));
+    const auto length = static_cast<std::size_t>(quote - begin);
+    if (std::memchr(begin, '\\', length) == nullptr &&
+        std::find_if(begin, quote, [](char c) { return static_cast<unsigned char>(c) < 0x20; }) == quote) {
+        content = std::string_view(begin, length);
         return quote + 1;
     }
 

@@ -48,6 +48,19 @@ std::string_view trimmedToken(std::string_view token) {
     return token;
 }
 
+// utf8ToWide with one allocation for the ASCII text that nearly every catalogue value is.
+std::wstring wide(std::string_view text) {
+    std::wstring out(text.size(), L'\0');
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x80) {
+            return utf8ToWide(text);
+        }
+        out[i] = static_cast<wchar_t>(c);
+    }
+    return out;
+}
+
 [[noreturn]] void noSuchNode(const char* key) {
     throw boost::property_tree::ptree_bad_path("No such node", boost::property_tree::ptree::path_type(key));
 }
@@ -376,7 +389,7 @@ class Reader {
         if (!fields.notes) {
             noSuchNode("notes");
         }
-        release.notes = utf8ToWide(*fields.notes);
+        release.notes = wide(*fields.notes);
         release.preview = fields.preview && (*fields.preview == "true" || *fields.preview == "1");
 
         if (fields.plugins != nullptr && release.version > newestVersion_) {
@@ -387,7 +400,7 @@ class Reader {
             addPackage(packages_[i], release);
         }
         for (const auto& [name, file] : fields.dependencies) {
-            release.dependencies.insert_or_assign(utf8ToWide(name), utf8ToWide(file));
+            release.dependencies.insert_or_assign(wide(name), wide(file));
         }
         index_.releases.push_back(std::move(release));
     }
@@ -398,7 +411,7 @@ class Reader {
         if (!fields.id) {
             return;
         }
-        std::wstring id = utf8ToWide(*fields.id);
+        std::wstring id = wide(*fields.id);
         Plugin* plugin = pluginFor(id, fields);
         if (plugin == nullptr) {
             return;
@@ -408,9 +421,9 @@ class Reader {
             return;
         }
         PluginPackage package;
-        package.packageMac = utf8ToWide(*fields.packageMac);
+        package.packageMac = wide(*fields.packageMac);
         if (fields.packagePresets) {
-            package.packagePresets = utf8ToWide(*fields.packagePresets);
+            package.packagePresets = wide(*fields.packagePresets);
         }
         package.dependencies.reserve(fields.dependencies.size());
         for (const std::string_view name : fields.dependencies) {
@@ -420,7 +433,9 @@ class Reader {
             package.formats.insert(interned(format));
         }
         for (const std::wstring& format : package.formats) {
-            plugin->addFormat(format);
+            if (!plugin->hasFormat(format)) {
+                plugin->addFormat(format);
+            }
         }
         release.packages.insert_or_assign(std::move(id), std::move(package));
     }
@@ -437,14 +452,14 @@ class Reader {
         }
         Plugin::Description description;
         description.id = id;
-        description.displayName = utf8ToWide(*fields.displayName);
-        description.fileName = utf8ToWide(*fields.fileName);
+        description.displayName = wide(*fields.displayName);
+        description.fileName = wide(*fields.fileName);
         if (fields.tagLine) {
-            description.tagLine = utf8ToWide(*fields.tagLine);
+            description.tagLine = wide(*fields.tagLine);
         }
         description.free = fields.free && *fields.free == "true";
         if (fields.color) {
-            description.color = pluginColorFromText(utf8ToWide(*fields.color));
+            description.color = pluginColorFromText(wide(*fields.color));
         }
         try {
             index_.plugins.push_back(boost::make_shared<Plugin>(std::move(description)));
@@ -460,7 +475,7 @@ class Reader {
     const std::wstring& interned(std::string_view name) {
         auto found = names_.find(name);
         if (found == names_.end()) {
-            found = names_.emplace(std::string(name), utf8ToWide(name)).first;
+            found = names_.emplace(std::string(name), wide(name)).first;
         }
         return found->second;
     }
