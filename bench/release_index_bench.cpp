@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <boost/filesystem/operations.hpp>
@@ -134,6 +135,7 @@ double peakGrowth(Read&& read) {
 struct FirstRead {
     double milliseconds = 0;
     double peakGrowth = 0;  // bytes
+    double records = 0;     // heap bytes the result holds
 };
 
 void BM_ReadReleaseIndex(benchmark::State& state) {
@@ -142,11 +144,13 @@ void BM_ReadReleaseIndex(benchmark::State& state) {
     // The first read of the process (as at every start), before the allocator holds freed memory.
     static const FirstRead first = [&read] {
         FirstRead measured;
-        measured.peakGrowth = peakGrowth([&read, &measured] {
+        const std::size_t heapBefore = ::mallinfo2().uordblks;
+        measured.peakGrowth = peakGrowth([&read, &measured, heapBefore] {
             const auto start = std::chrono::steady_clock::now();
             auto index = read();
             measured.milliseconds =
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            measured.records = static_cast<double>(::mallinfo2().uordblks - heapBefore);
             return index;
         });
         return measured;
@@ -164,6 +168,8 @@ void BM_ReadReleaseIndex(benchmark::State& state) {
     state.counters["bytes"] = static_cast<double>(json.size());
     state.counters["first_ms"] = first.milliseconds;
     state.counters["peak_x_file"] = first.peakGrowth / static_cast<double>(json.size());
+    // Of which the records that the read returns.
+    state.counters["records_x_file"] = first.records / static_cast<double>(json.size());
 }
 BENCHMARK(BM_ReadReleaseIndex)->Unit(benchmark::kMillisecond);
 

@@ -17,6 +17,7 @@ repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$repo/../build-bench}"
 work="${2:-$(mktemp -d "${TMPDIR:-/tmp}/qm-catalogue-bench.XXXXXX")}"
 runs="${RUNS:-20}"
+mkdir -p "$work"
 
 for tool in hyperfine jq python3 cmake ninja; do
     command -v "$tool" >/dev/null || { echo "missing $tool (see scripts/packages.txt)" >&2; exit 1; }
