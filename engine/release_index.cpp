@@ -119,7 +119,8 @@ class Reader {
             bool seen = false;
             for (auto result : take(document.get_object())) {
                 od::field field = take(std::move(result));
-                if (!seen && key(field) == "releases") {
+                // Every key is read, so a malformed one is found wherever it stands.
+                if (key(field) == "releases" && !seen) {
                     seen = true;
                     releases(field.value());
                 } else {

@@ -351,6 +351,9 @@ TEST(ReleaseIndexTest, MalformedIndexesFailWithTheReadersTexts) {
         {R"({"releases": [)", "<unspecified file>(1): expected value"},
         {R"({"releases": [{})", "<unspecified file>(1): expected ']' or ','"},
         {"{\n\"releases\": [\n" + ok + "\n]\n", "<unspecified file>(5): expected '}' or ','"},
+        {R"({"releases": [], "a\x": 1})", "<unspecified file>(1): invalid escape sequence"},
+        {R"({"releases": [], "releases": [], "\ud800": 1})",
+         "<unspecified file>(1): invalid codepoint, stray high surrogate"},
         // A first byte of EF drops the first three bytes, whatever they are.
         {"\xEF{\"releases\": []}", "<unspecified file>(1): expected value"},
         // Not JSON anywhere wins over a release entry that does not read.
