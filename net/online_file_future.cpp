@@ -45,23 +45,19 @@ TaskState OnlineFileFuture::run() {
                            L"] " + utf8ToWide(code.message())));
             return TaskState::Failed;
         }
+        // The stale copy is installed without a fresh download: only one that root or this user
+        // wrote and nobody else can change (a folder fails the read below). The download state still
+        // tells the caller that the download failed.
+        std::wstring problem;
+        if (!fs::is_directory(fs::symlink_status(localPath_, code)) &&
+            !openTrusted(AT_FDCWD, localPath_, TrustedKind::File, problem)) {
+            return failWith(L"Download failed for file '" + shownPath +
+                            L"', and the local copy is not used: " + problem);
+        }
     }
     if (std::optional<Error> failure = content_.check(localPath_)) {
         setError(std::move(*failure));
         return TaskState::Failed;
-    }
-    if (download_->state() != TaskState::Done) {
-        // The stale copy is installed without a fresh download: only one that root or this user
-        // wrote and nobody else can change. The download state still tells the caller that the
-        // download failed.
-        std::wstring problem;
-        if (!openTrusted(AT_FDCWD, localPath_, TrustedKind::File, problem)) {
-            Error error(L"Download failed for file '" + shownPath + L"', and the local copy is not used: " +
-                        problem);
-            error.setCause(download_->error());
-            setError(std::move(error));
-            return TaskState::Failed;
-        }
     }
     return TaskState::Done;
 }

@@ -102,8 +102,12 @@ std::optional<OpenParent> openParentBelow(const fs::path& top, const fs::path& t
 
     UniqueFd folder(::open(topPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder && errno == ENOENT && createMode) {
-        boost::system::error_code ignored;
-        fs::create_directories(topPath, ignored);
+        boost::system::error_code made;
+        fs::create_directories(topPath, made);
+        if (made) {
+            error = WalkError{made, topPath};
+            return std::nullopt;
+        }
         folder.reset(::open(topPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     }
     if (!folder) {
