@@ -7,7 +7,9 @@
 #include <boost/filesystem/operations.hpp>
 #include <boost/system/error_code.hpp>
 #include <optional>
+#include <stdexcept>
 #include <system_error>
+#include <vector>
 
 #include "engine/escaped_text.h"
 #include "engine/quoted_path.h"
@@ -302,9 +304,13 @@ CommandResult executeUnzipCommand(const CommandWords& words, std::wstring& error
             errorText = L"Source zip does not exist: '" + quotedPathText(zipFile) + L"'" + kCheckFolders;
             return CommandResult::Failed;
         }
-        throw fs::filesystem_error(number == ELOOP ? "Refusing to read a zip file through a symbolic link"
-                                                   : "Could not open zip file",
-                                   zipFile, error_code(number, boost::system::system_category()));
+        if (number == ELOOP || !zipParent) {
+            throw fs::filesystem_error(number == ELOOP ? "Refusing to read a zip file through a symbolic link"
+                                                       : "Could not open directory",
+                                       zipFile, error_code(number, boost::system::system_category()));
+        }
+        // A package this process may not read is not one it downloaded: not handed to root either.
+        throw std::runtime_error("Unable to read zip file: '" + zipFile.string() + "'");
     }
     const std::optional<fs::path> target =
         guarded(destination, L"Cannot unzip into root. Please check installation folders.", errorText);
