@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ui/gfx/cairo_handles.h"
+#include "ui/gfx/device_path.h"
 
 namespace qm::gfx {
 
@@ -141,6 +142,7 @@ void filterPixels(cairo_surface_t* image, const ColorMatrix& m) {
 }  // namespace
 
 struct CairoCanvas::Impl {
+    ISize size;
     SurfaceHandle surface;
     ContextHandle cr;
     // One entry per save level above the first: the layer's paint, or none for a plain save.
@@ -186,34 +188,62 @@ struct CairoCanvas::Impl {
         cairo_restore(c);
     }
 
-    // Draws the outline that build() appends, filled or stroked by the paint.
-    template <typename Build>
-    void drawShape(const Matrix& m, const Paint& paint, bool stroke, FillType fill, Build build) {
+    // Appends the path in device space and leaves the context's matrix at m. Geometry far off the
+    // surface is cut to a window around it first, as Cairo's fixed point would wrap it.
+    void appendDevicePath(const Path& path, const Matrix& m, const Rect& deviceBounds) {
+        cairo_t* c = cr.get();
+        const cairo_matrix_t cm = toCairo(m);
+        if (withinSafeDeviceRange(deviceBounds)) {
+            cairo_set_matrix(c, &cm);
+            appendPath(c, path);
+            return;
+        }
+        constexpr float kMargin = 65536;
+        const Rect window =
+            Rect::makeLTRB(-kMargin, -kMargin, float(size.width) + kMargin, float(size.height) + kMargin);
+        cairo_identity_matrix(c);
+        appendPath(c, clipToDeviceWindow(path, m, window));
+        cairo_set_matrix(c, &cm);
+    }
+
+    // Whether anything of the device rectangle can land on the surface.
+    bool touchesSurface(const Rect& deviceBounds) const {
+        return deviceBounds.intersects(Rect::makeWH(float(size.width), float(size.height)));
+    }
+
+    void drawShape(const Matrix& m, const Paint& paint, bool stroke, const Path& path) {
+        const bool hairline = paint.strokeWidth() == 0;
+        // Strokes reach half their width beyond the outline, miters up to the miter limit times that.
+        const float reach =
+            stroke ? (hairline ? 1 : paint.strokeWidth() * m.maxScale() * float(kMiterLimit)) + 1 : 1;
+        const Rect deviceBounds = m.mapRect(path.bounds()).makeOutset(reach, reach);
+        if (!touchesSurface(deviceBounds)) {
+            return;
+        }
         cairo_t* c = cr.get();
         cairo_save(c);
-        const cairo_matrix_t cm = toCairo(m);
-        cairo_set_matrix(c, &cm);
         cairo_set_operator(c, toCairo(paint.blendMode()));
         cairo_set_antialias(c, paint.isAntiAlias() ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
         setSourceColor(c, paintColor(paint));
         cairo_new_path(c);
-        build(c);
+        appendDevicePath(path, m, deviceBounds);
         if (!stroke) {
             cairo_set_fill_rule(
-                c, fill == FillType::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+                c, path.fillType() == FillType::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
             cairo_fill(c);
         } else {
             cairo_set_line_cap(c, CAIRO_LINE_CAP_BUTT);
             cairo_set_line_join(c, CAIRO_LINE_JOIN_MITER);
             cairo_set_miter_limit(c, kMiterLimit);
-            const bool hairline = paint.strokeWidth() == 0;
             if (const auto& dash = paint.pathEffect()) {
                 const double scale = hairline ? m.maxScale() : 1.0;
                 double period = 0;
                 for (float v : dash->intervals()) {
                     period += v;
                 }
-                const double count = flatPathLength(c) / period * double(dash->intervals().size());
+                // The path is held in device space: compare it with the device length of a period.
+                const double count =
+                    flatPathLength(c) / (period * m.maxScale()) * double(dash->intervals().size());
                 if (count <= kMaxDashCount) {
                     std::vector<double> scaled(dash->intervals().begin(), dash->intervals().end());
                     for (double& v : scaled) {
@@ -256,11 +286,13 @@ struct CairoCanvas::Impl {
                           src.top - area.top - dst.top * ky);
         cairo_pattern_set_matrix(pattern.get(), &pm);
 
+        const Rect deviceBounds = m.mapRect(dst).makeOutset(1, 1);
+        if (!touchesSurface(deviceBounds)) {
+            return;
+        }
         cairo_save(c);
-        const cairo_matrix_t cm = toCairo(m);
-        cairo_set_matrix(c, &cm);
         cairo_new_path(c);
-        cairo_rectangle(c, dst.left, dst.top, dst.width(), dst.height());
+        appendDevicePath(Path().addRect(dst), m, deviceBounds);
         cairo_set_antialias(c, antiAlias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
         cairo_clip(c);
         cairo_set_source(c, pattern.get());
@@ -272,6 +304,7 @@ struct CairoCanvas::Impl {
 
 CairoCanvas::CairoCanvas(std::uint32_t* pixels, ISize size, std::size_t rowBytes)
     : impl_(std::make_unique<Impl>()) {
+    impl_->size = size;
     impl_->surface.reset(cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels),
                                                              CAIRO_FORMAT_ARGB32, size.width, size.height,
                                                              int(rowBytes)));
@@ -319,10 +352,8 @@ void CairoCanvas::onRestore() {
 
 void CairoCanvas::onClipRect(const Rect& r, bool antiAlias) {
     cairo_t* c = impl_->cr.get();
-    const cairo_matrix_t cm = toCairo(totalMatrix());
-    cairo_set_matrix(c, &cm);
     cairo_new_path(c);
-    cairo_rectangle(c, r.left, r.top, r.width(), r.height());
+    impl_->appendDevicePath(Path().addRect(r), totalMatrix(), totalMatrix().mapRect(r));
     cairo_set_antialias(c, antiAlias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
     cairo_clip(c);
     cairo_identity_matrix(c);
@@ -342,8 +373,7 @@ void CairoCanvas::onDrawColor(Color color, BlendMode mode) {
 }
 
 void CairoCanvas::onDrawRect(const Rect& r, const Paint& paint) {
-    impl_->drawShape(totalMatrix(), paint, paint.style() == Paint::Style::Stroke, FillType::Winding,
-                     [&](cairo_t* c) { cairo_rectangle(c, r.left, r.top, r.width(), r.height()); });
+    impl_->drawShape(totalMatrix(), paint, paint.style() == Paint::Style::Stroke, Path().addRect(r));
 }
 
 void CairoCanvas::onDrawRRect(const RRect& rr, const Paint& paint) {
@@ -353,23 +383,16 @@ void CairoCanvas::onDrawRRect(const RRect& rr, const Paint& paint) {
 }
 
 void CairoCanvas::onDrawPath(const Path& path, const Paint& paint) {
-    impl_->drawShape(totalMatrix(), paint, paint.style() == Paint::Style::Stroke, path.fillType(),
-                     [&](cairo_t* c) { appendPath(c, path); });
+    impl_->drawShape(totalMatrix(), paint, paint.style() == Paint::Style::Stroke, path);
 }
 
 void CairoCanvas::onDrawCircle(Point center, float radius, const Paint& paint) {
-    impl_->drawShape(totalMatrix(), paint, paint.style() == Paint::Style::Stroke, FillType::Winding,
-                     [&](cairo_t* c) {
-                         cairo_arc(c, center.x, center.y, radius, 0, 2 * std::numbers::pi);
-                         cairo_close_path(c);
-                     });
+    impl_->drawShape(totalMatrix(), paint, paint.style() == Paint::Style::Stroke,
+                     Path().addCircle(center, radius));
 }
 
 void CairoCanvas::onDrawLine(Point a, Point b, const Paint& paint) {
-    impl_->drawShape(totalMatrix(), paint, true, FillType::Winding, [&](cairo_t* c) {
-        cairo_move_to(c, a.x, a.y);
-        cairo_line_to(c, b.x, b.y);
-    });
+    impl_->drawShape(totalMatrix(), paint, true, Path().moveTo(a).lineTo(b));
 }
 
 void CairoCanvas::onDrawImageRect(const Image& image, const Rect& src, const Rect& dst,

@@ -169,42 +169,43 @@ void Path::reset() {
     *this = Path();
 }
 
-std::vector<std::vector<Point>> Path::toPolygons(float tolerance) const {
-    std::vector<std::vector<Point>> contours;
+std::vector<Path::Polyline> Path::toPolylines(float tolerance) const {
+    std::vector<Polyline> contours;
     std::size_t i = 0;
     for (Verb v : verbs_) {
         switch (v) {
             case Verb::Move:
-                contours.push_back({points_[i++]});
+                contours.push_back({{points_[i++]}, false});
                 break;
             case Verb::Line:
-                contours.back().push_back(points_[i++]);
+                contours.back().points.push_back(points_[i++]);
                 break;
             case Verb::Quad: {
-                const Point p0 = contours.back().back();
+                const Point p0 = contours.back().points.back();
                 const Point p1 = points_[i], p2 = points_[i + 1];
                 i += 2;
                 const int n = segmentCount(length(p0 - p1 * 2 + p2), 2, tolerance);
                 for (int s = 1; s <= n; ++s) {
                     const float t = float(s) / float(n), u = 1 - t;
-                    contours.back().push_back(p0 * (u * u) + p1 * (2 * u * t) + p2 * (t * t));
+                    contours.back().points.push_back(p0 * (u * u) + p1 * (2 * u * t) + p2 * (t * t));
                 }
                 break;
             }
             case Verb::Cubic: {
-                const Point p0 = contours.back().back();
+                const Point p0 = contours.back().points.back();
                 const Point p1 = points_[i], p2 = points_[i + 1], p3 = points_[i + 2];
                 i += 3;
                 const float dd = std::max(length(p0 - p1 * 2 + p2), length(p1 - p2 * 2 + p3));
                 const int n = segmentCount(dd, 3, tolerance);
                 for (int s = 1; s <= n; ++s) {
                     const float t = float(s) / float(n), u = 1 - t;
-                    contours.back().push_back(p0 * (u * u * u) + p1 * (3 * u * u * t) + p2 * (3 * u * t * t) +
-                                              p3 * (t * t * t));
+                    contours.back().points.push_back(p0 * (u * u * u) + p1 * (3 * u * u * t) +
+                                                     p2 * (3 * u * t * t) + p3 * (t * t * t));
                 }
                 break;
             }
             case Verb::Close:
+                contours.back().closed = true;
                 break;
         }
     }

@@ -47,9 +47,13 @@ class Path {
     Path makeTransform(const Matrix& m) const;
     void reset();
 
-    // Each contour as a polygon whose curves are split into lines no farther than tolerance from
-    // the curve; closed or not, a contour's end joins its start when filled.
-    std::vector<std::vector<Point>> toPolygons(float tolerance = 0.25f) const;
+    // A contour as a polyline whose curves are split into lines no farther than tolerance from
+    // the curve; closed or not, its end joins its start when filled.
+    struct Polyline {
+        std::vector<Point> points;
+        bool closed = false;
+    };
+    std::vector<Polyline> toPolylines(float tolerance = 0.25f) const;
 
     const std::vector<Verb>& verbs() const { return verbs_; }
     // Move and Line take one point, Quad two, Cubic three, Close none.

@@ -159,7 +159,9 @@ void Region::setPath(const Path& path, const Region& clip) {
         return;
     }
     std::vector<Edge> edges;
-    for (const auto& polygon : path.toPolygons()) {
+    // Fine steps: near-horizontal chords would otherwise miss pixel centres close to the curve.
+    for (const auto& polyline : path.toPolylines(0.01f)) {
+        const auto& polygon = polyline.points;
         for (std::size_t i = 0; i < polygon.size(); ++i) {
             const Point a = polygon[i];
             const Point b = polygon[(i + 1) % polygon.size()];

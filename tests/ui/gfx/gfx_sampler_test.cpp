@@ -65,7 +65,11 @@ TEST(GfxSampler, DrawsEveryKindOfShapeIntoOnePicture) {
     fill.setColor(0xFFE0A030);
     canvas.drawCircle({110, 30}, 20, fill);
     Path wave;
-    wave.moveTo(140, 50).quadTo({160, 0}, {180, 50}).cubicTo({190, 10}, {210, 60}, {220, 10}).lineTo(220, 50).close();
+    wave.moveTo(140, 50)
+        .quadTo({160, 0}, {180, 50})
+        .cubicTo({190, 10}, {210, 60}, {220, 10})
+        .lineTo(220, 50)
+        .close();
     fill.setColor(0xFF60C070);
     canvas.drawPath(wave, fill);
     Path star;

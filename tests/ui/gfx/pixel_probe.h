@@ -11,7 +11,9 @@
 
 namespace qm::gfx::test {
 
-inline Color colorAt(RasterSurface& s, int x, int y) { return unpremultiply(s.pixelAt(x, y)); }
+inline Color colorAt(RasterSurface& s, int x, int y) {
+    return unpremultiply(s.pixelAt(x, y));
+}
 
 // Pixels inside r whose colour is c.
 inline int countColor(RasterSurface& s, const IRect& r, Color c) {
@@ -45,6 +47,8 @@ inline int channelDistance(Color a, Color b) {
 }
 
 // Where tests leave pictures to look at: the working folder of the test run, inside the build folder.
-inline std::string outputPng(const std::string& name) { return name; }
+inline std::string outputPng(const std::string& name) {
+    return name;
+}
 
 }  // namespace qm::gfx::test
