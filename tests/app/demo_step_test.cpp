@@ -6,6 +6,7 @@
 
 #include "platform/linux/bundle_info.h"
 #include "tests/support/run_as_user.h"
+#include "tests/support/source_folder.h"
 #include "tests/support/temp_folder.h"
 
 namespace qm {
@@ -14,7 +15,8 @@ namespace {
 namespace fs = boost::filesystem;
 
 TEST(DemoStepTest, InstallsTheSamplePluginsFromThePayload) {
-    const fs::path demo = fs::path(__FILE__).parent_path().parent_path().parent_path() / "scripts" / "demo";
+    const fs::path demo =
+        fs::path(test::sourceFolder(__FILE__).parent_path().parent_path() / "scripts" / "demo");
     const test::TempFolder sandbox("qm-demo-");
 
     const test::RunResult result = test::runCommand({demo.string(), QM_APP_BUNDLE, sandbox.path().string()});
