@@ -53,9 +53,7 @@ TEST_F(HTTPRequestTaskTest, AFailedRequestHasNoResponse) {
 }
 
 TEST_F(HTTPRequestTaskTest, FetchesAFileFromARealWebServer) {
-    if (!test::StaticHttpServer::available()) {
-        GTEST_SKIP() << test::StaticHttpServer::unavailableReason();
-    }
+    QM_REQUIRE_STATIC_SERVER();
     test::StaticHttpServer server;
     const std::string content = patternBody(300000);
     server.writeFile("files/releases/index.json", content);
