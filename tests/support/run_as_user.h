@@ -64,12 +64,12 @@ struct RunResult {
 bool canSwitchUser();
 
 // Skips the current test, visibly, when the privilege split cannot be made (fails it under CI).
-#define QM_REQUIRE_PRIVILEGE_SPLIT()                                                                      \
-    do {                                                                                                  \
-        if (!::qm::test::canSwitchUser()) {                                                               \
-            QM_SKIP_OR_FAIL_UNDER_CI() << "needs root to run part of the test as uid "                    \
-                                       << ::qm::test::kUnprivilegedUid;                                   \
-        }                                                                                                 \
+#define QM_REQUIRE_PRIVILEGE_SPLIT()                                                             \
+    do {                                                                                         \
+        if (!::qm::test::canSwitchUser()) {                                                      \
+            QM_SKIP_OR_FAIL_UNDER_CI()                                                           \
+                << "needs root to run part of the test as uid " << ::qm::test::kUnprivilegedUid; \
+        }                                                                                        \
     } while (0)
 
 namespace detail {
