@@ -56,8 +56,7 @@ class InstallerProgramTest : public ::testing::Test {
     }
 
     void SetUp() override {
-        if (!test::StaticHttpServer::available())
-            GTEST_SKIP() << test::StaticHttpServer::unavailableReason();
+        QM_REQUIRE_STATIC_SERVER();
         ASSERT_TRUE(bundleFolder_) << "no bundle at " << QM_APP_BUNDLE
                                    << ": the target quillmarsh_installer_bundle builds it";
         freshSandbox();

@@ -100,7 +100,7 @@ TEST_F(FileCommandsTest, WordListsGiveTheirResultAndExactText) {
         {{"delete", "@/victim/sub/../.."},
          CommandResult::Failed,  // deep, but ".." would climb to the temp folder
          "Cannot remove files from root. Please check installation folders."},
-        {{"relax", "/usr/bin/"},
+        {{"relax", "/qm-no-such-folder/sub/"},
          CommandResult::Failed,
          "Cannot set permissions in root. Please check installation folders."},
         // Paths that must be absolute.

@@ -497,9 +497,7 @@ class DownloadTaskStaticServerTest : public testing::Test {
     static void SetUpTestSuite() { test::processSandboxRoot(); }
 
     void SetUp() override {
-        if (!test::StaticHttpServer::available()) {
-            GTEST_SKIP() << test::StaticHttpServer::unavailableReason();
-        }
+        QM_REQUIRE_STATIC_SERVER();
         server_.emplace();
     }
 

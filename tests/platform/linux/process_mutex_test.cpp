@@ -19,6 +19,7 @@
 #include "tests/support/run_as_user.h"
 #include "tests/support/sandbox_root.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/wait_until.h"
 
 namespace qm {
 namespace {
@@ -43,15 +44,8 @@ bool isBlockedOnRecordLock(pid_t pid) {
 
 // Polls until pid blocks on a lock or ends; a safety-net timeout only.
 bool waitUntilBlocked(const ForkedChild& child) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (isBlockedOnRecordLock(child.pid()))
-            return true;
-        if (!child.running())
-            return false;
-        std::this_thread::yield();
-    }
-    return false;
+    return test::waitUntil([&] { return isBlockedOnRecordLock(child.pid()) || !child.running(); }) &&
+           isBlockedOnRecordLock(child.pid());
 }
 
 class ProcessMutexTest : public ::testing::Test {
