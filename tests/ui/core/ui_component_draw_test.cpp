@@ -365,6 +365,12 @@ TEST_F(ComponentTextTest, MeasuresAtTheDeviceSizeInPoints) {
         EXPECT_FLOAT_EQ(bounds.right, deviceBounds.right / scale);
         EXPECT_FLOAT_EQ(bounds.top, deviceBounds.top / scale);
     }
+    // Without a text size in its styles the component's font measures at 10.
+    ui->setScale(1);
+    component->setStyle<styles::TextTypeFace>(L"Sans");
+    ui->processPendingUpdates();
+    EXPECT_FLOAT_EQ(component->measureText(component->font(), L"Quillmarsh"),
+                    gfx::Font(Fonts::typeface(L"Sans", {}), 10).measureText(U"Quillmarsh"));
     // The fixed face: exact, whatever the scale.
     const gfx::Font fixed(std::make_shared<gfx::FixedTypeface>(), 10);
     const std::wstring text = L"abcd";
