@@ -29,6 +29,7 @@
 #include "sdk/src/common/util/logging.h"
 #include "sdk/src/common/util/paths.h"
 #include "sdk/src/common/util/runtime.h"
+#include "sdk/src/common/util/stderr_line.h"
 #include "sdk/src/common/util/utf.h"
 #include "ui/core/color_theme_file_switch.h"
 #include "ui/core/toolkit_runtime_hooks.h"
@@ -53,7 +54,13 @@ int runUnattended() {
     ReportingImmediateTaskExecutor executor;
     const ContextScope executorScope(static_cast<TaskExecutor*>(&executor));
     UnattendedInstaller installer;
-    return installer.run();
+    const int result = installer.run();
+    if (result != 0) {
+        // The reports are on standard error already, among other warnings: this says which ended the run.
+        writeStderrLine(L"Exit code " + std::to_wstring(result) + L": " + installer.exitReason() +
+                        L" (log: " + utf8ToWide(logFilePath().string()) + L")");
+    }
+    return result;
 }
 
 int runInteractive() {

@@ -18,7 +18,8 @@ inline constexpr std::wstring_view kHttpSystemName = L"qWm Installer";
 // Main thread. arguments: the process arguments without the program path, followed by the disk-image
 // words. Returns 0 (window phase ended, or a later instance handed over), 2 (the self-updater handed
 // over to another copy), the unattended installer's 0 or 1, or -1 after an exception, which is first
-// logged and shown in the "Fatal error" box, once the lock and the runtime have been released.
+// logged and shown in the "Fatal error" box, once the lock and the runtime have been released. An
+// unattended run that ends with 1 says why in a last line on standard error.
 int appMain(const std::vector<std::wstring>& arguments);
 
 }  // namespace qm

@@ -136,6 +136,8 @@ bool putStagedCopyInPlace(const InstallerLocations& locations, const std::option
             return false;
         }
     }
+    // The copy was made complete beforehand, in the staging folder; putting it in place is a rename.
+    logInfo(L"Copying new version...");
     fs::rename(locations.staging, locations.installed, error);
     if (!error) {
         return true;

@@ -1,7 +1,8 @@
 // The file work of a self-update: a new installer copy is first staged complete in the data folder
 // (unpacked from the archive or copied from the running bundle), then the installed copy is moved
-// aside to "installer.old" and the staged copy renamed into its place. A failure at any step leaves
-// the installed copy as it was: what was moved aside is put back and the staging folder removed.
+// aside to "installer.old" ("Moving old version aside...") and the staged copy renamed into its place
+// ("Copying new version..."). A failure at any step leaves the installed copy as it was: what was
+// moved aside is put back and the staging folder removed.
 #pragma once
 
 #include <zip.h>
@@ -30,9 +31,9 @@ bool stageArchive(zip_t* archive, const InstallerLocations& locations);
 bool stageBundleCopy(const boost::filesystem::path& source, const InstallerLocations& locations);
 
 // Moves current (the installed copy found, when there is one) aside to "installer.old", logging
-// "Moving old version aside...", then renames the staged copy to locations.installed. On failure
-// logs a warning, puts the moved copy back and removes the staging folder; returns false. Never
-// throws.
+// "Moving old version aside...", then logs "Copying new version..." and renames the staged copy to
+// locations.installed. On failure logs a warning, puts the moved copy back and removes the staging
+// folder; returns false. Never throws.
 bool putStagedCopyInPlace(const InstallerLocations& locations,
                           const std::optional<boost::filesystem::path>& current);
 

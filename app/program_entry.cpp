@@ -1,5 +1,10 @@
 #include "app/program_entry.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -12,8 +17,23 @@
 #include "sdk/src/common/util/logging.h"
 #include "sdk/src/common/util/root_prefix.h"
 #include "sdk/src/common/util/utf.h"
+#include "sdk/src/common/util/warning_echo.h"
 
 namespace qm {
+namespace {
+
+// A descriptor 0 to 2 that the program was started without would be handed out by the next open: the
+// warnings meant for standard error would then go into the log file or the lock. /dev/null takes the
+// place instead.
+void openMissingStandardDescriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        // The lowest free descriptor is this one: those below it are open by now.
+        if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF)
+            (void)::open("/dev/null", O_RDWR);
+    }
+}
+
+}  // namespace
 
 int runCommandClient(const std::vector<std::string>& words) {
     const std::optional<CommandClientArguments> parsed = parseCommandClientArguments(words);
@@ -29,11 +49,17 @@ int runCommandClient(const std::vector<std::string>& words) {
 }
 
 int programMain(const std::vector<std::string>& argv) {
+    openMissingStandardDescriptors();
     // Info lines and warnings; "--logInfo" asks for this same level, so it needs no handling here.
     logLevel = 2;
     if (const std::optional<std::size_t> at = findCommandClientOption(argv))
         return runCommandClient(
             std::vector<std::string>(argv.begin() + static_cast<std::ptrdiff_t>(*at) + 1, argv.end()));
+
+    // Quiet mode has no window: from here on every warning also goes to standard error.
+    std::optional<WarningEcho> echo;
+    if (std::find(argv.begin() + 1, argv.end(), "--quiet") != argv.end())
+        echo.emplace();
 
     std::vector<std::wstring> arguments;
     for (std::size_t i = 1; i < argv.size(); ++i)

@@ -1,6 +1,7 @@
 // programMain: the body of the program's entry point. It fixes the log level, becomes the elevated
 // command process on "--commandClient" (and nothing else starts), or otherwise builds the argument
 // list, adds the words of the disk image the bundle runs from and hands the list to the run sequence.
+// With "--quiet" every warning of the run is also written to standard error, one line each.
 #pragma once
 
 #include <string>

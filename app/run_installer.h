@@ -1,6 +1,6 @@
 // runInstaller: the interactive installer's phase of the run sequence. The window front end provides
-// it; until that exists this stand-in only says so in the log and stops the TaskExecutor in force,
-// as the front end does when its phase ends.
+// it; until that exists this stand-in only says so in the log and on standard error and stops the
+// TaskExecutor in force, as the front end does when its phase ends.
 #pragma once
 
 namespace qm {

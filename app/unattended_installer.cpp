@@ -63,13 +63,28 @@ int UnattendedInstaller::run() {
 
 void UnattendedInstaller::fatalError(const Error& error) {
     logWarning(error.describe());
+    remember(error);
     errorReported_ = true;
     warningReported_ = true;
 }
 
 void UnattendedInstaller::nonFatalError(const Error& error) {
     logWarning(error.describe());
+    remember(error);
     warningReported_ = true;
+}
+
+void UnattendedInstaller::remember(const Error& error) {
+    if (reports_++ == 0)
+        firstReport_ = error.userDescription().message;
+}
+
+std::wstring UnattendedInstaller::exitReason() const {
+    if (reports_ <= 1)
+        return firstReport_;
+    const std::size_t more = reports_ - 1;
+    return firstReport_ + L" (and " + std::to_wstring(more) +
+           (more == 1 ? L" more reported problem)" : L" more reported problems)");
 }
 
 void UnattendedInstaller::readPathOptions(Configuration& configuration) const {

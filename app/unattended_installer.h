@@ -5,7 +5,9 @@
 #pragma once
 
 #include <boost/shared_ptr.hpp>
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "sdk/src/common/util/error_handler.h"
@@ -46,15 +48,22 @@ class UnattendedInstaller final : public ErrorHandler {
     bool errorReported() const noexcept { return errorReported_; }
     bool warningReported() const noexcept { return warningReported_; }
 
+    // Why the run ends with 1: the messages of the first report, and how many more followed; empty
+    // while nothing was reported.
+    std::wstring exitReason() const;
+
   private:
     int sync(Session& session);
     int install(std::vector<boost::shared_ptr<Plugin>> plugins, const PluginRepository& repository,
                 std::uint32_t releaseVersion);
     int uninstall(const std::vector<boost::shared_ptr<Plugin>>& plugins);
     int result() const noexcept { return warningReported_ ? 1 : 0; }
+    void remember(const Error& error);
 
     bool errorReported_ = false;
     bool warningReported_ = false;
+    std::size_t reports_ = 0;
+    std::wstring firstReport_;
 };
 
 }  // namespace qm

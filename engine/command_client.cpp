@@ -106,6 +106,12 @@ bool CommandClient::poll(std::uint32_t n, bool& success, std::wstring& text) {
         if (status == ProcessStatus::Exited && channel_.state() == NamedPipeState::Open)
             return false;
         text = kNotExecuted;
+        // Why the elevated process never started (authorisation refused, no elevation command) is
+        // what the user can act on.
+        if (status == ProcessStatus::NotStarted && elevatedProcess_) {
+            if (const std::wstring why = elevatedProcess_->errorText(); !why.empty())
+                text += L"\n" + why;
+        }
         finishLocked(n, false);
         return true;
     }

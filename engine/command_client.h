@@ -50,8 +50,9 @@ class CommandClient {
     void setSlotWaitLimit(std::chrono::milliseconds limit);
 
     // True when request n has an outcome: success, or failure with text (the elevated side's error,
-    // "Could not execute command. Please try again.", "Pipe error: ...", "Command queue out of sync:
-    // ..." or "Received broken response: ..."); the slot is then free. False while no answer is
+    // "Could not execute command. Please try again." (followed on a line of its own by the launch
+    // failure when the elevated process never started), "Pipe error: ...", "Command queue out of
+    // sync: ..." or "Received broken response: ..."); the slot is then free. False while no answer is
     // there yet. A response whose number does not read as one throws (after freeing the slot).
     bool poll(std::uint32_t n, bool& success, std::wstring& text);
 

@@ -2,10 +2,12 @@
 
 #include <boost/filesystem/operations.hpp>
 #include <exception>
+#include <optional>
 #include <utility>
 
 #include "engine/command_task.h"
 #include "engine/dependency_paths.h"
+#include "engine/package_check.h"
 #include "engine/path_component.h"
 #include "platform/linux/small_file_reader.h"
 #include "sdk/src/common/util/atomic_file_writer.h"
@@ -38,16 +40,25 @@ DependencyInstallationTask::DependencyInstallationTask(CommandClient& commandCli
       packageFile_(std::move(packageFile)),
       package_(packageFile_, true) {}
 
+// A failed task's Error is logged by the ErrorHandler the executor reports it to; only an Error that
+// nobody reports is logged here, so each failure is logged once.
 TaskState DependencyInstallationTask::fail(Error error, TaskState state) {
     setError(std::move(error));
-    logWarning(this->error().describe());
+    if (state != TaskState::Failed) {
+        logWarning(this->error().describe());
+    }
     return state;
 }
 
 TaskState DependencyInstallationTask::run() {
     const std::wstring installFailed = L"Could not install additional files (" + name_ + L").";
-    if (auto invalid =
-            firstInvalidPathComponent({{L"dependency name", name_}, {L"package file name", packageFile_}})) {
+    std::optional<Error> invalid;
+    if (const auto problem = dependencyNameProblem(name_)) {
+        invalid = invalidPathComponentError(L"dependency name", name_, *problem);
+    } else {
+        invalid = firstInvalidPathComponent({{L"package file name", packageFile_}});
+    }
+    if (invalid) {
         return fail(Error(installFailed).setCause(*invalid), TaskState::Failed);
     }
 
@@ -67,6 +78,16 @@ TaskState DependencyInstallationTask::run() {
     const Paths& paths = Paths::get();
     const fs::path folder = dependencyFolder(paths, name_);
     const fs::path marker = dependencyMarkerFile(paths, name_);
+    // Only a package that unpacks whole may take the installed files' place.
+    const fs::path package = future->localPath();
+    if (std::optional<Error> damage = damagedPackageProblem(package, L"")) {
+        discardCachedPackage(package);
+        if (!existsNoFollow(folder)) {
+            removeStaleMarker(marker);
+        }
+        return fail(Error(installFailed).setCause(*damage), TaskState::Failed);
+    }
+
     if (existsNoFollow(folder)) {
         if (utf8ToWide(readMarker(marker)) == packageFile_) {
             return TaskState::Done;
@@ -81,11 +102,16 @@ TaskState DependencyInstallationTask::run() {
         }
     }
 
-    const auto unzip = CommandTask::makeUnzip(*commandClient_, future->localPath(), L"", folder);
+    const auto unzip = CommandTask::makeUnzip(*commandClient_, package, L"", folder);
     unzip->runToCompletion();
+    if (unzip->state() == TaskState::Failed) {
+        discardCachedPackage(package);
+    }
     if (!unzip->error().empty()) {
         setError(Error(installFailed).setCause(unzip->error()));
-        logWarning(error().describe());
+        if (unzip->state() != TaskState::Failed) {
+            logWarning(error().describe());
+        }
     }
     if (unzip->state() == TaskState::Done) {
         writeMarker(marker);
@@ -141,7 +167,7 @@ std::wstring DependencyInstallationTask::statusText() const {
 
 std::wstring DependencyInstallationTask::missingFilesText() const {
     const std::wstring missing = L"Some additional files (" + name_ + L") are missing.";
-    if (pathComponentProblem(name_)) {
+    if (dependencyNameProblem(name_)) {
         return missing;
     }
     const Paths& paths = Paths::get();

@@ -30,7 +30,8 @@ class DependencyInstallationTask final : public PluginTask {
     // Failures give "Could not install additional files (<name>)." (a name that is not one path
     // component, before anything is loaded or touched; a failed delete; a failed unzip) or
     // "Could not load additional files (<name>)." (the package failed or was cancelled), each with
-    // its cause, and are logged as warnings.
+    // its cause. A task that ends Failed leaves the logging to the ErrorHandler the executor reports
+    // it to; any other end with an Error logs it as a warning.
     TaskState run() override;
 
     // 0.9 times the package's progress; 0 before the first step. Any thread.

@@ -32,7 +32,7 @@ class PluginInstallationTask final : public PluginTask {
     // - the unzip failed: its Error unchanged, and the partly written bundle is deleted, so the plug-in
     //   reads as not installed.
     // For the engine (PluginFormat::Core) the user preset folder is made first; that failing is only
-    // logged. The failures before the unzip are logged as warnings.
+    // logged. A failure is not logged here: the executor reports it to the ErrorHandler, which does.
     TaskState run() override;
 
     // 0.9 times the package's progress; 0 before the first step. Any thread.

@@ -6,7 +6,6 @@
 #include "engine/release_index.h"
 #include "net/data_loader.h"
 #include "sdk/src/common/util/context_scope.h"
-#include "sdk/src/common/util/logging.h"
 #include "sdk/src/common/util/task_wait.h"
 
 namespace qm {
@@ -21,9 +20,10 @@ boost::shared_ptr<PluginReloadTask> PluginReloadTask::create(Configuration confi
 
 PluginReloadTask::PluginReloadTask(Configuration configuration) : configuration_(std::move(configuration)) {}
 
+// Not logged here: the repository reports the failure ("Could not load plugin information.", with
+// this Error as its cause) to the ErrorHandler, or logs it when none is registered.
 TaskState PluginReloadTask::fail(Error error) {
     setError(std::move(error));
-    logWarning(this->error().describe());
     return TaskState::Failed;
 }
 
@@ -43,7 +43,9 @@ TaskState PluginReloadTask::run() {
     }
     servedFromCache_ = future_->downloadState() != TaskState::Done;
 
-    ReleaseIndex index = ReleaseIndex::read(future_->data());
+    // The loader leaves room after the bytes, so the reader takes them where they lie.
+    const std::string& bytes = future_->data();
+    ReleaseIndex index = ReleaseIndex::read(bytes, bytes.capacity() - bytes.size());
     if (index.releases.empty()) {
         return fail(Error(L"Could not load release information."));
     }

@@ -25,9 +25,10 @@ class PluginReloadTask final : public InstallerTask {
 
     // The first step asks the DataLoader for "files/releases/index.json" (cache path "index.json",
     // stale copies allowed, no reuse). Running while the file is on its way; then in one step:
-    // - the load failed or was cancelled: its Error, logged as a warning, and Failed;
+    // - the load failed or was cancelled: its Error, and Failed;
     // - the index does not read (ReleaseIndex::read): Failed through Task::execute;
-    // - no release at all: "Could not load release information.", logged, and Failed;
+    // - no release at all: "Could not load release information.", and Failed;
+    // A failure is logged once, by the repository that reports it.
     // - otherwise the newest plug-in list is written to pluginIndexPath() (a failure fails the task),
     //   every plug-in is rescanned against the table, and Done.
     TaskState run() override;

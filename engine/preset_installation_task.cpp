@@ -5,9 +5,9 @@
 #include <utility>
 
 #include "engine/command_task.h"
+#include "engine/package_check.h"
 #include "engine/path_component.h"
 #include "engine/user_bank_folder.h"
-#include "sdk/src/common/util/logging.h"
 #include "sdk/src/common/util/task_wait.h"
 
 namespace qm {
@@ -47,15 +47,23 @@ TaskState PresetInstallationTask::run() {
     waitForTaskEnd(*future, std::chrono::milliseconds(20));
     const TaskState loaded = future->state();
     if (loaded == TaskState::Failed || loaded == TaskState::Cancelled) {
+        // Logged by the ErrorHandler the executor reports the failed task to.
         setError(
             Error(L"Could not load factory presets for " + displayName_ + L".").setCause(future->error()));
-        logWarning(error().describe());
         return TaskState::Failed;
     }
     if (loaded != TaskState::Done) {
         return TaskState::Running;
     }
     // The download state is not consulted: presets from an older cached package are still wanted.
+
+    // Only a package that unpacks whole may take the installed presets' place.
+    const fs::path package = future->localPath();
+    if (std::optional<Error> damage = damagedPackageProblem(package, L"")) {
+        discardCachedPackage(package);
+        setError(Error(L"Could not install factory presets for " + displayName_ + L".").setCause(*damage));
+        return TaskState::Failed;
+    }
 
     const auto removeOld = CommandTask::makeDelete(*commandClient_, presetsFolder_);
     removeOld->runToCompletion();
@@ -65,9 +73,12 @@ TaskState PresetInstallationTask::run() {
         return removeOld->state();
     }
 
-    const auto unzip = CommandTask::makeUnzip(*commandClient_, future->localPath(), L"", presetsFolder_);
+    const auto unzip = CommandTask::makeUnzip(*commandClient_, package, L"", presetsFolder_);
     unzip->runToCompletion();
     if (unzip->state() != TaskState::Done) {
+        if (unzip->state() == TaskState::Failed) {
+            discardCachedPackage(package);
+        }
         setError(
             Error(L"Could not install factory presets for " + displayName_ + L".").setCause(unzip->error()));
         return unzip->state();

@@ -28,7 +28,7 @@ class PresetInstallationTask final : public PluginTask {
     // - the plug-in id, the package file or the display name is not one path component, or HOME is not
     //   set to an absolute path: "Could not install factory presets for <name>." with the reason as
     //   cause, before anything is loaded or touched;
-    // - the package failed or was cancelled: "Could not load factory presets for <name>." (logged);
+    // - the package failed or was cancelled: "Could not load factory presets for <name>.";
     // - the old presets cannot be deleted: "Could not remove existing factory presets for <name>.";
     // - the unzip failed: "Could not install factory presets for <name>.";
     // - a command of the "AUPresets" move failed: that command's Error.

@@ -224,10 +224,12 @@ void HTTPRequest::send(const char* body, std::int32_t bodyLength) {
     const HTTPLimits& limits = system_ != nullptr ? system_->limits() : kDefaultLimits;
 
     // The user information becomes the "Authorization" field and never reaches libcurl or a log.
-    const std::wstring userInfo = urlUserInfo(url_);
-    // When the text before the "@" holds a "?" or "#", the "@" lies in a query or fragment: cutting
-    // that text off would send the request to another host, so the URL goes out as it is.
-    const bool atInQuery = userInfo.find_first_of(L"?#") != std::wstring::npos;
+    // When the text before the "@" holds a "?" or "#", the "@" lies in a query or fragment: that text
+    // is neither a credential nor to be cut off (the request would go to another host), so the URL
+    // goes out as it is.
+    const std::wstring textBeforeAt = urlUserInfo(url_);
+    const bool atInQuery = textBeforeAt.find_first_of(L"?#") != std::wstring::npos;
+    const std::wstring userInfo = atInQuery ? std::wstring() : textBeforeAt;
     const std::string address = wideToUtf8(atInQuery ? url_ : removeUrlUserInfo(url_));
     {
         std::unique_ptr<CURLU, UrlDeleter> parsed(curl_url());

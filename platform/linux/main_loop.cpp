@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <iterator>
 #include <utility>
 
 #include "platform/linux/eventfd_waiter.h"
@@ -158,9 +159,20 @@ void MainLoop::runQueuedCalls() {
         std::lock_guard lock(mutex_);
         batch.swap(calls_);
     }
-    for (auto& call : batch) {
-        // Every call the loop makes is a platform callback: nothing a handler throws ends the loop.
-        runGuarded(call);
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+        try {
+            // Every call the loop makes is a platform callback: nothing a handler throws ends the loop.
+            runGuarded(batch[i]);
+        } catch (...) {
+            // Only a failure to report a failure gets here, and it is passed on. The calls behind it
+            // go back to the front of the queue for the next pass (a ThreadCallback among them would
+            // otherwise stay pending for good).
+            std::lock_guard lock(mutex_);
+            calls_.insert(calls_.begin(),
+                          std::make_move_iterator(batch.begin() + static_cast<std::ptrdiff_t>(i) + 1),
+                          std::make_move_iterator(batch.end()));
+            throw;
+        }
     }
 }
 

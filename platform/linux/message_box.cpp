@@ -7,6 +7,7 @@
 
 #include "sdk/src/common/util/logging.h"
 #include "sdk/src/common/util/utf.h"
+#include "sdk/src/common/util/warning_echo.h"
 
 namespace qm {
 namespace {
@@ -42,8 +43,11 @@ void showMessageBox(const std::wstring& title, const std::wstring& text) {
     const std::string utf8Text = wideToUtf8(text);
     if (hasDisplay() && showOnDisplay(utf8Title, utf8Text))
         return;
-    std::fprintf(stderr, "%s\n%s\n", utf8Title.c_str(), utf8Text.c_str());
-    std::fflush(stderr);
+    // While warnings are echoed, the log line below reaches standard error by itself.
+    if (!warningsEchoed()) {
+        std::fprintf(stderr, "%s\n%s\n", utf8Title.c_str(), utf8Text.c_str());
+        std::fflush(stderr);
+    }
     logWarning(title + L": " + text);
 }
 

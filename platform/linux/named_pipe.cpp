@@ -299,19 +299,23 @@ void NamedPipe::readMessages(int fd) {
     }
 }
 
-NamedPipe::WriteOutcome NamedPipe::writeAll(int fd, std::string_view bytes) {
+NamedPipe::WriteOutcome NamedPipe::writeAll(int fd, std::string_view bytes, std::size_t& written,
+                                            int& error) {
     while (!bytes.empty()) {
         if (state_ != NamedPipeState::Open)
             return WriteOutcome::Stopped;
         const ssize_t count = ::write(fd, bytes.data(), bytes.size());
         if (count > 0) {
             bytes.remove_prefix(static_cast<std::size_t>(count));
+            written += static_cast<std::size_t>(count);
             continue;
         }
         if (count < 0 && errno == EINTR)
             continue;
-        if (count < 0 && errno != EAGAIN)
+        if (count < 0 && errno != EAGAIN) {
+            error = errno;
             return WriteOutcome::Failed;  // EPIPE: no reader any more
+        }
         pollfd fds[2] = {{fd, POLLOUT, 0}, {wake_.fd(), POLLIN, 0}};
         ::poll(fds, 2, -1);
         if (fds[1].revents & POLLIN)
@@ -341,14 +345,23 @@ void NamedPipe::writeMessages(int fd) {
         }
         if (state_ != NamedPipeState::Open)
             return;
-        const WriteOutcome header =
-            writeAll(fd, encodeMessageLength(static_cast<std::uint32_t>(message.size())));
-        if (header == WriteOutcome::Stopped)
+        std::size_t written = 0;
+        int error = 0;
+        WriteOutcome outcome =
+            writeAll(fd, encodeMessageLength(static_cast<std::uint32_t>(message.size())), written, error);
+        if (outcome == WriteOutcome::Written)
+            outcome = writeAll(fd, message, written, error);
+        if (outcome == WriteOutcome::Stopped)
             return;
-        if (header == WriteOutcome::Failed)
-            continue;  // the message is dropped
-        if (writeAll(fd, message) == WriteOutcome::Stopped)
+        if (outcome == WriteOutcome::Failed) {
+            // Nothing of the frame went out: the stream is still in step, only this message is lost.
+            if (written == 0)
+                continue;
+            // Part of a frame is out and the rest never will be: a later reader would take the next
+            // message's bytes for the rest of this one, so this end closes instead.
+            fail(L"Could not write named pipe. Error: '" + systemErrorText(error) + L"'");
             return;
+        }
     }
 }
 

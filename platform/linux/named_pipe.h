@@ -52,8 +52,9 @@ class NamedPipe {
     void close();
 
     // Write mode only, otherwise ignored: queues the message; messages queued before the pipe is Open
-    // are sent once it is. A message longer than kMaxMessageLength is dropped with a warning. Any
-    // thread.
+    // are sent once it is. A message longer than kMaxMessageLength is dropped with a warning. A write
+    // that fails before any byte of a message went out drops that message; one that fails in the
+    // middle of a message closes the pipe with an error. Any thread.
     void send(std::string message);
     // Read mode only, otherwise false: moves the oldest received message into message; false when
     // none is waiting. Any thread.
@@ -79,7 +80,8 @@ class NamedPipe {
     void readMessages(int fd);
     void writeMessages(int fd);
     enum class WriteOutcome { Written, Failed, Stopped };
-    WriteOutcome writeAll(int fd, std::string_view bytes);
+    // Adds the bytes it wrote to `written`; on Failed, `error` holds the system's error number.
+    WriteOutcome writeAll(int fd, std::string_view bytes, std::size_t& written, int& error);
     // Closed, with an error text that is also logged as a warning.
     void fail(std::wstring text);
 

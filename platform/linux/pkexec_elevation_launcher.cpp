@@ -60,7 +60,8 @@ std::unique_ptr<LaunchedProgram> PkexecElevationLauncher::launch(const std::stri
     SpawnRequest request;
     request.program = command_.empty() ? elevationCommandPath() : command_;
     if (request.program.empty())
-        return notStartedProgram(L"Launch failed: No elevation command (pkexec) is installed.");
+        return notStartedProgram(
+            L"Launch failed: Administrator rights are needed, and no elevation command (pkexec) was found.");
     request.arguments.reserve(arguments.size() + 1);
     request.arguments.push_back(executable);
     request.arguments.insert(request.arguments.end(), arguments.begin(), arguments.end());

@@ -6,15 +6,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <boost/filesystem/directory.hpp>
 #include <boost/filesystem/operations.hpp>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "app/app_main.h"
 #include "engine/command_channel.h"
+#include "platform/linux/elevated_privileges.h"
 #include "platform/linux/process_mutex.h"
 #include "sdk/src/common/util/copy_recursive.h"
 #include "sdk/src/common/util/utf.h"
@@ -82,9 +85,19 @@ class InstallerProgramTest : public ::testing::Test {
         fs::permissions(file, fs::perms(0644));
     }
 
-    // Runs the bundle's executable in the sandbox without a display, so nothing waits for a window.
-    RunResult runProgram(const std::vector<std::string>& arguments) const {
-        std::vector<std::string> command = {(bundle() / "Contents/MacOS/Quillmarsh Installer").string()};
+    // How the program's standard error is seen: mixed with its output, alone, or closed.
+    enum class Stderr { Mixed, Alone, Closed };
+
+    // Runs the bundle's executable in the sandbox without a display, so nothing waits for a window;
+    // as another user when a uid is given.
+    RunResult runProgram(const std::vector<std::string>& arguments, Stderr stderrSeen = Stderr::Mixed,
+                         std::optional<uid_t> uid = std::nullopt) const {
+        std::vector<std::string> command;
+        if (stderrSeen == Stderr::Alone)
+            command = {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>&1 >/dev/null"};
+        if (stderrSeen == Stderr::Closed)
+            command = {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>&-"};
+        command.push_back((bundle() / "Contents/MacOS/Quillmarsh Installer").string());
         command.insert(command.end(), arguments.begin(), arguments.end());
         test::RunOptions options;
         options.environment = {{"QUILLMARSH_ROOT", root().string()},
@@ -92,7 +105,30 @@ class InstallerProgramTest : public ::testing::Test {
                                {"DISPLAY", ""},
                                {"WAYLAND_DISPLAY", ""}};
         options.workingDirectory = root().string();
-        return test::runCommand(command, options);
+        if (!uid)
+            return test::runCommand(command, options);
+        options.uid = *uid;
+        return test::runAsUser(command, options);
+    }
+
+    // Every line of an unattended run's standard error is one warning or the exit code's reason.
+    static void expectOnlyWarningAndReasonLines(const std::string& output) {
+        std::size_t start = 0;
+        for (std::size_t end; (end = output.find('\n', start)) != std::string::npos; start = end + 1) {
+            const std::string line = output.substr(start, end - start);
+            EXPECT_TRUE(line.rfind("Warning: ", 0) == 0 || line.rfind("Exit code 1: ", 0) == 0) << line;
+        }
+        EXPECT_EQ(start, output.size()) << "the last line has no line feed";
+    }
+    static std::string lastLine(const std::string& output) {
+        const std::string text = output.substr(0, output.find_last_not_of('\n') + 1);
+        return text.substr(text.find_last_of('\n') + 1);
+    }
+    static int occurrences(const std::string& text, const std::string& needle) {
+        int count = 0;
+        for (std::size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1))
+            ++count;
+        return count;
     }
 
     std::string logText() const {
@@ -173,6 +209,26 @@ TEST_F(InstallerProgramTest, InstallsTheListedPluginsThenTheEngineAndASecondRunS
         << both;
 }
 
+// The plist library's XML reader aborts on a NUL inside a string; an installed bundle holding such an
+// Info.plist must stop neither an install run nor the uninstall that would remove it.
+TEST_F(InstallerProgramTest, AnInfoPlistWithANulByteStopsNeitherARunNorAnUninstall) {
+    const fs::path plist = vst3Folder() / "Beta.vst3/Contents/Info.plist";
+    fs::create_directories(plist.parent_path());
+    const std::string nul = std::string("<?xml version=\"1.0\"?><plist version=\"1.0\"><dict>") +
+                            "<key>CFBundleShortVersionString</key><string>1" + std::string(1, '\0') +
+                            ".0.0</string></dict></plist>";
+    std::ofstream(plist.string(), std::ios::binary) << nul;
+
+    const RunResult install = runProgram({"--skipUpdate", "--quiet", "install", "--plugins", "alpha"});
+    ASSERT_TRUE(install.exitedWith(0)) << install.exitCode << "\n" << install.output << logText();
+    EXPECT_TRUE(exists(vst3Folder() / "Alpha.vst3/Contents/Info.plist"));
+
+    const RunResult uninstall =
+        runProgram({"--skipUpdate", "--quiet", "uninstall", "--plugins", "Beta Delay"});
+    ASSERT_TRUE(uninstall.exitedWith(0)) << uninstall.exitCode << "\n" << uninstall.output << logText();
+    EXPECT_FALSE(exists(vst3Folder() / "Beta.vst3"));
+}
+
 TEST_F(InstallerProgramTest, ExitCodesOfUnattendedRuns) {
     struct Case {
         const char* name;
@@ -201,29 +257,92 @@ TEST_F(InstallerProgramTest, ExitCodesOfUnattendedRuns) {
         const bool hideBeta = std::string(c.name) == "failed download";
         if (hideBeta)
             fs::rename(betaPackage, betaPackage.string() + ".hidden");
-        const RunResult run = runProgram(c.arguments);
+        const RunResult run = runProgram(c.arguments, Stderr::Alone);
         if (hideBeta)
             fs::rename(betaPackage.string() + ".hidden", betaPackage);
         EXPECT_TRUE(run.exitedWith(c.exitCode)) << c.name << ": " << run.exitCode << "\n" << run.output;
-        EXPECT_TRUE(contains(logText(), c.logged)) << c.name << "\n" << logText();
+        // Logged once, and said on standard error: among the warnings, and as the reason at the end.
+        EXPECT_EQ(occurrences(logText(), c.logged), 1) << c.name << "\n" << logText();
+        EXPECT_EQ(occurrences(run.output, c.logged), 2) << c.name << "\n" << run.output;
+        EXPECT_EQ(lastLine(run.output).rfind("Exit code 1: " + c.logged, 0), 0u) << c.name << "\n"
+                                                                                 << run.output;
+        expectOnlyWarningAndReasonLines(run.output);
         const bool alphaListed = std::string(c.name) == "unknown plug-in" || hideBeta;
         EXPECT_EQ(exists(vst3Folder() / "Alpha.vst3"), alphaListed)
             << c.name << ": the known ones are installed";
     }
 }
 
+TEST_F(InstallerProgramTest, QuietInstallOfAnUnknownPluginSaysWhyOnStandardErrorAndExitsWithOne) {
+    const RunResult run =
+        runProgram({"--skipUpdate", "--quiet", "install", "--plugins", "Nope"}, Stderr::Alone);
+    ASSERT_TRUE(run.exitedWith(1)) << run.exitCode << "\n" << run.output;
+    EXPECT_TRUE(contains(run.output, "] Unknown plugin: \"Nope\"\n")) << run.output;
+    const std::string reason = lastLine(run.output);
+    EXPECT_EQ(reason.rfind("Exit code 1: Unknown plugin: \"Nope\" (log: ", 0), 0u) << reason;
+    EXPECT_TRUE(reason.ends_with("/quillMarsh.log)")) << reason;
+    expectOnlyWarningAndReasonLines(run.output);
+}
+
+// Started without a standard error, the program must not write its warnings into whatever file the
+// next open hands that descriptor to (the lock, the log).
+TEST_F(InstallerProgramTest, WarningsWithoutAStandardErrorGoNowhereElse) {
+    const RunResult run =
+        runProgram({"--skipUpdate", "--quiet", "install", "--plugins", "Nope"}, Stderr::Closed);
+    ASSERT_TRUE(run.exitedWith(1)) << run.exitCode << "\n" << run.output;
+    EXPECT_TRUE(contains(logText(), "Unknown plugin: \"Nope\""));
+    for (fs::recursive_directory_iterator it(root()), end; it != end; ++it) {
+        if (!fs::is_regular_file(it->symlink_status()))
+            continue;
+        const std::string text = test::readFileText(it->path());
+        EXPECT_FALSE(contains(text, "Warning: ") || contains(text, "Exit code 1: ")) << it->path();
+    }
+}
+
+TEST_F(InstallerProgramTest, WithoutQuietAndWithoutAWindowTheProgramSaysSoOnStandardError) {
+    const RunResult run = runProgram({"--skipUpdate"}, Stderr::Alone);
+    EXPECT_TRUE(run.exitedWith(0)) << run.exitCode << "\n" << run.output;
+    EXPECT_EQ(run.output,
+              "Warning: The installer window is not available in this build; use --quiet for an unattended "
+              "run.\n");
+}
+
+// A user who is not root needs the elevation command to create the data folder; without one the
+// fatal text says so instead of only asking to try again.
+TEST_F(InstallerProgramTest, NonRootUserWithoutElevationCommandIsToldAdministratorRightsAreNeeded) {
+    QM_REQUIRE_PRIVILEGE_SPLIT();
+    if (!elevationCommandPath().empty())
+        GTEST_SKIP() << "an elevation command is installed here: " << elevationCommandPath();
+    fs::remove_all(dataFolder());
+    fs::permissions(dataFolder().parent_path(), fs::perms(0755));
+    const RunResult run = runProgram({"--skipUpdate", "--quiet", "install", "--plugins", "alpha"},
+                                     Stderr::Alone, test::kUnprivilegedUid);
+    EXPECT_TRUE(run.exitedWith(255)) << run.exitCode << "\n" << run.output;
+    EXPECT_TRUE(contains(run.output, "Could not create Quillmarsh folder [ "));
+    EXPECT_TRUE(
+        contains(run.output,
+                 "Could not execute command. Please try again. Launch failed: Administrator rights are "
+                 "needed, and no elevation command (pkexec) was found."))
+        << run.output;
+    EXPECT_FALSE(exists(dataFolder()));
+}
+
 TEST_F(InstallerProgramTest, DataFolderThatCannotBeCreatedIsFatal) {
     fs::remove_all(dataFolder());
     std::ofstream(dataFolder().string()) << "a file in the way";
-    const RunResult run = runProgram({"--skipUpdate", "--quiet", "install", "--plugins", "alpha"});
+    const RunResult run =
+        runProgram({"--skipUpdate", "--quiet", "install", "--plugins", "alpha"}, Stderr::Alone);
     EXPECT_TRUE(run.exitedWith(255)) << run.exitCode << "\n" << run.output;
-    EXPECT_TRUE(contains(run.output,
-                         "Fatal error\nQuillmarsh Installer cannot continue, we are very sorry for the "
-                         "inconvenience.\nPlease contact "))
+    // In quiet mode the box, like every warning, is one line on standard error.
+    EXPECT_TRUE(
+        contains(run.output,
+                 "\nWarning: Fatal error: Quillmarsh Installer cannot continue, we are very sorry for the "
+                 "inconvenience. Please contact "))
         << run.output;
     EXPECT_TRUE(
-        contains(run.output, " with the following information:\n\nCould not create Quillmarsh folder\n"))
+        contains(run.output, " with the following information: Could not create Quillmarsh folder [ "))
         << run.output;
+    expectOnlyWarningAndReasonLines(run.output);
     EXPECT_FALSE(exists(vst3Folder() / "Alpha.vst3"));
 }
 

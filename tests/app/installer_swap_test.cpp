@@ -57,7 +57,8 @@ TEST_F(InstallerSwapTest, ArchiveReplacesInstalledCopyWhichIsMovedAside) {
     EXPECT_FALSE(fs::exists(locations_.staging));
     // Code from the archive carries no group or other write bit.
     EXPECT_EQ(test::fileMode(locations_.installed / "Contents/MacOS" / test::kFixtureExecutable), 0755u);
-    EXPECT_EQ(log_.countContaining(L"Moving old version aside..."), 1);
+    EXPECT_EQ(log_.texts(),
+              (std::vector<std::wstring>{L"Moving old version aside...", L"Copying new version..."}));
 }
 
 // The two names are two folders here: a legacy copy is moved aside and the new one goes under the
@@ -86,7 +87,7 @@ TEST_F(InstallerSwapTest, NoInstalledCopyNothingMovedAside) {
 
     EXPECT_EQ(versionAt(locations_.installed), 0x010203u);
     EXPECT_FALSE(fs::exists(locations_.old));
-    EXPECT_EQ(log_.countContaining(L"Moving old version aside..."), 0);
+    EXPECT_EQ(log_.texts(), std::vector<std::wstring>{L"Copying new version..."});
 }
 
 TEST_F(InstallerSwapTest, NewNameWinsOverLegacyWhenBothExist) {

@@ -74,6 +74,7 @@ class UnattendedInstallerTest : public ::testing::Test {
         int exitCode = -1;
         bool errorReported = false;
         bool warningReported = false;
+        std::wstring exitReason;
     };
 
     void SetUp() override {
@@ -109,6 +110,7 @@ class UnattendedInstallerTest : public ::testing::Test {
         outcome.exitCode = installer.run();
         outcome.errorReported = installer.errorReported();
         outcome.warningReported = installer.warningReported();
+        outcome.exitReason = installer.exitReason();
         return outcome;
     }
 
@@ -205,10 +207,43 @@ TEST_F(UnattendedInstallerTest, FailedDownloadIsReportedAndTheRemainingPluginsAr
     const Outcome outcome = run({L"--quiet", L"install", L"--plugins", L"beta,alpha"});
     EXPECT_EQ(outcome.exitCode, 1);
     EXPECT_FALSE(outcome.errorReported);
-    EXPECT_GE(log.countContaining(L"Could not install Beta Delay."), 1);
+    EXPECT_EQ(log.countContaining(L"Could not install Beta Delay."), 1) << "each failure is logged once";
     EXPECT_FALSE(exists(folderOf(PluginFormat::VST3) / "Beta.vst3"));
     EXPECT_TRUE(exists(folderOf(PluginFormat::VST3) / "Alpha.vst3"));
     EXPECT_TRUE(exists(folderOf(PluginFormat::Core) / "Anvilbase.core"));
+}
+
+// The reason given for exit code 1 is the first report, with the count of those that followed.
+TEST_F(UnattendedInstallerTest, ExitReasonNamesTheFirstReportAndCountsTheOthers) {
+    struct Case {
+        const char* name;
+        std::wstring plugins;
+        bool hideBeta;
+        int exitCode;
+        std::wstring reason;
+        bool whole;  // else the reason only starts with this text
+    };
+    const Case cases[] = {
+        {"nothing reported", L"alpha", false, 0, L"", true},
+        {"one report", L"Nope, alpha", false, 1, L"Unknown plugin: \"Nope\"", true},
+        {"three reports", L"Nope,beta,Gone", true, 1,
+         L"Unknown plugin: \"Nope\" (and 2 more reported problems)", true},
+        // The messages of the whole chain, the cause's after the task's own.
+        {"a failed task first", L"beta", true, 1, L"Could not install Beta Delay.\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetSystemFolders();
+        if (c.hideBeta)
+            fs::remove(cache / "Beta-2.0.0.zip");
+        const Outcome outcome = run({L"--quiet", L"install", L"--plugins", c.plugins});
+        EXPECT_EQ(outcome.exitCode, c.exitCode);
+        EXPECT_EQ(c.whole ? outcome.exitReason : outcome.exitReason.substr(0, c.reason.size()), c.reason);
+        if (!c.whole) {
+            EXPECT_GT(outcome.exitReason.size(), c.reason.size()) << "nothing after the task's message";
+        }
+        FixtureCatalogue::writeCacheFiles(cache);
+    }
 }
 
 TEST_F(UnattendedInstallerTest, FailedRemovalIsReportedAndTheRemainingPluginsAreStillRemoved) {

@@ -242,6 +242,45 @@ TEST_F(UpdaterTest, LegacyCopyIsReplacedUnderTheNewName) {
     EXPECT_EQ(versionAt(locations_.installed), static_cast<std::uint32_t>(kV2));
 }
 
+// Whatever the new copy comes from, the installed one is moved aside before the new one is put in
+// its place, and the log tells it in that order.
+TEST_F(UpdaterTest, ReplacementLogsMovingAsideBeforeCopying) {
+    struct Case {
+        const char* name;
+        std::string running;
+        std::optional<std::string> archive;
+        std::wstring source;
+    };
+    // Without an archive first: the server then has none to offer.
+    const Case cases[] = {
+        {"running bundle", "2.0.0", std::nullopt, L"Updating installer from this version"},
+        {"web archive", "1.0.0", "3.0.0", L"Updating installer from web version"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(locations_.installed);
+        writeRunning(c.running);
+        writeInstalled(locations_.installed, "1.5.0");
+        if (c.archive) {
+            serveArchive(*c.archive);
+        }
+        test::LogCapture log;
+
+        EXPECT_FALSE(runUpdater(true, paths_));
+
+        std::vector<std::wstring> steps;
+        for (const std::wstring& text : log.texts()) {
+            if (text == c.source || text == L"Moving old version aside..." ||
+                text == L"Copying new version...") {
+                steps.push_back(text);
+            }
+        }
+        EXPECT_EQ(steps, (std::vector<std::wstring>{c.source, L"Moving old version aside...",
+                                                    L"Copying new version..."}));
+        EXPECT_EQ(versionAt(locations_.old), 0x010500u);
+    }
+}
+
 // A launch that fails after the lock was closed for it takes the lock again and goes on.
 TEST_F(UpdaterTest, FailedRelaunchGoesOnHoldingTheLock) {
     writeRunning("1.0.0");

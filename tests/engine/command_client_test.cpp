@@ -227,7 +227,9 @@ TEST_F(CommandClientTest, RefusedAuthorisationFailsEveryCommandUntilDropped) {
         const auto task = CommandTask::makeRelax(client, kRefusedEverywhere);
         task->runToCompletion();
         EXPECT_EQ(task->state(), TaskState::Failed);
-        EXPECT_EQ(task->error().entries.front().second, L"Could not execute command. Please try again.");
+        // The reason the elevated process never started comes with it.
+        EXPECT_EQ(task->error().entries.front().second,
+                  L"Could not execute command. Please try again.\nAuthorization failed: refused in the test");
     }
     EXPECT_EQ(elevation.launcher().count(), 1u);  // the refusal is not asked again by itself
     const std::wstring firstChannel = client.channelName();

@@ -129,7 +129,8 @@ TEST_F(DependencyInstallationTaskTest, OldFolderThatCannotBeDeletedFailsWithoutM
 
     EXPECT_EQ(task->state(), TaskState::Failed);
     EXPECT_EQ(messageOf(task->error()), L"Could not install additional files (Shared).");
-    EXPECT_EQ(log.countContaining(L"Could not install additional files (Shared)."), 1);
+    // Logged once, by the ErrorHandler the executor reports the task to.
+    EXPECT_EQ(log.countContaining(L"Could not install additional files (Shared)."), 0);
     EXPECT_FALSE(fs::exists(folder_ / "lib/shared.dat"));
     EXPECT_EQ(readFileText(marker_), "Shared-1.zip");
 }
@@ -162,7 +163,7 @@ TEST_F(DependencyInstallationTaskTest, FailedLoadOrUnzipLeavesNoMarker) {
         EXPECT_EQ(task->state(), TaskState::Failed);
         EXPECT_EQ(messageOf(task->error()), c.message);
         EXPECT_TRUE(task->error().cause);
-        EXPECT_EQ(log.countContaining(c.message), 1);
+        EXPECT_EQ(log.countContaining(c.message), 0);  // left to the ErrorHandler
         EXPECT_FALSE(fs::exists(fs::symlink_status(marker_)));
         EXPECT_NE(task->missingFilesText(), L"");
     }
@@ -251,6 +252,8 @@ TEST_F(DependencyInstallationTaskTest, NamesThatAreNotOneComponentFailBeforeLoad
         {L"a/b", L"Shared-2.zip", L"Invalid dependency name 'a/b': it holds a \"/\"."},
         {L"Shared", L"", L"Invalid package file name '': it is empty."},
         {L"Shared", L"../../x.zip", L"Invalid package file name '../../x.zip': it holds a \"/\"."},
+        {L"Shared.installed", L"Shared-2.zip",
+         L"Invalid dependency name 'Shared.installed': it ends with \".installed\"."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(wideToUtf8(c.cause));
@@ -262,6 +265,18 @@ TEST_F(DependencyInstallationTaskTest, NamesThatAreNotOneComponentFailBeforeLoad
     }
     EXPECT_TRUE(loader.calls().empty());
     EXPECT_FALSE(fs::exists(Paths::get().dataFolder / "dependencies"));
+}
+
+// "x.installed" would unpack into (and first delete) the marker of "x".
+TEST_F(DependencyInstallationTaskTest, ANameEndingLikeAMarkerLeavesTheOtherDependencyAlone) {
+    writeInstalled(true, "Shared-2.zip");
+    const auto task = makeTask(L"Shared.installed");
+    task->execute();
+    EXPECT_EQ(task->state(), TaskState::Failed);
+    EXPECT_EQ(task->missingFilesText(), L"Some additional files (Shared.installed) are missing.");
+    EXPECT_EQ(readFileText(marker_), "Shared-2.zip");
+    EXPECT_EQ(makeTask()->missingFilesText(), L"");
+    EXPECT_TRUE(loader.calls().empty());
 }
 
 }  // namespace

@@ -194,8 +194,9 @@ TEST_F(PluginRepositoryTest, ReportsAFailedReloadAsFatalAndFetchesAgainNextTime)
         EXPECT_EQ(messageOf(fatal), L"Could not load plugin information.");
         ASSERT_TRUE(fatal.cause);
         EXPECT_EQ(messageOf(*fatal.cause), c.taskMessage);
-        if (!c.taskMessage.empty() && c.taskMessage != L"Unexpected error.") {
-            EXPECT_EQ(log.countContaining(c.taskMessage), 1);
+        // The ErrorHandler logs the report; the task does not log it a second time.
+        if (!c.taskMessage.empty()) {
+            EXPECT_EQ(log.countContaining(c.taskMessage), 0);
         }
         EXPECT_EQ(changes_, 0);
         EXPECT_TRUE(repository_.plugins().empty());

@@ -73,7 +73,8 @@ TEST_F(PluginUninstallationTaskTest, BundleThatCannotBeRemovedFailsWithTheCloseP
               L"plugins, please "
               L"close them and try again.");
     // Refused in-process, then refused elevation.
-    EXPECT_EQ(causeMessageOf(task->error()), L"Could not execute command. Please try again.");
+    EXPECT_EQ(causeMessageOf(task->error()),
+              L"Could not execute command. Please try again.\nThe test refused the authorisation.");
     EXPECT_TRUE(fs::exists(code));
 }
 

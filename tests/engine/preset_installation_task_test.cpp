@@ -141,12 +141,10 @@ TEST_F(PresetInstallationTaskTest, FailuresNameThePresets) {
         bool damaged;
         TaskState futureOutcome;
         std::wstring message;
-        bool logged;
     };
     const std::vector<Case> cases = {
-        {"package failed", false, TaskState::Failed, L"Could not load factory presets for Foo Synth.", true},
-        {"package damaged", true, TaskState::Done, L"Could not install factory presets for Foo Synth.",
-         false},
+        {"package failed", false, TaskState::Failed, L"Could not load factory presets for Foo Synth."},
+        {"package damaged", true, TaskState::Done, L"Could not install factory presets for Foo Synth."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -167,7 +165,8 @@ TEST_F(PresetInstallationTaskTest, FailuresNameThePresets) {
         EXPECT_EQ(task->state(), TaskState::Failed);
         EXPECT_EQ(messageOf(task->error()), c.message);
         EXPECT_TRUE(task->error().cause);
-        EXPECT_EQ(log.countContaining(c.message), c.logged ? 1 : 0);
+        // Logged once, by the ErrorHandler the executor reports the task to.
+        EXPECT_EQ(log.countContaining(c.message), 0);
     }
 }
 

@@ -116,6 +116,8 @@ TEST_F(HTTPRequestTest, MakesAuthorizationFromTheUserInformationVerbatim) {
         atInQuery.send(nullptr, 0);
         ASSERT_EQ(atInQuery.errorText(), L"");
         EXPECT_EQ(atInQuery.statusCode(), 200);
+        // Nor is that text a credential.
+        EXPECT_EQ(server.requests("/").back().header("Authorization"), std::nullopt);
     }
     EXPECT_EQ(server.requestCount("/"), 2u);
 }

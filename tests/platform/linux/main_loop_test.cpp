@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/linux/eventfd_waiter.h"
+#include "platform/linux/system_log.h"
 #include "sdk/src/common/util/logging.h"
 #include "tests/support/sandbox_root.h"
 #include "tests/support/virtual_loop_time.h"
@@ -156,6 +157,28 @@ TEST_F(VirtualMainLoop, ThrowingCallsAreLoggedAndTheLoopGoesOn) {
     std::wstring const log = readLogFile();
     EXPECT_NE(log.find(L"Exception caught: posted call broke"), std::wstring::npos);
     EXPECT_NE(log.find(L"Unknown exception caught!"), std::wstring::npos);
+}
+
+// When even the report of a failure throws, the guard passes that exception on; the calls queued
+// behind the failed one are not lost with it but run in the next pass.
+TEST_F(VirtualMainLoop, CallsBehindOneWhoseReportThrowsRunInTheNextPass) {
+    test::processSandboxRoot();
+    std::vector<std::string> ran;
+    SystemLogSink const previous = setSystemLogSink([](std::wstring_view line, bool) {
+        if (line.find(L"posted call broke") != std::wstring_view::npos) {
+            throw std::runtime_error("the log broke too");
+        }
+    });
+    loop.post([&] { ran.push_back("before"); });
+    loop.post([] { throw std::runtime_error("posted call broke"); });
+    loop.post([&] { ran.push_back("behind 1"); });
+    loop.post([&] { ran.push_back("behind 2"); });
+    EXPECT_THROW(loop.runPending(), std::runtime_error);
+    setSystemLogSink(previous);
+    loop.post([&] { ran.push_back("posted later"); });
+    EXPECT_EQ(ran, std::vector<std::string>{"before"});
+    loop.runPending();
+    EXPECT_EQ(ran, (std::vector<std::string>{"before", "behind 1", "behind 2", "posted later"}));
 }
 
 TEST_F(VirtualMainLoop, OnlyTheLastOfManyRestartedTimersFires) {

@@ -389,6 +389,31 @@ TEST_F(NamedPipeTest, WriterSurvivesItsReaderGoingAway) {
     EXPECT_EQ(writer.state(), NamedPipeState::Open);
 }
 
+// The reader goes away after taking only the start of a frame: the rest of it can never be sent, and
+// what was written stays in the fifo for the next reader, so the writer ends instead of going on.
+TEST_F(NamedPipeTest, WriteFailingInTheMiddleOfAMessageClosesTheWriter) {
+    const std::wstring name = uniqueName();
+    const fs::path path = NamedPipe::fifoPath(name);
+    LogCapture log;
+    NamedPipe writer;
+    writer.create(name, NamedPipeMode::Write);
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(path); }));
+    {
+        const UniqueFd reader = openRaw(path, O_RDONLY | O_NONBLOCK);
+        // Far more than the fifo holds, so the writer is still in the middle of it.
+        writer.send(std::string(4 * 1024 * 1024, 'm'));
+        char start[16];
+        ASSERT_TRUE(waitUntil([&] { return ::read(reader.get(), start, sizeof start) == sizeof start; }));
+    }
+    ASSERT_TRUE(waitUntil([&] { return writer.state() == NamedPipeState::Closed; }));
+    EXPECT_EQ(writer.errorText(),
+              L"Could not write named pipe. Error: '" + utf8ToWide(std::strerror(EPIPE)) + L"'");
+    EXPECT_TRUE(waitUntil([&] { return logged(log, writer.errorText(), true); }));
+    // Nothing more is sent, and the creating end has removed its fifo.
+    writer.send("after");
+    EXPECT_TRUE(waitUntil([&] { return !fs::exists(path); }));
+}
+
 TEST_F(NamedPipeTest, LengthAboveTheLimitClosesTheReaderWithAnError) {
     const std::wstring name = uniqueName();
     LogCapture log;

@@ -16,6 +16,7 @@
 
 #include "platform/linux/bundle_executable_path.h"
 #include "platform/linux/child_reaper.h"
+#include "platform/linux/elevated_privileges.h"
 #include "platform/linux/elevation_launcher.h"
 #include "platform/linux/pkexec_elevation_launcher.h"
 #include "platform/linux/unique_fd.h"
@@ -282,6 +283,30 @@ TEST_F(ProcessTest, ElevationCommandThatCannotBeStartedIsALaunchFailure) {
     const auto process = Process::launch(program, {}, ProcessLaunchFlags::Elevated);
     EXPECT_EQ(process->status(), ProcessStatus::NotStarted);
     EXPECT_EQ(process->errorText(), L"Launch failed: " + utf8ToWide(std::strerror(ENOENT)));
+}
+
+TEST_F(ProcessTest, WithoutAnElevationCommandTheLaunchSaysAdministratorRightsAreNeeded) {
+    TempFolder app;
+    const fs::path program = app.writeFile("tool", "#!/bin/sh\nexit 0\n", 0755);
+    TempFolder emptyPath;
+    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("PATH", emptyPath.path().c_str(), 1);
+    const bool installed = !elevationCommandPath().empty();
+    std::optional<ProcessStatus> status;
+    std::wstring error;
+    if (!installed) {
+        InjectedLauncher injected(std::make_shared<PkexecElevationLauncher>());
+        const auto process = Process::launch(program, {}, ProcessLaunchFlags::Elevated);
+        status = process->status();
+        error = process->errorText();
+    }
+    ::setenv("PATH", oldPath.c_str(), 1);
+    if (installed)
+        GTEST_SKIP() << "an elevation command is installed in a system folder";
+    EXPECT_EQ(status, ProcessStatus::NotStarted);
+    EXPECT_EQ(
+        error,
+        L"Launch failed: Administrator rights are needed, and no elevation command (pkexec) was found.");
 }
 
 // Makes the bundle "target" in f, whose executable "run" (or the one named) is fine by itself.

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "platform/linux/event_loop.h"
+#include "platform/linux/main_loop.h"
+#include "platform/linux/system_log.h"
 #include "sdk/src/common/util/event_token_provider.h"
 #include "sdk/src/common/util/logging.h"
 #include "tests/support/sandbox_root.h"
@@ -113,6 +115,29 @@ TEST_F(ThreadCallbackTest, ThrowingHandlerIsLoggedSkipsTheRestAndLaterTriggersSt
     EXPECT_NE(readLogFile().find(L"Exception caught: handler broke"), std::wstring::npos);
     callback.trigger();
     EXPECT_TRUE(runEventLoopUntil([&] { return after == 1; }));
+}
+
+// A call whose failure report throws ends the pass with that exception; a callback scheduled behind
+// it in the same pass must still run, or it would stay pending and ignore every later trigger.
+TEST_F(ThreadCallbackTest, CallbackScheduledBehindACallWhoseReportThrowsStillRuns) {
+    test::processSandboxRoot();
+    ThreadCallback callback;
+    int calls = 0;
+    callback.fired.then(owner.eventToken(), [&] { ++calls; });
+    SystemLogSink const previous = setSystemLogSink([](std::wstring_view line, bool) {
+        if (line.find(L"posted call broke") != std::wstring_view::npos) {
+            throw std::runtime_error("the log broke too");
+        }
+    });
+    mainLoop().post([] { throw std::runtime_error("posted call broke"); });
+    callback.trigger();
+    EXPECT_THROW(runPendingEvents(), std::runtime_error);
+    setSystemLogSink(previous);
+
+    EXPECT_TRUE(runEventLoopUntil([&] { return calls == 1; }));
+    EXPECT_FALSE(callback.isPending());
+    callback.trigger();
+    EXPECT_TRUE(runEventLoopUntil([&] { return calls == 2; }));
 }
 
 // Every trigger is followed by a run of the handlers that starts after it: whatever the workers

@@ -51,7 +51,8 @@ class TreeCopier {
     }
 
     error_code copyFile(int sourceDir, const char* sourceName, int targetDir, const char* targetName) {
-        UniqueFd in(::openat(sourceDir, sourceName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        // Without waiting: a fifo put in the file's place since its check would block the open.
+        UniqueFd in(::openat(sourceDir, sourceName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         if (!in)
             return lastError();
         struct stat st {};

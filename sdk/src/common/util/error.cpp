@@ -103,8 +103,12 @@ Error& Error::operator=(Error&& other) noexcept {
 }
 
 Error::~Error() {
-    // The chain goes first, each cause before its own entries.
-    cause.reset();
+    // Unlinked from the front, one link at a time: each link is destroyed with no cause of its own,
+    // so a chain of any length never recurses.
+    std::unique_ptr<Error> next = std::move(cause);
+    while (next) {
+        next = std::move(next->cause);
+    }
 }
 
 Error& Error::setCause(Error inner) {

@@ -96,13 +96,17 @@ class EventSlot {
             // owners, so the list's storage and extent stay fixed while we walk it by index.
             std::size_t const count = handlers_.size();
             for (std::size_t i = 0; i < count; ++i) {
-                Handler& handler = handlers_[i];
-                Owner const alive = handler.owner.lock();
-                if (!alive) {
-                    dirty_ = true;
-                    continue;
+                {
+                    Handler& handler = handlers_[i];
+                    Owner const alive = handler.owner.lock();
+                    if (!alive) {
+                        dirty_ = true;
+                        continue;
+                    }
+                    handler.callback(args...);
+                    // Letting go of `alive` may destroy the last owner, and with it the slot: the
+                    // check below comes after it.
                 }
-                handler.callback(args...);
                 if (self.slotDestroyed) {
                     return;
                 }

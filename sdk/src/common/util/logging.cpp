@@ -14,6 +14,7 @@
 #include "platform/linux/unique_fd.h"
 #include "sdk/src/common/util/paths.h"
 #include "sdk/src/common/util/utf.h"
+#include "sdk/src/common/util/warning_echo.h"
 #include "sdk/src/common/util/world_writable.h"
 
 namespace qm {
@@ -65,7 +66,8 @@ bool openLogFileLocked() {
     if (!fd)
         return false;
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+    // A second name would let another account steer the appends (and the mode change) elsewhere.
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1)
         return false;
     if (static_cast<std::uint64_t>(st.st_size) > kLogFileSizeLimit && ::ftruncate(fd.get(), 0) != 0)
         return false;
@@ -91,8 +93,10 @@ void logInfo(std::wstring_view text) {
 }
 
 void logWarning(std::wstring_view text) {
-    if (logLevel.load(std::memory_order_relaxed) >= 1)
+    if (logLevel.load(std::memory_order_relaxed) >= 1) {
         writeAtLevel(LogSeverity::Warning, text);
+        echoWarning(text);
+    }
 }
 
 const std::wstring& logProcessTag() {

@@ -26,7 +26,7 @@ inline constexpr std::uint64_t kLogFileSizeLimit = 10'000'000;
 
 // Writes text at info level (logLevel >= 2).
 void logInfo(std::wstring_view text);
-// Writes text at warning level (logLevel >= 1).
+// Writes text at warning level (logLevel >= 1); also to standard error while a WarningEcho lives.
 void logWarning(std::wstring_view text);
 
 // The bundle's file name, a blank and the process id; made once, at the first use.
@@ -41,8 +41,8 @@ std::wstring formatLogLine(std::time_t time, std::wstring_view processTag, std::
 void writeLogLine(std::wstring_view line, LogSeverity severity = LogSeverity::Info);
 
 // Makes sure the log file is open: creates the data folder, opens the file (never through a
-// symbolic link, only a regular file), empties it when it is larger than kLogFileSizeLimit and
-// makes folder and file world-writable. Returns whether the file is open.
+// symbolic link, only a regular file with no second name), empties it when it is larger than
+// kLogFileSizeLimit and makes folder and file world-writable. Returns whether the file is open.
 bool openLogFile();
 
 // Closes the log file; the next line opens it again (and applies the size limit again).

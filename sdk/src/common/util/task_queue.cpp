@@ -49,7 +49,13 @@ void TaskQueue::start() {
         worker_.join();
     }
     running_.store(true);
-    worker_ = boost::thread([this] { run(); });
+    try {
+        worker_ = boost::thread([this] { run(); });
+    } catch (...) {
+        // No worker: the queue must not look started, or no later start or post would make one.
+        running_.store(false);
+        throw;
+    }
 }
 
 void TaskQueue::stop(bool clear) {

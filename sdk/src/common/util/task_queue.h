@@ -35,7 +35,8 @@ class TaskQueue {
     void post(boost::shared_ptr<Task> task);
 
     // Starts the worker unless it runs; a previous worker that was told to stop is waited for first.
-    // Never on the queue's own worker thread.
+    // Never on the queue's own worker thread. When no thread can be made, throws and stays stopped
+    // (post, which may start the worker, throws then too; the task is queued all the same).
     void start();
     // Cancels every pending task, tells the worker to end and waits for it (it ends after the step
     // it is running). With clear, the pending and finished tasks are then dropped without their

@@ -1,12 +1,65 @@
 #include "sdk/src/common/util/copy_recursive.h"
 
+#include <dlfcn.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <boost/filesystem/operations.hpp>
+#include <cerrno>
+#include <chrono>
+#include <cstdarg>
+#include <cstring>
+#include <future>
 #include <string>
+#include <thread>
 
+#include "platform/linux/unique_fd.h"
 #include "tests/support/temp_folder.h"
+
+// Another local user racing a copy can swap a file it has checked for a fifo before it is opened.
+// This program's own openat does that swap on cue, so the race is taken every time.
+namespace {
+
+struct PlannedSwap {
+    std::string name;  // the entry whose next open finds the fifo in its place
+    std::string fifo;  // a fifo on the same file system, renamed over the entry
+};
+std::atomic<const PlannedSwap*> plannedSwap{nullptr};
+std::atomic<bool> swapDone{false};
+
+using OpenAt = int (*)(int, const char*, int, ...);
+
+int openAtWithSwap(int folder, const char* path, int flags, va_list rest) {
+    static const OpenAt real = reinterpret_cast<OpenAt>(::dlsym(RTLD_NEXT, "openat"));
+    const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) != 0 ? static_cast<mode_t>(va_arg(rest, int)) : 0;
+    const PlannedSwap* swap = plannedSwap.load();
+    if (swap != nullptr && (flags & O_CREAT) == 0 && swap->name == path &&
+        plannedSwap.compare_exchange_strong(swap, nullptr)) {
+        swapDone = ::renameat(AT_FDCWD, swap->fifo.c_str(), folder, path) == 0;
+    }
+    return real(folder, path, flags, mode);
+}
+
+}  // namespace
+
+extern "C" int openat(int folder, const char* path, int flags, ...) {
+    va_list rest;
+    va_start(rest, flags);
+    const int fd = openAtWithSwap(folder, path, flags, rest);
+    va_end(rest);
+    return fd;
+}
+
+extern "C" int openat64(int folder, const char* path, int flags, ...) {
+    va_list rest;
+    va_start(rest, flags);
+    const int fd = openAtWithSwap(folder, path, flags, rest);
+    va_end(rest);
+    return fd;
+}
 
 namespace qm {
 namespace {
@@ -98,6 +151,37 @@ TEST_F(CopyRecursiveTest, FileOntoAnExistingFolderGoesInside) {
     copyRecursive(from(), folder.path() / "renamed", error, false);
     ASSERT_FALSE(error) << error.message();
     EXPECT_EQ(readFileText(folder.path() / "renamed"), "data");
+}
+
+TEST_F(CopyRecursiveTest, FileSwappedForAFifoAfterItsCheckIsRefusedWithoutWaiting) {
+    folder.writeFile("from/keep.txt", "keep", 0644);
+    const fs::path fifo = folder.path() / "planted-fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+    const PlannedSwap swap{"keep.txt", fifo.string()};
+    swapDone = false;
+    plannedSwap = &swap;
+
+    boost::system::error_code error;
+    std::promise<void> ended;
+    std::future<void> copied = ended.get_future();
+    std::thread copier([&] {
+        copyRecursive(from(), to(), error, false);
+        ended.set_value();
+    });
+    // A copy that waits for a writer never ends on its own: the deadline is only a safety net, and a
+    // writer opened then lets the stuck thread go.
+    const bool endedByItself = copied.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    if (!endedByItself) {
+        const UniqueFd writer(::open((from() / "keep.txt").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+        copied.wait();
+    }
+    copier.join();
+    plannedSwap = nullptr;
+
+    ASSERT_TRUE(swapDone.load()) << "the fifo was not put in place";
+    EXPECT_TRUE(endedByItself) << "the copy waited for a writer on the fifo";
+    EXPECT_EQ(error.value(), ENOTSUP);
+    EXPECT_FALSE(fs::exists(to() / "keep.txt"));
 }
 
 TEST_F(CopyRecursiveTest, MissingSourceIsReported) {

@@ -3,8 +3,10 @@
 #include <locale>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
+#include <boost/thread/thread.hpp>
 
 namespace qm {
 namespace {
@@ -221,6 +223,61 @@ TEST(ErrorMove, AssigningFromOwnCauseKeepsTheTail) {
     std::wstring const copyTail = copyTarget.cause->cause->describe();
     copyTarget = *copyTarget.cause->cause;
     EXPECT_EQ(copyTarget.describe(), copyTail);
+}
+
+// A chain far deeper than the stack of the thread below could unwind link by link.
+constexpr std::size_t kDeepChainLength = 100'000;
+
+Error deepChain(std::wstring const& message) {
+    Error root(message);
+    Error* tail = &root;
+    for (std::size_t i = 1; i < kDeepChainLength; ++i) {
+        tail->cause = std::make_unique<Error>(L"link");
+        tail = tail->cause.get();
+    }
+    return root;
+}
+
+std::size_t chainLength(Error const& error) {
+    std::size_t length = 0;
+    for (Error const* link = &error; link != nullptr; link = link->cause.get()) {
+        ++length;
+    }
+    return length;
+}
+
+// Runs body on a thread with a small stack, where recursion over a deep chain overflows at once.
+template <typename Body>
+void onSmallStack(Body body) {
+    boost::thread::attributes attributes;
+    attributes.set_stack_size(512 * 1024);
+    boost::thread worker(attributes, std::move(body));
+    worker.join();
+}
+
+TEST(ErrorChain, DeepChainsAreCopiedAssignedAndDestroyedWithoutRecursion) {
+    std::size_t copiedLength = 0;
+    std::size_t assignedLength = 0;
+    std::wstring firstLine;
+    onSmallStack([&] {
+        auto original = std::make_unique<Error>(deepChain(L"original"));
+        Error copy(*original);
+        original.reset();
+        copiedLength = chainLength(copy);
+
+        Error target = deepChain(L"target");
+        target = std::move(copy);  // drops the target's own deep chain
+        assignedLength = chainLength(target);
+        firstLine = target.userDescription().message.substr(0, 8);
+
+        Error overwritten = deepChain(L"overwritten");
+        overwritten = Error(L"short");
+        Error withCause(L"outer");
+        withCause.setCause(deepChain(L"inner"));
+    });
+    EXPECT_EQ(copiedLength, kDeepChainLength);
+    EXPECT_EQ(assignedLength, kDeepChainLength);
+    EXPECT_EQ(firstLine, L"original");
 }
 
 }  // namespace

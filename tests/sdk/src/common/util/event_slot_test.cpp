@@ -339,6 +339,38 @@ TEST(EventSlot, HandlerMayDestroyTheSlotInANestedEmissionOrWhileThrowing) {
     }
 }
 
+// The emission holds the running handler's owner; when that reference is the last one, letting it go
+// destroys the object that owns the slot, and the emission must stop without touching either again.
+TEST(EventSlot, ReleasingTheLastOwnerReferenceAfterAHandlerEndsTheEmission) {
+    struct SharedAnnouncer {
+        EventSlot<> changed;
+    };
+    Owner const other = makeOwner();
+    for (bool const throwAfterLettingGo : {false, true}) {
+        SCOPED_TRACE(throwAfterLettingGo ? "handler throws" : "handler returns");
+        auto announcer = boost::make_shared<SharedAnnouncer>();
+        boost::weak_ptr<SharedAnnouncer> const watch = announcer;
+        bool laterCalled = false;
+        announcer->changed.then(announcer, [&] {
+            announcer.reset();  // only the emission's reference is left
+            if (throwAfterLettingGo) {
+                throw std::runtime_error("after letting go");
+            }
+        });
+        announcer->changed.then(announcer, [&] { laterCalled = true; });
+        announcer->changed.then(other, [&] { laterCalled = true; });
+
+        SharedAnnouncer* const raw = announcer.get();
+        if (throwAfterLettingGo) {
+            EXPECT_THROW(raw->changed.emit(), std::runtime_error);
+        } else {
+            raw->changed.emit();
+        }
+        EXPECT_TRUE(watch.expired());
+        EXPECT_FALSE(laterCalled);
+    }
+}
+
 TEST(EventSlot, CopiesAreNewEmptySlots) {
     Announcer original;
     Owner const owner = makeOwner();

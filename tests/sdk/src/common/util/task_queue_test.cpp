@@ -1,6 +1,7 @@
 #include "sdk/src/common/util/task_queue.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <atomic>
 #include <map>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include <boost/make_shared.hpp>
+#include <boost/thread/exceptions.hpp>
 
 #include "platform/linux/event_loop.h"
 #include "sdk/src/common/util/event_token_provider.h"
@@ -30,6 +32,29 @@ void drainMainLoop() {
         runPendingEvents();
     }
 }
+
+// While it lives, no thread of this process can start: the default stack is larger than any address
+// space can hold, so creating a thread fails as it does when the system is out of resources.
+class ThreadStartsFail {
+  public:
+    ThreadStartsFail() {
+        EXPECT_EQ(::pthread_getattr_default_np(&saved_), 0);
+        pthread_attr_t huge;
+        ::pthread_attr_init(&huge);
+        EXPECT_EQ(::pthread_attr_setstacksize(&huge, std::size_t{120} << 40), 0);
+        EXPECT_EQ(::pthread_setattr_default_np(&huge), 0);
+        ::pthread_attr_destroy(&huge);
+    }
+    ~ThreadStartsFail() {
+        ::pthread_setattr_default_np(&saved_);
+        ::pthread_attr_destroy(&saved_);
+    }
+    ThreadStartsFail(ThreadStartsFail const&) = delete;
+    ThreadStartsFail& operator=(ThreadStartsFail const&) = delete;
+
+  private:
+    pthread_attr_t saved_;
+};
 
 class TaskQueueTest : public ::testing::Test {
   protected:
@@ -219,6 +244,35 @@ TEST_F(TaskQueueTest, QueueThatWasNeverStartedKeepsItsTasksUntilStarted) {
     queue.start();
     ASSERT_TRUE(runEventLoopUntil([&] { return finishedOrder.size() == 1; }));
     EXPECT_EQ(task->state(), TaskState::Done);
+}
+
+// A worker that could not be made leaves the queue stopped, so the next start or post makes one.
+TEST_F(TaskQueueTest, WorkerThatCannotBeMadeIsMadeByTheNextStartOrPost) {
+    for (bool const autoStart : {false, true}) {
+        SCOPED_TRACE(autoStart ? "auto-start queue, started by post" : "queue started by start");
+        finishedOrder.clear();
+        TaskQueue queue(autoStart, kLongIdleSleepMs);
+        auto const first = boost::make_shared<ProbeTask>();
+        auto const second = boost::make_shared<ProbeTask>();
+        watch(first, 0);
+        watch(second, 1);
+        {
+            ThreadStartsFail const noThreads;
+            if (autoStart) {
+                EXPECT_THROW(queue.post(first), boost::thread_resource_error);
+            } else {
+                queue.post(first);
+                EXPECT_THROW(queue.start(), boost::thread_resource_error);
+            }
+        }
+        EXPECT_FALSE(queue.isRunning());
+        queue.post(second);
+        if (!autoStart) {
+            queue.start();
+        }
+        ASSERT_TRUE(runEventLoopUntil([&] { return finishedOrder.size() == 2; }));
+        EXPECT_EQ(finishedOrder, (std::vector<int>{0, 1}));
+    }
 }
 
 TEST_F(TaskQueueTest, QueueDestroyedByAFinishedHandlerDropsTheRestOfTheBatch) {
