@@ -11,6 +11,7 @@
 
 #include "platform/linux/bundle_info.h"
 #include "tests/support/run_as_user.h"
+#include "tests/support/source_folder.h"
 #include "tests/support/temp_folder.h"
 #include "ui/gfx/image.h"
 
@@ -20,8 +21,7 @@ namespace {
 namespace fs = boost::filesystem;
 
 TEST(DemoStepTest, InstallsTheSamplePluginsFromThePayload) {
-    // Not from __FILE__: a compiler cache may hand the compiler a relative source path.
-    const fs::path demo = fs::path(QM_SOURCE_DIR) / "scripts" / "demo";
+    const fs::path demo((test::sourceFolder(__FILE__).parent_path().parent_path() / "scripts" / "demo").string());
     const test::TempFolder sandbox("qm-demo-");
 
     const test::RunResult result = test::runCommand({demo.string(), QM_APP_BUNDLE, sandbox.path().string()});

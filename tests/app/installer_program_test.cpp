@@ -209,6 +209,26 @@ TEST_F(InstallerProgramTest, InstallsTheListedPluginsThenTheEngineAndASecondRunS
         << both;
 }
 
+// The plist library's XML reader aborts on a NUL inside a string; an installed bundle holding such an
+// Info.plist must stop neither an install run nor the uninstall that would remove it.
+TEST_F(InstallerProgramTest, AnInfoPlistWithANulByteStopsNeitherARunNorAnUninstall) {
+    const fs::path plist = vst3Folder() / "Beta.vst3/Contents/Info.plist";
+    fs::create_directories(plist.parent_path());
+    const std::string nul = std::string("<?xml version=\"1.0\"?><plist version=\"1.0\"><dict>") +
+                            "<key>CFBundleShortVersionString</key><string>1" + std::string(1, '\0') +
+                            ".0.0</string></dict></plist>";
+    std::ofstream(plist.string(), std::ios::binary) << nul;
+
+    const RunResult install = runProgram({"--skipUpdate", "--quiet", "install", "--plugins", "alpha"});
+    ASSERT_TRUE(install.exitedWith(0)) << install.exitCode << "\n" << install.output << logText();
+    EXPECT_TRUE(exists(vst3Folder() / "Alpha.vst3/Contents/Info.plist"));
+
+    const RunResult uninstall =
+        runProgram({"--skipUpdate", "--quiet", "uninstall", "--plugins", "Beta Delay"});
+    ASSERT_TRUE(uninstall.exitedWith(0)) << uninstall.exitCode << "\n" << uninstall.output << logText();
+    EXPECT_FALSE(exists(vst3Folder() / "Beta.vst3"));
+}
+
 TEST_F(InstallerProgramTest, ExitCodesOfUnattendedRuns) {
     struct Case {
         const char* name;
