@@ -184,6 +184,23 @@ class Reader {
 
     std::string_view key(od::field& field) { return string(field.key().raw()); }
 
+    // A package entry's key. One of the names the reader looks for, written without an escape, is
+    // known from its bytes (the name and the closing quote) without reading it as a string.
+    std::string_view packageKey(od::field& field) {
+        static constexpr std::string_view kNames[] = {
+            "id",    "displayName", "fileName",       "tagLine", "free",
+            "color", "packageMac",  "packagePresets", "formats", "dependencies"};
+        const char* const raw = field.key().raw();
+        // The names are shorter than the padding that follows the text, so the bytes are readable.
+        for (const std::string_view name : kNames) {
+            if (raw[0] == name[0] && std::memcmp(raw, name.data(), name.size()) == 0 &&
+                raw[name.size()] == '"') {
+                return name;
+            }
+        }
+        return string(raw);
+    }
+
     // A scalar is left for the iterator to skip, and its skipping takes whatever follows for more of
     // the value: so what follows is checked here to be the end of one.
     std::string_view scalarToken(od::value& value) const {
@@ -369,7 +386,7 @@ class Reader {
         }
         for (auto result : take(entry.get_object())) {
             od::field field = take(std::move(result));
-            const std::string_view name = key(field);
+            const std::string_view name = packageKey(field);
             od::value& value = field.value();
             std::optional<std::string_view>* const slot = textSlot(fields, name);
             if (slot != nullptr && !*slot) {
