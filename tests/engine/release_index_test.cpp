@@ -260,6 +260,18 @@ TEST(ReleaseIndexTest, OfManyEntriesOfAnIdInOneReleaseTheLastStays) {
     EXPECT_EQ(files, expected);
 }
 
+TEST(ReleaseIndexTest, AKeyCountsOnlyWhenItIsTheNameExactly) {
+    const ReleaseIndex read = ReleaseIndex::read(index({release(
+        1,
+        R"({"ids": "no", "i": "no", "\u0069d": "yes", "displayNam": "no", "displayName": "D", "fileName": "F",
+               "packageMac": "p.zip", "formatsX": ["no"], "formats": ["au"], "colors": "00ff00"})")}));
+    ASSERT_EQ(read.plugins.size(), 1u);
+    EXPECT_EQ(read.plugins[0]->id(), L"yes");
+    EXPECT_EQ(read.plugins[0]->displayName(), L"D");
+    EXPECT_EQ(read.plugins[0]->color(), 0xFFFF00FFu);
+    EXPECT_EQ(read.plugins[0]->formats(), (std::set<std::wstring, std::less<>>{L"au"}));
+}
+
 TEST(ReleaseIndexTest, FreeOnlyForTheTextTrue) {
     struct Case {
         std::string value;  // JSON, or empty for no key
