@@ -1,7 +1,8 @@
 // Loading a large catalogue: a release index of 200 releases with 40 products each, read into releases
 // and plug-ins, side by side with Python's json.loads building a whole document of the same file, and
 // the whole reload step (read, write-back of the newest plug-in list, a rescan of every plug-in
-// against the default install locations, none of them installed). Each read also reports how far it
+// against the default install locations, none of them installed). The reader and json.loads are both
+// timed in CPU time per read (run both on one core: taskset). Each also reports how far its first read
 // raised the process's peak resident memory, as a multiple of the file's size.
 //
 //     release_index_bench [--catalogue=FILE] [benchmark options]
@@ -11,8 +12,11 @@
 #include <stdlib.h>
 
 #include <malloc.h>
+#include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <boost/filesystem/operations.hpp>
 #include <chrono>
 #include <cstdio>
@@ -132,12 +136,29 @@ double peakGrowth(Read&& read) {
     return static_cast<double>(statusKilobytes("VmHWM:") - before) * 1024.0;
 }
 
+// CPU time of this thread: on a machine shared with other work it moves far less than the clock does.
+double cpuSeconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+long minorFaults() {
+    rusage usage{};
+    ::getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
+}
+
 struct FirstRead {
-    double milliseconds = 0;
+    double cpuMilliseconds = 0;
+    double wallMilliseconds = 0;
+    double pageFaults = 0;
     double peakGrowth = 0;  // bytes
     double records = 0;     // heap bytes the result holds
 };
 
+// Each iteration's time is the CPU time of one read, as Python's is below; freeing the records is not
+// reading them (json.loads is timed the same way).
 void BM_ReadReleaseIndex(benchmark::State& state) {
     const std::string& json = loadedCatalogue();
     const auto read = [&json] { return qm::ReleaseIndex::read(json, json.capacity() - json.size()); };
@@ -146,37 +167,41 @@ void BM_ReadReleaseIndex(benchmark::State& state) {
         FirstRead measured;
         const std::size_t heapBefore = ::mallinfo2().uordblks;
         measured.peakGrowth = peakGrowth([&read, &measured, heapBefore] {
+            const long faults = minorFaults();
+            const double cpu = cpuSeconds();
             const auto start = std::chrono::steady_clock::now();
             auto index = read();
-            measured.milliseconds =
+            measured.wallMilliseconds =
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            measured.cpuMilliseconds = (cpuSeconds() - cpu) * 1e3;
+            measured.pageFaults = static_cast<double>(minorFaults() - faults);
             measured.records = static_cast<double>(::mallinfo2().uordblks - heapBefore);
             return index;
         });
         return measured;
     }();
     for (auto _ : state) {
+        const double start = cpuSeconds();
         std::optional<qm::ReleaseIndex> index = read();
+        state.SetIterationTime(cpuSeconds() - start);
         benchmark::DoNotOptimize(index->releases.data());
-        // Freeing the records is not reading them (json.loads is timed the same way).
-        state.PauseTiming();
-        index.reset();
-        state.ResumeTiming();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(json.size()));
     state.counters["bytes"] = static_cast<double>(json.size());
-    state.counters["first_ms"] = first.milliseconds;
+    state.counters["first_cpu_ms"] = first.cpuMilliseconds;
+    state.counters["first_wall_ms"] = first.wallMilliseconds;
+    state.counters["first_faults"] = first.pageFaults;
     state.counters["peak_x_file"] = first.peakGrowth / static_cast<double>(json.size());
     // Of which the records that the read returns.
     state.counters["records_x_file"] = first.records / static_cast<double>(json.size());
 }
-BENCHMARK(BM_ReadReleaseIndex)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadReleaseIndex)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 constexpr int kPythonLoads = 30;
 
-// json.loads of the same bytes in one Python process: each load timed there (freeing the document
-// is not), plus the growth of its peak resident memory over its first load.
+// json.loads of the same bytes in one Python process: the CPU time and the clock time of each load
+// (freeing the document is not timed), plus the growth of its peak resident memory over its first load.
 const char* const kPythonScript = R"(
 import json, sys, time
 def kb(field):
@@ -191,9 +216,10 @@ document = json.loads(data)
 print(kb('VmHWM:') - before)
 del document
 for _ in range(count):
+    cpu = time.process_time()
     start = time.perf_counter()
     document = json.loads(data)
-    print(time.perf_counter() - start)
+    print(time.process_time() - cpu, time.perf_counter() - start)
     del document
 )";
 
@@ -225,19 +251,23 @@ void BM_PythonJsonLoads(benchmark::State& state) {
     spawned.child->wait();
     std::istringstream lines(text);
     double growthKilobytes = 0;
-    std::vector<double> seconds;
+    std::vector<double> cpuTimes;
+    std::vector<double> wallTimes;
     lines >> growthKilobytes;
-    for (double value; lines >> value;) {
-        seconds.push_back(value);
+    for (double cpu = 0, wall = 0; lines >> cpu >> wall;) {
+        cpuTimes.push_back(cpu);
+        wallTimes.push_back(wall);
     }
-    if (seconds.size() != static_cast<std::size_t>(kPythonLoads)) {
+    if (cpuTimes.size() != static_cast<std::size_t>(kPythonLoads)) {
         state.SkipWithError("python3 gave no timings");
         return;
     }
     std::size_t next = 0;
     for (auto _ : state) {
-        state.SetIterationTime(seconds[next++ % seconds.size()]);
+        state.SetIterationTime(cpuTimes[next++ % cpuTimes.size()]);
     }
+    std::nth_element(wallTimes.begin(), wallTimes.begin() + kPythonLoads / 2, wallTimes.end());
+    state.counters["wall_ms"] = wallTimes[kPythonLoads / 2] * 1e3;
     state.counters["peak_x_file"] = growthKilobytes * 1024.0 / static_cast<double>(catalogueText().size());
 }
 BENCHMARK(BM_PythonJsonLoads)->UseManualTime()->Iterations(kPythonLoads)->Unit(benchmark::kMillisecond);

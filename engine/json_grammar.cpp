@@ -1,6 +1,7 @@
 #include "engine/json_grammar.h"
 
-#include <algorithm>
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -54,6 +55,34 @@ void appendUtf8(unsigned codepoint, std::string& out) {
         out.push_back(static_cast<char>(0x80 | ((codepoint >> 6) & 0x3F)));
         out.push_back(static_cast<char>(0x80 | (codepoint & 0x3F)));
     }
+}
+
+// The first quote, backslash or control character at or after begin; end when there is none.
+const char* plainStringEnd(const char* begin, const char* end) {
+    const char* p = begin;
+    if constexpr (std::endian::native == std::endian::little) {
+        // Eight bytes at a time. A byte is flagged when it is one of the three; a borrow can also
+        // flag a byte after a flagged one, so only the lowest flag is exact, which is the one taken.
+        constexpr std::uint64_t kOnes = 0x0101010101010101;
+        constexpr std::uint64_t kHighBits = 0x8080808080808080;
+        const auto zeroBytes = [](std::uint64_t word) { return (word - kOnes) & ~word & kHighBits; };
+        for (; end - p >= 8; p += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, sizeof word);
+            const std::uint64_t flags = zeroBytes(word ^ (kOnes * '"')) | zeroBytes(word ^ (kOnes * '\\')) |
+                                        ((word - kOnes * 0x20) & ~word & kHighBits);
+            if (flags != 0) {
+                return p + std::countr_zero(flags) / 8;
+            }
+        }
+    }
+    for (; p != end; ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c == '"' || c == '\\' || c < 0x20) {
+            break;
+        }
+    }
+    return p;
 }
 
 // Walks the text the way the property-tree reader does, without building anything: the same
@@ -340,16 +369,10 @@ std::optional<boost::property_tree::json_parser::json_parser_error> findJsonSynt
 
 std::optional<const char*> readJsonString(const char* begin, const char* end, std::string_view& content,
                                           std::string& scratch) {
-    const auto* quote =
-        static_cast<const char*>(std::memchr(begin, '"', static_cast<std::size_t>(end - begin)));
-    if (quote == nullptr) {
-        return std::nullopt;
-    }
-    const auto length = static_cast<std::size_t>(quote - begin);
-    if (std::memchr(begin, '\\', length) == nullptr &&
-        std::find_if(begin, quote, [](char c) { return static_cast<unsigned char>(c) < 0x20; }) == quote) {
-        content = std::string_view(begin, length);
-        return quote + 1;
+    // Nearly every string holds no escape: one pass finds where a plain one ends.
+    if (const char* stop = plainStringEnd(begin, end); stop != end && *stop == '"') {
+        content = std::string_view(begin, static_cast<std::size_t>(stop - begin));
+        return stop + 1;
     }
 
     scratch.clear();

@@ -3,6 +3,7 @@
 // or uninstall tasks are still running. Always owned through a shared pointer; its handlers die with it.
 #pragma once
 
+#include <boost/container/flat_set.hpp>
 #include <boost/property_tree/ptree_fwd.hpp>
 #include <boost/shared_ptr.hpp>
 #include <boost/smart_ptr/enable_shared_from_raw.hpp>
@@ -25,6 +26,9 @@ class Task;
 
 class Plugin : public boost::enable_shared_from_raw {
   public:
+    // Release versions, ascending; a catalogue adds one per release and product, so no node each.
+    using Versions = boost::container::flat_set<std::uint32_t>;
+
     // What the first package entry of a product says about it.
     struct Description {
         std::wstring id;
@@ -67,7 +71,7 @@ class Plugin : public boost::enable_shared_from_raw {
     std::uint32_t latestVersion() const noexcept { return latestVersion_; }
     // The lowest version the last rescan found; 0 when not installed.
     std::uint32_t installedVersion() const noexcept { return installedVersion_; }
-    const std::set<std::uint32_t>& releaseVersions() const noexcept { return releaseVersions_; }
+    const Versions& releaseVersions() const noexcept { return releaseVersions_; }
     // Format identifiers any release offers, compared with InstallLocation::id.
     const std::set<std::wstring, std::less<>>& formats() const noexcept { return formats_; }
     bool free() const noexcept { return free_; }
@@ -127,7 +131,7 @@ class Plugin : public boost::enable_shared_from_raw {
     std::vector<boost::shared_ptr<PluginTask>> pendingTasks_;
     std::uint32_t latestVersion_ = 0;
     std::uint32_t installedVersion_ = 0;
-    std::set<std::uint32_t> releaseVersions_;
+    Versions releaseVersions_;
     std::set<std::wstring, std::less<>> formats_;
     bool free_ = false;
     std::wstring tagLine_;

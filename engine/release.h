@@ -2,11 +2,13 @@
 // preview, the additional-files packages it maps and what it holds for each product.
 #pragma once
 
+#include <boost/container/flat_map.hpp>
 #include <cstdint>
-#include <map>
+#include <functional>
 #include <string>
 
 #include "engine/plugin_package.h"
+#include "engine/shared_text.h"
 
 namespace qm {
 
@@ -16,10 +18,10 @@ struct Release {
     // Days since 1970-01-01 (negative before it).
     std::int32_t day = 0;
     std::wstring notes;
-    // Name of an additional-files package -> its package file name.
-    std::map<std::wstring, std::wstring> dependencies;
-    // Product id -> what this release holds for that product.
-    std::map<std::wstring, PluginPackage> packages;
+    // Name of an additional-files package -> its package file name, sorted by name.
+    boost::container::flat_map<SharedText, std::wstring, std::less<>> dependencies;
+    // Product id -> what this release holds for that product, sorted by id.
+    boost::container::flat_map<SharedText, PluginPackage, std::less<>> packages;
     bool preview = false;
 };
 

@@ -7,9 +7,12 @@
 #include <boost/property_tree/exceptions.hpp>
 #include <boost/property_tree/ptree.hpp>
 #include <charconv>
+#include <cstring>
 #include <deque>
-#include <map>
+#include <functional>
+#include <numeric>
 #include <stdexcept>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 
@@ -48,17 +51,23 @@ std::string_view trimmedToken(std::string_view token) {
     return token;
 }
 
-// utf8ToWide with one allocation for the ASCII text that nearly every catalogue value is.
+// utf8ToWide, with a plain widening (which the compiler vectorises) for the ASCII text that nearly
+// every catalogue value is.
 std::wstring wide(std::string_view text) {
-    std::wstring out(text.size(), L'\0');
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x80) {
-            return utf8ToWide(text);
-        }
-        out[i] = static_cast<wchar_t>(c);
+    unsigned char bits = 0;
+    for (const char c : text) {
+        bits |= static_cast<unsigned char>(c);
     }
-    return out;
+    if (bits >= 0x80) {
+        return utf8ToWide(text);
+    }
+    return std::wstring(text.begin(), text.end());
+}
+
+// Whether text is the literal, compared as one block of the literal's known length.
+template <std::size_t N>
+bool is(std::string_view text, const char (&literal)[N]) {
+    return text.size() == N - 1 && std::memcmp(text.data(), literal, N - 1) == 0;
 }
 
 [[noreturn]] void noSuchNode(const char* key) {
@@ -174,6 +183,23 @@ class Reader {
     }
 
     std::string_view key(od::field& field) { return string(field.key().raw()); }
+
+    // A package entry's key. One of the names the reader looks for, written without an escape, is
+    // known from its bytes (the name and the closing quote) without reading it as a string.
+    std::string_view packageKey(od::field& field) {
+        static constexpr std::string_view kNames[] = {
+            "id",    "displayName", "fileName",       "tagLine", "free",
+            "color", "packageMac",  "packagePresets", "formats", "dependencies"};
+        const char* const raw = field.key().raw();
+        // The names are shorter than the padding that follows the text, so the bytes are readable.
+        for (const std::string_view name : kNames) {
+            if (raw[0] == name[0] && std::memcmp(raw, name.data(), name.size()) == 0 &&
+                raw[name.size()] == '"') {
+                return name;
+            }
+        }
+        return string(raw);
+    }
 
     // A scalar is left for the iterator to skip, and its skipping takes whatever follows for more of
     // the value: so what follows is checked here to be the end of one.
@@ -327,6 +353,31 @@ class Reader {
         return package;
     }
 
+    // The field of a package entry that a key names, when it is one read as text. Sorted by length,
+    // each key is compared with one name at most.
+    static std::optional<std::string_view>* textSlot(PackageFields& fields, std::string_view name) {
+        switch (name.size()) {
+            case 2:
+                return is(name, "id") ? &fields.id : nullptr;
+            case 4:
+                return is(name, "free") ? &fields.free : nullptr;
+            case 5:
+                return is(name, "color") ? &fields.color : nullptr;
+            case 7:
+                return is(name, "tagLine") ? &fields.tagLine : nullptr;
+            case 8:
+                return is(name, "fileName") ? &fields.fileName : nullptr;
+            case 10:
+                return is(name, "packageMac") ? &fields.packageMac : nullptr;
+            case 11:
+                return is(name, "displayName") ? &fields.displayName : nullptr;
+            case 14:
+                return is(name, "packagePresets") ? &fields.packagePresets : nullptr;
+            default:
+                return nullptr;
+        }
+    }
+
     void readPackage(od::value entry, PackageFields& fields) {
         constexpr std::size_t kDepth = 5;
         if (type(entry.type()) != od::json_type::object) {
@@ -335,35 +386,18 @@ class Reader {
         }
         for (auto result : take(entry.get_object())) {
             od::field field = take(std::move(result));
-            const std::string_view name = key(field);
+            const std::string_view name = packageKey(field);
             od::value& value = field.value();
-            std::optional<std::string_view>* slot = nullptr;
-            if (name == "id") {
-                slot = &fields.id;
-            } else if (name == "displayName") {
-                slot = &fields.displayName;
-            } else if (name == "fileName") {
-                slot = &fields.fileName;
-            } else if (name == "tagLine") {
-                slot = &fields.tagLine;
-            } else if (name == "free") {
-                slot = &fields.free;
-            } else if (name == "color") {
-                slot = &fields.color;
-            } else if (name == "packageMac") {
-                slot = &fields.packageMac;
-            } else if (name == "packagePresets") {
-                slot = &fields.packagePresets;
-            }
+            std::optional<std::string_view>* const slot = textSlot(fields, name);
             if (slot != nullptr && !*slot) {
                 *slot = text(value, kDepth);
                 continue;
             }
             std::vector<std::string_view>* list = nullptr;
-            if (name == "dependencies" && !fields.hasDependencies) {
+            if (is(name, "dependencies") && !fields.hasDependencies) {
                 fields.hasDependencies = true;
                 list = &fields.dependencies;
-            } else if (name == "formats" && !fields.hasFormats) {
+            } else if (is(name, "formats") && !fields.hasFormats) {
                 fields.hasFormats = true;
                 list = &fields.formats;
             }
@@ -397,62 +431,145 @@ class Reader {
             newestVersion_ = release.version;
             newestPlugins_ = fields.plugins;
         }
+        // In index order, so that plug-ins are made and learn of the release as their entries come;
+        // then the entries that stay are built, sorted by id.
+        kept_.clear();
         for (std::size_t i = 0; i < fields.packageCount; ++i) {
-            addPackage(packages_[i], release);
+            addPackage(packages_[i], release.version);
         }
+        const auto& packageOrder =
+            lastOfEachKey(kept_, [](const KeptPackage& kept) -> const SharedText& { return kept.id->text; });
+        decltype(release.packages)::sequence_type sortedPackages;
+        sortedPackages.reserve(packageOrder.size());
+        for (const std::size_t i : packageOrder) {
+            PluginPackage& package =
+                sortedPackages
+                    .emplace_back(std::piecewise_construct, std::forward_as_tuple(kept_[i].id->text),
+                                  std::forward_as_tuple())
+                    .second;
+            build(package, *kept_[i].fields, *kept_[i].id);
+        }
+        release.packages.adopt_sequence(boost::container::ordered_unique_range, std::move(sortedPackages));
+
+        dependencies_.clear();
         for (const auto& [name, file] : fields.dependencies) {
-            release.dependencies.insert_or_assign(wide(name), wide(file));
+            dependencies_.emplace_back(interned(name).text, wide(file));
         }
+        decltype(release.dependencies)::sequence_type sortedDependencies;
+        for (const std::size_t i : lastOfEachKey(
+                 dependencies_, [](const auto& entry) -> const SharedText& { return entry.first; })) {
+            sortedDependencies.push_back(std::move(dependencies_[i]));
+        }
+        release.dependencies.adopt_sequence(boost::container::ordered_unique_range,
+                                            std::move(sortedDependencies));
         index_.releases.push_back(std::move(release));
     }
 
+    // The positions of entries (given in index order) sorted by key; of entries with equal keys only
+    // the last, as one insert_or_assign after another would leave it.
+    template <typename Entry, typename Key>
+    const std::vector<std::size_t>& lastOfEachKey(const std::vector<Entry>& entries, Key key) {
+        order_.resize(entries.size());
+        std::iota(order_.begin(), order_.end(), std::size_t{0});
+        const auto byKey = [&entries, &key](std::size_t a, std::size_t b) {
+            return key(entries[a]) < key(entries[b]);
+        };
+        if (!std::is_sorted(order_.begin(), order_.end(), byKey)) {
+            std::stable_sort(order_.begin(), order_.end(), byKey);
+        }
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < order_.size(); ++i) {
+            if (i + 1 == order_.size() || byKey(order_[i], order_[i + 1])) {
+                order_[kept++] = order_[i];
+            }
+        }
+        order_.resize(kept);
+        return order_;
+    }
+
+    struct Name;
+
+    // A package entry that made or found its plug-in and names a package file.
+    struct KeptPackage {
+        const PackageFields* fields;
+        Name* id;
+    };
+
     // Steps that succeed before a failure stay done: the plug-in is made and knows the release even
     // when the package itself cannot be read.
-    void addPackage(const PackageFields& fields, Release& release) {
+    void addPackage(const PackageFields& fields, std::uint32_t version) {
         if (!fields.id) {
             return;
         }
-        std::wstring id = wide(*fields.id);
+        Name& id = interned(*fields.id);
         Plugin* plugin = pluginFor(id, fields);
         if (plugin == nullptr) {
             return;
         }
-        plugin->addReleaseVersion(release.version);
+        plugin->addReleaseVersion(version);
         if (!fields.packageMac) {
             return;
         }
-        PluginPackage package;
+        if (id.formats.take(fields.formats, *this)) {
+            for (const SharedText& format : id.formats.built) {
+                if (!plugin->hasFormat(format)) {
+                    plugin->addFormat(format);
+                }
+            }
+        }
+        id.dependencies.take(fields.dependencies, *this);
+        kept_.push_back({&fields, &id});
+    }
+
+    // The package of the last kept entry of its id: the lists the id holds are that entry's.
+    void build(PluginPackage& package, const PackageFields& fields, const Name& id) {
         package.packageMac = wide(*fields.packageMac);
         if (fields.packagePresets) {
             package.packagePresets = wide(*fields.packagePresets);
         }
-        package.dependencies.reserve(fields.dependencies.size());
-        for (const std::string_view name : fields.dependencies) {
-            package.dependencies.push_back(interned(name));
-        }
-        for (const std::string_view format : fields.formats) {
-            package.formats.insert(interned(format));
-        }
-        for (const std::wstring& format : package.formats) {
-            if (!plugin->hasFormat(format)) {
-                plugin->addFormat(format);
-            }
-        }
-        release.packages.insert_or_assign(std::move(id), std::move(package));
+        package.dependencies = id.dependencies.built;
+        package.formats = id.formats.built;
     }
+
+    // A list of names as a product's entry gave it last, as read and as built. The entries of one
+    // product mostly repeat their lists release after release; a repeated list is not built again.
+    template <typename Built>
+    struct NameList {
+        std::vector<std::string> texts;
+        Built built;
+
+        // Takes texts; false when they are the ones held.
+        bool take(const std::vector<std::string_view>& read, Reader& reader) {
+            if (std::equal(read.begin(), read.end(), texts.begin(), texts.end())) {
+                return false;
+            }
+            texts.assign(read.begin(), read.end());
+            built.clear();
+            for (const std::string_view text : read) {
+                built.insert(built.end(), reader.interned(text).text);
+            }
+            return true;
+        }
+    };
+
+    // What the reader knows of a name the index uses.
+    struct Name {
+        SharedText text;
+        // As a product id: its plug-in, once an entry has made it, and the lists its last kept entry
+        // gave.
+        Plugin* plugin = nullptr;
+        NameList<PluginPackage::Formats> formats;
+        NameList<PluginPackage::Names> dependencies;
+    };
 
     // The plug-in of the id, made from this entry when it is the id's first; nothing when the entry
     // cannot make it.
-    Plugin* pluginFor(const std::wstring& id, const PackageFields& fields) {
-        const auto found = plugins_.find(id);
-        if (found != plugins_.end()) {
-            return found->second;
-        }
-        if (!fields.displayName || !fields.fileName) {
-            return nullptr;
+    Plugin* pluginFor(Name& id, const PackageFields& fields) {
+        if (id.plugin != nullptr || !fields.displayName || !fields.fileName) {
+            return id.plugin;
         }
         Plugin::Description description;
-        description.id = id;
+        description.id = id.text;
         description.displayName = wide(*fields.displayName);
         description.fileName = wide(*fields.fileName);
         if (fields.tagLine) {
@@ -467,19 +584,25 @@ class Reader {
         } catch (const std::runtime_error&) {
             return nullptr;  // a file name that is not one path component
         }
-        Plugin* plugin = index_.plugins.back().get();
-        plugins_.emplace(id, plugin);
-        return plugin;
+        id.plugin = index_.plugins.back().get();
+        return id.plugin;
     }
 
-    // Format and dependency names repeat in every release: each is converted once.
-    const std::wstring& interned(std::string_view name) {
+    // Each name is converted once, however often the index repeats it.
+    Name& interned(std::string_view name) {
         auto found = names_.find(name);
         if (found == names_.end()) {
-            found = names_.emplace(std::string(name), wide(name)).first;
+            found = names_.emplace(std::string(name), Name{SharedText(wide(name))}).first;
         }
         return found->second;
     }
+
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view name) const noexcept {
+            return std::hash<std::string_view>()(name);
+        }
+    };
 
     const std::string_view json_;
     const char* const end_;
@@ -488,8 +611,12 @@ class Reader {
     const char* newestPlugins_ = nullptr;
     ReleaseFields releaseFields_;
     std::vector<PackageFields> packages_;
-    std::unordered_map<std::wstring, Plugin*> plugins_;
-    std::map<std::string, std::wstring, std::less<>> names_;
+    // What the release being read holds, in index order.
+    std::vector<KeptPackage> kept_;
+    std::vector<std::pair<SharedText, std::wstring>> dependencies_;
+    std::vector<std::size_t> order_;
+    // Keyed by the name's UTF-8 text.
+    std::unordered_map<std::string, Name, NameHash, std::equal_to<>> names_;
     // Decoded strings (those with escapes) of the release entry being read.
     std::deque<std::string> store_;
     std::string scratch_;

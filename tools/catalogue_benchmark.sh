@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Times reading the catalogue, two ways, on a Release build:
 #   1. in process: the release index reader on a catalogue of 200 releases x 40 products (2.5 MB),
-#      side by side with Python's json.loads of the same file (bench/release_index_bench), with the
-#      growth of peak resident memory as a multiple of the file's size;
+#      side by side with Python's json.loads of the same file (bench/release_index_bench), both in CPU
+#      time per read, with the growth of peak resident memory as a multiple of the file's size, and
+#      the ratio of the medians;
 #   2. whole commands (hyperfine): an unattended offline install ("--skipUpdate --offlineMode") of the
 #      sample plug-ins against the sample catalogue, and against a large one (the sample's releases
 #      and the 200 x 40 releases below them), then the ratio of the medians.
@@ -11,12 +12,14 @@
 #
 # BUILD_DIR (default build-bench beside the repository) gets an optimised build with the benchmarks;
 # WORK_DIR (default a fresh folder under ${TMPDIR:-/tmp}) holds the two sandboxes. RUNS (default 20).
+# Everything runs on one core, CORE (default the last one), so that both sides meet the same machine.
 set -euo pipefail
 
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$repo/../build-bench}"
 work="${2:-$(mktemp -d "${TMPDIR:-/tmp}/qm-catalogue-bench.XXXXXX")}"
 runs="${RUNS:-20}"
+core="${CORE:-$(($(nproc) - 1))}"
 mkdir -p "$work"
 
 for tool in hyperfine jq python3 cmake ninja; do
@@ -27,9 +30,15 @@ cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQM_BENCH=ON -
 cmake --build "$build" --target release_index_bench quillmarsh_installer_bundle -j4 >/dev/null
 bench="$build/bench/release_index_bench"
 
-echo "== In process"
-"$bench" --benchmark_filter='ReadReleaseIndex|PythonJsonLoads' --benchmark_repetitions=5 \
-    --benchmark_report_aggregates_only=true
+echo "== In process (CPU time per read, core $core)"
+taskset -c "$core" "$bench" --benchmark_filter='ReadReleaseIndex|PythonJsonLoads' --benchmark_repetitions=5 \
+    --benchmark_report_aggregates_only=true --benchmark_out="$work/in-process.json" --benchmark_out_format=json
+jq -r '[.benchmarks[] | select(.aggregate_name == "median")] as $m
+    | ($m[] | select(.run_name | startswith("BM_ReadReleaseIndex"))) as $reader
+    | ($m[] | select(.run_name | startswith("BM_PythonJsonLoads"))) as $python
+    | "ratio of the medians (reader / json.loads): \($reader.real_time / $python.real_time)",
+      "peak memory growth: reader \($reader.peak_x_file) x the file, json.loads \($python.peak_x_file) x"' \
+    "$work/in-process.json"
 
 echo "== Whole commands"
 catalogue="$work/catalogue-200x40.json"
@@ -54,6 +63,6 @@ command_for() {  # SANDBOX
         "Reed Synth, Marsh Verb, Field Recordings" "$root/Library/Audio/Plug-Ins/Components" \
         "$root/Library/Audio/Plug-Ins/VST/Quillmarsh"
 }
-hyperfine -N --warmup 3 --runs "$runs" --export-json "$work/commands.json" \
+taskset -c "$core" hyperfine -N --warmup 3 --runs "$runs" --export-json "$work/commands.json" \
     -n sample "$(command_for "$work/sample")" -n large "$(command_for "$work/large")"
 jq -r '.results | "ratio of the medians (large / sample): \(.[1].median / .[0].median)"' "$work/commands.json"

@@ -54,7 +54,7 @@ class TreeReader {
                 }
                 if (const auto dependencies = entry.get_child_optional("dependencies")) {
                     for (const auto& [name, file] : *dependencies) {
-                        release.dependencies[utf8ToWide(name)] = utf8ToWide(file.data());
+                        release.dependencies[SharedText(utf8ToWide(name))] = utf8ToWide(file.data());
                     }
                 }
                 index_.releases.push_back(std::move(release));
@@ -107,18 +107,18 @@ class TreeReader {
             package.packagePresets = utf8ToWide(entry.get<std::string>("packagePresets", std::string()));
             if (const auto list = entry.get_child_optional("dependencies")) {
                 for (const auto& [name, value] : *list) {
-                    package.dependencies.push_back(utf8ToWide(value.data()));
+                    package.dependencies.emplace_back(utf8ToWide(value.data()));
                 }
             }
             if (const auto list = entry.get_child_optional("formats")) {
                 for (const auto& [name, value] : *list) {
-                    package.formats.insert(utf8ToWide(value.data()));
+                    package.formats.emplace(utf8ToWide(value.data()));
                 }
             }
             for (const std::wstring& format : package.formats) {
                 plugin.addFormat(format);
             }
-            release.packages[id] = std::move(package);
+            release.packages[SharedText(id)] = std::move(package);
         } catch (const std::runtime_error&) {
         }
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <boost/property_tree/json_parser.hpp>
+#include <map>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -37,6 +38,12 @@ const Plugin& pluginOf(const ReleaseIndex& index, const std::wstring& id) {
         }
     }
     throw std::runtime_error("no such plug-in");
+}
+
+// The records' shared names in the plain containers that the cases are written with.
+template <typename Plain, typename Records>
+Plain plain(const Records& records) {
+    return Plain(records.begin(), records.end());
 }
 
 boost::property_tree::ptree parseJson(const std::string& json) {
@@ -101,7 +108,7 @@ TEST(ReleaseIndexTest, ReadsDayNotesPreviewAndDependencies) {
         EXPECT_EQ(release.day, -2);
         EXPECT_EQ(release.notes, L"Fix f\u00fcr \u2013 \u00e9");
         // A repeated key keeps its last value.
-        EXPECT_EQ(release.dependencies,
+        EXPECT_EQ((plain<std::map<std::wstring, std::wstring>>(release.dependencies)),
                   (std::map<std::wstring, std::wstring>{{L"libA", L"a2.zip"}, {L"libB", L"b.zip"}}));
         EXPECT_TRUE(release.packages.empty());
     }
@@ -130,7 +137,7 @@ TEST(ReleaseIndexTest, BuildsPluginsFromTheFirstEntryOfEachIdAndPackagesPerRelea
     EXPECT_EQ(synth.tagLine(), L"Warm");
     EXPECT_EQ(synth.color(), 0xFFFF8800u);
     EXPECT_TRUE(synth.free());
-    EXPECT_EQ(synth.releaseVersions(), (std::set<std::uint32_t>{0x010000, 0x020000}));
+    EXPECT_EQ(synth.releaseVersions(), (Plugin::Versions{0x010000, 0x020000}));
     EXPECT_EQ(synth.latestVersion(), 0x020000u);
     // Formats of every entry of the id, the replaced one included.
     EXPECT_EQ(synth.formats(), (std::set<std::wstring, std::less<>>{L"aax", L"au", L"vst2", L"vst3"}));
@@ -139,19 +146,130 @@ TEST(ReleaseIndexTest, BuildsPluginsFromTheFirstEntryOfEachIdAndPackagesPerRelea
     const Release& newest = read.releases[0];
     ASSERT_EQ(newest.packages.count(L"synth"), 1u);
     // A second entry of the same id in one release replaces the first.
-    EXPECT_EQ(newest.packages.at(L"synth").packageMac, L"synth3.zip");
-    EXPECT_EQ(newest.packages.at(L"synth").formats, (std::set<std::wstring>{L"vst2"}));
+    EXPECT_EQ(newest.packages.at(SharedText(L"synth")).packageMac, L"synth3.zip");
+    EXPECT_EQ(plain<std::set<std::wstring>>(newest.packages.at(SharedText(L"synth")).formats),
+              (std::set<std::wstring>{L"vst2"}));
 
-    const PluginPackage& first = read.releases[1].packages.at(L"synth");
+    const PluginPackage& first = read.releases[1].packages.at(SharedText(L"synth"));
     EXPECT_EQ(first.packageMac, L"synth.zip");
     EXPECT_EQ(first.packagePresets, L"p.zip");
-    EXPECT_EQ(first.dependencies, (std::vector<std::wstring>{L"libA", L"libB"}));
-    EXPECT_EQ(read.releases[1].packages.at(L"bank").packagePresets, L"");
+    EXPECT_EQ(plain<std::vector<std::wstring>>(first.dependencies),
+              (std::vector<std::wstring>{L"libA", L"libB"}));
+    EXPECT_EQ(read.releases[1].packages.at(SharedText(L"bank")).packagePresets, L"");
 
     const Plugin& bank = *read.plugins[1];
     EXPECT_EQ(bank.tagLine(), L"");
     EXPECT_EQ(bank.color(), 0xFFFF00FFu);
     EXPECT_FALSE(bank.free());
+}
+
+TEST(ReleaseIndexTest, EveryPackageHoldsTheFormatsAndDependenciesOfItsOwnEntry) {
+    // One product's lists repeated, reordered, changed, given back, escaped, left out.
+    struct Case {
+        std::string lists;  // keys of the entry
+        std::set<std::wstring> formats;
+        std::vector<std::wstring> dependencies;
+    };
+    const Case cases[] = {
+        {R"("formats": ["au", "vst3"], "dependencies": ["libA"])", {L"au", L"vst3"}, {L"libA"}},
+        {R"("formats": ["au", "vst3"], "dependencies": ["libA"])", {L"au", L"vst3"}, {L"libA"}},
+        {R"("formats": ["vst3", "au"], "dependencies": ["libB", "libA"])",
+         {L"au", L"vst3"},
+         {L"libB", L"libA"}},
+        {R"("formats": ["aax", "vst3"], "dependencies": ["libA", "libB"])",
+         {L"aax", L"vst3"},
+         {L"libA", L"libB"}},
+        {R"("formats": ["aax"], "dependencies": [])", {L"aax"}, {}},
+        {R"("formats": ["vst2"], "dependencies": ["libC"])", {L"vst2"}, {L"libC"}},
+        {R"("formats": ["a\u0075", "vst3", "au"], "dependencies": ["libA"])", {L"au", L"vst3"}, {L"libA"}},
+        {R"("formats": [], "dependencies": ["libA", "libA"])", {}, {L"libA", L"libA"}},
+        {R"("formats": ["au", "vst3"])", {L"au", L"vst3"}, {}},
+        {"", {}, {}},
+    };
+    std::vector<std::string> releases;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const std::string lists = cases[i].lists.empty() ? "" : ", " + cases[i].lists;
+        // Another product between, with the first case's lists.
+        releases.push_back(release(static_cast<unsigned>(i + 1),
+                                   package("synth", lists) + "," + package("drum", ", " + cases[0].lists)));
+    }
+    // An entry that names no package file changes nothing of the entry before it.
+    releases.push_back(
+        release(100, package("synth", R"(, "formats": ["vst2"], "dependencies": ["libE"])") +
+                         R"(, {"id": "synth", "formats": ["bank"], "dependencies": ["libD"]})"));
+    const ReleaseIndex read = ReleaseIndex::read(index(releases));
+
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Release& release = read.releases[read.releases.size() - 1 - i];
+        ASSERT_EQ(release.version, i + 1);
+        const PluginPackage& synth = release.packages.at(SharedText(L"synth"));
+        EXPECT_EQ(plain<std::set<std::wstring>>(synth.formats), cases[i].formats) << cases[i].lists;
+        EXPECT_EQ(plain<std::vector<std::wstring>>(synth.dependencies), cases[i].dependencies)
+            << cases[i].lists;
+        const PluginPackage& drum = release.packages.at(SharedText(L"drum"));
+        EXPECT_EQ(plain<std::set<std::wstring>>(drum.formats), cases[0].formats);
+        EXPECT_EQ(plain<std::vector<std::wstring>>(drum.dependencies), cases[0].dependencies);
+    }
+    const PluginPackage& last = read.releases[0].packages.at(SharedText(L"synth"));
+    EXPECT_EQ(plain<std::set<std::wstring>>(last.formats), (std::set<std::wstring>{L"vst2"}));
+    EXPECT_EQ(plain<std::vector<std::wstring>>(last.dependencies), (std::vector<std::wstring>{L"libE"}));
+    EXPECT_EQ(pluginOf(read, L"synth").formats(),
+              (std::set<std::wstring, std::less<>>{L"aax", L"au", L"vst2", L"vst3"}));
+    EXPECT_EQ(pluginOf(read, L"drum").formats(), (std::set<std::wstring, std::less<>>{L"au", L"vst3"}));
+}
+
+TEST(ReleaseIndexTest, PackagesAndDependenciesAreOrderedByWideTextAndTheLastOfAKeyStays) {
+    const ReleaseIndex read = ReleaseIndex::read(index({release(
+        1,
+        package("b") + "," + package("a") + "," + package("B") + "," + package("\\u00e9") + "," +
+            R"({"id": "a", "packageMac": "a2.zip"}, {"id": "c", "displayName": "C", "fileName": "C"},)" +
+            package("ab") + R"(, {"id": "b", "packageMac": "b2.zip"}, {"id": "a", "packageMac": "a3.zip"})",
+        R"(, "dependencies": {"z": "z.zip", "a": "a1.zip", "M": "m.zip", "a": "a2.zip"})")}));
+    ASSERT_EQ(read.releases.size(), 1u);
+    std::vector<std::wstring> packages;
+    for (const auto& [id, package] : read.releases[0].packages) {
+        packages.push_back(id.str() + L"=" + package.packageMac);
+    }
+    EXPECT_EQ(packages, (std::vector<std::wstring>{L"B=B.zip", L"a=a3.zip", L"ab=ab.zip", L"b=b2.zip",
+                                                   L"\u00e9=\u00e9.zip"}))
+        << "the id written escaped reads as one character";
+    std::vector<std::wstring> dependencies;
+    for (const auto& [name, file] : read.releases[0].dependencies) {
+        dependencies.push_back(name.str() + L"=" + file);
+    }
+    EXPECT_EQ(dependencies, (std::vector<std::wstring>{L"M=m.zip", L"a=a2.zip", L"z=z.zip"}));
+}
+
+TEST(ReleaseIndexTest, OfManyEntriesOfAnIdInOneReleaseTheLastStays) {
+    std::string packages;
+    std::map<std::wstring, std::wstring> expected;
+    for (int n = 0; n < 90; ++n) {
+        // Ids out of order, each repeated many times.
+        const std::string id = std::string(1, static_cast<char>('a' + (n * 5) % 7));
+        const std::string file = id + "-" + std::to_string(n) + ".zip";
+        packages += std::string(n == 0 ? "" : ",") + R"({"id": ")" + id +
+                    R"(", "displayName": "D", "fileName": "F", "packageMac": ")" + file + R"("})";
+        expected[std::wstring(id.begin(), id.end())] = std::wstring(file.begin(), file.end());
+    }
+    const ReleaseIndex read = ReleaseIndex::read(index({release(1, packages)}));
+    ASSERT_EQ(read.releases.size(), 1u);
+    std::map<std::wstring, std::wstring> files;
+    for (const auto& [id, package] : read.releases[0].packages) {
+        files[id] = package.packageMac;
+    }
+    EXPECT_EQ(files, expected);
+}
+
+TEST(ReleaseIndexTest, AKeyCountsOnlyWhenItIsTheNameExactly) {
+    const ReleaseIndex read = ReleaseIndex::read(index({release(
+        1,
+        R"({"ids": "no", "i": "no", "\u0069d": "yes", "displayNam": "no", "displayName": "D", "fileName": "F",
+               "packageMac": "p.zip", "formatsX": ["no"], "formats": ["au"], "colors": "00ff00"})")}));
+    ASSERT_EQ(read.plugins.size(), 1u);
+    EXPECT_EQ(read.plugins[0]->id(), L"yes");
+    EXPECT_EQ(read.plugins[0]->displayName(), L"D");
+    EXPECT_EQ(read.plugins[0]->color(), 0xFFFF00FFu);
+    EXPECT_EQ(read.plugins[0]->formats(), (std::set<std::wstring, std::less<>>{L"au"}));
 }
 
 TEST(ReleaseIndexTest, FreeOnlyForTheTextTrue) {
@@ -187,11 +305,11 @@ TEST(ReleaseIndexTest, AFailedPackageEntryIsSkippedForItsReleaseOnly) {
     EXPECT_EQ(ids, (std::vector<std::wstring>{L"lost", L"kept", L"late"}));
 
     const Plugin& lost = pluginOf(read, L"lost");
-    EXPECT_EQ(lost.releaseVersions(), (std::set<std::uint32_t>{1, 2}));
+    EXPECT_EQ(lost.releaseVersions(), (Plugin::Versions{1, 2}));
     EXPECT_EQ(lost.displayName(), L"Lost");
     // The failed entry's formats were never added.
     EXPECT_TRUE(lost.formats().empty());
-    EXPECT_EQ(pluginOf(read, L"late").releaseVersions(), (std::set<std::uint32_t>{2}));
+    EXPECT_EQ(pluginOf(read, L"late").releaseVersions(), (Plugin::Versions{2}));
 
     const Release& first = read.releases[1];
     ASSERT_EQ(first.version, 1u);
