@@ -15,6 +15,22 @@ namespace {
 
 constexpr wchar_t kEllipsis[] = L"\u2026";
 
+// Only the styles that the layout reads lay the text out again: the pointing-hand cursor that a
+// hovered link sets is a style too, and a layout would drop the hover it was set for.
+bool textStylesChangedIn(const ChangeSet& changes) {
+    const ChangeKey keys[] = {
+        styleKey<styles::TextTypeFace>(),   styleKey<styles::TextWeight>(),   styleKey<styles::TextSize>(),
+        styleKey<styles::TextItalic>(),     styleKey<styles::TextLineHeight>(), styleKey<styles::TextBaseLine>(),
+        styleKey<styles::TextCapLine>(),    styleKey<styles::TextLeading>(),
+    };
+    for (const ChangeKey key : keys) {
+        if (changes.contains(key)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 float boxWidth(const gfx::Rect& bounds) {
     return bounds.isEmpty() ? 0.0f : bounds.right - bounds.left;
 }
@@ -63,7 +79,7 @@ void Label::update(const ChangeSet& changes) {
         return;  // a re-parse lays out again
     }
     if (changes.contains(&textAlignment_) || changes.contains(&wrapMode_) || changes.contains(&vertical_) ||
-        changes.contains(stylesKey()) || changes.contains(changeKeys::size) ||
+        textStylesChangedIn(changes) || changes.contains(changeKeys::size) ||
         changes.contains(&horizontalAlignment()) || changes.contains(&maxSize())) {
         layoutText();
         repaint();
