@@ -161,7 +161,9 @@ void appendStyleDeclarations(Attributes& attributes) {
     }
 }
 
-bool endsSelfClosing(TextScanner& tag) {
+// Whether the last token of the tag's inside is '/'.
+bool endsSelfClosing(std::string_view inside) {
+    TextScanner tag(inside);
     std::string_view last;
     for (std::string_view token = tag.next(false); !token.empty(); token = tag.next(false)) {
         last = token;
@@ -260,7 +262,8 @@ DrawingData readSvgDrawing(std::string_view text) {
         if (whole.empty()) {
             return drawing;
         }
-        TextScanner tag(whole.substr(1, whole.size() - 2));
+        const std::string_view inside = whole.substr(1, whole.size() - 2);
+        TextScanner tag(inside);
         const std::string_view first = tag.next(false, "_");
         if (first == "!" || first == "?") {
             continue;
@@ -275,7 +278,7 @@ DrawingData readSvgDrawing(std::string_view text) {
         const std::string_view name = first;
         Attributes attributes = readAttributes(tag);
         appendStyleDeclarations(attributes);
-        const bool selfClosing = endsSelfClosing(tag);
+        const bool selfClosing = endsSelfClosing(inside);
         const Inherited* outer = open.empty() ? nullptr : &open.back().inherited;
 
         if (name == "svg") {

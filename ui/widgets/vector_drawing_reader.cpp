@@ -139,8 +139,8 @@ DrawingData readVectorDrawing(std::string_view data) {
     while (!in.atEnd()) {
         const std::uint8_t op = in.byte();
         if (!in.has(operandSize(op))) {
-            // Cut inside its operands: what the element had so far is incomplete.
-            return drawing;
+            // Cut inside its operands: reading ends as at the end of the data, without this operation.
+            break;
         }
         switch (op) {
             case 'm':

@@ -9,8 +9,8 @@
 namespace qm {
 
 // Never fails: unknown opcodes are skipped, incomplete elements dropped. Nothing past the data is
-// read; an operation cut by the end of the data ends reading and keeps the elements completed
-// before it. A non-finite size gives an empty drawing, a non-finite coordinate or stroke width
+// read; an operation cut by the end of the data is dropped and reading ends there, as at the end
+// of the data. A non-finite size gives an empty drawing, a non-finite coordinate or stroke width
 // drops its element.
 DrawingData readVectorDrawing(std::string_view data);
 
