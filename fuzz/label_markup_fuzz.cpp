@@ -37,8 +37,8 @@ void check(const qm::Label& label) {
         for (const qm::LabelSpan& run : line.runs) {
             require(inside(run));
             require(run.spanIndex >= 0 && std::size_t(run.spanIndex) < line.spans.size());
-            require(std::isfinite(run.box.left) && std::isfinite(run.box.top) && std::isfinite(run.box.right) &&
-                    std::isfinite(run.box.bottom));
+            require(std::isfinite(run.box.left) && std::isfinite(run.box.top) &&
+                    std::isfinite(run.box.right) && std::isfinite(run.box.bottom));
         }
     }
     require(std::isfinite(label.textWidth()) && std::isfinite(label.textHeight()));

@@ -22,7 +22,8 @@ class Fonts {
     static std::shared_ptr<const gfx::Typeface> typeface(const std::wstring& family, gfx::FontStyle style);
     // Puts a typeface into the cache under a family and style, replacing what was made for them;
     // freeAll drops it. Tests lay text out with a fixed-advance face this way.
-    static void insert(const std::wstring& family, gfx::FontStyle style, std::shared_ptr<const gfx::Typeface> face);
+    static void insert(const std::wstring& family, gfx::FontStyle style,
+                       std::shared_ptr<const gfx::Typeface> face);
     // The cache key: family, slant letter, width and weight, as in "Sans_n_5_400".
     static std::wstring cacheKey(const std::wstring& family, gfx::FontStyle style);
 };

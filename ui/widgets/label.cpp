@@ -1,6 +1,7 @@
 #include "ui/widgets/label.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include <boost/make_shared.hpp>
@@ -19,8 +20,9 @@ constexpr wchar_t kEllipsis[] = L"\u2026";
 // hovered link sets is a style too, and a layout would drop the hover it was set for.
 bool textStylesChangedIn(const ChangeSet& changes) {
     const ChangeKey keys[] = {
-        styleKey<styles::TextTypeFace>(),   styleKey<styles::TextWeight>(),   styleKey<styles::TextSize>(),
-        styleKey<styles::TextItalic>(),     styleKey<styles::TextLineHeight>(), styleKey<styles::TextBaseLine>(),
+        styleKey<styles::TextTypeFace>(),   styleKey<styles::TextWeight>(),
+        styleKey<styles::TextSize>(),       styleKey<styles::TextItalic>(),
+        styleKey<styles::TextLineHeight>(), styleKey<styles::TextBaseLine>(),
         styleKey<styles::TextCapLine>(),    styleKey<styles::TextLeading>(),
     };
     for (const ChangeKey key : keys) {
@@ -117,7 +119,8 @@ void Label::rebuildParagraphs() {
     }
 
     const bool hasLink = std::any_of(paragraphs_.begin(), paragraphs_.end(), [](const LabelLine& p) {
-        return std::any_of(p.spans.begin(), p.spans.end(), [](const LabelSpan& s) { return !s.link.empty(); });
+        return std::any_of(p.spans.begin(), p.spans.end(),
+                           [](const LabelSpan& s) { return !s.link.empty(); });
     });
     if (hasLink) {
         setMouseEnabled(true);
@@ -187,19 +190,27 @@ void Label::parseSpanFormat(std::wstring_view format, LabelSpan& span) {
 
 // --- Layout ---
 
-std::size_t Label::fitCharacters(const gfx::Font& font, const wchar_t* characters, std::size_t count, float width) {
-    // Converts and measures only as far as the walk goes.
+std::size_t Label::fitCharacters(const gfx::Font& font, const wchar_t* characters, std::size_t count,
+                                 float width) {
+    // Converts and measures in small chunks, only as far as the walk goes.
+    constexpr std::size_t kChunk = 64;
+    std::u32string chunk;
+    std::array<float, kChunk> advances{};
+    std::array<gfx::Rect, kChunk> bounds{};
     float sum = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        const char32_t c = char32_t(characters[i]);
-        const std::vector<gfx::GlyphId> glyph = font.textToGlyphs(std::u32string_view(&c, 1));
-        float advance = 0;
-        gfx::Rect bounds;
-        font.getWidthsBounds(glyph, std::span<float>(&advance, 1), std::span<gfx::Rect>(&bounds, 1));
-        if (bounds.right + sum > width) {
-            return i >= 2 ? i - 1 : 0;
+    for (std::size_t at = 0; at < count; at += kChunk) {
+        const std::size_t n = std::min(kChunk, count - at);
+        chunk.assign(characters + at, characters + at + n);
+        const std::vector<gfx::GlyphId> glyphs = font.textToGlyphs(chunk);
+        font.getWidthsBounds(glyphs, std::span<float>(advances.data(), n),
+                             std::span<gfx::Rect>(bounds.data(), n));
+        for (std::size_t k = 0; k < n; ++k) {
+            if (bounds[k].right + sum > width) {
+                const std::size_t i = at + k;
+                return i >= 2 ? i - 1 : 0;
+            }
+            sum += advances[k];
         }
-        sum += advance;
     }
     return count;
 }
@@ -254,7 +265,8 @@ void Label::layoutText() {
                         const std::int64_t from =
                             std::min<std::int64_t>(start + n, std::int64_t(displayText_.size()) - 1);
                         for (std::int64_t j = from; j > start; --j) {
-                            if (wordBreakCharacters_.find(displayText_[std::size_t(j)]) != std::wstring::npos) {
+                            if (wordBreakCharacters_.find(displayText_[std::size_t(j)]) !=
+                                std::wstring::npos) {
                                 n = j - start + 1;
                                 break;
                             }
@@ -391,7 +403,8 @@ int Label::characterAtPoint(float x, float y) {
             continue;
         }
         const LabelLine& line = lines_[i];
-        const auto g = std::int64_t(fitCharacters(textFont, displayText_.data() + line.start, std::size_t(line.count), x + 4));
+        const auto g = std::int64_t(
+            fitCharacters(textFont, displayText_.data() + line.start, std::size_t(line.count), x + 4));
         if (g == 0) {
             return int(line.start);
         }

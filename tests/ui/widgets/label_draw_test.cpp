@@ -1,21 +1,21 @@
 #include <string>
 #include <vector>
 
-#include <boost/make_shared.hpp>
 #include <gtest/gtest.h>
+#include <boost/make_shared.hpp>
 
 #include "tests/support/test_fonts.h"
 #include "tests/ui/widgets/label_fixture.h"
-#include "ui/core/ui.h"
-#include "ui/core/ui_root.h"
-#include "ui/gfx/raster_surface.h"
-#include "ui/gfx/region.h"
-#include "ui/widgets/text_styles.h"
 #include "ui/core/mouse_cursor.h"
 #include "ui/core/mouse_event.h"
 #include "ui/core/style_tags.h"
+#include "ui/core/ui.h"
+#include "ui/core/ui_root.h"
+#include "ui/gfx/raster_surface.h"
 #include "ui/gfx/recording_canvas.h"
+#include "ui/gfx/region.h"
 #include "ui/widgets/label.h"
+#include "ui/widgets/text_styles.h"
 
 namespace qm {
 namespace {
@@ -279,7 +279,8 @@ TEST(LabelPicture, DrawsTheModesWithTheBundledFace) {
             {L"Select [c=selectAll|all] / [c=selectNone|none]", 0, 0, &bodyTextStyle},
             {L"Centred in its box", 1, 0, &smallTextStyle},
             {L"At the end", 2, 0, &compactTextStyle},
-            {L"Word wrap breaks this long sentence after a space when it reaches the edge", 0, 1, &bodyTextStyle},
+            {L"Word wrap breaks this long sentence after a space when it reaches the edge", 0, 1,
+             &bodyTextStyle},
             {L"Ellipsis cuts this long sentence at the edge of its box", 0, 2, &mediumTextStyle},
         };
         float y = 8;

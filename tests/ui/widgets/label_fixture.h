@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
+#include <gtest/gtest.h>
 #include <boost/make_shared.hpp>
 #include <boost/shared_ptr.hpp>
-#include <gtest/gtest.h>
 
 #include "ui/core/fonts.h"
 #include "ui/core/style_tags.h"
@@ -20,7 +20,9 @@ class FixedFontLabelTest : public ::testing::Test {
   protected:
     static constexpr float kAdvance = 5;
 
-    void SetUp() override { Fonts::insert(L"Fixed", gfx::FontStyle{}, std::make_shared<gfx::FixedTypeface>()); }
+    void SetUp() override {
+        Fonts::insert(L"Fixed", gfx::FontStyle{}, std::make_shared<gfx::FixedTypeface>());
+    }
     void TearDown() override { Fonts::freeAll(); }
 
     static boost::shared_ptr<Label> makeLabel(const std::wstring& text) {

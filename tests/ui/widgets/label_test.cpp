@@ -51,7 +51,9 @@ TEST_F(MarkupTest, ParsesSpansFormatsAndParagraphs) {
         std::vector<std::wstring> paragraphs;
     };
     const Case cases[] = {
-        {L"Select [c=selectAll|all] / [c=selectNone|none]", true, L"Select all / none",
+        {L"Select [c=selectAll|all] / [c=selectNone|none]",
+         true,
+         L"Select all / none",
          {L"{'Select '}{c=selectAll'all'}{' / '}{c=selectNone'none'}"}},
         {L"a[x|y]b", true, L"ayb", {L"{'a'}{'y'}{'b'}"}},
         {L"[abc]", true, L"[abc]", {L"{'[abc]'}"}},
@@ -101,7 +103,8 @@ TEST_F(MarkupTest, UpperCaseMapsTheVisibleTextButNotLinkNames) {
     label->setStyle<styles::TextCase>(1);
     settle(*label);
     EXPECT_EQ(label->displayText(), L"SELECT ALL / NONE");
-    EXPECT_EQ(describeAll(*label), std::vector<std::wstring>{L"{'SELECT '}{c=selectAll'ALL'}{' / '}{c=selectNone'NONE'}"});
+    EXPECT_EQ(describeAll(*label),
+              std::vector<std::wstring>{L"{'SELECT '}{c=selectAll'ALL'}{' / '}{c=selectNone'NONE'}"});
 
     label->setStyle<styles::TextCase>(2);
     settle(*label);
@@ -151,8 +154,8 @@ std::vector<std::vector<RunView>> runsByLine(const Label& label) {
     for (const LabelLine& line : label.lines()) {
         auto& runs = out.emplace_back();
         for (const LabelSpan& run : line.runs) {
-            runs.push_back({label.displayText().substr(std::size_t(run.start), std::size_t(run.length)), run.box,
-                            run.truncated});
+            runs.push_back({label.displayText().substr(std::size_t(run.start), std::size_t(run.length)),
+                            run.box, run.truncated});
         }
     }
     return out;
@@ -190,6 +193,13 @@ TEST_F(LayoutTest, FitCharactersReturnsOneLessThanFits) {
         EXPECT_EQ(Label::fitCharacters(font, text.data(), text.size(), c.width), c.expected) << c.width;
     }
     EXPECT_EQ(Label::fitCharacters(font, text.data(), 0, 100), 0u);
+    // A walk over many characters stops at the same place wherever it is stopped.
+    const std::wstring longText(150, L'x');
+    for (const std::size_t fits : {63u, 64u, 65u, 70u, 128u, 149u}) {
+        EXPECT_EQ(Label::fitCharacters(font, longText.data(), longText.size(), float(fits) * 5), fits - 1)
+            << fits;
+    }
+    EXPECT_EQ(Label::fitCharacters(font, longText.data(), longText.size(), 750), 150u);
 }
 
 TEST_F(LayoutTest, WordWrapBreaksAfterSpacesAndInsideLongWords) {
@@ -438,7 +448,8 @@ TEST_F(QueryTest, CharacterPositionMeasuresFromTheLineStart) {
         int index;
         gfx::Point expected;
     };
-    const Case cases[] = {{-3, {0, 0}}, {0, {0, 0}}, {2, {10, 0}}, {4, {5, 15}}, {8, {10, 30}}, {100, {10, 30}}};
+    const Case cases[] = {{-3, {0, 0}}, {0, {0, 0}},   {2, {10, 0}},
+                          {4, {5, 15}}, {8, {10, 30}}, {100, {10, 30}}};
     for (const Case& c : cases) {
         EXPECT_EQ(label->characterPosition(c.index), c.expected) << c.index;
     }
