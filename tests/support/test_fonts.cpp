@@ -5,12 +5,6 @@
 #include "sdk/src/common/util/resource.h"
 #include "ui/gfx/font_manager.h"
 
-// fontconfig keeps allocations of its configuration parser and matcher that it never frees before
-// FcFini, which a process with live typefaces cannot call.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n";
-}
-
 namespace qm::test {
 
 std::string robotoFile(const std::string& face) {
@@ -40,7 +34,8 @@ void useTestFontSet() {
 TestResources::TestResources() : folder_("qm-resources-") {
     folder_.makeFolder("fonts");
     for (const char* face : {"Roboto-Regular", "Roboto-Italic", "Roboto-Bold", "Roboto-BoldItalic"}) {
-        boost::filesystem::copy_file(robotoFile(face), folder_.path() / "fonts" / (std::string(face) + ".ttf"));
+        boost::filesystem::copy_file(robotoFile(face),
+                                     folder_.path() / "fonts" / (std::string(face) + ".ttf"));
     }
     freeResources();
     initResourceFolder(folder_.path());

@@ -73,7 +73,8 @@ std::shared_ptr<const gfx::Typeface> nearestSystemStyle(gfx::FontManager& manage
     const gfx::FontManager::StyleEntry* best = nullptr;
     int bestScore = 0;
     for (const auto& entry : set) {
-        const int score = std::abs(entry.style.width - style.width) + std::abs(entry.style.weight - style.weight) +
+        const int score = std::abs(entry.style.width - style.width) +
+                          std::abs(entry.style.weight - style.weight) +
                           (entry.style.slant != style.slant ? 10000 : 0);
         if (!best || score < bestScore) {
             best = &entry;

@@ -34,7 +34,8 @@ std::shared_ptr<const gfx::Image> Images::get(const std::wstring& name) {
     const std::string& bytes = Resource::load(name)->data;
     std::shared_ptr<const gfx::Image> image =
         bytes.empty() ? nullptr
-                      : gfx::Image::decodePng(std::span(reinterpret_cast<const std::byte*>(bytes.data()), bytes.size()));
+                      : gfx::Image::decodePng(
+                            std::span(reinterpret_cast<const std::byte*>(bytes.data()), bytes.size()));
     cache.push_front({name, image});
     return image;
 }

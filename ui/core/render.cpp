@@ -26,8 +26,9 @@ bool Render::test(const boost::shared_ptr<UIComponent>& component, const gfx::Re
         return false;
     }
     const gfx::Rect bounds = component->subtreePaintBounds().makeOffset(rect.left, rect.top);
-    const gfx::IRect units = gfx::IRect::makeLTRB(toUnit(std::floor(bounds.left)), toUnit(std::floor(bounds.top)),
-                                                  toUnit(std::ceil(bounds.right)), toUnit(std::ceil(bounds.bottom)));
+    const gfx::IRect units =
+        gfx::IRect::makeLTRB(toUnit(std::floor(bounds.left)), toUnit(std::floor(bounds.top)),
+                             toUnit(std::ceil(bounds.right)), toUnit(std::ceil(bounds.bottom)));
     return clip_.intersects(units);
 }
 

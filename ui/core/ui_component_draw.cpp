@@ -23,7 +23,8 @@ bool anyRadius(const std::array<float, 4>& radii) {
 
 gfx::RRect rounded(const gfx::Rect& r, const std::array<float, 4>& radii) {
     return gfx::RRect::makeRectRadii(
-        r, {gfx::Point{radii[0], radii[0]}, {radii[1], radii[1]}, {radii[2], radii[2]}, {radii[3], radii[3]}});
+        r,
+        {gfx::Point{radii[0], radii[0]}, {radii[1], radii[1]}, {radii[2], radii[2]}, {radii[3], radii[3]}});
 }
 
 gfx::Paint fillPaint(gfx::Color color) {
@@ -161,8 +162,10 @@ gfx::Font UIComponent::font() {
         const auto* family = styles_.find<styles::TextTypeFace>();
         gfx::FontStyle style;
         style.weight = !weight ? 400 : weight->value() == 2 ? 700 : weight->value() == 0 ? 300 : 400;
-        style.slant = italic && italic->value() ? gfx::FontStyle::Slant::Italic : gfx::FontStyle::Slant::Upright;
-        gfx::Font made(Fonts::typeface(family ? family->value() : std::wstring(), style), size ? size->value() : 10);
+        style.slant =
+            italic && italic->value() ? gfx::FontStyle::Slant::Italic : gfx::FontStyle::Slant::Upright;
+        gfx::Font made(Fonts::typeface(family ? family->value() : std::wstring(), style),
+                       size ? size->value() : 10);
         made.setSubpixel(true);
         font_ = made;
         fontDirty_ = false;

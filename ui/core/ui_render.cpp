@@ -21,8 +21,9 @@ gfx::Region unitsCovering(const gfx::Region& device, float scale) {
         const double rr = std::min(std::ceil(r.right / double(scale)), kBound);
         const double b = std::min(std::ceil(r.bottom / double(scale)), kBound);
         if (l < rr && t < b) {
-            units.op(gfx::IRect::makeLTRB(std::int32_t(l), std::int32_t(t), std::int32_t(rr), std::int32_t(b)),
-                     gfx::Region::Op::Union);
+            units.op(
+                gfx::IRect::makeLTRB(std::int32_t(l), std::int32_t(t), std::int32_t(rr), std::int32_t(b)),
+                gfx::Region::Op::Union);
         }
     }
     return units;

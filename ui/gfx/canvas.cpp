@@ -185,7 +185,8 @@ void Canvas::drawImageNine(const Image& image, const IRect& center, const Rect& 
     }
 }
 
-void Canvas::drawSimpleText(std::u32string_view text, float x, float y, const Font& font, const Paint& paint) {
+void Canvas::drawSimpleText(std::u32string_view text, float x, float y, const Font& font,
+                            const Paint& paint) {
     if (!canDraw() || text.empty() || !finite(x) || !finite(y) || font.size() <= 0 || !usable(paint)) {
         return;
     }

@@ -39,7 +39,8 @@ class Font {
     // One glyph per character, from the typeface's character map.
     std::vector<GlyphId> textToGlyphs(std::u32string_view text) const;
     // Advances and ink bounds of each glyph; either span may be empty.
-    void getWidthsBounds(std::span<const GlyphId> glyphs, std::span<float> widths, std::span<Rect> bounds) const;
+    void getWidthsBounds(std::span<const GlyphId> glyphs, std::span<float> widths,
+                         std::span<Rect> bounds) const;
     // The sum of the advances; bounds (when asked) receives the union of the glyphs' ink bounds placed
     // one after another from the origin, empty when nothing has ink.
     float measureText(std::u32string_view text, Rect* bounds = nullptr) const;

@@ -41,9 +41,9 @@ FontStyle styleOf(FcPattern* font) {
     }
     double width = FC_WIDTH_NORMAL;
     if (FcPatternGetDouble(font, FC_WIDTH, 0, &width) == FcResultMatch) {
-        const auto nearest = std::min_element(std::begin(kWidths), std::end(kWidths), [width](double a, double b) {
-            return std::abs(a - width) < std::abs(b - width);
-        });
+        const auto nearest = std::min_element(
+            std::begin(kWidths), std::end(kWidths),
+            [width](double a, double b) { return std::abs(a - width) < std::abs(b - width); });
         style.width = int(nearest - std::begin(kWidths)) + 1;
     }
     int slant = FC_SLANT_ROMAN;
@@ -84,12 +84,15 @@ FontManager::FontManager() : impl_(std::make_unique<Impl>()) {
     freeTypeLibrary();
 }
 
-FontManager::~FontManager() = default;
+FontManager::~FontManager() {
+    // Typefaces hold FreeType faces only, which need nothing of fontconfig: hand its memory back.
+    impl_.reset();
+    FcFini();
+}
 
 FontManager& FontManager::instance() {
-    // Never destroyed: typefaces may outlive static destruction order.
-    static FontManager* manager = new FontManager();
-    return *manager;
+    static FontManager manager;
+    return manager;
 }
 
 void* FontManager::freeTypeLibrary() {

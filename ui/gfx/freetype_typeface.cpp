@@ -59,7 +59,7 @@ void FreeTypeTypeface::setTextOptions(cairo_font_options_t* options) {
 }
 
 std::pair<FreeTypeTypeface::CairoFace, FreeTypeFace*> FreeTypeTypeface::openFace(const Source& source,
-                                                                                   bool embolden) {
+                                                                                 bool embolden) {
     auto held = std::make_unique<FreeTypeFace>();
     held->bytes = source.bytes;
     FT_Library library = static_cast<FT_Library>(FontManager::freeTypeLibrary());
@@ -89,8 +89,8 @@ std::pair<FreeTypeTypeface::CairoFace, FreeTypeFace*> FreeTypeTypeface::openFace
     return {std::move(face), raw};
 }
 
-std::shared_ptr<const FreeTypeTypeface> FreeTypeTypeface::makeFromData(std::shared_ptr<const std::string> bytes,
-                                                                       int index) {
+std::shared_ptr<const FreeTypeTypeface> FreeTypeTypeface::makeFromData(
+    std::shared_ptr<const std::string> bytes, int index) {
     if (!bytes || bytes->empty()) {
         return nullptr;
     }
@@ -99,7 +99,8 @@ std::shared_ptr<const FreeTypeTypeface> FreeTypeTypeface::makeFromData(std::shar
     if (!face) {
         return nullptr;
     }
-    return std::shared_ptr<const FreeTypeTypeface>(new FreeTypeTypeface(std::move(source), std::move(face), ft));
+    return std::shared_ptr<const FreeTypeTypeface>(
+        new FreeTypeTypeface(std::move(source), std::move(face), ft));
 }
 
 std::shared_ptr<const FreeTypeTypeface> FreeTypeTypeface::makeFromFile(const std::string& path, int index) {
@@ -108,7 +109,8 @@ std::shared_ptr<const FreeTypeTypeface> FreeTypeTypeface::makeFromFile(const std
     if (!face) {
         return nullptr;
     }
-    return std::shared_ptr<const FreeTypeTypeface>(new FreeTypeTypeface(std::move(source), std::move(face), ft));
+    return std::shared_ptr<const FreeTypeTypeface>(
+        new FreeTypeTypeface(std::move(source), std::move(face), ft));
 }
 
 FreeTypeTypeface::FreeTypeTypeface(Source source, CairoFace face, FreeTypeFace* ft)

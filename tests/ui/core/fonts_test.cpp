@@ -4,9 +4,9 @@
 
 #include "sdk/src/common/util/resource.h"
 #include "tests/support/test_fonts.h"
+#include "ui/gfx/canvas.h"
 #include "ui/gfx/font.h"
 #include "ui/gfx/font_manager.h"
-#include "ui/gfx/canvas.h"
 #include "ui/gfx/raster_surface.h"
 
 namespace qm {
@@ -49,12 +49,9 @@ TEST_F(FontsTest, SansTakesTheBundlesRobotoFileByWeightAndSlant) {
     };
     const Case cases[] = {
         {300, Slant::Upright, 400, Slant::Upright},  // no light face
-        {400, Slant::Upright, 400, Slant::Upright},
-        {401, Slant::Upright, 700, Slant::Upright},
-        {700, Slant::Upright, 700, Slant::Upright},
-        {400, Slant::Italic, 400, Slant::Italic},
-        {700, Slant::Italic, 700, Slant::Italic},
-        {400, Slant::Oblique, 400, Slant::Italic},
+        {400, Slant::Upright, 400, Slant::Upright}, {401, Slant::Upright, 700, Slant::Upright},
+        {700, Slant::Upright, 700, Slant::Upright}, {400, Slant::Italic, 400, Slant::Italic},
+        {700, Slant::Italic, 700, Slant::Italic},   {400, Slant::Oblique, 400, Slant::Italic},
         {700, Slant::Oblique, 700, Slant::Italic},
     };
     for (const Case& c : cases) {
@@ -123,7 +120,8 @@ TEST_F(FontsTest, BundleFontFilesByNameAndWhatHappensWhenTheyAreMissingOrBroken)
     ASSERT_NE(bold, nullptr);
     EXPECT_EQ(bold->fontStyle().weight, 700);
     // A missing file: the name is looked up as a system family, which gives the default.
-    EXPECT_EQ(Fonts::typeface(L"fonts/Missing.ttf", style(400)), gfx::FontManager::instance().defaultTypeface());
+    EXPECT_EQ(Fonts::typeface(L"fonts/Missing.ttf", style(400)),
+              gfx::FontManager::instance().defaultTypeface());
     // Bytes no face can be read from: an empty typeface, cached.
     resources_.write("fonts/Broken.ttf", "garbage bytes, not a font");
     EXPECT_EQ(Fonts::typeface(L"fonts/Broken.ttf", style(400)), nullptr);

@@ -1,7 +1,7 @@
 #include "ui/core/images.h"
 
-#include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
+#include <boost/filesystem/operations.hpp>
 
 #include "sdk/src/common/util/resource.h"
 #include "tests/support/test_fonts.h"

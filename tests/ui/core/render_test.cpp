@@ -156,8 +156,10 @@ TEST(UIRender, TheLayerPaintWrapsTheSubtree) {
         return std::find_if(calls.begin(), calls.end(), match) - calls.begin();
     };
     const auto layer = at([](const DrawCall& c) { return c.op == Op::SaveLayer; });
-    const auto own = at([](const DrawCall& c) { return c.op == Op::DrawRect && c.paint->color() == 0xFFFF0000u; });
-    const auto inner = at([](const DrawCall& c) { return c.op == Op::DrawRect && c.paint->color() == 0xFF00FF00u; });
+    const auto own =
+        at([](const DrawCall& c) { return c.op == Op::DrawRect && c.paint->color() == 0xFFFF0000u; });
+    const auto inner =
+        at([](const DrawCall& c) { return c.op == Op::DrawRect && c.paint->color() == 0xFF00FF00u; });
     ASSERT_LT(layer, std::ptrdiff_t(calls.size()));
     EXPECT_EQ(calls[layer].paint->alpha(), 128);
     EXPECT_EQ(calls[layer].rect, faded->subtreePaintBounds());

@@ -152,8 +152,8 @@ TEST(ComponentPaintContent, PaintsInItsFixedOrderWithDecorationsAround) {
     component->drawDecorationsUnder(canvas);
     component->paintContent(canvas);
     component->drawDecorationsOver(canvas);
-    EXPECT_EQ(log, (std::vector<std::string>{"a.behind", "b.behind", "a.first", "b.first", "draw", "b.over", "a.over",
-                                             "b.after", "a.after"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"a.behind", "b.behind", "a.first", "b.first", "draw", "b.over",
+                                             "a.over", "b.after", "a.after"}));
     const auto calls = canvas.drawCalls();
     ASSERT_EQ(calls.size(), 3u);
     EXPECT_EQ(calls[0].paint->color(), 0x20000000u);
@@ -198,7 +198,8 @@ TEST(ComponentLayer, SizeFollowsScaleAndPaintMargin) {
         auto target = gfx::RasterSurface::make({40, 40});
         cached.paintAt(target->canvas(), c.scale, {0, 0});
         ASSERT_NE(cached.component->layerSurface(), nullptr) << c.w;
-        EXPECT_EQ(cached.component->layerSurface()->size(), c.layer) << c.w << " x " << c.h << " at " << c.scale;
+        EXPECT_EQ(cached.component->layerSurface()->size(), c.layer)
+            << c.w << " x " << c.h << " at " << c.scale;
     }
 }
 
@@ -312,8 +313,8 @@ TEST_F(ComponentTextTest, FontFollowsTheTextStylesHeldHere) {
         int faceWeight;
     };
     const Case cases[] = {
-        {{}, {}, false, 10, 400},  {14, 0, false, 14, 300}, {14, 1, false, 14, 400},
-        {9, 2, true, 9, 700},      {9, 7, false, 9, 400},
+        {{}, {}, false, 10, 400}, {14, 0, false, 14, 300}, {14, 1, false, 14, 400},
+        {9, 2, true, 9, 700},     {9, 7, false, 9, 400},
     };
     for (const Case& c : cases) {
         auto component = make();
@@ -364,6 +365,12 @@ TEST_F(ComponentTextTest, MeasuresAtTheDeviceSizeInPoints) {
         EXPECT_FLOAT_EQ(bounds.right, deviceBounds.right / scale);
         EXPECT_FLOAT_EQ(bounds.top, deviceBounds.top / scale);
     }
+    // Without a text size in its styles the component's font measures at 10.
+    ui->setScale(1);
+    component->setStyle<styles::TextTypeFace>(L"Sans");
+    ui->processPendingUpdates();
+    EXPECT_FLOAT_EQ(component->measureText(component->font(), L"Quillmarsh"),
+                    gfx::Font(Fonts::typeface(L"Sans", {}), 10).measureText(U"Quillmarsh"));
     // The fixed face: exact, whatever the scale.
     const gfx::Font fixed(std::make_shared<gfx::FixedTypeface>(), 10);
     const std::wstring text = L"abcd";

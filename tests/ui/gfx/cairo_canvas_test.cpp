@@ -513,7 +513,6 @@ TEST(CairoCanvas, ColorFilterOnAPaintAppliesToShapesAndImages) {
     EXPECT_EQ(countColor(*s, IRect::makeWH(4, 1), 0xFF00FF00), 4);
 }
 
-
 // Bounds of the pixels that are not transparent; empty when none is painted.
 IRect inkBounds(RasterSurface& s) {
     IRect ink;

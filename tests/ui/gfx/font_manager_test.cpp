@@ -19,12 +19,9 @@ TEST_F(FontManagerTest, ListsTheStylesOfAFamilyNamedExactly) {
         std::size_t styles;
     };
     const Case cases[] = {
-        {"Roboto", 5},
-        {"DejaVu Serif", 4},
-        {"DejaVu Sans", 2},
-        {"dejavu sans", 0},  // bytewise, case-sensitive
-        {"DejaVu", 0},
-        {"", 0},
+        {"Roboto", 5},      {"DejaVu Serif", 4},
+        {"DejaVu Sans", 2}, {"dejavu sans", 0},  // bytewise, case-sensitive
+        {"DejaVu", 0},      {"", 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(FontManager::instance().styleSet(c.family).size(), c.styles) << c.family;

@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/test_fonts.h"
-#include "ui/gfx/font.h"
 #include "ui/gfx/canvas.h"
+#include "ui/gfx/font.h"
 #include "ui/gfx/raster_surface.h"
 
 namespace qm::gfx {
@@ -16,7 +16,8 @@ namespace {
 
 std::shared_ptr<const std::string> fileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    return std::make_shared<const std::string>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return std::make_shared<const std::string>(std::istreambuf_iterator<char>(in),
+                                               std::istreambuf_iterator<char>());
 }
 
 TEST(FreeTypeTypeface, ReadsFamilyAndStyleFromTheFace) {

@@ -112,7 +112,6 @@ TEST(RecordingCanvas, ClipsAndImagesAreRecorded) {
     EXPECT_TRUE(rec.calls().empty());
 }
 
-
 TEST(RecordingCanvas, RecordsTextAsGlyphsPlacedByTheirAdvances) {
     RecordingCanvas canvas;
     const Font font(std::make_shared<FixedTypeface>(0.5f, 0.75f, 0.25f), 10);
