@@ -5,7 +5,6 @@
 #include <exception>
 
 #include "app/argument_log_text.h"
-#include "app/color_theme_file_switch.h"
 #include "app/data_folder_preparation.h"
 #include "app/fatal_error_text.h"
 #include "app/reporting_immediate_task_executor.h"
@@ -32,6 +31,8 @@
 #include "sdk/src/common/util/runtime.h"
 #include "sdk/src/common/util/stderr_line.h"
 #include "sdk/src/common/util/utf.h"
+#include "ui/core/color_theme_file_switch.h"
+#include "ui/core/toolkit_runtime_hooks.h"
 
 namespace qm {
 namespace {
@@ -81,6 +82,7 @@ int runApplication(const std::vector<std::wstring>& arguments) {
 
     const bool offline = isPayloadPresent() || hasArgument(arguments, L"--offlineMode");
 
+    registerToolkitRuntimeHooks();
     const RuntimeGuard runtime;
     const ContextScope mutexScope(&mutex);
     NamedPipe pipe;

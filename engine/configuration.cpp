@@ -9,7 +9,7 @@
 #include <string>
 #include <system_error>
 
-#include "engine/small_file_reader.h"
+#include "platform/linux/small_file_reader.h"
 #include "sdk/src/common/util/atomic_file_writer.h"
 #include "sdk/src/common/util/logging.h"
 #include "sdk/src/common/util/paths.h"

@@ -7,7 +7,7 @@
 #include "engine/command_task.h"
 #include "engine/dependency_paths.h"
 #include "engine/path_component.h"
-#include "engine/small_file_reader.h"
+#include "platform/linux/small_file_reader.h"
 #include "sdk/src/common/util/atomic_file_writer.h"
 #include "sdk/src/common/util/logging.h"
 #include "sdk/src/common/util/number_format.h"

@@ -1,4 +1,4 @@
-#include "app/color_theme_file_switch.h"
+#include "ui/core/color_theme_file_switch.h"
 
 #include <atomic>
 

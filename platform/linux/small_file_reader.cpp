@@ -1,4 +1,4 @@
-#include "engine/small_file_reader.h"
+#include "platform/linux/small_file_reader.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

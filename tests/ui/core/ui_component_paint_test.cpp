@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include "tests/ui/core/component_fixture.h"
+#include "ui/core/decoration.h"
+
+namespace qm {
+namespace {
+
+using testing::Counter;
+using testing::make;
+using testing::makeUI;
+
+class Halo : public Decoration {
+  public:
+    explicit Halo(int margin) : margin_(margin) {}
+    void drawBehind(UIComponent&, gfx::Canvas&) override {}
+    void drawFirst(UIComponent&, gfx::Canvas&) override {}
+    void drawOver(UIComponent&, gfx::Canvas&) override {}
+    void drawAfterChildren(UIComponent&, gfx::Canvas&) override {}
+    int margin(const UIComponent&) const override { return margin_; }
+
+  private:
+    int margin_;
+};
+
+// A UI whose first damage was handed over, with a 20 x 10 component at (30, 40).
+struct Placed {
+    boost::shared_ptr<UI> ui = makeUI();
+    UIComponent::Ptr component = make();
+    Placed() {
+        ui->root()->setFixedSize(200, 200);
+        ui->root()->addChild(component);
+        component->setPosition(30, 40);
+        component->setFixedSize(20, 10);
+        ui->processPendingUpdates();
+        // The layout keeps the position: the root places start-aligned children at their margins.
+        component->setMargin(40, 0, 0, 30);
+        ui->processPendingUpdates();
+    }
+    gfx::IRect takeDirty() {
+        const gfx::IRect bounds = ui->dirtyRegion().bounds();
+        ui->processPendingUpdates();
+        return bounds;
+    }
+};
+
+TEST(UIComponentPaint, PaintMarginAddsShadowExtraMarginAndDecorations) {
+    const auto c = make();
+    EXPECT_EQ(c->paintMargin(), 0);
+    c->shadowSize = 2.2f;
+    c->setPaintMargin(3);
+    c->decorations().push_back(boost::make_shared<Halo>(4));
+    c->decorations().push_back(boost::make_shared<Halo>(1));
+    EXPECT_EQ(c->paintMargin(), 3 + 3 + 4 + 1);
+}
+
+TEST(UIComponentPaint, RepaintSendsTheAreaGrownByThePaintMargin) {
+    Placed p;
+    ASSERT_EQ(p.component->position(), (gfx::Point{30, 40}));
+    ASSERT_TRUE(p.ui->dirtyRegion().isEmpty());
+    p.component->shadowSize = 4;
+    p.component->repaint();
+    EXPECT_EQ(p.takeDirty(), gfx::IRect::makeLTRB(26, 36, 54, 54));
+    EXPECT_TRUE(p.component->layerDirty());
+
+    p.ui->setScale(2);
+    p.component->repaint();
+    EXPECT_EQ(p.takeDirty(), gfx::IRect::makeLTRB(52, 72, 108, 108));
+}
+
+TEST(UIComponentPaint, HiddenComponentsSendNothingUnlessForced) {
+    Placed p;
+    p.ui->root()->setVisible(false);
+    p.takeDirty();
+    p.component->repaint();
+    EXPECT_TRUE(p.ui->dirtyRegion().isEmpty());
+    p.component->invalidatePaintedArea(true);
+    EXPECT_EQ(p.takeDirty(), gfx::IRect::makeXYWH(30, 40, 20, 10));
+    // Hiding sends the area it leaves even though it is no longer shown.
+    p.ui->root()->setVisible(true);
+    p.takeDirty();
+    p.component->setVisible(false);
+    EXPECT_EQ(p.takeDirty(), gfx::IRect::makeXYWH(30, 40, 20, 10));
+}
+
+TEST(UIComponentPaint, ShrinkingThePaintMarginOrTurningSendsTheOldAreaToo) {
+    Placed p;
+    p.component->setPaintMargin(10);
+    p.takeDirty();
+    p.component->setPaintMargin(0);
+    EXPECT_EQ(p.takeDirty(), gfx::IRect::makeLTRB(20, 30, 60, 60));
+
+    p.component->setTransform(gfx::Matrix::translate(100, 0));
+    EXPECT_EQ(p.takeDirty(), gfx::IRect::makeLTRB(30, 40, 150, 50));
+}
+
+TEST(UIComponentPaint, SubtreeBoundsJoinChildrenAndApplyTheTransform) {
+    const auto parent = make();
+    const auto child = make();
+    parent->addChild(child);
+    parent->setFixedSize(10, 10);
+    child->setFixedSize(5, 5);
+    child->setPosition(20, 1);
+    child->setPaintMargin(1);
+    EXPECT_EQ(parent->subtreePaintBounds(), gfx::Rect::makeLTRB(0, 0, 26, 10));
+
+    parent->setTransform(gfx::Matrix::scale(2, 2));
+    EXPECT_EQ(parent->subtreePaintBounds(), gfx::Rect::makeLTRB(0, 0, 52, 20));
+}
+
+TEST(UIComponentPaint, ShadowRepaintsAndTransformsRefreshTheAncestorsBounds) {
+    const auto parent = make();
+    const auto child = make();
+    parent->addChild(child);
+    parent->setFixedSize(10, 10);
+    child->setFixedSize(10, 10);
+    ASSERT_EQ(parent->subtreePaintBounds(), gfx::Rect::makeWH(10, 10));
+
+    child->shadowSize = 3;
+    child->repaint();
+    EXPECT_EQ(parent->subtreePaintBounds(), gfx::Rect::makeLTRB(-3, -3, 13, 13));
+
+    child->shadowSize = 0;
+    child->repaint();
+    child->setTransform(gfx::Matrix::translate(0, 30));
+    EXPECT_EQ(parent->subtreePaintBounds(), gfx::Rect::makeLTRB(0, 0, 10, 40));
+}
+
+TEST(UIComponentPaint, LayerFlags) {
+    Placed p;
+    const auto& c = p.component;
+    EXPECT_TRUE(c->layerDirty());
+    c->setCached(true);
+    c->setCornerRadius(6);
+    Counter corner;
+    corner.watch(c->onChange(&c->cornerRadii()[2]));
+    c->setCornerRadius(3);
+    p.ui->processPendingUpdates();
+    EXPECT_EQ(corner.count, 1);
+    EXPECT_EQ(c->cornerRadii(), (std::array<float, 4>{3, 3, 3, 3}));
+
+    gfx::Paint fade;
+    fade.setAlpha(128);
+    c->setLayerPaint(fade);
+    EXPECT_TRUE(c->hasLayerPaint());
+    EXPECT_EQ(c->layerPaint().alpha(), 128);
+    EXPECT_FALSE(p.ui->dirtyRegion().isEmpty());
+    c->clearLayerPaint();
+    EXPECT_FALSE(c->hasLayerPaint());
+    EXPECT_EQ(c->layerPaint(), gfx::Paint());
+}
+
+}  // namespace
+}  // namespace qm

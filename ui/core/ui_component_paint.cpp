@@ -1,0 +1,91 @@
+// Paint bookkeeping: painted margins, dirty areas, cached-layer flags and subtree paint bounds.
+#include <algorithm>
+#include <cmath>
+
+#include "ui/core/decoration.h"
+#include "ui/core/ui.h"
+#include "ui/core/ui_component.h"
+
+namespace qm {
+
+int UIComponent::paintMargin() const {
+    // No shadow is drawn unless its size is above 0; huge sizes are capped before the conversion.
+    int margin = (shadowSize > 0 ? int(std::ceil(std::min(shadowSize, 1e6f))) : 0) + extraPaintMargin_;
+    for (const auto& decoration : decorations_) {
+        margin += decoration->margin(*this);
+    }
+    return margin;
+}
+
+void UIComponent::invalidatePaintedArea(bool force) {
+    if (!force && !isShown()) {
+        return;
+    }
+    if (const boost::shared_ptr<UI> ui = ui_.lock()) {
+        const float margin = float(paintMargin());
+        ui->invalidateRect(windowRect().makeOutset(margin, margin));
+    }
+}
+
+void UIComponent::repaint() {
+    layerDirty_ = true;
+    // Follows shadow and decoration changes, which change the painted extent.
+    invalidateBoundsCache();
+    invalidatePaintedArea();
+}
+
+void UIComponent::setCached(bool cached) {
+    if (!cached_) {
+        layerDirty_ = true;
+    }
+    cached_ = cached;
+}
+
+void UIComponent::setCornerRadius(float radius) {
+    for (float& corner : cornerRadii_) {
+        corner = radius;
+        invalidate(&corner);
+    }
+    layerDirty_ = true;
+    invalidatePaintedArea();
+}
+
+void UIComponent::setPaintMargin(int margin) {
+    // A smaller margin leaves the old, larger area to repaint.
+    invalidatePaintedArea();
+    extraPaintMargin_ = margin;
+    layerDirty_ = true;
+    invalidateBoundsCache();
+    invalidatePaintedArea();
+}
+
+void UIComponent::setLayerPaint(const gfx::Paint& paint) {
+    hasLayerPaint_ = true;
+    layerPaint_ = paint;
+    invalidatePaintedArea();
+}
+
+void UIComponent::clearLayerPaint() {
+    hasLayerPaint_ = false;
+    layerPaint_ = gfx::Paint();
+    invalidatePaintedArea();
+}
+
+gfx::Rect UIComponent::subtreePaintBounds() {
+    if (!subtreeBoundsDirty_) {
+        return subtreeBounds_;
+    }
+    const float margin = float(paintMargin());
+    gfx::Rect bounds = hitRect().makeOutset(margin, margin);
+    for (const Ptr& child : children_) {
+        bounds.join(child->subtreePaintBounds().makeOffset(child->position_.x, child->position_.y));
+    }
+    if (!transform_.isIdentity()) {
+        bounds = transform_.mapRect(bounds);
+    }
+    subtreeBounds_ = bounds;
+    subtreeBoundsDirty_ = false;
+    return subtreeBounds_;
+}
+
+}  // namespace qm
