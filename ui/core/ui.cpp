@@ -83,6 +83,10 @@ void UI::processPendingUpdates() {
     FlagScope updating(updating_);
     runUpdatePasses();
     syncRootSize();
+    if (hoverDirty_) {
+        // Layout may have moved components under the pointer.
+        updateHover();
+    }
     if (!dirtyRegion_.isEmpty()) {
         // Taken out first: damage added by a handler waits for the next pass instead of being lost.
         const gfx::Region dirty = std::exchange(dirtyRegion_, gfx::Region());

@@ -90,8 +90,8 @@ class UI : public boost::enable_shared_from_raw {
     // --- Update pass ---
     // Queues a component for change processing and for afterUpdate.
     void requestUpdate(const boost::weak_ptr<UIComponent>& component);
-    // The update pass: change processing, root size synchronisation and the hand-over of the dirty
-    // region. Calls made while it runs do nothing.
+    // The update pass: change processing, root size synchronisation, the hover when it may have
+    // changed, and the hand-over of the dirty region. Calls made while it runs do nothing.
     void processPendingUpdates();
     // Change processing: at most kMaxUpdateCycles cycles, then afterUpdate on every queued component.
     void runUpdatePasses();
@@ -210,6 +210,7 @@ class UI : public boost::enable_shared_from_raw {
     // Runs body between beginInput and endInput, closing the bracket when it throws too.
     template <class F>
     bool withInput(F&& body);
+    // Routes an event of the kind to the captured, else the hovered component, else to unhandledMouse.
     bool routeMouse(std::int32_t kind, std::int32_t button, gfx::Point delta, bool inverted = false);
     // Sends an event of the kind to one component, with the given payload (null for none).
     void sendMouse(const boost::shared_ptr<UIComponent>& target, std::int32_t kind,

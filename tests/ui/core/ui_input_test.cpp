@@ -293,6 +293,19 @@ TEST(UIInputHover, EnterAndLeaveFollowThePointerAndTheCursorFollowsItsStyles) {
     EXPECT_EQ(cursors.size(), 3u);
 }
 
+TEST(UIInputHover, AnUpdatePassThatMovesAComponentUnderTheStillPointerHoversIt) {
+    Form f;
+    f.pointAt(160, 20);
+    EXPECT_EQ(f.ui->hovered(), f.other);
+    f.other->anchorTopLeft(160, 60);
+    f.ui->processPendingUpdates();
+    EXPECT_EQ(f.ui->hovered(), f.root);
+    EXPECT_FALSE(f.ui->hoverDirty());
+    const Lines lines = f.trace.take();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "other leave bubble"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "root enter bubble"), lines.end());
+}
+
 TEST(UIInputHover, DuringACaptureOthersGetNoEnterOrLeaveAndTheHoverFollowsOnRelease) {
     Form f;
     f.pointAt(20, 20);
