@@ -3,6 +3,7 @@
 #pragma once
 
 #include <boost/property_tree/ptree_fwd.hpp>
+#include <cstddef>
 #include <string_view>
 
 #include "ui/core/style_collection.h"

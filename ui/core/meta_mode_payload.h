@@ -40,6 +40,10 @@ struct MetaModePayload {
         return MetaModePayload{&typeid(T), std::move(object), boost::make_shared<FilterTesterImpl<T>>()};
     }
 
+    // Whether a payload-filtered component with these styles takes part in routing; a payload without
+    // a tester rejects none.
+    bool accepts(const StyleCollection& collection) const { return !tester || tester->test(collection); }
+
     // The payload object's class; null in the empty payload.
     const std::type_info* type = nullptr;
     boost::shared_ptr<void> object;

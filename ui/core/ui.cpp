@@ -13,7 +13,8 @@ namespace qm {
 
 namespace {
 
-// Device coordinates stay within +-(2^30 - 1), so that widths of dirty rectangles fit in 32 bits.
+// Device coordinates are clamped to +-(2^30 - 1), well inside 32 bits, so that no width or region
+// arithmetic on them can overflow.
 constexpr double kDeviceLimit = 1073741823.0;
 
 std::int32_t toDevice(double v) {

@@ -152,8 +152,12 @@ struct CairoCanvas::Impl {
     void clipDevice(const std::vector<IRect>& rects) {
         cairo_t* c = cr.get();
         cairo_new_path(c);
-        for (const IRect& r : rects) {
-            cairo_rectangle(c, r.left, r.top, r.width(), r.height());
+        // Only the part on the surface matters, and it keeps the numbers within Cairo's range.
+        const IRect surfaceRect = IRect::makeWH(size.width, size.height);
+        for (IRect r : rects) {
+            if (r.intersect(surfaceRect)) {
+                cairo_rectangle(c, r.left, r.top, r.width(), r.height());
+            }
         }
         cairo_set_antialias(c, CAIRO_ANTIALIAS_NONE);
         cairo_clip(c);

@@ -22,9 +22,9 @@ struct IRect {
     static IRect makeWH(std::int32_t w, std::int32_t h) { return {0, 0, w, h}; }
 
     bool operator==(const IRect&) const = default;
-    std::int32_t width() const { return right - left; }
-    std::int32_t height() const { return bottom - top; }
-    ISize size() const { return {width(), height()}; }
+    // 64 bits: the edges may lie more than 2^31 apart.
+    std::int64_t width() const { return std::int64_t(right) - left; }
+    std::int64_t height() const { return std::int64_t(bottom) - top; }
     bool isEmpty() const { return left >= right || top >= bottom; }
     bool contains(std::int32_t x, std::int32_t y) const {
         return x >= left && x < right && y >= top && y < bottom;

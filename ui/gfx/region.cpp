@@ -70,11 +70,13 @@ void Region::setEmpty() {
 }
 
 void Region::setRect(const IRect& r) {
-    pixman_region32_clear(raw(storage_));
-    if (!r.isEmpty()) {
-        pixman_region32_union_rect(raw(storage_), raw(storage_), r.left, r.top, std::uint32_t(r.width()),
-                                   std::uint32_t(r.height()));
+    pixman_region32_fini(raw(storage_));
+    if (r.isEmpty()) {
+        pixman_region32_init(raw(storage_));
+        return;
     }
+    const pixman_box32_t box{r.left, r.top, r.right, r.bottom};
+    pixman_region32_init_rects(raw(storage_), &box, 1);
 }
 
 bool Region::isEmpty() const {
@@ -176,16 +178,22 @@ void Region::setPath(const Path& path, const Region& clip) {
         return;
     }
     const bool evenOdd = path.fillType() == FillType::EvenOdd;
+    // Edges by their top; each row looks only at the edges that span it.
+    std::sort(edges.begin(), edges.end(), [](const Edge& l, const Edge& r) { return l.a.y < r.a.y; });
+    std::vector<const Edge*> active;
+    std::size_t next = 0;
     std::vector<std::pair<double, int>> crossings;
     std::vector<pixman_box32_t> spans;
     for (std::int32_t y = box.top; y < box.bottom; ++y) {
         const double cy = y + 0.5;
+        while (next < edges.size() && edges[next].a.y <= cy) {
+            active.push_back(&edges[next++]);
+        }
+        std::erase_if(active, [cy](const Edge* e) { return e->b.y <= cy; });
         crossings.clear();
-        for (const Edge& e : edges) {
-            if (cy >= e.a.y && cy < e.b.y) {
-                const double t = (cy - e.a.y) / (double(e.b.y) - e.a.y);
-                crossings.emplace_back(e.a.x + t * (double(e.b.x) - e.a.x), e.winding);
-            }
+        for (const Edge* e : active) {
+            const double t = (cy - e->a.y) / (double(e->b.y) - e->a.y);
+            crossings.emplace_back(e->a.x + t * (double(e->b.x) - e->a.x), e->winding);
         }
         std::sort(crossings.begin(), crossings.end());
         int winding = 0;

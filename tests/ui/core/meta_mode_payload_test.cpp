@@ -79,11 +79,22 @@ TEST(MetaModePayload, FiltersForAnotherPayloadClassDoNotCount) {
     EXPECT_TRUE(MetaModePayload::make(boost::make_shared<OtherDrag>()).tester->test(collection));
 }
 
-TEST(MetaModePayload, TheEmptyPayloadHoldsNothing) {
+TEST(MetaModePayload, TheEmptyPayloadHoldsNothingAndAcceptsEveryComponent) {
     EXPECT_EQ(emptyPayload.type, nullptr);
     EXPECT_FALSE(emptyPayload.object);
-    // Without a tester, routing rejects no component.
     EXPECT_FALSE(emptyPayload.tester);
+
+    StyleCollection unfiltered;
+    StyleCollection refusing;
+    refusing.set<styles::MetaModeFilter<FileDrag>>(false);
+    refusing.set<styles::InheritedMetaModeFilter<FileDrag>>(false);
+    StyleCollection accepting;
+    accepting.set<styles::MetaModeFilter<FileDrag>>(true);
+    const MetaModePayload drag = MetaModePayload::make(boost::make_shared<FileDrag>());
+    for (const StyleCollection* collection : {&unfiltered, &refusing, &accepting}) {
+        EXPECT_TRUE(emptyPayload.accepts(*collection));
+        EXPECT_EQ(drag.accepts(*collection), collection == &accepting);
+    }
 }
 
 }  // namespace

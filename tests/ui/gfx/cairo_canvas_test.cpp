@@ -401,6 +401,20 @@ TEST(CairoCanvas, GeometryFarBeyondTheSurfaceDrawsItsVisiblePart) {
     }
 }
 
+TEST(CairoCanvas, HugeClipsAndLayerBoundsKeepTheirVisiblePart) {
+    auto s = surface(50, 50);
+    Canvas& canvas = s->canvas();
+    canvas.clipRegion(Region(IRect::makeLTRB(-2000000000, 10, 2000000000, 2000000000)));
+    const Rect bounds = Rect::makeLTRB(-1e12f, -1e12f, 1e12f, 1e12f);
+    Paint half;
+    half.setAlpha(128);
+    canvas.saveLayer(&bounds, &half);
+    canvas.drawColor(kRed);
+    canvas.restore();
+    EXPECT_EQ(countPainted(*s), 40 * 50);
+    EXPECT_LE(channelDistance(colorAt(*s, 25, 25), 0x80FF0000), 1);
+}
+
 TEST(CairoCanvas, FlatteningMatrixIsKeptSoThatRestoringItWorks) {
     auto s = surface(20, 20);
     Canvas& canvas = s->canvas();

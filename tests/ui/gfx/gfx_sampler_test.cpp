@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "sdk/src/common/util/color.h"
 #include "tests/ui/gfx/pixel_probe.h"
+#include "ui/core/theme_colors.h"
 #include "ui/gfx/canvas.h"
 #include "ui/gfx/dash_effect.h"
 #include "ui/gfx/raster_surface.h"
@@ -33,22 +33,6 @@ std::shared_ptr<const Image> ninePatchPicture() {
         }
     }
     return Image::makeFromPixels(12, 12, px.data(), 48);
-}
-
-// The tint-and-background filter that disabled widgets use, here for one chosen tint and background.
-ColorMatrix greyedFilter(Color tint, Color background) {
-    ColorMatrix m;
-    const Color channels[3] = {redOf(tint), greenOf(tint), blueOf(tint)};
-    const Color back[3] = {redOf(background), greenOf(background), blueOf(background)};
-    for (int c = 0; c < 3; ++c) {
-        const float k = float(channels[c]) / 128;
-        m.at(c, 0) = 0.1063f * k;
-        m.at(c, 1) = 0.3576f * k;
-        m.at(c, 2) = 0.0361f * k;
-        m.at(c, 3) = 0.5f * float(back[c]) / 256;
-        m.at(c, 4) = 0;
-    }
-    return m;
 }
 
 TEST(GfxSampler, DrawsEveryKindOfShapeIntoOnePicture) {
@@ -149,18 +133,20 @@ TEST(GfxSampler, DrawsEveryKindOfShapeIntoOnePicture) {
     canvas.drawImageRect(*nine, Rect::makeXYWH(260, 230, 60, 60), {FilterMode::Nearest});
     canvas.drawImageRect(*nine, Rect::makeXYWH(330, 230, 60, 60), {FilterMode::Linear});
 
-    // Rows 5 and 6: thirty colours around the hue circle at three lightnesses, plain and through
-    // a greyed layer.
+    // Rows 5 and 6: the thirty built-in theme colours, plain and through the disabled widgets' filter.
+    const ThemeColors theme;
     Color swatches[30];
-    for (int i = 0; i < 30; ++i) {
-        const RgbFloats rgb = colorFromHsl(float(i % 10) / 10, 0.8f, 0.15f + 0.25f * float(i / 10));
-        swatches[i] = colorFromRgbFloats(rgb);
+    for (std::size_t i = 0; i < kThemeColorKeys.size(); ++i) {
+        swatches[i] = theme.*kThemeColorKeys[i].member;
     }
+    // A light strip behind them, so that the dark colours stand apart from the background.
+    canvas.drawRect(Rect::makeLTRB(6, 316, 612, 414), Paint(0xFF9A9A9A));
     for (int i = 0; i < 30; ++i) {
         canvas.drawRect(Rect::makeXYWH(10 + float(i) * 20, 320, 18, 40), Paint(swatches[i]));
     }
+    const ColorMatrix disabled = makeDisabledColorMatrix(theme);
     Paint greyed;
-    greyed.setColorFilter(greyedFilter(0xFF585858, 0xFF20242C));
+    greyed.setColorFilter(disabled);
     const Rect greyRow = Rect::makeXYWH(10, 370, 600, 40);
     canvas.saveLayer(&greyRow, &greyed);
     for (int i = 0; i < 30; ++i) {
@@ -192,8 +178,12 @@ TEST(GfxSampler, DrawsEveryKindOfShapeIntoOnePicture) {
     EXPECT_EQ(colorAt(*surface, 270, 16), 0xFFD05080u);
     // Squeezed nine-patch: its top-left corner still has the red corner colour.
     EXPECT_EQ(colorAt(*surface, 230, 230), 0xFFE04040u);
-    EXPECT_EQ(colorAt(*surface, 10 + 5 * 20 + 9, 340), swatches[5]);
-    EXPECT_NE(colorAt(*surface, 10 + 5 * 20 + 9, 390), swatches[5]);
+    for (int i = 0; i < 30; ++i) {
+        const int x = 10 + i * 20 + 9;
+        EXPECT_EQ(colorAt(*surface, x, 340), swatches[i]) << i;
+        // The filtered layer gives what the matrix computes for each colour.
+        EXPECT_LE(test::channelDistance(colorAt(*surface, x, 390), disabled.apply(swatches[i])), 1) << i;
+    }
     EXPECT_EQ(colorAt(*surface, 20, 440), 0xFF909296u);
 }
 

@@ -68,6 +68,7 @@ TEST(IRect, IntersectAndJoin) {
     EXPECT_EQ(r, IRect::makeLTRB(0, 0, 10, 10));
     EXPECT_TRUE(r.contains(0, 0));
     EXPECT_FALSE(r.contains(10, 5));
+    EXPECT_EQ(IRect::makeLTRB(-2000000000, 0, 2000000000, 1).width(), 4000000000);
 }
 
 }  // namespace

@@ -55,6 +55,11 @@ TEST(Region, Emptiness) {
     EXPECT_TRUE(r.isEmpty());
     EXPECT_EQ(r, Region());
     EXPECT_FALSE(r.intersects(IRect::makeXYWH(0, 0, 100, 100)));
+
+    // Edges more than 2^31 apart.
+    const IRect wide = IRect::makeLTRB(-2000000000, 0, 2000000000, 1);
+    EXPECT_EQ(Region(wide).bounds(), wide);
+    EXPECT_TRUE(Region(wide).contains(1999999999, 0));
 }
 
 TEST(Region, CopiesAndMovesAreIndependent) {
