@@ -26,8 +26,7 @@ using Ptr = boost::shared_ptr<UIComponent>;
 constexpr float kLockSlack = 0.01f;
 
 bool rejectedByPayload(const UIComponent& component, const MetaModePayload* payload) {
-    return component.isPayloadFiltered() && payload != nullptr && payload->tester &&
-           !payload->tester->test(component.styles());
+    return component.isPayloadFiltered() && payload != nullptr && !payload->accepts(component.styles());
 }
 
 std::vector<Ptr> ancestry(const Ptr& target) {
