@@ -1,7 +1,8 @@
 // UI: the toolkit object behind one window or pop-up. It owns the root of the component tree, holds
 // the window-wide state (scale, backing scale, dirty region, the components waiting for an update
-// pass or a tick, the focused component) and runs the update pass and the frame step. Main thread
-// only; handlers running inside a pass may queue updates and ticks freely.
+// pass or a tick, the hovered, captured and focused components, pointer and modifiers), runs the
+// update pass and the frame step, and routes the window's input through the tree. Main thread
+// only; handlers running inside a pass or a dispatch may queue updates, ticks and input freely.
 #pragma once
 
 #include <array>
