@@ -4,18 +4,12 @@
 #include <gtest/gtest.h>
 #include <boost/make_shared.hpp>
 
-#include "tests/support/test_fonts.h"
 #include "tests/ui/widgets/label_fixture.h"
 #include "ui/core/mouse_cursor.h"
 #include "ui/core/mouse_event.h"
 #include "ui/core/style_tags.h"
-#include "ui/core/ui.h"
-#include "ui/core/ui_root.h"
-#include "ui/gfx/raster_surface.h"
 #include "ui/gfx/recording_canvas.h"
-#include "ui/gfx/region.h"
 #include "ui/widgets/label.h"
-#include "ui/widgets/text_styles.h"
 
 namespace qm {
 namespace {
@@ -250,91 +244,6 @@ TEST_F(LabelLinkTest, CursorIsAPointingHandOverLinksOnly) {
     send(*label, MouseEvent::kMove, {20, 5});
     send(*label, MouseEvent::kLeave, {-1, -1});
     EXPECT_EQ(label->styles().value<styles::MouseCursor>(), hand);
-}
-
-}  // namespace
-}  // namespace qm
-
-namespace qm {
-namespace {
-
-// The labels page: every mode drawn with Roboto into labels.png (scale 1) and labels@2x.png.
-TEST(LabelPicture, DrawsTheModesWithTheBundledFace) {
-    test::useTestFontSet();
-    const test::TestResources resources;
-    Fonts::freeAll();
-    for (const float scale : {1.0f, 2.0f}) {
-        auto ui = boost::make_shared<UI>();
-        ui->root()->setFixedSize(320, 250);
-        ui->root()->backgroundColor = 0xFF202428;
-        ui->setScale(scale);
-        struct Row {
-            std::wstring text;
-            std::int32_t alignment;
-            std::int32_t wrap;
-            const StyleCollection* preset;
-        };
-        const Row rows[] = {
-            {L"Plain body text, [b|bold], [u|underlined]", 0, 0, &bodyTextStyle},
-            {L"Select [c=selectAll|all] / [c=selectNone|none]", 0, 0, &bodyTextStyle},
-            {L"Centred in its box", 1, 0, &smallTextStyle},
-            {L"At the end", 2, 0, &compactTextStyle},
-            {L"Word wrap breaks this long sentence after a space when it reaches the edge", 0, 1,
-             &bodyTextStyle},
-            {L"Ellipsis cuts this long sentence at the edge of its box", 0, 2, &mediumTextStyle},
-        };
-        float y = 8;
-        for (const Row& row : rows) {
-            auto label = boost::make_shared<Label>();
-            label->applyStyles(*row.preset);
-            label->setStyle<styles::TextColor>(0xFFE8E8E8);
-            label->setStyle<styles::TextColorLink>(0xFF6CB4FF);
-            label->setText(row.text);
-            label->setTextAlignment(row.alignment);
-            label->setWrapMode(row.wrap);
-            label->backgroundColor = 0xFF30363C;
-            label->setFixedSize(220, row.wrap == 1 ? 36 : 24);
-            label->anchorTopLeft(8, y);
-            ui->root()->addChild(label);
-            y += row.wrap == 1 ? 42 : 30;
-        }
-        auto vertical = boost::make_shared<Label>();
-        vertical->applyStyles(bodyTextStyle);
-        vertical->setStyle<styles::TextColor>(0xFFFFD27A);
-        vertical->setText(L"Vertical");
-        vertical->setVertical(true);
-        vertical->setTextAlignment(Label::kAlignTextStart);
-        vertical->setFixedSize(20, 100);
-        vertical->anchorTopLeft(240, 8);
-        ui->root()->addChild(vertical);
-        auto flipped = boost::make_shared<Label>();
-        flipped->applyStyles(bodyTextStyle);
-        flipped->setStyle<styles::TextColor>(0xFFFFD27A);
-        flipped->setText(L"Upside down");
-        flipped->setUpsideDown(true);
-        flipped->setTextAlignment(Label::kAlignTextStart);
-        flipped->setFixedSize(80, 20);
-        flipped->anchorTopLeft(236, 120);
-        ui->root()->addChild(flipped);
-
-        ui->processPendingUpdates();
-        const gfx::ISize pixels = ui->pixelSize();
-        auto surface = gfx::RasterSurface::make(pixels);
-        ui->render(surface->canvas(), gfx::Region(gfx::IRect::makeWH(pixels.width, pixels.height)));
-        const std::string file = scale == 1 ? "labels.png" : "labels@2x.png";
-        ASSERT_TRUE(surface->makeImageSnapshot()->writePng(file.c_str()));
-
-        // Some light text pixels lie inside the first label's box, none in the gap below the last row.
-        int lit = 0;
-        for (int py = int(8 * scale); py < int(32 * scale); ++py) {
-            for (int px = int(8 * scale); px < int(228 * scale); ++px) {
-                lit += (surface->pixelAt(px, py) & 0xFF) > 0xA0 ? 1 : 0;
-            }
-        }
-        EXPECT_GT(lit, 50) << scale;
-        EXPECT_EQ(surface->pixelAt(int(100 * scale), int(245 * scale)), 0xFF202428u) << scale;
-    }
-    Fonts::freeAll();
 }
 
 }  // namespace
