@@ -1,11 +1,12 @@
 #include "tools/widget_gallery/gallery_page.h"
 
+#include "tools/widget_gallery/labels_page.h"
 #include "tools/widget_gallery/pictures_page.h"
 
 namespace qm::gallery {
 
 std::vector<GalleryPage> galleryPages() {
-    return {{"pictures", makePicturesPage}};
+    return {{"pictures", makePicturesPage}, {"labels", makeLabelsPage}};
 }
 
 const char* defaultResourceFolder() {

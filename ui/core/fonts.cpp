@@ -102,6 +102,13 @@ std::wstring Fonts::cacheKey(const std::wstring& family, FontStyle style) {
            std::to_wstring(style.weight);
 }
 
+void Fonts::insert(const std::wstring& family, FontStyle style, std::shared_ptr<const gfx::Typeface> face) {
+    auto& cache = typefaceCache();
+    const std::wstring key = cacheKey(family, style);
+    cache.entries.remove_if([&](const TypefaceEntry& entry) { return entry.key == key; });
+    cache.entries.push_front({key, std::move(face)});
+}
+
 std::shared_ptr<const gfx::Typeface> Fonts::typeface(const std::wstring& family, FontStyle style) {
     auto& cache = typefaceCache();
     const std::wstring key = cacheKey(family, style);

@@ -20,6 +20,10 @@ class Fonts {
     // The typeface of a family in a style, made once per family and style; may be empty (text then
     // draws with the default face). Families the system lacks give its default face, upright.
     static std::shared_ptr<const gfx::Typeface> typeface(const std::wstring& family, gfx::FontStyle style);
+    // Puts a typeface into the cache under a family and style, replacing what was made for them;
+    // freeAll drops it. Tests lay text out with a fixed-advance face this way.
+    static void insert(const std::wstring& family, gfx::FontStyle style,
+                       std::shared_ptr<const gfx::Typeface> face);
     // The cache key: family, slant letter, width and weight, as in "Sans_n_5_400".
     static std::wstring cacheKey(const std::wstring& family, gfx::FontStyle style);
 };

@@ -59,9 +59,9 @@ struct TextCase : StyleTag<std::int32_t> {
 struct TextUnderline : StyleTag<bool> {
     static bool defaultValue() { return false; }
 };
-// Read only.
-struct TextLinkUnderline : StyleTag<bool> {
-    static bool defaultValue() { return false; }
+// Links: 0 always underlined, 1 only while hovered, anything else never. Read only.
+struct TextLinkUnderline : StyleTag<std::int32_t> {
+    static std::int32_t defaultValue() { return 0; }
 };
 struct TextColor : StyleTag<gfx::Color> {
     static gfx::Color defaultValue() { return 0xFFFFFFFF; }

@@ -4,11 +4,10 @@
 #include <cmath>
 #include <iterator>
 #include <utility>
-#include <vector>
 
-#include "ui/core/focus_event.h"
 #include "ui/core/pixel_rounding.h"
 #include "ui/core/ui_root.h"
+#include "ui/core/ui_window.h"
 
 namespace qm {
 
@@ -48,8 +47,12 @@ UI::UI() {
 UI::~UI() = default;
 
 void UI::setWindow(const boost::shared_ptr<UIWindow>& window) {
-    if (window && window == window_.lock()) {
+    const boost::shared_ptr<UIWindow> old = window_.lock();
+    if (window && window == old) {
         return;
+    }
+    if (cursorLocked_ && old) {
+        old->showCursor();
     }
     window_ = window;
     windowChanged.emit(*this, window);
@@ -81,6 +84,10 @@ void UI::processPendingUpdates() {
     FlagScope updating(updating_);
     runUpdatePasses();
     syncRootSize();
+    if (hoverDirty_) {
+        // Layout may have moved components under the pointer.
+        updateHover();
+    }
     if (!dirtyRegion_.isEmpty()) {
         // Taken out first: damage added by a handler waits for the next pass instead of being lost.
         const gfx::Region dirty = std::exchange(dirtyRegion_, gfx::Region());
@@ -212,39 +219,6 @@ void UI::setBackingScale(float scale) {
     backingScale_ = scale;
     backingScaleChanged.emit(*this);
     effectiveScaleChanged.emit(*this);
-}
-
-void UI::setFocus(const boost::shared_ptr<UIComponent>& component) {
-    const boost::shared_ptr<UIComponent> old = focused_.lock();
-    if (old == component) {
-        return;
-    }
-    if (old) {
-        FocusEvent lost(FocusEvent::kLost);
-        dispatchFocusEvent(old, lost);
-    }
-    focused_ = component;
-    if (component) {
-        FocusEvent gained(FocusEvent::kGained);
-        dispatchFocusEvent(component, gained);
-    }
-    focusChanged.emit(component.get());
-}
-
-void UI::dispatchFocusEvent(const boost::shared_ptr<UIComponent>& target, FocusEvent& event) {
-    event.target = target;
-    std::vector<boost::shared_ptr<UIComponent>> path;
-    for (boost::shared_ptr<UIComponent> at = target; at; at = at->parent()) {
-        path.push_back(at);
-    }
-    for (auto at = path.rbegin(); at != path.rend() && !event.handled; ++at) {
-        event.currentTarget = *at;
-        (*at)->focusEvents(event.type(), UIComponent::kCapturePhase).emit(event);
-    }
-    for (auto at = path.begin(); at != path.end() && !event.handled; ++at) {
-        event.currentTarget = *at;
-        (*at)->focusEvents(event.type(), UIComponent::kBubblePhase).emit(event);
-    }
 }
 
 }  // namespace qm

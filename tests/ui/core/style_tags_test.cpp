@@ -32,7 +32,7 @@ TEST(StyleTags, PlainDefaults) {
     EXPECT_EQ(defaultOf<styles::TextLeading>(), 0.0f);
     EXPECT_EQ(defaultOf<styles::TextCase>(), 0);
     EXPECT_EQ(defaultOf<styles::TextUnderline>(), false);
-    EXPECT_EQ(defaultOf<styles::TextLinkUnderline>(), false);
+    EXPECT_EQ(defaultOf<styles::TextLinkUnderline>(), 0);
     EXPECT_EQ(defaultOf<styles::TextColor>(), 0xFFFFFFFFu);
     EXPECT_EQ(defaultOf<styles::TextColorLink>(), 0u);
     EXPECT_EQ(defaultOf<styles::MetaModeFilter<DragPayloadForTest>>(), false);

@@ -86,12 +86,16 @@ TEST(UIUpdatePass, NothingPendingCallsNoAfterUpdateAndLeavesHoverAlone) {
     const auto ui = makeUI();
     const auto c = make<CountsAfterUpdate>();
     ui->root()->addChild(c);
-    ui->processPendingUpdates();
+    ui->runUpdatePasses();
     EXPECT_TRUE(ui->hoverDirty());
     EXPECT_EQ(c->afterUpdates, 1);
+    // The full pass recomputes the hover, which clears the flag.
+    ui->processPendingUpdates();
+    EXPECT_FALSE(ui->hoverDirty());
+    ui->runUpdatePasses();
     ui->processPendingUpdates();
     EXPECT_EQ(c->afterUpdates, 1);
-    EXPECT_TRUE(ui->hoverDirty());
+    EXPECT_FALSE(ui->hoverDirty());
 }
 
 TEST(UIUpdatePass, ProcessingFromANeedsRedrawHandlerDoesNothing) {
