@@ -17,6 +17,11 @@ bool isInstallIdWord(std::wstring_view word);
 // The word as the log shows it: kRedactedArgument for an install identifier, else the word.
 std::wstring loggableArgument(std::wstring_view word);
 
+// A path as the log shows it: every word in square brackets (at the start of a component or after a
+// blank, ending before a blank, a "/", a "." or the end) becomes kRedactedArgument, so the path of a
+// disk image named with an install identifier never shows it.
+std::wstring loggablePath(std::wstring_view path);
+
 // label + "[" + the loggable words joined by ", " + "]".
 std::wstring argumentListText(std::wstring_view label, const std::vector<std::wstring>& arguments);
 

@@ -29,9 +29,9 @@ std::wstring wide(const fs::path& path) {
 
 std::vector<std::wstring> addDiskImageArguments(const fs::path& bundle,
                                                 const MountedDiskImageSource& images) {
-    logInfo(L"Module path: " + wide(bundle));
+    logInfo(L"Module path: " + loggablePath(wide(bundle)));
     const fs::path mountPoint = bundle.parent_path();
-    logInfo(L"Mount point: " + wide(mountPoint));
+    logInfo(L"Mount point: " + loggablePath(wide(mountPoint)));
     const fs::path image = findMountedDiskImage(mountPoint, images);
     if (image.empty())
         return {};
@@ -57,7 +57,7 @@ fs::path findMountedDiskImage(const fs::path& mountPoint, const MountedDiskImage
     }
     logInfo(L"Installer not run from a mount from what we can tell.");
     for (const MountedDiskImage& image : *mounted) {
-        logInfo(L"\"" + wide(image.imagePath) + L"\"");
+        logInfo(L"\"" + loggablePath(wide(image.imagePath)) + L"\"");
         if (image.imagePath.filename() == fs::path(std::string(kSpecialEditionImageName))) {
             logInfo(L"Found mounted VQ DMG. Assuming we run from it.");
             return image.imagePath;

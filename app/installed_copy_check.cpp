@@ -8,11 +8,11 @@
 #include <exception>
 #include <string>
 
-#include "app/trusted_file.h"
 #include "platform/linux/bundle_executable_path.h"
 #include "platform/linux/bundle_info.h"
 #include "platform/linux/launch_target_check.h"
 #include "platform/linux/read_descriptor.h"
+#include "platform/linux/trusted_file.h"
 #include "sdk/src/common/util/utf.h"
 
 namespace qm {

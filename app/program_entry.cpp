@@ -18,6 +18,7 @@
 #include "sdk/src/common/util/root_prefix.h"
 #include "sdk/src/common/util/utf.h"
 #include "sdk/src/common/util/warning_echo.h"
+#include "ui/core/application_menu.h"
 
 namespace qm {
 namespace {
@@ -31,6 +32,14 @@ void openMissingStandardDescriptors() {
         if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF)
             (void)::open("/dev/null", O_RDWR);
     }
+}
+
+// The name the process runs under: the last element of its program path.
+std::wstring processName(const std::vector<std::string>& argv) {
+    if (argv.empty())
+        return {};
+    const std::string& path = argv.front();
+    return utf8ToWide(path.substr(path.find_last_of('/') + 1));
 }
 
 }  // namespace
@@ -69,6 +78,7 @@ int programMain(const std::vector<std::string>& argv) {
     for (std::wstring& word : addDiskImageArguments())
         arguments.push_back(std::move(word));
     logArgumentList(L"Full command line arguments: ", arguments);
+    setApplicationMenu(makeApplicationMenu(processName(argv)));
     return appMain(arguments);
 }
 

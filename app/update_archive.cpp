@@ -10,10 +10,10 @@
 
 #include <boost/system/error_code.hpp>
 
-#include "app/trusted_file.h"
 #include "engine/buffered_zip_source.h"
 #include "engine/remove_tree.h"
 #include "platform/linux/bundle_info.h"
+#include "platform/linux/trusted_file.h"
 #include "sdk/src/common/util/logging.h"
 #include "sdk/src/common/util/utf.h"
 

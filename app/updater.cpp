@@ -14,7 +14,6 @@
 #include "app/installer_swap.h"
 #include "app/payload_deploy_task.h"
 #include "app/startup_info.h"
-#include "app/trusted_file.h"
 #include "app/update_archive.h"
 #include "app/update_decision.h"
 #include "app/updater_window_hooks.h"
@@ -26,6 +25,7 @@
 #include "platform/linux/elevated_privileges.h"
 #include "platform/linux/event_loop.h"
 #include "platform/linux/process_mutex.h"
+#include "platform/linux/trusted_file.h"
 #include "sdk/src/common/util/context_scope.h"
 #include "sdk/src/common/util/logging.h"
 #include "sdk/src/common/util/task_queue.h"
@@ -114,8 +114,6 @@ Updater::Updater(bool quiet, const Paths& paths)
         removeUntrustedUpdateFiles(locations);
         download_ =
             DownloadTask::create(ContextScope::get<HTTPSystem>(), archiveUrl(paths_), locations.update);
-        // Code: the archive and its companions stay writable by this user only.
-        download_->setWorldWritable(false);
         download_->finished.then(token, this, &Updater::onCheckDone);
         queue->post(payload);
         queue->post(download_);

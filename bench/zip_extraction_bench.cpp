@@ -3,7 +3,8 @@
 //                                                 MiB (default 256) with a few thousand entries
 //   zip_extraction_bench extract FILE FOLDER      extracts FILE into FOLDER once (what
 //                                                 tools/zip_extraction_benchmark.sh times against bsdtar)
-//   zip_extraction_bench [benchmark flags]        Google Benchmark of extractZip on a 32 MiB package
+//   zip_extraction_bench [benchmark flags]        Google Benchmark of extractZip, and of the damage
+//                                                 check that precedes an install, on a 32 MiB package
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
 #include <zip.h>
@@ -19,6 +20,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/package_check.h"
 #include "engine/zip_extraction.h"
 
 namespace {
@@ -133,6 +135,23 @@ void BM_ExtractPackage(benchmark::State& state) {
     fs::remove_all(folder);
 }
 BENCHMARK(BM_ExtractPackage)->Unit(benchmark::kMillisecond);
+
+// Reading every entry to its end, as an install does before it removes the installed bundle.
+void BM_CheckPackage(benchmark::State& state) {
+    const fs::path folder = fs::temp_directory_path() / fs::unique_path("qm-zip-bench-%%%%%%");
+    fs::create_directories(folder);
+    const fs::path package = folder / "package.zip";
+    makePackage(package, 32);
+    const std::int64_t bytes = static_cast<std::int64_t>(fs::file_size(package));
+    for (auto _ : state) {
+        if (qm::damagedPackageProblem(package, L"")) {
+            state.SkipWithError("the package reads as damaged");
+        }
+    }
+    state.SetBytesProcessed(bytes * state.iterations());
+    fs::remove_all(folder);
+}
+BENCHMARK(BM_CheckPackage)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -14,8 +14,16 @@ if(QM_SANITIZE)
     endif()
     add_link_options(-fsanitize=${QM_SANITIZE})
 endif()
+# Sanitizer builds exist to run the tests: light optimisation with line tables compiles several times
+# faster than -O2 -g and still gives sanitizer reports with file and line.
+set(CMAKE_C_FLAGS_SANITIZE "-Og -g1 -DNDEBUG" CACHE STRING "C flags of the Sanitize build type")
+set(CMAKE_CXX_FLAGS_SANITIZE "-Og -g1 -DNDEBUG" CACHE STRING "C++ flags of the Sanitize build type")
 if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
-    set(CMAKE_BUILD_TYPE RelWithDebInfo CACHE STRING "" FORCE)
+    if(QM_SANITIZE)
+        set(CMAKE_BUILD_TYPE Sanitize CACHE STRING "" FORCE)
+    else()
+        set(CMAKE_BUILD_TYPE RelWithDebInfo CACHE STRING "" FORCE)
+    endif()
 endif()
 
 # One static library per source folder; its sources are the folder's *.cpp files.

@@ -9,6 +9,7 @@
 #include <string>
 #include <system_error>
 
+#include "engine/path_component.h"
 #include "platform/linux/small_file_reader.h"
 #include "sdk/src/common/util/atomic_file_writer.h"
 #include "sdk/src/common/util/logging.h"
@@ -56,6 +57,31 @@ std::optional<bool> parseBool(const std::optional<std::string>& text) {
 // Folder texts pass through wide text, as every text of the program does.
 fs::path folderFromText(const std::string& text) {
     return fs::path(wideToUtf8(utf8ToWide(text)));
+}
+
+// Why an old-style sub folder may not be joined below its base: it must stay below it, so it is
+// relative and each component is one (no empty, "." or ".." component, no NUL). Empty text names the
+// base itself.
+std::optional<std::wstring> subFolderProblem(const std::wstring& text) {
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    if (text.front() == L'/') {
+        return L"it is absolute";
+    }
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t end = text.find(L'/', start);
+        const std::wstring_view component = std::wstring_view(text).substr(
+            start, end == std::wstring::npos ? std::wstring::npos : end - start);
+        if (const std::optional<std::wstring> problem = pathComponentProblem(component)) {
+            return L"a component is invalid: " + *problem;
+        }
+        if (end == std::wstring::npos) {
+            return std::nullopt;
+        }
+        start = end + 1;
+    }
 }
 
 // Old-style files name folders below the user's home as HOME gives it.
@@ -137,8 +163,15 @@ Configuration Configuration::load(const fs::path& file) {
             }
             const char* base = row.format == PluginFormat::AU ? "Library/Audio/Plug-Ins/Components"
                                                               : "Library/Audio/Plug-Ins/VST";
-            row.folder =
-                *home / base / folderFromText(childText(tree, keyFor(row, "_subFolder")).value_or(""));
+            const std::string key = keyFor(row, "_subFolder");
+            const std::string subFolder = childText(tree, key).value_or("");
+            row.folder = *home / base;
+            if (const auto problem = subFolderProblem(utf8ToWide(subFolder))) {
+                logWarning(L"Ignoring \"" + utf8ToWide(key) + L"\" in '" + utf8ToWide(file.string()) +
+                           L"': " + *problem + L".");
+            } else {
+                row.folder /= folderFromText(subFolder);
+            }
             continue;
         }
         if (const auto path = childText(tree, keyFor(row, "_path"))) {

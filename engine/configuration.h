@@ -27,7 +27,9 @@ struct Configuration {
     // enabled), then the engine in the data folder and content banks in its "banks" folder.
     explicit Configuration(const Paths& paths);
 
-    // The defaults, overridden by the file when something exists at file. Throws
+    // The defaults, overridden by the file when something exists at file. An old-style sub folder that
+    // would not stay below its base (absolute, or with an empty, "." or ".." component) is ignored
+    // with a warning: the row keeps the base. Throws
     // boost::property_tree::json_parser_error naming the file when it cannot be opened (a symbolic
     // link is not opened), is larger than kMaxFileSize or is not valid JSON, and the filesystem
     // exception when its status cannot be read; no configuration is made then.

@@ -2,10 +2,12 @@
 
 #include <boost/filesystem/operations.hpp>
 #include <exception>
+#include <optional>
 #include <utility>
 
 #include "engine/command_task.h"
 #include "engine/dependency_paths.h"
+#include "engine/package_check.h"
 #include "engine/path_component.h"
 #include "platform/linux/small_file_reader.h"
 #include "sdk/src/common/util/atomic_file_writer.h"
@@ -50,8 +52,13 @@ TaskState DependencyInstallationTask::fail(Error error, TaskState state) {
 
 TaskState DependencyInstallationTask::run() {
     const std::wstring installFailed = L"Could not install additional files (" + name_ + L").";
-    if (auto invalid =
-            firstInvalidPathComponent({{L"dependency name", name_}, {L"package file name", packageFile_}})) {
+    std::optional<Error> invalid;
+    if (const auto problem = dependencyNameProblem(name_)) {
+        invalid = invalidPathComponentError(L"dependency name", name_, *problem);
+    } else {
+        invalid = firstInvalidPathComponent({{L"package file name", packageFile_}});
+    }
+    if (invalid) {
         return fail(Error(installFailed).setCause(*invalid), TaskState::Failed);
     }
 
@@ -71,6 +78,16 @@ TaskState DependencyInstallationTask::run() {
     const Paths& paths = Paths::get();
     const fs::path folder = dependencyFolder(paths, name_);
     const fs::path marker = dependencyMarkerFile(paths, name_);
+    // Only a package that unpacks whole may take the installed files' place.
+    const fs::path package = future->localPath();
+    if (std::optional<Error> damage = damagedPackageProblem(package, L"")) {
+        discardCachedPackage(package);
+        if (!existsNoFollow(folder)) {
+            removeStaleMarker(marker);
+        }
+        return fail(Error(installFailed).setCause(*damage), TaskState::Failed);
+    }
+
     if (existsNoFollow(folder)) {
         if (utf8ToWide(readMarker(marker)) == packageFile_) {
             return TaskState::Done;
@@ -85,8 +102,11 @@ TaskState DependencyInstallationTask::run() {
         }
     }
 
-    const auto unzip = CommandTask::makeUnzip(*commandClient_, future->localPath(), L"", folder);
+    const auto unzip = CommandTask::makeUnzip(*commandClient_, package, L"", folder);
     unzip->runToCompletion();
+    if (unzip->state() == TaskState::Failed) {
+        discardCachedPackage(package);
+    }
     if (!unzip->error().empty()) {
         setError(Error(installFailed).setCause(unzip->error()));
         if (unzip->state() != TaskState::Failed) {
@@ -147,7 +167,7 @@ std::wstring DependencyInstallationTask::statusText() const {
 
 std::wstring DependencyInstallationTask::missingFilesText() const {
     const std::wstring missing = L"Some additional files (" + name_ + L") are missing.";
-    if (pathComponentProblem(name_)) {
+    if (dependencyNameProblem(name_)) {
         return missing;
     }
     const Paths& paths = Paths::get();

@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <system_error>
 
+#include "platform/linux/no_follow_walk.h"
+
 namespace qm {
 
 namespace {
@@ -39,23 +41,26 @@ boost::filesystem::path withoutTrailingDots(boost::filesystem::path path) {
 
 }  // namespace
 
-ExtractionTarget::ExtractionTarget(boost::filesystem::path destination, mode_t folderMode)
-    : destination_(withoutTrailingDots(std::move(destination))), folderMode_(folderMode) {}
+ExtractionTarget::ExtractionTarget(boost::filesystem::path destination, mode_t folderMode,
+                                   boost::filesystem::path top)
+    : destination_(withoutTrailingDots(std::move(destination))),
+      folderMode_(folderMode),
+      top_(std::move(top)) {}
 
 int ExtractionTarget::openDestinationParent() {
     if (!parent_) {
-        // The folders above the destination are the caller's choice (a configured plug-in folder
-        // may well be a link); only what lies below the destination is walked without links.
-        const boost::filesystem::path parentPath =
-            destination_.has_parent_path() ? destination_.parent_path() : boost::filesystem::path(".");
-        if (destination_.has_parent_path()) {
-            boost::filesystem::create_directories(parentPath);
+        // The folders above the top are the caller's choice (a configured plug-in folder may well be
+        // a link); from the top down nothing is reached through a link.
+        const boost::filesystem::path top = top_.empty() ? trustedTopFor(destination_, {}) : top_;
+        WalkError error;
+        std::optional<OpenParent> parent = openParentBelow(top, destination_, 0777, error);
+        if (!parent) {
+            if (error.code.value() == ELOOP) {
+                throwFilesystemError("Refusing to extract through a symbolic link", error.at, ELOOP);
+            }
+            throwFilesystemError("Could not open directory", error.at, error.code.value());
         }
-        UniqueFd fd(::open(parentPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (!fd) {
-            throwFilesystemError("Could not open directory", parentPath, errno);
-        }
-        parent_ = std::move(fd);
+        parent_ = std::move(parent->folder);
     }
     return parent_.get();
 }
@@ -97,30 +102,18 @@ std::optional<ExtractionTarget::Place> ExtractionTarget::place(const RelativeCom
     for (std::size_t i = kept - 1; i < folderDepth; ++i) {
         const int parent = chain_.back().fd.get();
         const std::string& name = components[i];
-        UniqueFd fd;
-        for (int attempt = 0; !fd; ++attempt) {
-            fd.reset(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-            if (fd) {
-                break;
+        int error = 0;
+        UniqueFd fd = openChildFolder(parent, name, folderMode_, error);
+        if (!fd) {
+            if (error == ELOOP) {
+                return std::nullopt;
             }
-            const int error = errno;
             boost::filesystem::path path = destination_;
             for (std::size_t j = 0; j <= i; ++j) {
                 path /= components[j];
             }
-            if (error == ENOENT && attempt == 0) {
-                if (::mkdirat(parent, name.c_str(), folderMode_) != 0 && errno != EEXIST) {
-                    throwFilesystemError("Could not create directory", path, errno);
-                }
-                continue;
-            }
-            if (error == ENOTDIR || error == ELOOP) {
-                if (isSymlinkAt(parent, name)) {
-                    return std::nullopt;
-                }
-                throwFilesystemError("Could not create directory", path, ENOTDIR);
-            }
-            throwFilesystemError("Could not open directory", path, error);
+            throwFilesystemError(error == ENOTDIR ? "Could not create directory" : "Could not open directory",
+                                 path, error);
         }
         chain_.push_back(OpenFolder{name, std::move(fd)});
     }

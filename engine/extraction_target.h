@@ -1,6 +1,7 @@
 // ExtractionTarget: the folder an archive is unpacked into, reached only through descriptors. The
-// folder itself is opened without following a link, and every folder and file below it is made
-// relative to its parent's descriptor, one component at a time, never through a symbolic link.
+// way from a trusted top down to the folder, the folder itself and every folder and file below it are
+// opened relative to their parent's descriptor, one component at a time, never through a symbolic
+// link.
 #pragma once
 
 #include <sys/types.h>
@@ -26,8 +27,12 @@ class ExtractionTarget {
     };
 
     // Nothing is created or opened until the first place() call. Folders made below the
-    // destination, and the destination itself, get folderMode (subject to the umask).
-    ExtractionTarget(boost::filesystem::path destination, mode_t folderMode);
+    // destination, and the destination itself, get folderMode (subject to the umask). The folders
+    // from `top` (empty: the destination's parent) down to the destination's parent are reached
+    // without following links and made with 0777 (subject to the umask) when missing; those above
+    // `top` are the caller's choice.
+    ExtractionTarget(boost::filesystem::path destination, mode_t folderMode,
+                     boost::filesystem::path top = {});
 
     ExtractionTarget(const ExtractionTarget&) = delete;
     ExtractionTarget& operator=(const ExtractionTarget&) = delete;
@@ -35,7 +40,7 @@ class ExtractionTarget {
     // Opens the folders down to the entry at `components` below the destination (empty: the
     // destination itself), creating missing ones. Nothing when the way passes a symbolic link.
     // Throws boost::filesystem::filesystem_error when a folder cannot be created or opened, also
-    // when the destination is a symbolic link.
+    // when the destination or a folder between the top and it is a symbolic link.
     std::optional<Place> place(const RelativeComponents& components);
 
     // Creates the file at the place for writing with mode 0600. Something other than a folder that
@@ -71,6 +76,7 @@ class ExtractionTarget {
 
     boost::filesystem::path destination_;
     mode_t folderMode_;
+    boost::filesystem::path top_;
     // The destination's parent folder, for an entry that is the destination itself.
     UniqueFd parent_;
     // The destination, then the open folders of the last place, outermost first.

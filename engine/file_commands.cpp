@@ -1,10 +1,15 @@
 #include "engine/file_commands.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <boost/filesystem/exception.hpp>
 #include <boost/filesystem/operations.hpp>
 #include <boost/system/error_code.hpp>
 #include <optional>
+#include <stdexcept>
 #include <system_error>
+#include <vector>
 
 #include "engine/escaped_text.h"
 #include "engine/quoted_path.h"
@@ -12,9 +17,11 @@
 #include "engine/remove_tree.h"
 #include "engine/word_list.h"
 #include "engine/zip_extraction.h"
+#include "platform/linux/no_follow_walk.h"
 #include "sdk/src/common/util/copy_recursive.h"
 #include "sdk/src/common/util/logging.h"
 #include "sdk/src/common/util/path_utils.h"
+#include "sdk/src/common/util/paths.h"
 #include "sdk/src/common/util/utf.h"
 #include "sdk/src/common/util/world_writable.h"
 
@@ -71,6 +78,29 @@ CommandResult failureFor(const error_code& error) {
     return is(error, errc::permission_denied) ? CommandResult::NeedsPrivileges : CommandResult::Failed;
 }
 
+// Folders that every account may write to, from which targets below them are reached without links.
+std::vector<fs::path> trustedTops() {
+    return {Paths::get().dataFolder};
+}
+
+// Missing folders on the way to a target are made like create_directories makes them.
+constexpr mode_t kMadeFolderMode = 0777;
+
+// The open folder holding target, reached from its trusted top; nothing when a step fails, with the
+// error and its text (a link on the way: ELOOP, "'<path>' is a symbolic link").
+std::optional<OpenParent> parentOf(const fs::path& target, bool createMissing, error_code& error,
+                                   std::wstring& errorText) {
+    WalkError walkError;
+    std::optional<OpenParent> parent =
+        openParentFromTops(target, trustedTops(),
+                           createMissing ? std::optional<mode_t>(kMadeFolderMode) : std::nullopt, walkError);
+    if (!parent) {
+        error = walkError.code;
+        errorText = walkError.text();
+    }
+    return parent;
+}
+
 // The target without ".", empty components and trailing "/", so that neither "/usr/bin/" nor
 // "/a/b/c/.." counts as deeper than it is; nothing when it holds a "..".
 std::optional<fs::path> normalisedTarget(const fs::path& path) {
@@ -115,6 +145,32 @@ struct TransferCommand {
 
 enum class Transfer { Copy, Merge, Move };
 
+// A rename between two folders reached from their trusted tops: neither the source's nor the
+// destination's way may pass a link (the final names themselves are renamed, never followed).
+CommandResult executeMove(const fs::path& source, const fs::path& destination, const fs::path& target,
+                          const TransferCommand& command, std::wstring& errorText) {
+    const std::wstring failure = command.failure + plain(source) + L"' to '" + plain(destination) + L"': ";
+    error_code error;
+    std::wstring problem;
+    const std::optional<OpenParent> from =
+        parentOf(normalisedTarget(source).value_or(source), false, error, problem);
+    if (!from) {
+        errorText = failure + problem;
+        return failureFor(error);
+    }
+    const std::optional<OpenParent> to = parentOf(target, true, error, problem);
+    if (!to) {
+        errorText = L"Could not create directory '" + plain(target.parent_path()) + L"': " + problem;
+        return failureFor(error);
+    }
+    if (::renameat(from->folder.get(), from->name.c_str(), to->folder.get(), to->name.c_str()) == 0) {
+        return CommandResult::Done;
+    }
+    error = error_code(errno, boost::system::system_category());
+    errorText = failure + message(error);
+    return failureFor(error);
+}
+
 CommandResult executeTransfer(const CommandWords& words, std::wstring& errorText, Transfer kind) {
     static const TransferCommand kCommands[] = {
         {L"Cannot copy files to root. Please check installation folders.", L"Could not copy '"},
@@ -136,6 +192,9 @@ CommandResult executeTransfer(const CommandWords& words, std::wstring& errorText
     }
 
     error_code error;
+    if (kind == Transfer::Move) {
+        return executeMove(source, destination, *target, command, errorText);
+    }
     const fs::path parent = target->parent_path();
     fs::create_directories(parent, error);
     if (error && !is(error, errc::file_exists)) {
@@ -143,11 +202,7 @@ CommandResult executeTransfer(const CommandWords& words, std::wstring& errorText
         return failureFor(error);
     }
     error.clear();
-    if (kind == Transfer::Move) {
-        fs::rename(source, *target, error);
-    } else {
-        copyRecursive(source, *target, error, kind == Transfer::Merge);
-    }
+    copyRecursive(source, *target, error, kind == Transfer::Merge);
     if (!error) {
         return CommandResult::Done;
     }
@@ -168,29 +223,45 @@ CommandResult executeCreateCommand(const CommandWords& words, std::wstring& erro
         return CommandResult::Failed;
     }
 
+    const std::wstring createFailure = L"Could not create directory '" + plain(folder) + L"': ";
     error_code error;
-    fs::create_directories(*target, error);
-    if (!error || is(error, errc::file_exists)) {
-        // Something other than a folder standing there is no folder created.
-        error_code statusError;
-        if (!fs::is_directory(*target, statusError)) {
-            if (!error) {
-                error = error_code(EEXIST, boost::system::system_category());
-            }
-            errorText = L"Could not create directory '" + plain(folder) + L"': " + message(error);
-            return CommandResult::Failed;
-        }
-        makeWorldWritableQuiet(*target, error);
-        if (!error) {
-            return CommandResult::Done;
-        }
-        errorText = L"Could not set permissions on '" + plain(folder) + L"': " + message(error);
-        return is(error, errc::permission_denied) || is(error, errc::operation_not_permitted)
-                   ? CommandResult::NeedsPrivileges
-                   : CommandResult::Failed;
+    std::wstring problem;
+    const std::optional<OpenParent> parent = parentOf(*target, true, error, problem);
+    if (!parent) {
+        errorText = createFailure + problem;
+        return failureFor(error);
     }
-    errorText = L"Could not create directory '" + plain(folder) + L"': " + message(error);
-    return failureFor(error);
+    if (::mkdirat(parent->folder.get(), parent->name.c_str(), kMadeFolderMode) != 0 && errno != EEXIST) {
+        error = error_code(errno, boost::system::system_category());
+        errorText = createFailure + message(error);
+        return failureFor(error);
+    }
+    // The mode changes on what stands there, never behind a link.
+    const UniqueFd made(
+        ::openat(parent->folder.get(), parent->name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st {};
+    if (!made || ::fstat(made.get(), &st) != 0) {
+        error = error_code(errno, boost::system::system_category());
+        errorText = createFailure + message(error);
+        return failureFor(error);
+    }
+    if (S_ISLNK(st.st_mode)) {
+        // A link standing for the folder (a data folder moved to another disk) is left as it is.
+        return CommandResult::Done;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        // Something other than a folder standing there is no folder created.
+        errorText = createFailure + message(error_code(EEXIST, boost::system::system_category()));
+        return CommandResult::Failed;
+    }
+    makeWorldWritableQuiet(made.get(), error);
+    if (!error) {
+        return CommandResult::Done;
+    }
+    errorText = L"Could not set permissions on '" + plain(folder) + L"': " + message(error);
+    return is(error, errc::permission_denied) || is(error, errc::operation_not_permitted)
+               ? CommandResult::NeedsPrivileges
+               : CommandResult::Failed;
 }
 
 CommandResult executeCopyCommand(const CommandWords& words, std::wstring& errorText) {
@@ -215,17 +286,39 @@ CommandResult executeUnzipCommand(const CommandWords& words, std::wstring& error
     if (!isAbsolute(zipFile, errorText)) {
         return CommandResult::Failed;
     }
-    // Any failure but absence raises and is mapped by executeCommand.
-    if (!fs::exists(fs::status(zipFile))) {
-        errorText = L"Source zip does not exist: '" + quotedPathText(zipFile) + L"'" + kCheckFolders;
-        return CommandResult::Failed;
+    // The package is read as it stands: never through a link, never a fifo that would block.
+    error_code error;
+    std::wstring problem;
+    const std::optional<OpenParent> zipParent =
+        parentOf(normalisedTarget(zipFile).value_or(zipFile), false, error, problem);
+    UniqueFd zipFd;
+    if (zipParent) {
+        zipFd.reset(::openat(zipParent->folder.get(), zipParent->name.c_str(),
+                             O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        error = error_code(zipFd ? 0 : errno, boost::system::system_category());
+    }
+    if (!zipFd) {
+        const int number = error.value() == ENOTDIR ? ENOENT : error.value();
+        // Any failure but absence raises and is mapped by executeCommand.
+        if (number == ENOENT) {
+            errorText = L"Source zip does not exist: '" + quotedPathText(zipFile) + L"'" + kCheckFolders;
+            return CommandResult::Failed;
+        }
+        if (number == ELOOP || !zipParent) {
+            throw fs::filesystem_error(number == ELOOP ? "Refusing to read a zip file through a symbolic link"
+                                                       : "Could not open directory",
+                                       zipFile, error_code(number, boost::system::system_category()));
+        }
+        // A package this process may not read is not one it downloaded: not handed to root either.
+        throw std::runtime_error("Unable to read zip file: '" + zipFile.string() + "'");
     }
     const std::optional<fs::path> target =
         guarded(destination, L"Cannot unzip into root. Please check installation folders.", errorText);
     if (!target) {
         return CommandResult::Failed;
     }
-    extractZip(zipFile, prefix, *target, false);
+    extractZip(openZipArchive(std::move(zipFd), zipFile), prefix, *target, false,
+               trustedTopFor(*target, trustedTops()));
     return CommandResult::Done;
 }
 
@@ -241,14 +334,19 @@ CommandResult executeDeleteCommand(const CommandWords& words, std::wstring& erro
     }
     // A link is removed itself, a dangling one too; only true absence is "nothing to delete".
     error_code error;
-    if (fs::symlink_status(*target, error).type() == fs::file_not_found) {
+    std::wstring problem;
+    const std::optional<OpenParent> parent = parentOf(*target, false, error, problem);
+    if (!parent && (is(error, errc::no_such_file_or_directory) || is(error, errc::not_a_directory))) {
         return CommandResult::Done;
     }
-    removeTree(*target, error);
-    if (!error) {
-        return CommandResult::Done;
+    if (parent) {
+        removeTreeAt(parent->folder.get(), parent->name, error);
+        if (!error) {
+            return CommandResult::Done;
+        }
+        problem = message(error);
     }
-    errorText = L"Could not delete '" + plain(path) + L"': " + message(error);
+    errorText = L"Could not delete '" + plain(path) + L"': " + problem;
     return is(error, errc::permission_denied) || is(error, errc::operation_not_permitted) ||
                    is(error, errc::directory_not_empty)
                ? CommandResult::NeedsPrivileges
@@ -266,12 +364,18 @@ CommandResult executeRelaxCommand(const CommandWords& words, std::wstring& error
         return CommandResult::Failed;
     }
     error_code error;
-    makeWorldWritableRecursive(*target, error, isLeftAloneByRelax);
-    if (!error) {
-        return CommandResult::Done;
+    std::wstring problem;
+    if (const std::optional<OpenParent> parent = parentOf(*target, false, error, problem)) {
+        makeWorldWritableRecursiveAt(parent->folder.get(), parent->name, *target, error, isLeftAloneByRelax);
+        if (!error) {
+            return CommandResult::Done;
+        }
+        problem = message(error);
     }
-    errorText = L"Could not set permissions on '" + plain(path) + L"': " + message(error);
-    return CommandResult::NeedsPrivileges;
+    errorText = L"Could not set permissions on '" + plain(path) + L"': " + problem;
+    // A link on the way is refused for good; the elevated process would refuse it too.
+    return is(error, errc::too_many_symbolic_link_levels) ? CommandResult::Failed
+                                                          : CommandResult::NeedsPrivileges;
 }
 
 CommandResult executeCommand(const CommandWords& words, std::wstring& errorText) noexcept {

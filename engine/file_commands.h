@@ -18,7 +18,10 @@ using CommandWords = std::vector<std::wstring>;
 // Carries out one command and logs "Executing command: " + the word list, each word with its control
 // characters escaped (escaped_text.h). On failure errorText is replaced; after success it is left as
 // it was. Every target must lie at least three levels below the root once "." and repeated or
-// trailing "/" are dropped, and may hold no ".." component.
+// trailing "/" are dropped, and may hold no ".." component. Targets of "create", "move", "unzip"
+// (the package too), "delete" and "relax" are reached folder by folder from a trusted top (the data
+// folder for what lies below it, else the target's own folder) without following a link: a link on
+// the way fails the command ("'<path>' is a symbolic link"), never asking for privileges.
 // Reentrant, keeps no state and never throws: an exception becomes
 // "Error when executing command: " + its text (NeedsPrivileges for permission denied).
 CommandResult executeCommand(const CommandWords& words, std::wstring& errorText) noexcept;

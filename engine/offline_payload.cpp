@@ -1,9 +1,12 @@
 #include "engine/offline_payload.h"
 
+#include <fcntl.h>
+
 #include <boost/filesystem/operations.hpp>
 
 #include "engine/quoted_path.h"
 #include "engine/zip_extraction.h"
+#include "platform/linux/trusted_file.h"
 #include "sdk/src/common/util/logging.h"
 #include "sdk/src/common/util/paths.h"
 #include "sdk/src/common/util/utf.h"
@@ -14,11 +17,15 @@ namespace {
 
 namespace fs = boost::filesystem;
 
-// The copy that the self-updater keeps in the data folder never takes a payload.
+// The copy that the self-updater keeps in the data folder, under either name, never takes a payload:
+// any account can put one beside it.
 bool launchedFromInstalledCopy(const Paths& paths) {
-    if (fs::equivalent(paths.appBundle, installerAppPath(paths))) {
-        logInfo(L"Skipping payload check since launched from quillMarsh folder");
-        return true;
+    for (const fs::path& copy : {installerAppPath(paths), legacyInstallerAppPath(paths)}) {
+        boost::system::error_code error;
+        if (fs::equivalent(paths.appBundle, copy, error)) {
+            logInfo(L"Skipping payload check since launched from quillMarsh folder");
+            return true;
+        }
     }
     return false;
 }
@@ -28,6 +35,17 @@ bool payloadExists(const fs::path& payload) {
     return fs::exists(status) && !fs::is_directory(status);
 }
 
+// A payload decides what gets installed without a download, so only one that root or this user put
+// there, and nobody else can change, is taken. Gives the open payload, or nothing with a warning.
+UniqueFd openTrustedPayload(const fs::path& payload) {
+    std::wstring problem;
+    UniqueFd fd = openTrusted(AT_FDCWD, payload, TrustedKind::File, problem);
+    if (!fd) {
+        logWarning(L"Ignoring the offline payload: " + problem);
+    }
+    return fd;
+}
+
 }  // namespace
 
 fs::path payloadPath(const Paths& paths) {
@@ -35,7 +53,8 @@ fs::path payloadPath(const Paths& paths) {
 }
 
 bool isPayloadPresent(const Paths& paths) {
-    return !launchedFromInstalledCopy(paths) && payloadExists(payloadPath(paths));
+    return !launchedFromInstalledCopy(paths) && payloadExists(payloadPath(paths)) &&
+           openTrustedPayload(payloadPath(paths));
 }
 
 bool isPayloadPresent() {
@@ -51,9 +70,13 @@ void deployPayload(const Paths& paths) {
         logInfo(L"No payload found, continuing in online mode.");
         return;
     }
+    UniqueFd fd = openTrustedPayload(payload);
+    if (!fd) {
+        return;
+    }
     const fs::path cache = paths.dataFolder / "cache";
     logInfo(L"Deploying payload from " + utf8ToWide(payload.string()) + L" to " + quotedPathText(cache));
-    extractZip(payload, L"", cache, true);
+    extractZip(openZipArchive(std::move(fd), payload), L"", cache, true, paths.dataFolder);
 }
 
 void deployPayload() {

@@ -12,16 +12,18 @@ struct Paths;
 // The appBundle's folder / ".payload".
 boost::filesystem::path payloadPath(const Paths& paths);
 
-// False when the running bundle is the installed copy in the data folder (logs
-// "Skipping payload check since launched from quillMarsh folder"); otherwise true when something
-// other than a folder exists at the payload path. Throws boost::filesystem::filesystem_error when
-// the payload path cannot be queried, or when neither bundle path exists. Uses Paths::get().
+// False when the running bundle is the installed copy in the data folder, under its name or the
+// legacy one (logs "Skipping payload check since launched from quillMarsh folder"); otherwise true
+// when something other than a folder exists at the payload path and it is a regular file owned by
+// root or the running user that group and others cannot write (else a warning and false). Throws
+// boost::filesystem::filesystem_error when the payload path cannot be queried. Uses Paths::get().
 bool isPayloadPresent();
 bool isPayloadPresent(const Paths& paths);
 
 // Unpacks the payload into dataFolder / "cache" as data files, replacing files of the same name and
-// removing the ".meta" file beside each, in this process. Only logs when the running bundle is the
-// installed copy or no payload is there. Throws what extractZip throws. Uses Paths::get().
+// removing the ".meta" file beside each, in this process; the way from the data folder down is never
+// taken through a link. Only logs when the running bundle is the installed copy, no payload is there
+// or it is not trusted (as isPayloadPresent). Throws what extractZip throws. Uses Paths::get().
 void deployPayload();
 void deployPayload(const Paths& paths);
 

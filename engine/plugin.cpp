@@ -37,6 +37,11 @@ std::wstring optionalText(const pt::ptree& entry, const char* key) {
     return utf8ToWide(entry.get<std::string>(key, std::string()));
 }
 
+std::uint32_t colorOf(const pt::ptree& entry) {
+    const auto color = entry.get_optional<std::string>("color");
+    return color ? pluginColorFromText(utf8ToWide(*color)) : kDefaultPluginColor;
+}
+
 std::wstring checkedFileName(std::wstring fileName) {
     if (const auto problem = pathComponentProblem(fileName)) {
         throw std::runtime_error(wideToUtf8(L"Invalid plug-in file name '" + fileName + L"': " + *problem));
@@ -46,17 +51,19 @@ std::wstring checkedFileName(std::wstring fileName) {
 
 }  // namespace
 
+Plugin::Plugin(Description description)
+    : id_(std::move(description.id)),
+      displayName_(std::move(description.displayName)),
+      fileName_(checkedFileName(std::move(description.fileName))),
+      color_(description.color),
+      free_(description.free),
+      tagLine_(std::move(description.tagLine)) {}
+
 Plugin::Plugin(const pt::ptree& entry)
-    : id_(requiredText(entry, "id")),
-      displayName_(requiredText(entry, "displayName")),
-      fileName_(checkedFileName(requiredText(entry, "fileName"))),
-      color_(kDefaultPluginColor),
-      free_(entry.get<std::string>("free", std::string()) == "true"),
-      tagLine_(optionalText(entry, "tagLine")) {
-    if (const auto color = entry.get_optional<std::string>("color")) {
-        color_ = pluginColorFromText(utf8ToWide(*color));
-    }
-}
+    : Plugin(Description{requiredText(entry, "id"), requiredText(entry, "displayName"),
+                         requiredText(entry, "fileName"), optionalText(entry, "tagLine"),
+                         entry.get<std::string>("free", std::string()) == "true",
+                         colorOf(entry)}) {}
 
 void Plugin::addReleaseVersion(std::uint32_t version) {
     releaseVersions_.insert(version);

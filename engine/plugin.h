@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/plugin_color.h"
 #include "engine/plugin_format.h"
 #include "sdk/src/common/util/event_slot.h"
 #include "sdk/src/common/util/plugin_task.h"
@@ -24,6 +25,19 @@ class Task;
 
 class Plugin : public boost::enable_shared_from_raw {
   public:
+    // What the first package entry of a product says about it.
+    struct Description {
+        std::wstring id;
+        std::wstring displayName;
+        std::wstring fileName;
+        std::wstring tagLine;
+        bool free = false;
+        std::uint32_t color = kDefaultPluginColor;
+    };
+
+    // A fileName that is not one path component throws std::runtime_error: bundle paths are built
+    // from it.
+    explicit Plugin(Description description);
     // Reads "id", "displayName" and "fileName" of a package entry (each required: a missing one throws
     // the property-tree error), "tagLine" (default empty), "free" (true only for the text "true") and
     // "color" (pluginColorFromText). A fileName that is not one path component throws

@@ -1,8 +1,6 @@
 #include "engine/plugin_index_file.h"
 
-#include <boost/property_tree/json_parser.hpp>
-#include <boost/property_tree/ptree.hpp>
-#include <sstream>
+#include <string>
 
 #include "sdk/src/common/util/atomic_file_writer.h"
 #include "sdk/src/common/util/paths.h"
@@ -14,18 +12,56 @@ namespace {
 // Shared by the user's process and the elevated command process, like every data file.
 constexpr mode_t kPluginIndexFileMode = 0666;
 
+bool isWhiteSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+bool endsScalar(char c) {
+    return isWhiteSpace(c) || c == ',' || c == ']' || c == '}' || c == ':';
+}
+
+// The readers of the file expect every value as text, as the list has always been written.
+void appendCompactWithTextScalars(std::string_view json, std::string& out) {
+    std::size_t i = 0;
+    const std::size_t n = json.size();
+    while (i < n) {
+        const char c = json[i];
+        if (isWhiteSpace(c)) {
+            ++i;
+        } else if (c == '"') {
+            const std::size_t start = i++;
+            while (i < n && json[i] != '"') {
+                i += (json[i] == '\\' && i + 1 < n) ? 2 : 1;
+            }
+            i = i < n ? i + 1 : n;
+            out.append(json, start, i - start);
+        } else if (c == '{' || c == '}' || c == '[' || c == ']' || c == ',' || c == ':') {
+            out.push_back(c);
+            ++i;
+        } else {
+            const std::size_t start = i;
+            while (i < n && !endsScalar(json[i])) {
+                ++i;
+            }
+            out.push_back('"');
+            out.append(json, start, i - start);
+            out.push_back('"');
+        }
+    }
+}
+
 }  // namespace
 
 boost::filesystem::path pluginIndexPath() {
     return Paths::get().dataFolder / "index.json";
 }
 
-void writePluginIndex(const boost::filesystem::path& file, const boost::property_tree::ptree& plugins) {
-    boost::property_tree::ptree root;
-    root.push_back(boost::property_tree::ptree::value_type("plugins", plugins));
-    std::ostringstream out;
-    boost::property_tree::write_json(out, root, false);
-    writeFileAtomically(file, out.str(), kPluginIndexFileMode);
+void writePluginIndex(const boost::filesystem::path& file, std::string_view plugins) {
+    std::string text = "{\"plugins\":";
+    text.reserve(text.size() + plugins.size() + 3);
+    appendCompactWithTextScalars(plugins, text);
+    text += "}\n";
+    writeFileAtomically(file, text, kPluginIndexFileMode);
 }
 
 }  // namespace qm

@@ -3,16 +3,18 @@
 #pragma once
 
 #include <boost/filesystem/path.hpp>
-#include <boost/property_tree/ptree_fwd.hpp>
+#include <string_view>
 
 namespace qm {
 
 // Paths::dataFolder / "index.json".
 boost::filesystem::path pluginIndexPath();
 
-// Writes {"plugins": plugins} as JSON without indentation (every scalar as a string) to file: a new
-// file, readable and writable by everyone, renamed over the old one, so a link planted at file is
-// replaced and never followed. Throws std::system_error (or the JSON writer's error) when it cannot.
-void writePluginIndex(const boost::filesystem::path& file, const boost::property_tree::ptree& plugins);
+// Writes {"plugins": plugins} to file, where plugins is well-formed JSON text (as the release index
+// holds it): without white space, every number and literal (true, false, null) written as a JSON
+// string, strings as they stand. A new file, readable and writable by everyone, renamed over the old
+// one, so a link planted at file is replaced and never followed. Throws std::system_error when it
+// cannot.
+void writePluginIndex(const boost::filesystem::path& file, std::string_view plugins);
 
 }  // namespace qm

@@ -2,9 +2,11 @@
 
 #include <boost/filesystem/operations.hpp>
 #include <boost/shared_ptr.hpp>
+#include <optional>
 #include <utility>
 
 #include "engine/command_task.h"
+#include "engine/package_check.h"
 #include "engine/path_component.h"
 #include "engine/plugin_uninstallation_task.h"
 #include "sdk/src/common/util/logging.h"
@@ -62,6 +64,14 @@ TaskState PluginInstallationTask::run() {
         return fail(withCause(L"Could not fetch " + displayName_ + L".", future->downloadError()));
     }
 
+    // Only a package that unpacks whole may take the installed bundle's place.
+    const boost::filesystem::path package = future->localPath();
+    const std::wstring prefix = fileName_ + L"." + location_.settingsKey;
+    if (std::optional<Error> damage = damagedPackageProblem(package, prefix)) {
+        discardCachedPackage(package);
+        return fail(withCause(L"Could not install " + displayName_ + L".", *damage));
+    }
+
     const boost::shared_ptr<PluginUninstallationTask> uninstall(
         new PluginUninstallationTask(*commandClient_, id_, displayName_, fileName_, location_));
     uninstall->runToCompletion();
@@ -78,10 +88,12 @@ TaskState PluginInstallationTask::run() {
     }
 
     const boost::filesystem::path bundle = bundlePath(location_, fileName_);
-    const auto unzip = CommandTask::makeUnzip(*commandClient_, future->localPath(),
-                                              fileName_ + L"." + location_.settingsKey, bundle);
+    const auto unzip = CommandTask::makeUnzip(*commandClient_, package, prefix, bundle);
     unzip->runToCompletion();
     setError(unzip->error());
+    if (unzip->state() == TaskState::Failed) {
+        discardCachedPackage(package);
+    }
     if (unzip->state() != TaskState::Done) {
         removePartialBundle(bundle);
     }

@@ -43,7 +43,9 @@ TaskState PluginReloadTask::run() {
     }
     servedFromCache_ = future_->downloadState() != TaskState::Done;
 
-    ReleaseIndex index = ReleaseIndex::read(future_->data());
+    // The loader leaves room after the bytes, so the reader takes them where they lie.
+    const std::string& bytes = future_->data();
+    ReleaseIndex index = ReleaseIndex::read(bytes, bytes.capacity() - bytes.size());
     if (index.releases.empty()) {
         return fail(Error(L"Could not load release information."));
     }

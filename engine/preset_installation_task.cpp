@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/command_task.h"
+#include "engine/package_check.h"
 #include "engine/path_component.h"
 #include "engine/user_bank_folder.h"
 #include "sdk/src/common/util/task_wait.h"
@@ -56,6 +57,14 @@ TaskState PresetInstallationTask::run() {
     }
     // The download state is not consulted: presets from an older cached package are still wanted.
 
+    // Only a package that unpacks whole may take the installed presets' place.
+    const fs::path package = future->localPath();
+    if (std::optional<Error> damage = damagedPackageProblem(package, L"")) {
+        discardCachedPackage(package);
+        setError(Error(L"Could not install factory presets for " + displayName_ + L".").setCause(*damage));
+        return TaskState::Failed;
+    }
+
     const auto removeOld = CommandTask::makeDelete(*commandClient_, presetsFolder_);
     removeOld->runToCompletion();
     if (removeOld->state() != TaskState::Done) {
@@ -64,9 +73,12 @@ TaskState PresetInstallationTask::run() {
         return removeOld->state();
     }
 
-    const auto unzip = CommandTask::makeUnzip(*commandClient_, future->localPath(), L"", presetsFolder_);
+    const auto unzip = CommandTask::makeUnzip(*commandClient_, package, L"", presetsFolder_);
     unzip->runToCompletion();
     if (unzip->state() != TaskState::Done) {
+        if (unzip->state() == TaskState::Failed) {
+            discardCachedPackage(package);
+        }
         setError(
             Error(L"Could not install factory presets for " + displayName_ + L".").setCause(unzip->error()));
         return unzip->state();

@@ -3,9 +3,10 @@
 // data folder.
 #pragma once
 
-#include <boost/property_tree/ptree.hpp>
 #include <boost/shared_ptr.hpp>
+#include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -19,16 +20,24 @@ struct ReleaseIndex {
     std::vector<Release> releases;
     // One per product id, built from the first package entry of the id, in order of first appearance.
     std::vector<boost::shared_ptr<Plugin>> plugins;
-    // The "plugins" array of the first release entry with the highest version above 0 (previews
-    // included); nothing when no such entry has one.
-    std::optional<boost::property_tree::ptree> newestPlugins;
+    // The JSON text, as the index writes it, of the "plugins" value of the first release entry with
+    // the highest version above 0 (previews included); nothing when no such entry has one.
+    std::optional<std::string> newestPlugins;
 
-    // Reads JSON text. Throws the JSON reader's error for text that is not JSON, the property-tree
-    // error for a release entry without "version", "date" or "notes", and std::invalid_argument or
-    // std::out_of_range for a version or date that does not read as a decimal integer of its range.
-    // A package entry that fails is skipped for its release only; what it did before failing stays
-    // done (a plug-in made, a release version recorded).
-    static ReleaseIndex read(std::string_view json);
+    // Reads JSON text in one pass, straight into the records. When at least kReadPadding bytes after
+    // the text may be read (spareCapacity: a buffer's capacity beyond the text, as the file loader
+    // leaves it), the text is read where it lies; otherwise it is copied once into a padded buffer.
+    // Throws, with the texts of the property-tree reader that the other JSON files go through:
+    // boost::property_tree::json_parser::json_parser_error for text that is not JSON (see
+    // findJsonSyntaxError), boost::property_tree::ptree_bad_path ("No such node (version)") for a release
+    // entry without "version", "date" or "notes", and std::invalid_argument or std::out_of_range for a
+    // version or date that does not read as a decimal integer of its range. Text that is not JSON anywhere
+    // wins over an entry that does not read. A package entry that fails is skipped for its release only; what
+    // it did before failing stays done (a plug-in made, a release version recorded).
+    static ReleaseIndex read(std::string_view json, std::size_t spareCapacity = 0);
+
+    // Readable bytes the reader needs after the text to read it in place.
+    static const std::size_t kReadPadding;
 };
 
 }  // namespace qm

@@ -112,4 +112,13 @@ void removeTree(const boost::filesystem::path& path, error_code& error) {
     removeAt(parent.get(), name.c_str(), error);
 }
 
+void removeTreeAt(int parent, const std::string& name, error_code& error) {
+    error.clear();
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
+        error = errnoCode(EINVAL);
+        return;
+    }
+    removeAt(parent, name.c_str(), error);
+}
+
 }  // namespace qm

@@ -5,6 +5,7 @@
 
 #include <boost/filesystem/path.hpp>
 #include <boost/system/error_code.hpp>
+#include <string>
 
 namespace qm {
 
@@ -12,5 +13,8 @@ namespace qm {
 // failure, which is left in error (cleared first). The folders above path are the caller's and may
 // be reached through links. Never throws.
 void removeTree(const boost::filesystem::path& path, boost::system::error_code& error);
+
+// The same for the entry `name` of the open folder `parent`.
+void removeTreeAt(int parent, const std::string& name, boost::system::error_code& error);
 
 }  // namespace qm

@@ -11,8 +11,11 @@
 namespace qm {
 
 ZipArchive openZipArchive(const boost::filesystem::path& path) {
-    const std::runtime_error failure("Unable to read zip file: '" + path.string() + "'");
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    return openZipArchive(UniqueFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)), path);
+}
+
+ZipArchive openZipArchive(UniqueFd fd, const boost::filesystem::path& shown) {
+    const std::runtime_error failure("Unable to read zip file: '" + shown.string() + "'");
     struct stat st {};
     if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
         throw failure;

@@ -7,6 +7,8 @@
 #include <boost/filesystem/path.hpp>
 #include <memory>
 
+#include "platform/linux/unique_fd.h"
+
 namespace qm {
 
 struct ZipArchiveDiscarder {
@@ -18,6 +20,9 @@ using ZipArchive = std::unique_ptr<zip_t, ZipArchiveDiscarder>;
 // Opens the archive read-only. Throws std::runtime_error "Unable to read zip file: '" + path + "'"
 // when it cannot be opened or is no zip archive.
 ZipArchive openZipArchive(const boost::filesystem::path& path);
+
+// The same on a file the caller has opened; shown names it in the error.
+ZipArchive openZipArchive(UniqueFd fd, const boost::filesystem::path& shown);
 
 // Closes an archive that was only read; true when libzip reported no error. Never throws.
 bool closeZipArchive(ZipArchive archive) noexcept;

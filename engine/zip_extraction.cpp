@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "engine/extraction_target.h"
-#include "engine/zip_archive.h"
 #include "sdk/src/common/util/logging.h"
 #include "sdk/src/common/util/utf.h"
 
@@ -82,9 +81,10 @@ bool writeAll(int fd, const char* data, std::size_t size) {
 
 class EntryExtractor {
   public:
-    EntryExtractor(zip_t* archive, const boost::filesystem::path& destination, ExtractedContent content)
+    EntryExtractor(zip_t* archive, const boost::filesystem::path& destination, ExtractedContent content,
+                   const boost::filesystem::path& top)
         : archive_(archive),
-          target_(destination, content == ExtractedContent::Code ? 0755 : 0777),
+          target_(destination, content == ExtractedContent::Code ? 0755 : 0777, top),
           modeMask_(content == ExtractedContent::Code ? kCodeModeMask : kDataModeMask),
           buffer_(kChunkSize) {}
 
@@ -225,9 +225,9 @@ class EntryExtractor {
 }  // namespace
 
 void extractZipEntries(zip_t* archive, std::wstring_view prefix, const boost::filesystem::path& destination,
-                       bool removeMeta, ExtractedContent content) {
+                       bool removeMeta, ExtractedContent content, const boost::filesystem::path& top) {
     const std::string prefixBytes = wideToUtf8(prefix);
-    EntryExtractor extractor(archive, destination, content);
+    EntryExtractor extractor(archive, destination, content, top);
     const zip_int64_t count = zip_get_num_entries(archive, 0);
     for (zip_int64_t index = 0; index < count; ++index) {
         extractor.extract(static_cast<zip_uint64_t>(index), prefixBytes, removeMeta);
@@ -235,10 +235,15 @@ void extractZipEntries(zip_t* archive, std::wstring_view prefix, const boost::fi
 }
 
 bool extractZip(const boost::filesystem::path& zipPath, std::wstring_view prefix,
-                const boost::filesystem::path& destination, bool removeMeta) {
-    ZipArchive archive = openZipArchive(zipPath);
+                const boost::filesystem::path& destination, bool removeMeta,
+                const boost::filesystem::path& top) {
+    return extractZip(openZipArchive(zipPath), prefix, destination, removeMeta, top);
+}
+
+bool extractZip(ZipArchive archive, std::wstring_view prefix, const boost::filesystem::path& destination,
+                bool removeMeta, const boost::filesystem::path& top) {
     extractZipEntries(archive.get(), prefix, destination, removeMeta,
-                      prefix.empty() ? ExtractedContent::Data : ExtractedContent::Code);
+                      prefix.empty() ? ExtractedContent::Data : ExtractedContent::Code, top);
     return closeZipArchive(std::move(archive));
 }
 

@@ -9,6 +9,8 @@
 #include <boost/filesystem/path.hpp>
 #include <string_view>
 
+#include "engine/zip_archive.h"
+
 namespace qm {
 
 // What an archive holds decides how open its files may end up.
@@ -25,11 +27,16 @@ inline constexpr mode_t kCodeModeMask = 0755;
 // archive succeeded. Throws std::runtime_error "Unable to read zip file: '" + zipPath + "'" when the
 // archive cannot be opened, and whatever extractZipEntries throws (the archive is closed first).
 bool extractZip(const boost::filesystem::path& zipPath, std::wstring_view prefix,
-                const boost::filesystem::path& destination, bool removeMeta);
+                const boost::filesystem::path& destination, bool removeMeta,
+                const boost::filesystem::path& top = {});
+// The same with an archive the caller has opened.
+bool extractZip(ZipArchive archive, std::wstring_view prefix, const boost::filesystem::path& destination,
+                bool removeMeta, const boost::filesystem::path& top = {});
 
 // Extracts every entry of an open archive whose raw name is the prefix itself or the prefix followed
 // by "/", with the prefix cut off, below destination (all entries when the prefix is empty); the
-// archive stays open. Folder entries create nothing; folders come into being as parents of files
+// archive stays open. The way down to destination starts at top (ExtractionTarget). Folder entries
+// create nothing; folders come into being as parents of files
 // and links. Skipped: names with a ".." component, links whose target leaves the destination, and
 // entries whose way passes through a symbolic link. Each file is created owner-only, written, then
 // given its archive mode (0666 when the archive has none) masked for `content`; links keep theirs.
@@ -39,9 +46,10 @@ bool extractZip(const boost::filesystem::path& zipPath, std::wstring_view prefix
 //    cannot be read, and "Unknown error unzipping '" + entry + "' from '" + destination + "'" when
 //    an entry's data cannot be read (damaged data, checksum, unsupported method);
 //  - boost::filesystem::filesystem_error when a folder or link cannot be made, a ".meta" file cannot
-//    be removed, or the destination is a symbolic link;
+//    be removed, or the destination or a folder between top and it is a symbolic link;
 //  - std::system_error (generic category) when a file cannot be created or written.
 void extractZipEntries(zip_t* archive, std::wstring_view prefix, const boost::filesystem::path& destination,
-                       bool removeMeta, ExtractedContent content = ExtractedContent::Code);
+                       bool removeMeta, ExtractedContent content = ExtractedContent::Code,
+                       const boost::filesystem::path& top = {});
 
 }  // namespace qm

@@ -12,14 +12,14 @@
 #include <exception>
 #include <sstream>
 
-#include "sdk/src/common/util/atomic_file_writer.h"
 #include "net/program_start_time.h"
 #include "net/redact_url.h"
+#include "platform/linux/trusted_file.h"
 #include "platform/linux/unique_fd.h"
+#include "sdk/src/common/util/atomic_file_writer.h"
 #include "sdk/src/common/util/logging.h"
 #include "sdk/src/common/util/stream_io.h"
 #include "sdk/src/common/util/utf.h"
-#include "sdk/src/common/util/world_writable.h"
 
 namespace qm {
 
@@ -27,8 +27,8 @@ namespace fs = boost::filesystem;
 
 namespace {
 
-constexpr mode_t kPrivateFileMode = 0644;
-constexpr mode_t kSharedFileMode = 0777;
+// Readable by the elevated process and other accounts, replaceable (not changeable) by them.
+constexpr mode_t kFileMode = 0644;
 
 fs::path withSuffix(const fs::path& path, const char* suffix) {
     return fs::path(path.string() + suffix);
@@ -51,18 +51,31 @@ bool isConditional(const HTTPRequestTaskBase::Headers& headers) {
     });
 }
 
-// Opens a companion file that must be a regular file of its own: never through a symbolic link, never
-// a FIFO or device (which could block or leak the write), never a second name of another file.
-UniqueFd openCompanion(const fs::path& path, int access) {
+// Opens a cache file that must be a regular file of its own: never through a symbolic link, never
+// a FIFO or device (which could block or leak the write), never a second name of another file, and
+// only one that root or this user wrote and nobody else can change. problem says why not.
+UniqueFd openTrustedCacheFile(const fs::path& path, int access, std::wstring& problem) {
     UniqueFd file(::open(path.c_str(), access | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!file) {
+        problem = L"'" + utf8ToWide(path.string()) + L"': " +
+                  (errno == ELOOP ? std::wstring(L"is a symbolic link") : utf8ToWide(std::strerror(errno)));
         return file;
     }
     struct stat info {};
-    if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1) {
+    if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        problem = L"'" + utf8ToWide(path.string()) + L"' is not a regular file";
         return UniqueFd();
     }
-    return file;
+    if (info.st_nlink != 1) {
+        problem = L"'" + utf8ToWide(path.string()) + L"' has more than one name";
+        return UniqueFd();
+    }
+    problem = trustProblem(info, path);
+    return problem.empty() ? std::move(file) : UniqueFd();
+}
+
+bool isChunked(const HTTPRequest& request) {
+    return equalsIgnoringCase(request.header(L"Transfer-Encoding"), L"chunked");
 }
 
 std::wstring systemErrorText(int number) {
@@ -93,8 +106,13 @@ TaskState DownloadTask::run() {
     logInfo(L"Starting download '" + redactUrl(url_) + L"' -> '" + wide(target_) + L"'");
     prepareTargetFolder();
 
-    if (fs::exists(target_)) {
+    if (fs::exists(fs::symlink_status(target_))) {
         logInfo(L"File already exists");
+        if (const std::wstring problem = targetTrustProblem(); !problem.empty()) {
+            // Another account may have put it there: it neither skips nor shapes the request.
+            logWarning(L"Not using the cached copy: " + problem);
+            return download();
+        }
         std::wstring lastModified;
         std::wstring eTag;
         if (!readMetaFile(lastModified, eTag)) {
@@ -108,7 +126,10 @@ TaskState DownloadTask::run() {
         }
         logInfo(L"lastModified: " + lastModified + L" eTag: " + eTag);
     }
+    return download();
+}
 
+TaskState DownloadTask::download() {
     if (std::optional<Error> failure = resetOutput()) {
         setError(std::move(*failure));
         logWarning(L"DownloadTask - " + error().describe());
@@ -139,6 +160,13 @@ TaskState DownloadTask::run() {
     // A body that did not reach the disk whole must not replace the copy there.
     if (closeError != 0) {
         return fail(Error(L"Error writing file '" + wide(partPath_) + L"': " + systemErrorText(closeError)));
+    }
+    // Without a length or chunked coding, a connection dropped in the middle looks like the end.
+    if (connection() != nullptr && connection()->header(L"Content-Length").empty() &&
+        !isChunked(*connection())) {
+        ::unlink(partPath_.c_str());
+        return fail(Error(L"Download of '" + redactUrl(url_) +
+                          L"' ended without a known length, so it may be incomplete."));
     }
     // rename replaces the target atomically: until it succeeds the old copy stays usable.
     if (::rename(partPath_.c_str(), target_.c_str()) != 0) {
@@ -174,29 +202,29 @@ std::optional<Error> DownloadTask::resetOutput() {
     if (!file) {
         return Error(L"Unable to open file for writing: " + wide(partPath_));
     }
-    setFileMode(file.get(), partPath_);
+    if (::fchmod(file.get(), kFileMode) != 0) {
+        logWarning(L"Could not set permissions on '" + wide(partPath_) + L"': " +
+                   utf8ToWide(std::strerror(errno)));
+    }
     partFile_.attach(std::move(file));
     return std::nullopt;
 }
 
-void DownloadTask::setFileMode(int fd, const fs::path& path) const {
-    if (worldWritable_) {
-        boost::system::error_code error;
-        makeWorldWritableQuiet(fd, error);
-        if (error) {
-            logWarning(L"Could not set permissions on '" + wide(path) + L"': " + utf8ToWide(error.message()));
-        }
-    } else if (::fchmod(fd, kPrivateFileMode) != 0) {
-        logWarning(L"Could not set permissions on '" + wide(path) + L"': " +
-                   utf8ToWide(std::strerror(errno)));
-    }
+std::wstring DownloadTask::targetTrustProblem() const {
+    std::wstring problem;
+    openTrustedCacheFile(target_, O_RDONLY, problem);
+    return problem;
 }
 
 bool DownloadTask::readMetaFile(std::wstring& lastModified, std::wstring& eTag) const {
     lastModified.clear();
     eTag.clear();
-    const UniqueFd file = openCompanion(metaPath_, O_RDONLY);
+    std::wstring problem;
+    const UniqueFd file = openTrustedCacheFile(metaPath_, O_RDONLY, problem);
     if (!file) {
+        if (fs::exists(fs::symlink_status(metaPath_))) {
+            logWarning(L"Not using the cached validators: " + problem);
+        }
         return true;
     }
     struct stat info {};
@@ -231,7 +259,7 @@ void DownloadTask::writeMetaFile(const std::wstring& lastModified, const std::ws
     writeLine(content, eTag);
     try {
         // A new file renamed over the old one: a link planted at the name is replaced, not followed.
-        writeFileAtomically(metaPath_, content.str(), worldWritable_ ? kSharedFileMode : kPrivateFileMode);
+        writeFileAtomically(metaPath_, content.str(), kFileMode);
     } catch (const std::exception& e) {
         logWarning(L"Unable to open file for writing: " + wide(metaPath_) + L" (" + utf8ToWide(e.what()) +
                    L")");
@@ -239,7 +267,8 @@ void DownloadTask::writeMetaFile(const std::wstring& lastModified, const std::ws
 }
 
 bool DownloadTask::touchMetaFile() const {
-    const UniqueFd file = openCompanion(metaPath_, O_WRONLY);
+    std::wstring problem;
+    const UniqueFd file = openTrustedCacheFile(metaPath_, O_WRONLY, problem);
     return file && ::futimens(file.get(), nullptr) == 0;
 }
 

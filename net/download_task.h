@@ -2,7 +2,10 @@
 // traffic as possible. The body goes into "<target>.part" and takes the target's place (one atomic
 // rename) only when it is complete; "<target>.meta" keeps the validators of the downloaded version
 // (line 1 Last-Modified, line 2 ETag, both as received) so that the next run asks conditionally, and
-// its modification time marks the target as current for the rest of this run.
+// its modification time marks the target as current for the rest of this run. The cache lies in a
+// folder every account can write to, so the target and its ".meta" are written readable by everyone
+// but writable by this user only, and are only trusted (to skip a request or to ask conditionally)
+// when they are still regular files of root or this user that group and others cannot write.
 #pragma once
 
 #include <boost/filesystem/path.hpp>
@@ -27,22 +30,18 @@ class DownloadTask : public HTTPRequestTaskBase {
     ~DownloadTask() override;
 
     // The whole download: Done when the target is present and current, Failed with the Error stored,
-    // Running only when the transfer stopped because the task was cancelled.
+    // Running only when the transfer stopped because the task was cancelled. A body whose end cannot
+    // be told from a dropped connection (no Content-Length and no chunked coding) is a failure.
     TaskState run() override;
     std::ostream& outputStream() override { return partFile_; }
     // (Re)creates the ".part" file empty, never through a link or into a file that is there already.
     std::optional<Error> resetOutput() override;
 
     // False when the ".meta" file was modified after programStartTime (the target is current); else
-    // true with its two lines (empty when it is missing or unreadable).
+    // true with its two lines (empty when it is missing, unreadable or not trusted).
     bool readMetaFile(std::wstring& lastModified, std::wstring& eTag) const;
     // Replaces the ".meta" file with the two lines; a failure is logged, not reported.
     void writeMetaFile(const std::wstring& lastModified, const std::wstring& eTag) const;
-
-    // Whether the companion files (and so the target) are made readable and writable by everyone, as
-    // the download cache shared by the user's and the elevated process needs (the default). A download
-    // of code, such as the installer's own archive, turns it off: its files are then 0644.
-    void setWorldWritable(bool worldWritable) { worldWritable_ = worldWritable; }
 
     const std::wstring& url() const { return url_; }
     const boost::filesystem::path& target() const { return target_; }
@@ -53,8 +52,10 @@ class DownloadTask : public HTTPRequestTaskBase {
     DownloadTask(const HTTPSystem* system, std::wstring url, boost::filesystem::path target, Headers headers);
 
     void prepareTargetFolder() const;
-    // Gives a file this task created the mode its companions need; a failure is logged.
-    void setFileMode(int fd, const boost::filesystem::path& path) const;
+    // The request without validators, then the new body into place.
+    TaskState download();
+    // Why the target may not be trusted; empty when it may.
+    std::wstring targetTrustProblem() const;
     // Marks the ".meta" file as confirmed in this run; false when it cannot.
     bool touchMetaFile() const;
     TaskState fail(Error error);
@@ -65,7 +66,6 @@ class DownloadTask : public HTTPRequestTaskBase {
     const boost::filesystem::path partPath_;
     Headers headers_;
     FileOutputStream partFile_;
-    bool worldWritable_ = true;
 };
 
 }  // namespace qm

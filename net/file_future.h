@@ -4,6 +4,7 @@
 #pragma once
 
 #include <boost/filesystem/path.hpp>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -11,6 +12,12 @@
 #include "sdk/src/common/util/task.h"
 
 namespace qm {
+
+// data() refuses a larger file before it allocates anything: only the catalogue is read into memory.
+inline constexpr std::uint64_t kMaxFileDataSize = 64ULL * 1024 * 1024;
+// Zeroed bytes that data() leaves in its buffer's capacity after the file's bytes, so a reader that
+// loads whole blocks can read the buffer where it lies.
+inline constexpr std::size_t kFileDataPadding = 64;
 
 class FileFuture : public Task {
   public:
@@ -24,7 +31,8 @@ class FileFuture : public Task {
     virtual float progress() const = 0;
     // The file's bytes, read from the cache at the first call after the future has ended Done. Throws
     // std::runtime_error ("Error reading file '<path>': [errno] <text>") when that read fails, which a
-    // calling task's step turns into its Error. Empty when the future did not end Done.
+    // calling task's step turns into its Error; a file over kMaxFileDataSize fails with EFBIG ("[27]
+    // File too large"). Empty when the future did not end Done.
     virtual const std::string& data() const = 0;
     // The file in the download cache.
     virtual boost::filesystem::path localPath() const = 0;

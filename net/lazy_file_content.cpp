@@ -8,6 +8,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "net/file_future.h"
 #include "platform/linux/unique_fd.h"
 #include "sdk/src/common/util/utf.h"
 
@@ -107,14 +108,20 @@ const std::string& LazyFileContent::bytes() const {
         fail(S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
     }
     // The file as it is now: a later download may have replaced it since the check.
-    bytes_.resize(static_cast<std::size_t>(info.st_size));
-    const ssize_t got = readAt(file.get(), bytes_.data(), bytes_.size(), 0);
+    if (static_cast<std::uint64_t>(info.st_size) > kMaxFileDataSize) {
+        fail(EFBIG);
+    }
+    const auto size = static_cast<std::size_t>(info.st_size);
+    bytes_.resize(size + kFileDataPadding);
+    const ssize_t got = readAt(file.get(), bytes_.data(), size, 0);
     if (got < 0) {
         fail(errno);
     }
-    if (static_cast<std::size_t>(got) != bytes_.size()) {
+    if (static_cast<std::size_t>(got) != size) {
         fail(kShortFileError);
     }
+    // Shrinking keeps the capacity, and the padding stays zero.
+    bytes_.resize(size);
     loaded_ = true;
     return bytes_;
 }

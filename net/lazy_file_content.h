@@ -28,9 +28,11 @@ class LazyFileContent {
     // The size found by check, or the number of bytes once they have been read.
     std::uint64_t size() const;
 
-    // The whole file as it is now, read at the first call (any thread; calls are serialised). Throws
-    // std::runtime_error with an "Error reading file" text when the read fails; a later call tries
-    // again. Empty when check never succeeded.
+    // The whole file as it is now, read at the first call (any thread; calls are serialised), with
+    // kFileDataPadding zeroed bytes of capacity after it. Throws std::runtime_error with an "Error
+    // reading file" text when the read fails, or when the file is larger than kMaxFileDataSize
+    // (EFBIG, before anything is allocated); a later call tries again. Empty when check never
+    // succeeded.
     const std::string& bytes() const;
 
   private:

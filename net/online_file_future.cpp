@@ -1,7 +1,10 @@
 #include "net/online_file_future.h"
 
+#include <fcntl.h>
+
 #include <boost/filesystem/operations.hpp>
 
+#include "platform/linux/trusted_file.h"
 #include "sdk/src/common/util/utf.h"
 
 namespace qm {
@@ -42,8 +45,15 @@ TaskState OnlineFileFuture::run() {
                            L"] " + utf8ToWide(code.message())));
             return TaskState::Failed;
         }
-        // Anything at the path counts as the stale copy; the download state still tells the caller
-        // that the download failed.
+        // The stale copy is installed without a fresh download: only one that root or this user
+        // wrote and nobody else can change (a folder fails the read below). The download state still
+        // tells the caller that the download failed.
+        std::wstring problem;
+        if (!fs::is_directory(fs::symlink_status(localPath_, code)) &&
+            !openTrusted(AT_FDCWD, localPath_, TrustedKind::File, problem)) {
+            return failWith(L"Download failed for file '" + shownPath +
+                            L"', and the local copy is not used: " + problem);
+        }
     }
     if (std::optional<Error> failure = content_.check(localPath_)) {
         setError(std::move(*failure));

@@ -1,5 +1,6 @@
 // OnlineFileFuture: the future of an online load. It runs on the download queue right behind its
-// DownloadTask; when the download failed it may fall back to the copy already in the cache. It checks
+// DownloadTask; when the download failed it may fall back to the copy already in the cache, if that is
+// a regular file of root or this user that group and others cannot write. It checks
 // that the file can be read but reads its bytes only when data() is first asked for.
 #pragma once
 

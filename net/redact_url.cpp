@@ -1,8 +1,7 @@
 #include "net/redact_url.h"
 
+#include <algorithm>
 #include <array>
-
-#include "net/url_user_info.h"
 
 namespace qm {
 
@@ -19,10 +18,25 @@ bool isSecret(std::wstring_view name) {
     return false;
 }
 
+// The URL without its user information, cut at the last "@" of the authority (a password may hold
+// "@"); the authority ends at the first "/", "?" or "#", so an "@" in the path, query or fragment
+// is no user information.
+std::wstring withoutUserInfo(std::wstring_view url) {
+    const std::size_t slashes = url.find(L"//");
+    const std::size_t start = slashes == std::wstring_view::npos ? 0 : slashes + 2;
+    const std::size_t end = std::min(url.find_first_of(L"/?#", start), url.size());
+    const std::size_t at = url.substr(start, end - start).rfind(L'@');
+    std::wstring result(url);
+    if (at != std::wstring_view::npos) {
+        result.erase(start, at + 1);
+    }
+    return result;
+}
+
 }  // namespace
 
 std::wstring redactUrl(std::wstring_view url) {
-    const std::wstring plain = removeUrlUserInfo(url);
+    const std::wstring plain = withoutUserInfo(url);
     const std::size_t query = plain.find(L'?');
     if (query == std::wstring::npos) {
         return plain;

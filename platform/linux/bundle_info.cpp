@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
+#include <string_view>
 
 #include "platform/linux/read_descriptor.h"
 #include "platform/linux/unique_fd.h"
@@ -25,8 +26,13 @@ struct PlistFree {
 };
 using PlistPtr = std::unique_ptr<void, PlistFree>;
 
+constexpr std::string_view kBinaryPlistMagic = "bplist";
+
 PlistPtr parsePlist(const std::string& bytes) {
     if (bytes.empty() || bytes.size() > static_cast<std::size_t>(kInfoPlistLimit))
+        return nullptr;
+    // The XML reader aborts the whole process on a NUL inside a string; a text plist never holds one.
+    if (!bytes.starts_with(kBinaryPlistMagic) && bytes.find('\0') != std::string::npos)
         return nullptr;
     plist_t root = nullptr;
     ::plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);

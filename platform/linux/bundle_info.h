@@ -18,7 +18,7 @@ struct BundleInfo {
     std::wstring executable;    // "CFBundleExecutable"
 
     // Parses property-list text (XML, or the binary form in its bytes); the empty record when it
-    // does not parse or is not a dictionary.
+    // does not parse, is not a dictionary, or is XML holding a NUL byte.
     static BundleInfo fromPlistText(std::wstring_view text);
     // Reads the entries of a dictionary node; the empty record for null or a non-dictionary.
     static BundleInfo fromDictionary(plist_t dictionary);

@@ -18,8 +18,9 @@ class ProcessMutex {
     ~ProcessMutex() = default;  // closing the file releases every lock of this process on it
 
     // True when this process is the first instance. Otherwise waits until the first instance has
-    // called releaseWaiters and returns false. A lock file that cannot be opened (a symbolic link,
-    // not a regular file, no access) also gives false.
+    // called releaseWaiters and returns false. When the lock file cannot be used (another account's
+    // file this user may not open, a symbolic link, not a regular file), one warning is logged and
+    // the user's own lock file (ownLockFilePath) is used instead; when that fails too, false.
     bool acquire(std::wstring_view name);
 
     // True while the lock file is held.
@@ -33,6 +34,8 @@ class ProcessMutex {
 
     // "<root>/tmp/." + name.
     static std::string lockFilePath(std::wstring_view name);
+    // lockFilePath + "." + the running user's id.
+    static std::string ownLockFilePath(std::wstring_view name);
 
   private:
     UniqueFd file_;

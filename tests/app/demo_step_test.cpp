@@ -4,9 +4,16 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include <fstream>
+#include <iterator>
+#include <span>
+#include <string>
+
 #include "platform/linux/bundle_info.h"
 #include "tests/support/run_as_user.h"
+#include "tests/support/source_folder.h"
 #include "tests/support/temp_folder.h"
+#include "ui/gfx/image.h"
 
 namespace qm {
 namespace {
@@ -14,8 +21,7 @@ namespace {
 namespace fs = boost::filesystem;
 
 TEST(DemoStepTest, InstallsTheSamplePluginsFromThePayload) {
-    // Not from __FILE__: a compiler cache may hand the compiler a relative source path.
-    const fs::path demo = fs::path(QM_SOURCE_DIR) / "scripts" / "demo";
+    const fs::path demo((test::sourceFolder(__FILE__).parent_path().parent_path() / "scripts" / "demo").string());
     const test::TempFolder sandbox("qm-demo-");
 
     const test::RunResult result = test::runCommand({demo.string(), QM_APP_BUNDLE, sandbox.path().string()});
@@ -40,6 +46,17 @@ TEST(DemoStepTest, InstallsTheSamplePluginsFromThePayload) {
     // The preview release is not installed and AAX stays off.
     EXPECT_FALSE(fs::exists(root / "Library/Application Support/Avid"));
     EXPECT_NE(result.output.find("ReedSynth.vst3"), std::string::npos);  // what went where is listed
+    // The premium products' placeholder pictures travelled with the bundle into the data folder.
+    for (const char* picture : {"reed-synth_menu.png", "marsh-verb_menu.png"}) {
+        SCOPED_TRACE(picture);
+        std::ifstream in((data / "Quillmarsh Installer.app/Contents/Resources" / picture).string(),
+                         std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const auto image = gfx::Image::decodePng(std::as_bytes(std::span(bytes.data(), bytes.size())));
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->width(), 96);
+        EXPECT_EQ(image->colorAt(50, 20) >> 24, 0xFFu);
+    }
 }
 
 }  // namespace

@@ -71,6 +71,24 @@ TEST_F(DiskImageArgumentsTest, BundleRunFromElsewhereGetsNoWords) {
     EXPECT_EQ(log.countContaining(L"\"/i/other.img\""), 1);
 }
 
+// An install identifier in an image's name is a credential, whether or not the installer runs from
+// that image.
+TEST_F(DiskImageArgumentsTest, ImagePathsAreLoggedWithoutTheirInstallId) {
+    const auto images =
+        imagesOf({{"/i/Setup [abcd] (aff).img", {"/mnt/a"}}, {"/i/Other [ef01].img", {"/media/u/[ef01]"}}});
+    EXPECT_TRUE(addDiskImageArguments("/opt/Quillmarsh Installer.app", images).empty());
+    EXPECT_EQ(addDiskImageArguments("/media/u/[ef01]/Quillmarsh Installer.app", images),
+              (Words{L"Other", L"[ef01]"}));
+
+    EXPECT_EQ(log.countContaining(L"\"/i/Setup <redacted> (aff).img\""), 1);
+    EXPECT_EQ(log.countContaining(L"\"/i/Other <redacted>.img\""), 1);
+    EXPECT_EQ(log.countContaining(L"Module path: /media/u/<redacted>/Quillmarsh Installer.app"), 1);
+    for (const std::wstring& line : log.texts()) {
+        EXPECT_EQ(line.find(L"abcd"), std::wstring::npos) << line;
+        EXPECT_EQ(line.find(L"ef01"), std::wstring::npos) << line;
+    }
+}
+
 TEST_F(DiskImageArgumentsTest, UnlistableImagesGiveNoWords) {
     const MountedDiskImageSource unreadable = [] { return std::optional<std::vector<MountedDiskImage>>(); };
     EXPECT_TRUE(addDiskImageArguments("/media/x/Quillmarsh Installer.app", unreadable).empty());

@@ -56,8 +56,7 @@ class InstallerProgramTest : public ::testing::Test {
     }
 
     void SetUp() override {
-        if (!test::StaticHttpServer::available())
-            GTEST_SKIP() << test::StaticHttpServer::unavailableReason();
+        QM_REQUIRE_STATIC_SERVER();
         ASSERT_TRUE(bundleFolder_) << "no bundle at " << QM_APP_BUNDLE
                                    << ": the target quillmarsh_installer_bundle builds it";
         freshSandbox();
@@ -207,6 +206,26 @@ TEST_F(InstallerProgramTest, InstallsTheListedPluginsThenTheEngineAndASecondRunS
     EXPECT_NE(both.find(indexDownload, both.find(indexDownload) + 1), std::string::npos)
         << "the second run read the catalogue from the server of server.txt too\n"
         << both;
+}
+
+// The plist library's XML reader aborts on a NUL inside a string; an installed bundle holding such an
+// Info.plist must stop neither an install run nor the uninstall that would remove it.
+TEST_F(InstallerProgramTest, AnInfoPlistWithANulByteStopsNeitherARunNorAnUninstall) {
+    const fs::path plist = vst3Folder() / "Beta.vst3/Contents/Info.plist";
+    fs::create_directories(plist.parent_path());
+    const std::string nul = std::string("<?xml version=\"1.0\"?><plist version=\"1.0\"><dict>") +
+                            "<key>CFBundleShortVersionString</key><string>1" + std::string(1, '\0') +
+                            ".0.0</string></dict></plist>";
+    std::ofstream(plist.string(), std::ios::binary) << nul;
+
+    const RunResult install = runProgram({"--skipUpdate", "--quiet", "install", "--plugins", "alpha"});
+    ASSERT_TRUE(install.exitedWith(0)) << install.exitCode << "\n" << install.output << logText();
+    EXPECT_TRUE(exists(vst3Folder() / "Alpha.vst3/Contents/Info.plist"));
+
+    const RunResult uninstall =
+        runProgram({"--skipUpdate", "--quiet", "uninstall", "--plugins", "Beta Delay"});
+    ASSERT_TRUE(uninstall.exitedWith(0)) << uninstall.exitCode << "\n" << uninstall.output << logText();
+    EXPECT_FALSE(exists(vst3Folder() / "Beta.vst3"));
 }
 
 TEST_F(InstallerProgramTest, ExitCodesOfUnattendedRuns) {

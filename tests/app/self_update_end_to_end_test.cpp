@@ -31,9 +31,7 @@ std::uint32_t versionAt(const fs::path& bundle) {
 class SelfUpdateEndToEndTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!test::StaticHttpServer::available()) {
-            GTEST_SKIP() << test::StaticHttpServer::unavailableReason();
-        }
+        QM_REQUIRE_STATIC_SERVER();
         server_.emplace();
         test::FixtureCatalogue::writeServerFiles(server_->documentRoot());
         ::chmod(root_.c_str(), 0755);
@@ -122,7 +120,7 @@ TEST_F(SelfUpdateEndToEndTest, CopyInstallUpdateAndIgnorePlantedCopy) {
     // A copy another user put into the shared data folder is never read nor started: it counts
     // as absent and the running bundle replaces it.
     if (!test::canSwitchUser()) {
-        GTEST_SKIP() << "needs root to plant a copy as uid " << test::kUnprivilegedUid;
+        QM_SKIP_OR_FAIL_UNDER_CI() << "needs root to plant a copy as uid " << test::kUnprivilegedUid;
     }
     fs::remove(server_->documentRoot() / "files" / "Quillmarsh Installer.zip");
     fs::remove_all(installed_);

@@ -25,6 +25,7 @@
 #include "tests/app/installer_bundle_fixture.h"
 #include "tests/engine/immutable_file.h"
 #include "tests/engine/zip_builder.h"
+#include "tests/support/let_time_pass.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/run_as_user.h"
 #include "tests/support/sandbox_root.h"
@@ -53,9 +54,7 @@ class UpdaterTest : public ::testing::Test {
   protected:
     void SetUp() override {
         test::processSandboxRoot();
-        if (!test::StaticHttpServer::available()) {
-            GTEST_SKIP() << test::StaticHttpServer::unavailableReason();
-        }
+        QM_REQUIRE_STATIC_SERVER();
         server_.emplace();
         ::chmod(data_.c_str(), 0777);
         paths_.dataFolder = data_;
@@ -403,9 +402,9 @@ TEST_F(UpdaterTest, StatusTextFollowsTheCheck) {
     EXPECT_FALSE(updater->hasPayload());
 
     queue.start();
-    runEventLoopUntil([] { return false; }, std::chrono::seconds(30));  // ends when the check stops it
+    // The check has decided once it lets this process go on (the installed copy is this one).
+    ASSERT_TRUE(runEventLoopUntil([&] { return updater->continueRun(); }, std::chrono::seconds(60)));
 
-    EXPECT_TRUE(updater->continueRun());
     EXPECT_EQ(updater->statusText(), L"Checking for updates...");
 }
 
@@ -451,7 +450,7 @@ class UpdaterWindowTimerTest : public UpdaterTest {
   protected:
     void SetUp() override {
         UpdaterTest::SetUp();
-        if (IsSkipped()) {
+        if (IsSkipped() || HasFatalFailure()) {
             return;
         }
         writeInstalled(locations_.installed, "1.0.0");
@@ -472,7 +471,7 @@ TEST_F(UpdaterWindowTimerTest, WindowIsAskedForAfterOneSecond) {
     const boost::shared_ptr<Updater> updater(new Updater(false, paths_));
 
     ASSERT_TRUE(runEventLoopUntil([&] { return updater->windowRequested(); }, std::chrono::seconds(10)));
-    EXPECT_EQ(time.elapsed(), std::chrono::milliseconds(Updater::kWindowDelayMs));
+    EXPECT_EQ(time.elapsed(), std::chrono::seconds(1));
     EXPECT_EQ(opened_, 1);
 
     updater->onCheckDone();
@@ -487,9 +486,9 @@ TEST_F(UpdaterWindowTimerTest, NoWindowInQuietModeOrAfterAnEarlyEnd) {
     runPendingEvents();
     early->onCheckDone();
 
-    runEventLoopUntil([] { return false; }, std::chrono::seconds(5));
+    test::letTimePass(std::chrono::seconds(5));
 
-    EXPECT_GE(time.elapsed(), std::chrono::seconds(5));
+    EXPECT_EQ(time.elapsed(), std::chrono::seconds(5));
     EXPECT_FALSE(quiet->windowRequested());
     EXPECT_FALSE(early->windowRequested());
     EXPECT_EQ(opened_, 0);

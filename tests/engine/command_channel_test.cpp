@@ -13,7 +13,9 @@
 #include "platform/linux/message_framing.h"
 #include "platform/linux/unique_fd.h"
 #include "sdk/src/common/util/utf.h"
+#include "tests/support/ci_skip.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/raw_socket.h"
 #include "tests/support/sandbox_root.h"
 #include "tests/support/wait_until.h"
 
@@ -36,11 +38,7 @@ class CommandChannelTest : public ::testing::Test {
 };
 
 // The user's side accepts only a peer running as root; these tests are that peer themselves.
-#define REQUIRE_ROOT()                                                         \
-    do {                                                                       \
-        if (::geteuid() != 0)                                                  \
-            GTEST_SKIP() << "needs root to play the elevated command process"; \
-    } while (0)
+#define REQUIRE_ROOT() QM_REQUIRE_ROOT("to play the elevated command process")
 
 TEST_F(CommandChannelTest, EveryOpenDrawsANewNameAndSocket) {
     test::LogCapture log;
@@ -113,11 +111,8 @@ TEST_F(CommandChannelTest, WireCarriesLittleEndianLengthAndUtf8) {
     REQUIRE_ROOT();
     CommandChannel user;
     user.open(L"");
-    UniqueFd peer(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strcpy(address.sun_path, CommandChannel::socketPath(user.name()).c_str());
-    ASSERT_EQ(::connect(peer.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    const UniqueFd peer = test::rawConnect(CommandChannel::socketPath(user.name()));
+    ASSERT_TRUE(peer);
 
     user.send(L"12\0delete\0/a/\u00e9"s);
     const std::string expected = "\x0f\0\0\0"s + "12\0delete\0/a/\xc3\xa9"s;

@@ -20,8 +20,10 @@
 #include "sdk/src/common/util/logging.h"
 #include "sdk/src/common/util/string_utils.h"
 #include "sdk/src/common/util/utf.h"
+#include "tests/support/ci_skip.h"
 #include "tests/support/elevation_broker.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/next_message.h"
 #include "tests/support/run_as_user.h"
 #include "tests/support/sandbox_root.h"
 #include "tests/support/temp_folder.h"
@@ -34,11 +36,7 @@ namespace fs = boost::filesystem;
 using namespace std::string_literals;
 using test::waitUntil;
 
-std::wstring nextMessage(CommandChannel& channel) {
-    std::wstring message;
-    EXPECT_TRUE(waitUntil([&] { return channel.receive(message); }));
-    return message;
-}
+using test::nextMessage;
 
 // The elevated command process's loop on a thread of this process, for a channel this test serves
 // as the user's process (its parent is this process).
@@ -72,8 +70,7 @@ class CommandClientProcessTest : public ::testing::Test {
   protected:
     void SetUp() override {
         test::processSandboxRoot();
-        if (::geteuid() != 0)
-            GTEST_SKIP() << "needs root: the user's side of the channel takes only a root peer";
+        QM_REQUIRE_ROOT("to play the elevated side: the user's side of the channel takes only a root peer");
     }
 };
 

@@ -21,7 +21,9 @@
 #include "sdk/src/common/util/paths.h"
 #include "sdk/src/common/util/utf.h"
 #include "tests/engine/fake_elevation.h"
+#include "tests/support/raw_socket.h"
 #include "tests/support/sandbox_root.h"
+#include "tests/support/thread_sleep.h"
 #include "tests/support/wait_until.h"
 
 namespace qm {
@@ -210,8 +212,17 @@ TEST_F(CommandClientTest, SecondSenderWaitsUntilTheFirstIsAnswered) {
     EXPECT_EQ(nextMessage(*elevated), request(first, kDelete));
 
     std::atomic<std::uint32_t> second{0};
-    std::thread sender([&] { second = client.send({L"relax", L"/a/b/c"}); });
-    EXPECT_EQ(second.load(), 0u);  // it holds no number while the first request waits
+    std::atomic<pid_t> senderId{0};
+    std::thread sender([&] {
+        senderId = test::currentThreadId();
+        second = client.send({L"relax", L"/a/b/c"});
+    });
+    ASSERT_TRUE(waitUntil([&] { return senderId.load() != 0; }));
+    EXPECT_TRUE(test::waitUntilThreadSleeps(senderId.load()));
+    // Blocked while the first request waits: it holds no number and has sent nothing.
+    EXPECT_EQ(second.load(), 0u);
+    std::wstring early;
+    EXPECT_FALSE(elevated->receive(early)) << wideToUtf8(early);
     elevated->send(success(first));
     EXPECT_TRUE(pollUntilAnswered(client, first).success);
     sender.join();
@@ -292,11 +303,8 @@ TEST_F(CommandClientTest, BrokenChannelWhileWaitingIsAPipeError) {
     CommandClient client;
     const std::uint32_t n = client.send(kDelete);
     // An elevated side that announces more than any message may hold.
-    UniqueFd peer(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strcpy(address.sun_path, CommandChannel::socketPath(client.channelName()).c_str());
-    ASSERT_EQ(::connect(peer.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    const UniqueFd peer = test::rawConnect(CommandChannel::socketPath(client.channelName()));
+    ASSERT_TRUE(peer);
     const std::string header = encodeMessageLength(0xFFFFFFFFu);
     ASSERT_EQ(::write(peer.get(), header.data(), header.size()), 4);
     const test::PollOutcome outcome = pollUntilAnswered(client, n);

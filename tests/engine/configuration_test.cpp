@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "sdk/src/common/util/paths.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/run_as_user.h"
 #include "tests/support/sandbox_root.h"
 #include "tests/support/temp_folder.h"
 
@@ -164,6 +166,42 @@ TEST_F(ConfigurationTest, OldStyleFoldersFallBackToTheAccountHomeWithoutHome) {
     ::setenv("HOME", home.c_str(), 1);
     EXPECT_EQ(row(loaded, PluginFormat::AU).folder,
               Paths::get().home / "Library/Audio/Plug-Ins/Components/X");
+}
+
+// The configuration file lies in the shared data folder: another account writes old-style sub
+// folders that would lead out of the plug-in folders; the loading side keeps the base folders.
+TEST_F(ConfigurationTest, OldStyleSubFoldersThatLeaveTheirBaseAreIgnored) {
+    QM_REQUIRE_PRIVILEGE_SPLIT();
+    const fs::path home = processSandboxRoot().home();
+    const fs::path shared = folder.makeFolder("shared", 0777);
+    const fs::path base = home / "Library/Audio/Plug-Ins/Components";
+    struct Case {
+        std::string subFolder;
+        fs::path folder;
+    };
+    const std::vector<Case> cases = {
+        {"../../../../../etc", base},
+        {"/etc", base},
+        {"a//b", base},
+        {"a/./b", base},
+        {"a/..", base},
+        {"a/", base},
+        {"", base},
+        {"Quillmarsh/Effects", base / "Quillmarsh/Effects"},
+    };
+    for (const Case& c : cases) {
+        const fs::path file = shared / "quillMarsh.conf";
+        const std::string json =
+            R"({"component_enabled": "true", "component_subFolder": ")" + c.subFolder + R"("})";
+        const test::RunResult written = test::runAsUser(
+            {"sh", "-c", "rm -f \"$1\" && printf '%s' \"$2\" > \"$1\"", "sh", file.string(), json});
+        ASSERT_TRUE(written.exitedWith(0)) << written.output;
+        test::LogCapture log;
+        const Configuration loaded = Configuration::load(file);
+        EXPECT_EQ(row(loaded, PluginFormat::AU).folder, c.folder) << c.subFolder;
+        const bool refused = c.folder == base && !c.subFolder.empty();
+        EXPECT_EQ(log.countContaining(L"Ignoring \"component_subFolder\""), refused ? 1 : 0) << c.subFolder;
+    }
 }
 
 TEST_F(ConfigurationTest, FileWithComponentPathIsNewStyleAndIgnoresSubFolders) {

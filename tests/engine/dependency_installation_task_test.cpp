@@ -252,6 +252,8 @@ TEST_F(DependencyInstallationTaskTest, NamesThatAreNotOneComponentFailBeforeLoad
         {L"a/b", L"Shared-2.zip", L"Invalid dependency name 'a/b': it holds a \"/\"."},
         {L"Shared", L"", L"Invalid package file name '': it is empty."},
         {L"Shared", L"../../x.zip", L"Invalid package file name '../../x.zip': it holds a \"/\"."},
+        {L"Shared.installed", L"Shared-2.zip",
+         L"Invalid dependency name 'Shared.installed': it ends with \".installed\"."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(wideToUtf8(c.cause));
@@ -263,6 +265,18 @@ TEST_F(DependencyInstallationTaskTest, NamesThatAreNotOneComponentFailBeforeLoad
     }
     EXPECT_TRUE(loader.calls().empty());
     EXPECT_FALSE(fs::exists(Paths::get().dataFolder / "dependencies"));
+}
+
+// "x.installed" would unpack into (and first delete) the marker of "x".
+TEST_F(DependencyInstallationTaskTest, ANameEndingLikeAMarkerLeavesTheOtherDependencyAlone) {
+    writeInstalled(true, "Shared-2.zip");
+    const auto task = makeTask(L"Shared.installed");
+    task->execute();
+    EXPECT_EQ(task->state(), TaskState::Failed);
+    EXPECT_EQ(task->missingFilesText(), L"Some additional files (Shared.installed) are missing.");
+    EXPECT_EQ(readFileText(marker_), "Shared-2.zip");
+    EXPECT_EQ(makeTask()->missingFilesText(), L"");
+    EXPECT_TRUE(loader.calls().empty());
 }
 
 }  // namespace

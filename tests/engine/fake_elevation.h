@@ -18,6 +18,8 @@
 #include "platform/linux/elevation_launcher.h"
 #include "platform/linux/launched_program.h"
 #include "sdk/src/common/util/utf.h"
+#include "tests/support/ci_skip.h"
+#include "tests/support/next_message.h"
 #include "tests/support/wait_until.h"
 
 namespace qm::test {
@@ -99,13 +101,6 @@ inline std::unique_ptr<CommandChannel> playElevatedSide(const CommandClient& cli
     return channel;
 }
 
-// The next message on the channel; empty (with a failure) when none comes.
-inline std::wstring nextMessage(CommandChannel& channel) {
-    std::wstring message;
-    EXPECT_TRUE(waitUntil([&] { return channel.receive(message); }));
-    return message;
-}
-
 // Polls request n until it has an outcome.
 struct PollOutcome {
     bool success = false;
@@ -117,10 +112,7 @@ inline PollOutcome pollUntilAnswered(CommandClient& client, std::uint32_t n) {
     return outcome;
 }
 
-#define QM_REQUIRE_ROOT_FOR_FAKE_ELEVATION()                                                        \
-    do {                                                                                            \
-        if (::geteuid() != 0)                                                                       \
-            GTEST_SKIP() << "needs root: the channel takes only a root peer, which the test plays"; \
-    } while (0)
+#define QM_REQUIRE_ROOT_FOR_FAKE_ELEVATION() \
+    QM_REQUIRE_ROOT("to play the elevated command process: the channel takes only a root peer")
 
 }  // namespace qm::test

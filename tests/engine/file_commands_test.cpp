@@ -100,7 +100,7 @@ TEST_F(FileCommandsTest, WordListsGiveTheirResultAndExactText) {
         {{"delete", "@/victim/sub/../.."},
          CommandResult::Failed,  // deep, but ".." would climb to the temp folder
          "Cannot remove files from root. Please check installation folders."},
-        {{"relax", "/usr/bin/"},
+        {{"relax", "/qm-no-such-folder/sub/"},
          CommandResult::Failed,
          "Cannot set permissions in root. Please check installation folders."},
         // Paths that must be absolute.
@@ -317,6 +317,117 @@ TEST_F(FileCommandsTest, PermissionRefusalsAskForPrivileges) {
     EXPECT_FALSE(fs::exists(locked / "Foo.vst3"));
     EXPECT_FALSE(fs::exists(locked / "copy.txt"));
     EXPECT_TRUE(fs::exists(temp_.path() / "open/mine.txt"));
+}
+
+// Another account plants links in the shared data folder, as a folder on the way to a target or as
+// the package itself; the root side runs the commands and must not act on anything behind them.
+class SharedFolderLinkTest : public FileCommandsTest {
+  protected:
+    void SetUp() override {
+        FileCommandsTest::SetUp();
+        const fs::path data = test::processSandboxRoot().dataFolder();
+        fs::create_directories(data);
+        fs::permissions(data, fs::all_all);
+        area_ = data / fs::unique_path("shared-%%%%%%%%");
+        fs::create_directory(area_);
+        fs::permissions(area_, fs::all_all);
+        victim_ = temp_.makeFolder("victim", 0755);
+        temp_.writeFile("victim/x/file", "root's", 0600);
+        fs::permissions(victim_ / "x", fs::perms(0700));
+        temp_.writeFile("victim/secret.zip", secretZip(), 0600);
+    }
+    void TearDown() override {
+        boost::system::error_code ignored;
+        fs::remove_all(area_, ignored);
+    }
+
+    static std::string secretZip() {
+        test::TempFolder scratch;
+        test::ZipBuilder zip(scratch.path() / "s.zip");
+        zip.file("secret.txt", "root only");
+        zip.close();
+        return readFileText(scratch.path() / "s.zip");
+    }
+
+    // Runs a command as uid 65534 that must succeed.
+    void asOther(const std::vector<std::string>& command) const {
+        const test::RunResult result = test::runAsUser(command);
+        ASSERT_TRUE(result.exitedWith(0)) << result.output;
+    }
+
+    fs::path area_;
+    fs::path victim_;
+};
+
+TEST_F(SharedFolderLinkTest, NoCommandActsBehindALinkedFolderOnTheWay) {
+    QM_REQUIRE_PRIVILEGE_SPLIT();
+    // "dependencies" is a link; "presets" is a real folder of the other account holding a link.
+    asOther({"ln", "-s", victim_.string(), (area_ / "dependencies").string()});
+    asOther({"mkdir", (area_ / "presets").string()});
+    asOther({"ln", "-s", victim_.string(), (area_ / "presets/Foo").string()});
+    asOther({"sh", "-c", "echo data > '" + (area_ / "moving.txt").string() + "'"});
+    {
+        test::ZipBuilder zip(temp_.path() / "package.zip");
+        zip.file("planted.txt", "unpacked");
+        zip.close();
+    }
+    const std::string dependencies = (area_ / "dependencies").string();
+    const std::string presets = (area_ / "presets/Foo").string();
+    const std::vector<std::vector<std::string>> commands = {
+        {"delete", dependencies + "/x"},
+        {"delete", presets + "/x/file"},
+        {"unzip", temp_.path().string() + "/package.zip", "", dependencies + "/new"},
+        {"unzip", temp_.path().string() + "/package.zip", "", presets + "/Factory Presets"},
+        {"create", dependencies + "/made/deeper"},
+        {"create", presets + "/made"},
+        {"move", (area_ / "moving.txt").string(), dependencies + "/moved.txt"},
+        {"move", dependencies + "/x", (area_ / "taken").string()},
+        {"relax", dependencies + "/x"},
+        {"relax", presets + "/x/file"},
+    };
+    for (const auto& words : commands) {
+        std::wstring text;
+        EXPECT_EQ(run(words, text), CommandResult::Failed) << words.front() << " " << words.back();
+        EXPECT_NE(text.find(L"symbolic link"), std::wstring::npos) << wideToUtf8(text);
+    }
+
+    EXPECT_EQ(readFileText(victim_ / "x/file"), "root's");
+    EXPECT_EQ(fileMode(victim_ / "x"), 0700u);
+    EXPECT_EQ(fileMode(victim_ / "x/file"), 0600u);
+    for (const char* name : {"new", "Factory Presets", "made", "moved.txt"}) {
+        EXPECT_FALSE(fs::exists(victim_ / name)) << name;
+    }
+    EXPECT_FALSE(fs::exists(area_ / "taken"));
+    EXPECT_TRUE(fs::exists(area_ / "moving.txt"));
+}
+
+TEST_F(SharedFolderLinkTest, APackageLinkedToARootOnlyZipIsNotUnpacked) {
+    QM_REQUIRE_PRIVILEGE_SPLIT();
+    asOther({"mkdir", (area_ / "cache").string()});
+    asOther({"ln", "-s", (victim_ / "secret.zip").string(), (area_ / "cache/Foo-1.0.zip").string()});
+    const fs::path destination = temp_.makeFolder("out", 0755) / "Foo";
+
+    std::wstring text;
+    EXPECT_EQ(run({"unzip", (area_ / "cache/Foo-1.0.zip").string(), "", destination.string()}, text),
+              CommandResult::Failed);
+    EXPECT_NE(text.find(L"symbolic link"), std::wstring::npos) << wideToUtf8(text);
+    EXPECT_FALSE(fs::exists(destination));
+}
+
+TEST_F(SharedFolderLinkTest, RelaxLeavesAFileWithASecondNameAlone) {
+    QM_REQUIRE_PRIVILEGE_SPLIT();
+    // The other account's own file elsewhere, given a second name in the shared folder.
+    const fs::path elsewhere = temp_.writeFile("elsewhere/own", "other's", 0600);
+    ASSERT_EQ(::chown(elsewhere.c_str(), test::kUnprivilegedUid, test::kUnprivilegedGid), 0);
+    asOther({"mkdir", (area_ / "banks").string()});
+    asOther({"ln", elsewhere.string(), (area_ / "banks/linked").string()});
+    const fs::path single = area_ / "banks/single";
+    asOther({"sh", "-c", "echo x > '" + single.string() + "' && chmod 600 '" + single.string() + "'"});
+
+    std::wstring text;
+    EXPECT_EQ(run({"relax", area_.string()}, text), CommandResult::Done) << wideToUtf8(text);
+    EXPECT_EQ(fileMode(elsewhere), 0600u);
+    EXPECT_EQ(fileMode(single), 0777u);  // the walk itself went on
 }
 
 }  // namespace

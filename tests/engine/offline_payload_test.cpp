@@ -6,11 +6,14 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "sdk/src/common/util/logging.h"
 #include "sdk/src/common/util/paths.h"
 #include "sdk/src/common/util/utf.h"
 #include "tests/engine/zip_builder.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/run_as_user.h"
 #include "tests/support/sandbox_root.h"
 #include "tests/support/temp_folder.h"
 
@@ -69,17 +72,65 @@ TEST_F(OfflinePayloadTest, DeploysIntoTheCacheReplacingFilesAndTheirMetadata) {
                             utf8ToWide(cache().string()) + L"\""));
 }
 
+// Any account can put a ".payload" into the data folder, beside the installed copy of either name.
 TEST_F(OfflinePayloadTest, InstalledCopyNeverTakesAPayload) {
-    const Paths paths = pathsFor(dataFolder_ / "Quillmarsh Installer.app");
-    test::ZipBuilder zip(payloadPath(paths));
-    zip.file("index.json", "{}");
+    for (const char* name : {"Quillmarsh Installer.app", "quillMarsh Installer.app"}) {
+        SCOPED_TRACE(name);
+        const Paths paths = pathsFor(dataFolder_ / name);
+        test::ZipBuilder zip(payloadPath(paths));
+        zip.file("index.json", "{}");
+        zip.close();
+        test::LogCapture log;
+
+        EXPECT_FALSE(isPayloadPresent(paths));
+        deployPayload(paths);
+
+        EXPECT_FALSE(fs::exists(cache()));
+        EXPECT_EQ(log.countContaining(L"Skipping payload check since launched from quillMarsh folder"), 2);
+        fs::remove_all(dataFolder_ / name);
+    }
+}
+
+// A payload decides what gets installed without a download: one that another account wrote, or
+// could change, is ignored.
+TEST_F(OfflinePayloadTest, PayloadOthersCouldHaveWrittenIsIgnored) {
+    QM_REQUIRE_PRIVILEGE_SPLIT();
+    const Paths paths = pathsFor(downloadedBundle());
+    fs::permissions(downloadedBundle().parent_path(), fs::perms(0777));
+    const fs::path scratch = temp_.makeFolder("scratch");
+    test::ZipBuilder zip(scratch / "payload.zip");
+    zip.file("Foo-1.0.zip", "planted");
     zip.close();
+    fs::permissions(scratch / "payload.zip", fs::perms(0644));
+    const std::string payload = payloadPath(paths).string();
+    struct Case {
+        const char* name;
+        std::vector<std::string> asOther;  // the command run as the other account, if any
+        unsigned mode;                     // the mode the payload ends with, when root copies it
+    };
+    const std::vector<Case> cases = {
+        {"written by another account", {"cp", (scratch / "payload.zip").string(), payload}, 0},
+        {"writable by others", {}, 0666},
+        {"a link another account planted", {"ln", "-s", (scratch / "payload.zip").string(), payload}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(payload);
+        if (c.asOther.empty()) {
+            fs::copy_file(scratch / "payload.zip", payload);
+            fs::permissions(payload, fs::perms(c.mode));
+        } else {
+            const test::RunResult planted = test::runAsUser(c.asOther);
+            ASSERT_TRUE(planted.exitedWith(0)) << planted.output;
+        }
+        test::LogCapture log;
 
-    EXPECT_FALSE(isPayloadPresent(paths));
-    deployPayload(paths);
+        EXPECT_FALSE(isPayloadPresent(paths));
+        deployPayload(paths);
 
-    EXPECT_FALSE(fs::exists(cache()));
-    EXPECT_TRUE(logContains(L"Skipping payload check since launched from quillMarsh folder"));
+        EXPECT_FALSE(fs::exists(cache() / "Foo-1.0.zip"));
+        EXPECT_EQ(log.countContaining(L"Ignoring the offline payload: "), 2);
+    }
 }
 
 TEST_F(OfflinePayloadTest, FolderOrNothingNamedPayloadIsNoPayload) {

@@ -60,10 +60,7 @@ TEST_F(PackageLoadTest, MainThreadSeesTheFutureTheWorkerPublishes) {
     std::atomic<bool> ended{false};
     std::thread worker([&] {
         const auto future = load.start();
-        while (future->state() != TaskState::Done) {
-            std::this_thread::yield();
-        }
-        ended = true;
+        ended = test::waitUntil([&] { return future->state() == TaskState::Done; });
     });
 
     ASSERT_TRUE(test::waitUntil([&] { return load.future() != nullptr; }));

@@ -18,31 +18,31 @@ namespace {
 namespace fs = boost::filesystem;
 namespace pt = boost::property_tree;
 
-pt::ptree parse(const std::string& json) {
-    std::istringstream in(json);
-    pt::ptree tree;
-    pt::read_json(in, tree);
-    return tree;
-}
-
 TEST(PluginIndexFileTest, LiesInTheDataFolder) {
     EXPECT_EQ(pluginIndexPath(), test::processSandboxRoot().dataFolder() / "index.json");
 }
 
 TEST(PluginIndexFileTest, WritesThePluginsArrayCompactWithEveryScalarAsText) {
-    const pt::ptree plugins = parse(R"({"plugins": [
-        {"id": "synth", "free": true, "order": 3, "formats": ["au", "vst3"], "displayName": "S\u00fc\u00df \u266b"},
-        {"id": "core"}]})")
-                                  .get_child("plugins");
     test::TempFolder folder;
     const fs::path file = folder.path() / "index.json";
-    writePluginIndex(file, plugins);
+    writePluginIndex(file, R"([
+        {"id": "synth", "free": true, "order": -3.5e+2, "formats": ["au", "vst3"], "none": null,
+         "displayName": "S\u00fc\u00df \"\u266b\" [a, b]: {c}", "off": false},
+        {"id" : "core" , "list": [ 1 ,2], "empty": [], "nothing": {}}])");
 
     const std::string written = test::readFileText(file);
     EXPECT_EQ(
         written,
-        "{\"plugins\":[{\"id\":\"synth\",\"free\":\"true\",\"order\":\"3\",\"formats\":[\"au\",\"vst3\"],"
-        "\"displayName\":\"S\xC3\xBC\xC3\x9F \xE2\x99\xAB\"},{\"id\":\"core\"}]}\n");
+        R"({"plugins":[{"id":"synth","free":"true","order":"-3.5e+2","formats":["au","vst3"],"none":"null",)"
+        R"("displayName":"S\u00fc\u00df \"\u266b\" [a, b]: {c}","off":"false"},)"
+        R"({"id":"core","list":["1","2"],"empty":[],"nothing":{}}]})"
+        "\n");
+    // Still JSON, with the same texts.
+    std::istringstream in(written);
+    pt::ptree tree;
+    pt::read_json(in, tree);
+    EXPECT_EQ(tree.get_child("plugins").front().second.get<std::string>("displayName"),
+              "S\xC3\xBC\xC3\x9F \"\xE2\x99\xAB\" [a, b]: {c}");
     EXPECT_EQ(test::fileMode(file), 0666u);
 }
 
@@ -52,7 +52,7 @@ TEST(PluginIndexFileTest, ReplacesALinkPlantedAtTheFileInsteadOfWritingThroughIt
     const fs::path file = folder.path() / "index.json";
     fs::create_symlink(victim, file);
 
-    writePluginIndex(file, parse(R"({"plugins": [{"id": "a"}]})").get_child("plugins"));
+    writePluginIndex(file, R"([{"id": "a"}])");
 
     EXPECT_EQ(test::readFileText(victim), "keep me");
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
@@ -61,7 +61,7 @@ TEST(PluginIndexFileTest, ReplacesALinkPlantedAtTheFileInsteadOfWritingThroughIt
 
 TEST(PluginIndexFileTest, AFolderThatCannotTakeTheFileThrows) {
     test::TempFolder folder;
-    EXPECT_THROW(writePluginIndex(folder.path() / "missing" / "index.json", pt::ptree()), std::system_error);
+    EXPECT_THROW(writePluginIndex(folder.path() / "missing" / "index.json", "[]"), std::system_error);
 }
 
 }  // namespace

@@ -1,15 +1,18 @@
 #include "engine/plugin_installation_task.h"
 
 #include <gtest/gtest.h>
+#include <utime.h>
 
 #include <boost/filesystem/operations.hpp>
 #include <boost/shared_ptr.hpp>
+#include <ctime>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "net/http_system.h"
 #include "net/online_data_loader.h"
+#include "net/program_start_time.h"
 #include "sdk/src/common/util/paths.h"
 #include "sdk/src/common/util/utf.h"
 #include "tests/engine/install_task_fixture.h"
@@ -23,7 +26,13 @@ namespace {
 namespace fs = boost::filesystem;
 using test::LogCapture;
 using test::readFileText;
+using test::ScriptedAnswer;
 using test::ZipBuilder;
+
+void setModificationTime(const fs::path& path, std::time_t seconds) {
+    const utimbuf times{seconds, seconds};
+    ASSERT_EQ(::utime(path.c_str(), &times), 0) << path;
+}
 
 class PluginInstallationTaskTest : public test::InstallTaskFixture {
   protected:
@@ -178,26 +187,29 @@ TEST_F(PluginInstallationTaskTest, FailedOrStaleDownloadsFailBeforeTouchingTheOl
     }
 }
 
-TEST_F(PluginInstallationTaskTest, DamagedPackageLeavesNoPartialBundleBehind) {
+// A package that cannot be unpacked whole never takes the installed bundle's place, and leaves the
+// cache so that the next run downloads it afresh.
+TEST_F(PluginInstallationTaskTest, DamagedPackageLeavesTheInstalledBundleAndTheCache) {
     ZipBuilder(cache / "Foo.zip")
         .file("Foo.vst3/Contents/Info.plist", "vst3 plist")
         .file("Foo.vst3/Contents/Resources/sound.bin", "DAMAGED-SOUND-DATA-DAMAGED-SOUND-DATA", 0644, true)
         .close();
     test::corruptStoredData(cache / "Foo.zip", "DAMAGED-SOUND-DATA-DAMAGED-SOUND-DATA");
+    folder.writeFile("cache/Foo.zip.meta", "\n\"e1\"\n");
     writeOldBundle(folder.path() / "VST3/Foo.vst3");
     const auto task = makeTask(locationIn(PluginFormat::VST3, "VST3"));
-    LogCapture log;
 
     runFinishingFutures(*task, loader);
 
     EXPECT_EQ(task->state(), TaskState::Failed);
-    EXPECT_EQ(log.countContaining(L"Removed the partly unpacked bundle"), 1);
-    EXPECT_EQ(messageOf(task->error()).rfind(L"Error when executing command: Unknown error unzipping '", 0),
-              0u)
-        << task->error().describe();
-    // Neither the old bundle nor the half-written new one: the plug-in reads as not installed.
-    EXPECT_FALSE(fs::exists(fs::symlink_status(folder.path() / "VST3/Foo.vst3")));
-    EXPECT_EQ(task->missingFilesText(), L"Foo Synth is missing VST3 files.");
+    EXPECT_EQ(messageOf(task->error()), L"Could not install Foo Synth.");
+    EXPECT_EQ(causeMessageOf(task->error()),
+              L"The package '" + utf8ToWide((cache / "Foo.zip").string()) +
+                  L"' is damaged: the entry 'Foo.vst3/Contents/Resources/sound.bin' cannot be read");
+    EXPECT_EQ(readFileText(folder.path() / "VST3/Foo.vst3/Contents/old.txt"), "old");
+    EXPECT_FALSE(fs::exists(folder.path() / "VST3/Foo.vst3/Contents/Info.plist"));
+    EXPECT_FALSE(fs::exists(cache / "Foo.zip"));
+    EXPECT_FALSE(fs::exists(cache / "Foo.zip.meta"));
 }
 
 TEST_F(PluginInstallationTaskTest, PackageWithoutTheBundleRemovesTheOldOneAndReportsItMissing) {
@@ -284,6 +296,69 @@ TEST_F(PluginInstallationTaskTest, NamesThatAreNotOneComponentFailWithoutTouchin
     }
     EXPECT_TRUE(loader.calls().empty());
     EXPECT_EQ(readFileText(folder.path() / "Victim.vst3/Contents/old.txt"), "old");
+}
+
+// A truncated download and a damaged cached package confirmed by the server each fail with the
+// installed bundle as it was; the next run against a healthy server installs.
+TEST_F(PluginInstallationTaskTest, TruncatedOrDamagedPackagesFailAndTheNextRunInstalls) {
+    const fs::path packageFile = writeTwoFormatPackage(folder.path() / "served.zip");
+    const std::string package = readFileText(packageFile);
+    const fs::path onlineCache = folder.makeFolder("online-cache");
+    const fs::path bundle = folder.path() / "VST3/Foo.vst3";
+    writeOldBundle(bundle);
+    setProgramStartTime(static_cast<std::int64_t>(std::time(nullptr)) - 100);
+
+    test::ScriptedHttpServer server;
+    ScriptedAnswer dropped = ScriptedAnswer::ok(package).closeAfter(package.size() / 2);
+    dropped.sendContentLength = false;
+    ScriptedAnswer tooShort = ScriptedAnswer::ok(package).closeAfter(package.size() / 2);
+    enum class Damage { Truncated, DamagedInCache };
+    struct Case {
+        const char* name;
+        Damage damage;
+        ScriptedAnswer answer;
+        const wchar_t* why;  // in the error's cause chain
+    };
+    const std::vector<Case> cases = {
+        {"dropped without a length", Damage::Truncated, dropped, L"ended without a known length"},
+        {"shorter than its length", Damage::Truncated, tooShort, L"Error when downloading from "},
+        {"damaged copy confirmed by 304", Damage::DamagedInCache, ScriptedAnswer::withStatus(304),
+         L"' is damaged: Unable to read zip file"},
+    };
+    const auto runOnce = [&](const ScriptedAnswer& answer) {
+        server.setFallback("/files/releases/Foo.zip", answer);
+        HTTPSystem http(L"Installer test");
+        OnlineDataLoader online(onlineCache, utf8ToWide(server.url("/")));
+        ContextScope services(&http, static_cast<DataLoader*>(&online));
+        const auto task = makeTask(locationIn(PluginFormat::VST3, "VST3"));
+        task->runToCompletion();
+        return task;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.damage == Damage::DamagedInCache) {
+            folder.writeFile("online-cache/Foo.zip", package.substr(0, package.size() / 2));
+            folder.writeFile("online-cache/Foo.zip.meta", "\n\"e1\"\n");
+            setModificationTime(onlineCache / "Foo.zip.meta", std::time(nullptr) - 1000);
+        }
+
+        const auto task = runOnce(c.answer);
+
+        EXPECT_EQ(task->state(), TaskState::Failed);
+        EXPECT_EQ(messageOf(task->error()), L"Could not install Foo Synth.");
+        EXPECT_NE(task->error().describe().find(c.why), std::wstring::npos) << task->error().describe();
+        EXPECT_EQ(readFileText(bundle / "Contents/old.txt"), "old");
+        EXPECT_FALSE(fs::exists(bundle / "Contents/Info.plist"));
+        EXPECT_FALSE(fs::exists(onlineCache / "Foo.zip"));
+        EXPECT_FALSE(fs::exists(onlineCache / "Foo.zip.meta"));
+    }
+
+    const auto healthy = runOnce(ScriptedAnswer::ok(package));
+    ASSERT_EQ(healthy->state(), TaskState::Done) << healthy->error().describe();
+    EXPECT_EQ(readFileText(bundle / "Contents/Info.plist"), "vst3 plist");
+    EXPECT_FALSE(fs::exists(bundle / "Contents/old.txt"));
+    const auto last = server.requests("/files/releases/Foo.zip").back();
+    EXPECT_FALSE(last.header("If-None-Match"));
 }
 
 TEST_F(PluginInstallationTaskTest, TwoFormatsShareOneDownloadFromTheServer) {

@@ -10,7 +10,9 @@
 
 #include "engine/plugin_index_file.h"
 #include "engine/plugin_repository.h"
+#include "engine/release_index.h"
 #include "net/data_loader.h"
+#include "net/offline_file_future.h"
 #include "platform/linux/event_loop.h"
 #include "sdk/src/common/util/background_task_executor.h"
 #include "sdk/src/common/util/context_scope.h"
@@ -124,6 +126,32 @@ TEST_F(PluginReloadTaskTest, WaitsForTheIndexWithoutLoadingTwice) {
     task->execute();
     EXPECT_EQ(task->state(), TaskState::Done);
     EXPECT_EQ(loader_.calls().size(), 1u);
+}
+
+TEST_F(PluginReloadTaskTest, ReadsTheLoadedCatalogueWhereItLiesAndRefusesOneOverTheCap) {
+    // The loader's padding is what the reader needs to read its buffer in place.
+    EXPECT_GE(kFileDataPadding, ReleaseIndex::kReadPadding);
+
+    test::TempFolder folder;
+    const fs::path file = folder.writeFile("index.json", kCatalogue);
+    auto future = OfflineFileFuture::create(file);
+    future->execute();
+    loader_.answerWith(future);
+    auto task = PluginReloadTask::create();
+    task->runToCompletion();
+    ASSERT_EQ(task->state(), TaskState::Done) << task->error().describe();
+    EXPECT_EQ(task->plugins().size(), 2u);
+
+    fs::resize_file(file, kMaxFileDataSize + 1);
+    future = OfflineFileFuture::create(file);
+    future->execute();
+    loader_.answerWith(future);
+    task = PluginReloadTask::create();
+    task->runToCompletion();
+    EXPECT_EQ(task->state(), TaskState::Failed);
+    const std::wstring refusal = L"Error reading file '" + file.wstring() + L"': [27] File too large";
+    EXPECT_NE(task->error().describe().find(refusal), std::wstring::npos) << task->error().describe();
+    EXPECT_TRUE(task->plugins().empty());
 }
 
 // The configuration screen may replace the registered configuration while a reload runs in the

@@ -4,9 +4,12 @@
 
 #include <boost/property_tree/json_parser.hpp>
 #include <set>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "engine/json_grammar.h"
 
 namespace qm {
 namespace {
@@ -34,6 +37,13 @@ const Plugin& pluginOf(const ReleaseIndex& index, const std::wstring& id) {
         }
     }
     throw std::runtime_error("no such plug-in");
+}
+
+boost::property_tree::ptree parseJson(const std::string& json) {
+    std::istringstream in(json);
+    boost::property_tree::ptree tree;
+    boost::property_tree::read_json(in, tree);
+    return tree;
 }
 
 // One release entry holding the given package entries.
@@ -212,8 +222,64 @@ TEST(ReleaseIndexTest, RemembersThePluginsOfTheFirstHighestVersionForTheWriteBac
             continue;
         }
         ASSERT_TRUE(read.newestPlugins) << c.expectedId;
-        ASSERT_EQ(read.newestPlugins->size(), 1u);
-        EXPECT_EQ(read.newestPlugins->front().second.get<std::string>("id"), c.expectedId);
+        const boost::property_tree::ptree plugins = parseJson(*read.newestPlugins);
+        ASSERT_EQ(plugins.size(), 1u);
+        EXPECT_EQ(plugins.front().second.get<std::string>("id"), c.expectedId);
+    }
+}
+
+TEST(ReleaseIndexTest, KeepsThePluginsValueOfTheNewestReleaseAsItsText) {
+    struct Case {
+        std::string value;
+        std::string expected;  // the text kept
+    };
+    const Case cases[] = {
+        {"[ {\"id\": \"a\", \"n\": [1, 2]} ,\n {\"id\": \"b]\\\"}\"} ]",
+         "[ {\"id\": \"a\", \"n\": [1, 2]} ,\n {\"id\": \"b]\\\"}\"} ]"},
+        {"{\"x\": {\"id\": \"a\"}}", "{\"x\": {\"id\": \"a\"}}"},
+        {"[]", "[]"},
+        {"5 ", "5"},
+        {"\"text\"", "\"text\""},
+    };
+    for (const Case& c : cases) {
+        const ReleaseIndex read = ReleaseIndex::read(
+            index({release(1, package("old")), R"({"version": 2, "date": 0, "notes": "", "plugins": )" +
+                                                   c.value + R"(, "later": true})"}));
+        ASSERT_TRUE(read.newestPlugins) << c.value;
+        EXPECT_EQ(*read.newestPlugins, c.expected);
+    }
+}
+
+TEST(ReleaseIndexTest, RefusesWhatThePropertyTreeReaderLetThrough) {
+    const auto nested = [](std::size_t depth) {
+        // Containers open at once: the document, "releases" (empty) and the rest.
+        return "{\"releases\": [], \"deep\": " + std::string(depth - 1, '[') + std::string(depth - 1, ']') +
+               "}";
+    };
+    struct Case {
+        std::string json;
+        std::string error;  // empty: read
+    };
+    const Case cases[] = {
+        // Nesting is bounded; the old reader recursed per level and overflowed its stack.
+        {nested(kMaxJsonDepth), ""},
+        {nested(kMaxJsonDepth + 1), "<unspecified file>(1): nesting too deep"},
+        {"{\"releases\": [\n" + release(1, package("p", ", \"x\": " + std::string(100000, '['))) + "]}",
+         "<unspecified file>(2): nesting too deep"},
+        // UTF-8 must be well-formed: overlong forms, surrogates and values above U+10FFFF are refused.
+        {"{\"releases\": [], \"a\": \"\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xB9\"}", ""},
+        {"{\"releases\": [], \"a\": \"\xC0\xAF\"}", "<unspecified file>(1): invalid code sequence"},
+        {"{\"releases\": [], \"a\": \"\xE0\x80\xAF\"}", "<unspecified file>(1): invalid code sequence"},
+        {"{\"releases\": [],\n\"a\": \"\xED\xA0\x80\"}", "<unspecified file>(2): invalid code sequence"},
+        {"{\"releases\": [], \"a\": \"\xF4\x90\x80\x80\"}", "<unspecified file>(1): invalid code sequence"},
+    };
+    for (const Case& c : cases) {
+        try {
+            ReleaseIndex::read(c.json);
+            EXPECT_EQ(c.error, "") << c.json.substr(0, 80);
+        } catch (const boost::property_tree::json_parser_error& e) {
+            EXPECT_EQ(std::string(e.what()), c.error) << c.json.substr(0, 80);
+        }
     }
 }
 
@@ -243,6 +309,100 @@ TEST(ReleaseIndexTest, ABrokenReleaseEntryFailsTheWholeIndex) {
         EXPECT_ANY_THROW(ReleaseIndex::read(index({release(2, package("ok")), entry}))) << entry;
     }
     EXPECT_THROW(ReleaseIndex::read("{\"releases\": [}"), boost::property_tree::json_parser_error);
+}
+
+TEST(ReleaseIndexTest, MalformedIndexesFailWithTheReadersTexts) {
+    struct Case {
+        std::string json;
+        std::string error;
+    };
+    const std::string ok = R"({"version": 1, "date": 0, "notes": ""})";
+    const Case cases[] = {
+        // Not JSON: the text names the line.
+        {"", "<unspecified file>(1): expected value"},
+        {" \n\t\r\n ", "<unspecified file>(3): expected value"},
+        {R"({"releases": [})", "<unspecified file>(1): expected value"},
+        {"{\"releases\": [\n{\"version\": 1 \"date\": 0}]}", "<unspecified file>(2): expected '}' or ','"},
+        {R"({"releases" []})", "<unspecified file>(1): expected ':'"},
+        {"{releases: []}", "<unspecified file>(1): expected key string"},
+        {R"({"releases": [1 2]})", "<unspecified file>(1): expected ']' or ','"},
+        {R"({"releases": tru})", "<unspecified file>(1): expected 'true'"},
+        {R"({"a": fals})", "<unspecified file>(1): expected 'false'"},
+        {R"({"a": nul})", "<unspecified file>(1): expected 'null'"},
+        {R"({"a": -})", "<unspecified file>(1): expected digits after -"},
+        {R"({"a": 1.})", "<unspecified file>(1): need at least one digit after '.'"},
+        {R"({"a": 1e+})", "<unspecified file>(1): need at least one digit in exponent"},
+        {R"({"a": 01})", "<unspecified file>(1): expected '}' or ','"},
+        {R"({"a": "abc})", "<unspecified file>(1): unterminated string"},
+        {R"({"a": "\x"})", "<unspecified file>(1): invalid escape sequence"},
+        {R"({"a": "\u12"})", "<unspecified file>(1): invalid escape sequence"},
+        {R"({"a": "\udc00"})", "<unspecified file>(1): invalid codepoint, stray low surrogate"},
+        {R"({"a": "\ud800"})", "<unspecified file>(1): invalid codepoint, stray high surrogate"},
+        {R"({"a": "\ud800\n"})", "<unspecified file>(1): expected codepoint reference after high surrogate"},
+        {R"({"a": "\ud800\u0041"})", "<unspecified file>(1): expected low surrogate after high surrogate"},
+        {"{\"a\": \"tab\there\"}", "<unspecified file>(1): invalid code sequence"},
+        {"{\"a\": \"\x80\"}", "<unspecified file>(1): invalid code sequence"},
+        {"{\"a\": \"\xC3\"}", "<unspecified file>(1): invalid code sequence"},
+        {"{\"a\": \"\xF8\x88\x80\x80\x80\"}", "<unspecified file>(1): invalid code sequence"},
+        {R"({"releases": []} x)", "<unspecified file>(1): garbage after data"},
+        {R"({"releases": []}})", "<unspecified file>(1): garbage after data"},
+        {R"({"a": [1,]})", "<unspecified file>(1): expected value"},
+        {R"({"a": 1,})", "<unspecified file>(1): expected key string"},
+        {R"({"releases": [)", "<unspecified file>(1): expected value"},
+        {R"({"releases": [{})", "<unspecified file>(1): expected ']' or ','"},
+        {"{\n\"releases\": [\n" + ok + "\n]\n", "<unspecified file>(5): expected '}' or ','"},
+        {R"({"releases": [], "a\x": 1})", "<unspecified file>(1): invalid escape sequence"},
+        {R"({"releases": [], "releases": [], "\ud800": 1})",
+         "<unspecified file>(1): invalid codepoint, stray high surrogate"},
+        // A first byte of EF drops the first three bytes, whatever they are.
+        {"\xEF{\"releases\": []}", "<unspecified file>(1): expected value"},
+        // Not JSON anywhere wins over a release entry that does not read.
+        {R"({"releases": [{"date": 0, "notes": ""}, x]})", "<unspecified file>(1): expected value"},
+        {R"({"releases": [{"version": "a", "date": 0, "notes": ""}], "b": [1 2]})",
+         "<unspecified file>(1): expected ']' or ','"},
+        // A release entry without a required key, or with a value that does not convert.
+        {R"({"releases": [{"date": 0, "notes": ""}]})", "No such node (version)"},
+        {R"({"releases": [{"version": 1, "notes": ""}]})", "No such node (date)"},
+        {R"({"releases": [{"version": 1, "date": 0}]})", "No such node (notes)"},
+        {R"({"releases": [5]})", "No such node (version)"},
+        {R"({"releases": [[1, 2]]})", "No such node (version)"},
+        {R"({"rel\u0065ases": {"x": {"Version": 1, "date": 0, "notes": ""}}})", "No such node (version)"},
+        {R"({"releases": [{"version": "abc", "date": 0, "notes": ""}]})",
+         "Release version is not a number: abc"},
+        {R"({"releases": [{"version": 1.5, "date": 0, "notes": ""}]})",
+         "Release version is not a number: 1.5"},
+        {R"({"releases": [{"version": true, "date": 0, "notes": ""}]})",
+         "Release version is not a number: true"},
+        {R"({"releases": [{"version": null, "date": 0, "notes": ""}]})",
+         "Release version is not a number: null"},
+        {R"({"releases": [{"version": {"a": 1}, "date": 0, "notes": ""}]})",
+         "Release version is not a number: "},
+        {R"({"releases": [{"version": -1, "date": 0, "notes": ""}]})", "Release version is not a number: -1"},
+        {R"({"releases": [{"version": "\u0031x", "date": 0, "notes": ""}]})",
+         "Release version is not a number: 1x"},
+        {R"({"releases": [{"version": 4294967296, "date": 0, "notes": ""}]})",
+         "Release version out of range: 4294967296"},
+        {R"({"releases": [{"version": 1, "date": 1e3, "notes": ""}]})", "Release date is not a number: 1e3"},
+        {R"({"releases": [{"version": 1, "date": 99999999999999999999, "notes": ""}]})",
+         "Release date out of range: 99999999999999999999"},
+        {R"({"releases": [{"version": 1, "date": 9223372036854775807, "notes": ""}]})",
+         "Release date out of range: 9223372036854775807"},
+        // The first of repeated keys counts; the version is read before the date.
+        {R"({"releases": [{"version": "x", "version": 1, "date": 0, "notes": ""}]})",
+         "Release version is not a number: x"},
+        {R"({"releases": [{"notes": "", "date": "soon", "version": "later"}]})",
+         "Release version is not a number: later"},
+        {R"({"releases": [)" + ok + R"(, {"version": 2, "date": "x", "notes": ""}]})",
+         "Release date is not a number: x"},
+    };
+    for (const Case& c : cases) {
+        try {
+            ReleaseIndex::read(c.json);
+            ADD_FAILURE() << "read: " << c.json;
+        } catch (const std::exception& e) {
+            EXPECT_EQ(std::string(e.what()), c.error) << c.json;
+        }
+    }
 }
 
 }  // namespace

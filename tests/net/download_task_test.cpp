@@ -21,6 +21,7 @@
 #include "tests/support/log_capture.h"
 #include "tests/support/log_line_hook.h"
 #include "tests/support/pattern_body.h"
+#include "tests/support/run_as_user.h"
 #include "tests/support/sandbox_root.h"
 #include "tests/support/scripted_http_server.h"
 #include "tests/support/static_http_server.h"
@@ -96,9 +97,9 @@ TEST_F(DownloadTaskTest, FirstDownloadWritesTargetAndMetaWithTheServersValidator
     EXPECT_EQ(test::readFileText(target()), body);
     EXPECT_EQ(test::readFileText(metaPath()), "Tue, 02 Jan 2024 10:00:00 GMT\n\"5f-abc\"\n");
     EXPECT_FALSE(fs::exists(partPath()));  // it became the target
-    // The cache is shared by the user's and the elevated process.
-    EXPECT_EQ(test::fileMode(target()), 0777u);
-    EXPECT_EQ(test::fileMode(metaPath()), 0777u);
+    // Readable by the elevated process, and by no other account changeable in place.
+    EXPECT_EQ(test::fileMode(target()), 0644u);
+    EXPECT_EQ(test::fileMode(metaPath()), 0644u);
 }
 
 TEST_F(DownloadTaskTest, ResponseWithoutValidatorsLeavesTwoEmptyLines) {
@@ -301,14 +302,118 @@ TEST_F(DownloadTaskTest, PlantedCompanionsAreReplacedNotWrittenThrough) {
     }
 }
 
-TEST_F(DownloadTaskTest, PrivateDownloadIsNotWritableByOthers) {
-    server_.enqueue("/file.zip", ScriptedAnswer::ok("code"));
-    auto task = DownloadTask::create(&http_, utf8ToWide(server_.url("/file.zip")), target());
-    task->setWorldWritable(false);
-    task->runToCompletion();
-    ASSERT_EQ(task->state(), TaskState::Done);
-    EXPECT_EQ(test::fileMode(target()), 0644u);
-    EXPECT_EQ(test::fileMode(metaPath()), 0644u);
+// Another account puts a package and a ".meta" into the shared cache, dated in this run: trusted,
+// they would be installed without a request. Only files of root or this user that nobody else can
+// change are trusted; anything else is downloaded afresh.
+TEST_F(DownloadTaskTest, CacheFilesOthersCouldHaveWrittenAreDownloadedAfresh) {
+    QM_REQUIRE_PRIVILEGE_SPLIT();
+    fs::permissions(folder_.makeFolder("cache"), fs::perms(0777));
+    const fs::path victim = folder_.writeFile("root-only.zip", "root's package", 0600);
+    enum class Plant { Trusted, ByOtherAccount, WritableByOthers, LinkToRootFile, OtherAccountsMeta };
+    struct Case {
+        const char* name;
+        Plant plant;
+        bool requested;
+    };
+    const Case cases[] = {
+        {"trusted", Plant::Trusted, false},
+        {"package and meta of another account", Plant::ByOtherAccount, true},
+        {"writable by others", Plant::WritableByOthers, true},
+        {"link to a root-only file", Plant::LinkToRootFile, true},
+        {"own package, another account's meta", Plant::OtherAccountsMeta, true},
+    };
+    server_.setFallback("/file.zip", ScriptedAnswer::ok("served").header("ETag", "\"served\""));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(target());
+        fs::remove(metaPath());
+        const auto asOther = [](const std::string& script) {
+            const test::RunResult result = test::runAsUser({"sh", "-c", script});
+            ASSERT_TRUE(result.exitedWith(0)) << result.output;
+        };
+        const std::string t = "'" + target().string() + "'";
+        const std::string m = "'" + metaPath().string() + "'";
+        switch (c.plant) {
+            case Plant::Trusted:
+                folder_.writeFile("cache/file.zip", "planted");
+                folder_.writeFile("cache/file.zip.meta", "\n\"planted\"\n");
+                break;
+            case Plant::ByOtherAccount:
+                asOther("printf planted > " + t + " && printf '\\n\"planted\"\\n' > " + m + " && chmod 644 " +
+                        t + " " + m);
+                break;
+            case Plant::WritableByOthers:
+                folder_.writeFile("cache/file.zip", "planted", 0666);
+                folder_.writeFile("cache/file.zip.meta", "\n\"planted\"\n", 0666);
+                break;
+            case Plant::LinkToRootFile:
+                asOther("ln -s '" + victim.string() + "' " + t + " && printf '\\n\"planted\"\\n' > " + m);
+                break;
+            case Plant::OtherAccountsMeta:
+                folder_.writeFile("cache/file.zip", "planted");
+                asOther("printf '\\n\"planted\"\\n' > " + m);
+                break;
+        }
+        const std::size_t before = server_.requestCount("/file.zip");
+
+        const auto task = run();
+
+        ASSERT_EQ(task->state(), TaskState::Done) << task->error().describe();
+        ASSERT_EQ(server_.requestCount("/file.zip"), before + (c.requested ? 1 : 0));
+        if (c.requested) {
+            const auto request = server_.requests("/file.zip").back();
+            EXPECT_FALSE(request.header("If-None-Match"));
+            EXPECT_EQ(test::readFileText(target()), "served");
+            EXPECT_FALSE(fs::is_symlink(target()));
+            EXPECT_EQ(test::readFileText(metaPath()), "\n\"served\"\n");
+        } else {
+            EXPECT_EQ(test::readFileText(target()), "planted");
+        }
+        EXPECT_EQ(test::readFileText(victim), "root's package");
+        EXPECT_EQ(test::fileMode(victim), 0600u);
+    }
+}
+
+// A body that ends early must never become the cached package: not renamed, no ".meta", the old
+// copy kept. Without a length or chunked coding a dropped connection cannot be told from the end.
+TEST_F(DownloadTaskTest, BodyThatMayHaveEndedEarlyIsAFailedDownload) {
+    const std::string body = patternBody(20000);
+    ScriptedAnswer noLength = ScriptedAnswer::ok(body).closeAfter(5000);
+    noLength.sendContentLength = false;
+    ScriptedAnswer chunkedCut = ScriptedAnswer::ok(body).closeAfter(5000);
+    chunkedCut.chunked = true;
+    struct Case {
+        const char* name;
+        ScriptedAnswer answer;
+    };
+    const std::vector<Case> cases = {
+        {"shorter than its Content-Length", ScriptedAnswer::ok(body).closeAfter(5000)},
+        {"dropped without a length", noLength},
+        {"chunked body cut off", chunkedCut},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeOldCopy("old bytes", "\n\"old\"\n");
+        server_.setFallback("/cut.zip", c.answer);
+
+        const auto task = run("/cut.zip");
+
+        EXPECT_EQ(task->state(), TaskState::Failed);
+        EXPECT_FALSE(task->error().describe().empty());
+        EXPECT_EQ(test::readFileText(target()), "old bytes");
+        EXPECT_EQ(test::readFileText(metaPath()), "\n\"old\"\n");
+    }
+
+    // The same body delimited by chunked coding or a length arrives whole.
+    ScriptedAnswer chunked = ScriptedAnswer::ok(body);
+    chunked.chunked = true;
+    for (const ScriptedAnswer& answer : {chunked, ScriptedAnswer::ok(body)}) {
+        fs::remove(target());
+        server_.enqueue("/whole.zip", answer);
+        const auto task = run("/whole.zip");
+        ASSERT_EQ(task->state(), TaskState::Done) << task->error().describe();
+        EXPECT_TRUE(test::readFileText(target()) == body);
+    }
 }
 
 TEST_F(DownloadTaskTest, CancelAbortsADownloadWaitingOnAStalledServer) {
@@ -392,9 +497,7 @@ class DownloadTaskStaticServerTest : public testing::Test {
     static void SetUpTestSuite() { test::processSandboxRoot(); }
 
     void SetUp() override {
-        if (!test::StaticHttpServer::available()) {
-            GTEST_SKIP() << test::StaticHttpServer::unavailableReason();
-        }
+        QM_REQUIRE_STATIC_SERVER();
         server_.emplace();
     }
 

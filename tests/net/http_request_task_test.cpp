@@ -107,9 +107,7 @@ TEST_F(HTTPRequestTaskTest, AnswersBeyondTheSizeLimitFailWithoutBeingKept) {
 }
 
 TEST_F(HTTPRequestTaskTest, FetchesAFileFromARealWebServer) {
-    if (!test::StaticHttpServer::available()) {
-        GTEST_SKIP() << test::StaticHttpServer::unavailableReason();
-    }
+    QM_REQUIRE_STATIC_SERVER();
     test::StaticHttpServer server;
     const std::string content = patternBody(300000);
     server.writeFile("files/releases/index.json", content);

@@ -400,9 +400,7 @@ TEST_F(HTTPRequestTest, PostsABody) {
 }
 
 TEST(HTTPRequestStaticServer, ServesValidatorsConditionalAnswersAndRanges) {
-    if (!test::StaticHttpServer::available()) {
-        GTEST_SKIP() << test::StaticHttpServer::unavailableReason();
-    }
+    QM_REQUIRE_STATIC_SERVER();
     test::StaticHttpServer server;
     const std::string content = patternBody(100000);
     server.writeFile("files/releases/package.zip", content);

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <boost/filesystem/operations.hpp>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "net/file_future.h"
 #include "tests/support/temp_folder.h"
 
 namespace qm {
@@ -71,6 +73,48 @@ TEST(LazyFileContentTest, ReadFailureThrowsAndCanBeRetried) {
     }
     folder.writeFile("f.bin", "abc");
     EXPECT_EQ(content.bytes(), "abc");
+}
+
+TEST(LazyFileContentTest, BytesLeaveZeroedPaddingForReadersInPlace) {
+    test::TempFolder folder;
+    for (const std::string& text : {std::string(), std::string("{}"), std::string(5000, 'x')}) {
+        LazyFileContent content;
+        ASSERT_FALSE(content.check(folder.writeFile("f.json", text)));
+        const std::string& bytes = content.bytes();
+        EXPECT_EQ(bytes, text);
+        ASSERT_GE(bytes.capacity(), bytes.size() + kFileDataPadding) << text.size();
+        // Within the capacity: the reader may load these bytes, and must find them zero.
+        const char* const after = bytes.data() + bytes.size();
+        EXPECT_EQ(std::string(after, kFileDataPadding), std::string(kFileDataPadding, '\0'));
+    }
+}
+
+TEST(LazyFileContentTest, AFileOverTheCapIsRefusedBeforeItIsRead) {
+    test::TempFolder folder;
+    const fs::path path = folder.path() / "big.json";
+    struct Case {
+        std::uint64_t size;
+        bool refused;
+    };
+    for (const Case c : {Case{kMaxFileDataSize, false}, Case{kMaxFileDataSize + 1, true}}) {
+        // Sparse: no disk space, and it grows only after the check, as a file that another account
+        // extends between the two would.
+        folder.writeFile("big.json", "{");
+        LazyFileContent content;
+        ASSERT_FALSE(content.check(path));
+        fs::resize_file(path, c.size);
+        if (!c.refused) {
+            EXPECT_EQ(content.bytes().size(), c.size);
+            continue;
+        }
+        try {
+            (void)content.bytes();
+            ADD_FAILURE() << "read " << c.size << " bytes";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "Error reading file '" + path.string() + "': [27] File too large");
+        }
+    }
 }
 
 TEST(LazyFileContentTest, EmptyFileIsReadable) {

@@ -17,6 +17,7 @@
 #include "sdk/src/common/util/context_scope.h"
 #include "sdk/src/common/util/utf.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/run_as_user.h"
 #include "tests/support/run_until_finished.h"
 #include "tests/support/sandbox_root.h"
 #include "tests/support/scripted_http_server.h"
@@ -180,6 +181,28 @@ TEST_F(OnlineDataLoaderTest, StaleCopyFallback) {
             EXPECT_EQ(future->data(), c.data);
         }
     }
+}
+
+// When the download fails, a copy that another account put into the shared cache is not installed
+// in its place.
+TEST_F(OnlineDataLoaderTest, StaleCopyOthersCouldHaveWrittenIsNotUsed) {
+    QM_REQUIRE_PRIVILEGE_SPLIT();
+    fs::permissions(folder_.makeFolder("cache"), fs::perms(0777));
+    const fs::path planted = cache() / "planted.zip";
+    const test::RunResult result =
+        test::runAsUser({"sh", "-c", "printf planted > \"$1\"", "sh", planted.string()});
+    ASSERT_TRUE(result.exitedWith(0)) << result.output;
+    server_.enqueue("/files/planted.zip", ScriptedAnswer::withStatus(404));
+
+    const auto future = loader_->load(L"files/planted.zip", L"planted.zip", true, false);
+    waitFor(future);
+
+    EXPECT_EQ(future->state(), TaskState::Failed);
+    EXPECT_EQ(messageOf(future->error()), L"Download failed for file '" + utf8ToWide(planted.string()) +
+                                              L"', and the local copy is not used: '" +
+                                              utf8ToWide(planted.string()) +
+                                              L"' is not owned by root or the current user");
+    EXPECT_TRUE(future->data().empty());
 }
 
 TEST_F(OnlineDataLoaderTest, ConfirmedOrFreshCopyEndsWithTheCachedBytes) {

@@ -32,6 +32,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/ci_skip.h"
+
 namespace qm::test {
 
 inline constexpr uid_t kUnprivilegedUid = 65534;
@@ -61,11 +63,13 @@ struct RunResult {
 // True when this process can switch users (it runs as root).
 bool canSwitchUser();
 
-// Skips the current test, visibly, when the privilege split cannot be made.
-#define QM_REQUIRE_PRIVILEGE_SPLIT()                                                                      \
-    do {                                                                                                  \
-        if (!::qm::test::canSwitchUser())                                                                 \
-            GTEST_SKIP() << "needs root to run part of the test as uid " << ::qm::test::kUnprivilegedUid; \
+// Skips the current test, visibly, when the privilege split cannot be made (fails it under CI).
+#define QM_REQUIRE_PRIVILEGE_SPLIT()                                                             \
+    do {                                                                                         \
+        if (!::qm::test::canSwitchUser()) {                                                      \
+            QM_SKIP_OR_FAIL_UNDER_CI()                                                           \
+                << "needs root to run part of the test as uid " << ::qm::test::kUnprivilegedUid; \
+        }                                                                                        \
     } while (0)
 
 namespace detail {

@@ -4,7 +4,7 @@
 // pid file, logs and temporary folders into a private work folder, runs nginx in the foreground as a
 // single process, and stops it by its pid.
 //
-//     if (!StaticHttpServer::available()) GTEST_SKIP() << StaticHttpServer::unavailableReason();
+//     QM_REQUIRE_STATIC_SERVER();
 //     StaticHttpServer server;
 //     server.writeFile("files/index.json", "...");
 //     ... fetch server.url("/files/index.json") ...
@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "tests/support/ci_skip.h"
 #include "tests/support/temp_folder.h"
 
 namespace qm::test {
@@ -56,3 +57,11 @@ class StaticHttpServer {
 };
 
 }  // namespace qm::test
+
+// Skips the test when nginx is missing (fails it under CI, where the test command installs it).
+#define QM_REQUIRE_STATIC_SERVER()                                                           \
+    do {                                                                                     \
+        if (!::qm::test::StaticHttpServer::available()) {                                    \
+            QM_SKIP_OR_FAIL_UNDER_CI() << ::qm::test::StaticHttpServer::unavailableReason(); \
+        }                                                                                    \
+    } while (0)

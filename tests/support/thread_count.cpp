@@ -4,6 +4,8 @@
 #include <iterator>
 #include <thread>
 
+#include "tests/support/wait_until.h"
+
 namespace qm::test {
 
 std::size_t processThreadCount() {
@@ -17,14 +19,7 @@ std::size_t threadCountBaseline() {
 }
 
 bool waitForThreadCountAtMost(std::size_t count, std::chrono::milliseconds timeout) {
-    auto const deadline = std::chrono::steady_clock::now() + timeout;
-    while (processThreadCount() > count) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            return false;
-        }
-        std::this_thread::yield();
-    }
-    return true;
+    return waitUntil([count] { return processThreadCount() <= count; }, timeout);
 }
 
 }  // namespace qm::test

@@ -3,7 +3,8 @@
 
 namespace qm {
 
-// Sets the runtime's GUI hooks to the toolkit's (the colour theme). Call before acquireRuntime.
+// Sets the runtime's GUI hooks to the toolkit's: the colour theme, the font libraries, and the
+// emptying of the typeface and image caches. Call before acquireRuntime.
 void registerToolkitRuntimeHooks();
 
 }  // namespace qm

@@ -25,6 +25,10 @@
 
 namespace qm {
 
+namespace gfx {
+class Canvas;
+}
+
 class UIComponent;
 class UIRoot;
 class UIWindow;
@@ -109,6 +113,11 @@ class UI : public boost::enable_shared_from_raw {
     void invalidateRegion(const gfx::IRect& rect);
     void invalidateRegion(const gfx::Region& region);
     const gfx::Region& dirtyRegion() const { return dirtyRegion_; }
+
+    // --- Render pass ---
+    // Draws the tree inside a region of device pixels, which is cleared to transparent first; the
+    // canvas is left untouched when the region is empty.
+    void render(gfx::Canvas& canvas, const gfx::Region& deviceRegion);
 
     // --- Frame step ---
     // Ticks every component that asked for a tick since the last frame; dt in seconds.

@@ -8,6 +8,7 @@
 #include <cfloat>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
@@ -23,11 +24,14 @@
 #include "ui/core/style_collection.h"
 #include "ui/gfx/color.h"
 #include "ui/gfx/dash_effect.h"
+#include "ui/gfx/font.h"
+#include "ui/gfx/image.h"
 #include "ui/gfx/matrix.h"
 #include "ui/gfx/paint.h"
 #include "ui/gfx/point.h"
 #include "ui/gfx/rect.h"
 #include "ui/gfx/size.h"
+#include "ui/gfx/surface.h"
 
 namespace qm {
 
@@ -326,6 +330,34 @@ class UIComponent : public boost::enable_shared_from_raw {
     bool textPaintDirty() const { return textPaintDirty_; }
     bool fontDirty() const { return fontDirty_; }
 
+    // --- Painting ---
+    // Layers larger than this many bytes are not made: the component then paints directly.
+    static constexpr std::size_t kMaxLayerBytes = std::size_t(64) << 20;
+
+    // Paints the component without its children at device scale s (the UI's scale times its backing
+    // scale); a cached component draws the image of its layer, repainted only when dirty. May leave
+    // the canvas's matrix changed.
+    void paint(gfx::Canvas& canvas, float scale);
+    // Decorations, shadow, background, draw, border and decorations again, at the current matrix.
+    void paintContent(gfx::Canvas& canvas);
+    // Before the layer paint and the clip, under the whole subtree.
+    void drawDecorationsUnder(gfx::Canvas& canvas);
+    // After the children.
+    void drawDecorationsOver(gfx::Canvas& canvas);
+    // The cached layer's surface; null while there is none.
+    const gfx::Surface* layerSurface() const { return layerSurface_.get(); }
+    // The font of the text styles held here (size 10, weight 400, upright when absent).
+    gfx::Font font();
+    // Anti-aliased, in the text colour held here (opaque white when absent).
+    gfx::Paint textPaint();
+    // The advance width of the text measured at the device size and given back in points; bounds,
+    // when asked for, likewise.
+    float measureText(const gfx::Font& font, std::wstring_view text, gfx::Rect* bounds = nullptr) const;
+    float measureText(const gfx::Font& font, const wchar_t* chars, std::size_t count,
+                      gfx::Rect* bounds = nullptr) const {
+        return measureText(font, std::wstring_view(chars, count), bounds);
+    }
+
   protected:
     // Throws boost::bad_weak_ptr once the last owner is gone (for instance from a destructor).
     Ptr sharedThis();
@@ -422,6 +454,13 @@ class UIComponent : public boost::enable_shared_from_raw {
     bool verticalAlignmentExplicit_ = false;
     bool tickPending_ = false;
     bool detachNotified_ = false;
+    // The cached layer: the scale and fractional device offset it was painted for.
+    float layerScale_ = 0;
+    gfx::Point layerOffset_{-1, -1};
+    std::unique_ptr<gfx::Surface> layerSurface_;
+    std::shared_ptr<const gfx::Image> layerImage_;
+    gfx::Paint textPaint_;
+    gfx::Font font_;
 };
 
 template <class E>

@@ -9,6 +9,7 @@
 
 #include "ui/gfx/cairo_handles.h"
 #include "ui/gfx/device_path.h"
+#include "ui/gfx/freetype_typeface.h"
 
 namespace qm::gfx {
 
@@ -462,6 +463,82 @@ void CairoCanvas::onDrawImageNine(const Image& image, const IRect& center, const
         impl_->levels.pop_back();
         impl_->endLayer(p);
     }
+}
+
+void CairoCanvas::onDrawGlyphs(std::u32string_view /*text*/, std::span<const GlyphId> glyphs,
+                               std::span<const Point> positions, const Font& font, const Paint& paint) {
+    const std::shared_ptr<const Typeface> face = font.typefaceOrDefault();
+    if (!face || glyphs.empty()) {
+        return;
+    }
+    const Matrix& m = totalMatrix();
+    // Glyph boxes reach at most a few sizes from their origins.
+    const float reach = font.size() * 4 + (paint.style() == Paint::Style::Stroke ? paint.strokeWidth() : 0);
+    Rect origins = Rect::bounds(positions.data(), int(positions.size()));
+    origins = Rect::makeLTRB(origins.left, origins.top, std::max(origins.right, origins.left + 1),
+                             std::max(origins.bottom, origins.top + 1));
+    const Rect deviceBounds = m.mapRect(origins.makeOutset(reach, reach));
+    if (!impl_->touchesSurface(deviceBounds)) {
+        return;
+    }
+    const auto* ft = dynamic_cast<const FreeTypeTypeface*>(face.get());
+    if (!ft) {
+        // Faces without outlines of their own draw each glyph's ink box.
+        std::vector<Rect> boxes(glyphs.size());
+        font.getWidthsBounds(glyphs, {}, boxes);
+        Path path;
+        for (std::size_t i = 0; i < glyphs.size(); ++i) {
+            if (!boxes[i].isEmpty()) {
+                path.addRect(boxes[i].makeOffset(positions[i].x, positions[i].y));
+            }
+        }
+        if (!path.isEmpty()) {
+            impl_->drawShape(m, paint, paint.style() == Paint::Style::Stroke, path);
+        }
+        return;
+    }
+    cairo_t* c = impl_->cr.get();
+    // Glyphs far off the surface are left out: Cairo's fixed point cannot place them.
+    const bool cull = !withinSafeDeviceRange(deviceBounds);
+    const float deviceReach = reach * m.maxScale();
+    const Rect window = Rect::makeWH(float(impl_->size.width), float(impl_->size.height))
+                            .makeOutset(deviceReach, deviceReach);
+    std::vector<cairo_glyph_t> placed;
+    placed.reserve(glyphs.size());
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+        if (!cull || window.contains(m.mapPoint(positions[i]))) {
+            placed.push_back({glyphs[i], positions[i].x, positions[i].y});
+        }
+    }
+    cairo_save(c);
+    const cairo_matrix_t cm = toCairo(m);
+    cairo_set_matrix(c, &cm);
+    cairo_set_font_face(c, ft->cairoFace(font.isEmbolden()));
+    cairo_set_font_size(c, font.size());
+    cairo_font_options_t* options = cairo_font_options_create();
+    FreeTypeTypeface::setTextOptions(options);
+    if (!paint.isAntiAlias()) {
+        cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_NONE);
+    }
+    cairo_set_font_options(c, options);
+    cairo_font_options_destroy(options);
+    cairo_set_operator(c, toCairo(paint.blendMode()));
+    setSourceColor(c, paintColor(paint));
+    if (paint.style() == Paint::Style::Stroke) {
+        cairo_new_path(c);
+        cairo_glyph_path(c, placed.data(), int(placed.size()));
+        cairo_set_antialias(c, paint.isAntiAlias() ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+        if (paint.strokeWidth() == 0) {
+            cairo_identity_matrix(c);
+            cairo_set_line_width(c, 1);
+        } else {
+            cairo_set_line_width(c, paint.strokeWidth());
+        }
+        cairo_stroke(c);
+    } else {
+        cairo_show_glyphs(c, placed.data(), int(placed.size()));
+    }
+    cairo_restore(c);
 }
 
 }  // namespace qm::gfx

@@ -37,6 +37,8 @@ class CairoCanvas : public Canvas {
                          const Paint* paint) override;
     void onDrawImageNine(const Image& image, const IRect& center, const Rect& dst, FilterMode filter,
                          const Paint* paint) override;
+    void onDrawGlyphs(std::u32string_view text, std::span<const GlyphId> glyphs,
+                      std::span<const Point> positions, const Font& font, const Paint& paint) override;
 
   private:
     struct Impl;

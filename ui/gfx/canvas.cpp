@@ -185,6 +185,23 @@ void Canvas::drawImageNine(const Image& image, const IRect& center, const Rect& 
     }
 }
 
+void Canvas::drawSimpleText(std::u32string_view text, float x, float y, const Font& font,
+                            const Paint& paint) {
+    if (!canDraw() || text.empty() || !finite(x) || !finite(y) || font.size() <= 0 || !usable(paint)) {
+        return;
+    }
+    const std::vector<GlyphId> glyphs = font.textToGlyphs(text);
+    std::vector<float> advances(glyphs.size());
+    font.getWidthsBounds(glyphs, advances, {});
+    std::vector<Point> positions(glyphs.size());
+    float pen = x;
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+        positions[i] = {pen, y};
+        pen += advances[i];
+    }
+    onDrawGlyphs(text, glyphs, positions, font, paint);
+}
+
 std::unique_ptr<Surface> Canvas::makeSurface(ISize size) {
     return RasterSurface::make(size);
 }

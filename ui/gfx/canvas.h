@@ -4,10 +4,13 @@
 #pragma once
 
 #include <memory>
+#include <span>
+#include <string_view>
 #include <vector>
 
 #include "ui/gfx/blend_mode.h"
 #include "ui/gfx/color.h"
+#include "ui/gfx/font.h"
 #include "ui/gfx/image.h"
 #include "ui/gfx/irect.h"
 #include "ui/gfx/isize.h"
@@ -73,6 +76,10 @@ class Canvas {
     void drawImageNine(const Image& image, const IRect& center, const Rect& dst, FilterMode filter,
                        const Paint* paint = nullptr);
 
+    // Each character as the glyph of the font's character map, the glyphs placed one after another
+    // by their advances from (x, y) on the base line: no shaping, no kerning.
+    void drawSimpleText(std::u32string_view text, float x, float y, const Font& font, const Paint& paint);
+
     // A raster surface of the given pixel size for a cached layer, or null when the size is
     // outside 1..32767 on either side.
     virtual std::unique_ptr<Surface> makeSurface(ISize size);
@@ -93,6 +100,9 @@ class Canvas {
                                  SamplingOptions sampling, const Paint* paint) = 0;
     virtual void onDrawImageNine(const Image& image, const IRect& center, const Rect& dst, FilterMode filter,
                                  const Paint* paint) = 0;
+    // positions holds each glyph's origin; text is what the glyphs came from.
+    virtual void onDrawGlyphs(std::u32string_view text, std::span<const GlyphId> glyphs,
+                              std::span<const Point> positions, const Font& font, const Paint& paint) = 0;
 
     // Whether the state being restored is a layer.
     bool topIsLayer() const { return levels_.back().layer; }

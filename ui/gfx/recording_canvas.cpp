@@ -95,4 +95,13 @@ void RecordingCanvas::onDrawImageNine(const Image& image, const IRect& center, c
     c.filter = filter;
 }
 
+void RecordingCanvas::onDrawGlyphs(std::u32string_view text, std::span<const GlyphId> glyphs,
+                                   std::span<const Point> positions, const Font& font, const Paint& paint) {
+    DrawCall& c = add(DrawCall::Op::DrawGlyphs, &paint);
+    c.text = text;
+    c.glyphs.assign(glyphs.begin(), glyphs.end());
+    c.positions.assign(positions.begin(), positions.end());
+    c.font = font;
+}
+
 }  // namespace qm::gfx

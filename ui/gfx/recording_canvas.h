@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "ui/gfx/canvas.h"
@@ -25,6 +26,7 @@ struct DrawCall {
         DrawLine,
         DrawImageRect,
         DrawImageNine,
+        DrawGlyphs,
     };
 
     Op op = Op::Save;
@@ -47,6 +49,11 @@ struct DrawCall {
     IRect center;
     FilterMode filter = FilterMode::Nearest;
     const Image* image = nullptr;
+    // Text: the characters, their glyphs and origins, and the font.
+    std::u32string text;
+    std::vector<GlyphId> glyphs;
+    std::vector<Point> positions;
+    std::optional<Font> font;
 };
 
 class RecordingCanvas : public Canvas {
@@ -72,6 +79,8 @@ class RecordingCanvas : public Canvas {
                          const Paint* paint) override;
     void onDrawImageNine(const Image& image, const IRect& center, const Rect& dst, FilterMode filter,
                          const Paint* paint) override;
+    void onDrawGlyphs(std::u32string_view text, std::span<const GlyphId> glyphs,
+                      std::span<const Point> positions, const Font& font, const Paint& paint) override;
 
   private:
     DrawCall& add(DrawCall::Op op, const Paint* paint = nullptr);

@@ -112,5 +112,20 @@ TEST(BundleInfo, BundleWithoutReadableInfoPlistGivesTheEmptyRecord) {
     }
 }
 
+// The XML reader of the plist library aborts the process on a NUL inside a string: such a file,
+// planted in a shared plug-in folder, must read as unreadable, not end every later run.
+TEST(BundleInfo, XmlWithANulByteGivesTheEmptyRecord) {
+    const std::wstring entries = L"<key>CFBundleName</key><string>a" + std::wstring(1, L'\0') +
+                                 L"b</string><key>CFBundleShortVersionString</key><string>1.2.3</string>";
+    expectEmpty(BundleInfo::fromPlistText(plistText(entries)));
+
+    test::TempFolder folder;
+    std::string bytes;
+    for (wchar_t c : plistText(entries))
+        bytes += static_cast<char>(c);
+    folder.writeFile("Nul.vst3/Contents/Info.plist", bytes);
+    expectEmpty(BundleInfo::fromBundle(folder.path() / "Nul.vst3"));
+}
+
 }  // namespace
 }  // namespace qm

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/fake_program.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/wait_until.h"
 
@@ -37,23 +38,14 @@ TEST(DesktopOpenTest, OnlyWebAndMailLinksAreOpenable) {
 // A fake "xdg-open" first on PATH; each call leaves a file with its arguments, one per line.
 class FakeOpener {
   public:
-    FakeOpener() : oldPath_(std::getenv("PATH") ? std::getenv("PATH") : "") {
-        folder_.makeFolder("calls");
-        folder_.writeFile("xdg-open",
-                          "#!/bin/sh\n"
-                          "calls=\"$(dirname \"$0\")/calls\"\n"
-                          "printf '%s\\n' \"$@\" > \"$calls/.$$\" && mv \"$calls/.$$\" \"$calls/$$\"\n",
-                          0755);
-        ::setenv("PATH", (folder_.path().string() + ":" + oldPath_).c_str(), 1);
-    }
-    ~FakeOpener() { ::setenv("PATH", oldPath_.c_str(), 1); }
+    FakeOpener() { fake_.folder().makeFolder("calls"); }
 
     // The argument lists of the calls, once `count` calls have finished.
     std::set<std::vector<std::string>> calls(std::size_t count) const {
         std::set<std::vector<std::string>> result;
         test::waitUntil([&] {
             result.clear();
-            for (const auto& file : fs::directory_iterator(folder_.path() / "calls")) {
+            for (const auto& file : fs::directory_iterator(fake_.folder().path() / "calls")) {
                 if (file.path().filename().string().front() == '.')
                     continue;
                 std::ifstream in(file.path().string());
@@ -68,8 +60,10 @@ class FakeOpener {
     }
 
   private:
-    test::TempFolder folder_;
-    std::string oldPath_;
+    test::FakeProgram fake_{"xdg-open",
+                            "#!/bin/sh\n"
+                            "calls=\"$(dirname \"$0\")/calls\"\n"
+                            "printf '%s\\n' \"$@\" > \"$calls/.$$\" && mv \"$calls/.$$\" \"$calls/$$\"\n"};
 };
 
 TEST(DesktopOpenTest, OpenerGetsTheLinkOrFolderAsOneArgument) {

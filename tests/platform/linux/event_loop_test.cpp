@@ -6,10 +6,12 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/linux/main_loop.h"
 #include "platform/linux/thread_callback.h"
 #include "platform/linux/timer.h"
 #include "sdk/src/common/util/event_token_provider.h"
 #include "tests/support/virtual_loop_time.h"
+#include "tests/support/wake_checking_waiter.h"
 
 namespace qm {
 namespace {
@@ -47,8 +49,11 @@ TEST(EventLoop, StopFromAHandlerReturnsAtOnceAndTwiceIsHarmless) {
     EXPECT_FALSE(isEventLoopRunning());
 }
 
-// Sequential phases, as the updater and then the installer window run them.
+// Sequential phases, as the updater and then the installer window run them. Each phase is ended by a
+// worker's callback that arrives while the loop sleeps: a lost wake-up shows as a wait that ran out.
 TEST(EventLoop, RunsAgainAfterItWasStopped) {
+    const auto waiter = std::make_shared<test::WakeCheckingWaiter>();
+    const auto previous = mainLoop().replaceWaiter(waiter);
     EventTokenProvider owner;
     ThreadCallback callback;
     int phase = 0;
@@ -57,14 +62,21 @@ TEST(EventLoop, RunsAgainAfterItWasStopped) {
         stopEventLoop();
     });
     for (int expected = 1; expected <= 3; ++expected) {
-        std::thread worker([&] { callback.trigger(); });
+        const int waitsBefore = expected - 1;
+        std::thread worker([&] {
+            EXPECT_TRUE(waiter->awaitWait(waitsBefore + 1));
+            callback.trigger();
+        });
         runEventLoop();
         worker.join();
         EXPECT_EQ(phase, expected);
     }
+    EXPECT_EQ(waiter->waitsRunOut(), 0);
+    mainLoop().replaceWaiter(previous);
 }
 
 TEST(EventLoop, RunUntilReturnsWhenTheConditionHoldsOrTheLoopIsStopped) {
+    test::VirtualLoopTime time;
     std::atomic<bool> done{false};
     std::thread worker([&] { done = true; });
     worker.join();
@@ -75,6 +87,7 @@ TEST(EventLoop, RunUntilReturnsWhenTheConditionHoldsOrTheLoopIsStopped) {
     callback.fired.then(owner.eventToken(), [] { stopEventLoop(); });
     callback.trigger();
     EXPECT_FALSE(runEventLoopUntil([] { return false; }, 60s));
+    EXPECT_EQ(time.elapsed(), 0ms);  // the stop ended it, not the minute
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/fake_program.h"
 #include "tests/support/temp_folder.h"
 
 namespace qm {
@@ -19,24 +20,12 @@ namespace fs = boost::filesystem;
 // the status in the file "status".
 class FakeZenity {
   public:
-    FakeZenity() : oldPath_(std::getenv("PATH") ? std::getenv("PATH") : "") {
-        folder_.writeFile("zenity",
-                          "#!/bin/sh\n"
-                          "dir=$(dirname \"$0\")\n"
-                          "printf '%s\\n' \"$@\" > \"$dir/arguments\"\n"
-                          "cat \"$dir/answer\"\n"
-                          "exit $(cat \"$dir/status\")\n",
-                          0755);
-        ::setenv("PATH", (folder_.path().string() + ":" + oldPath_).c_str(), 1);
-    }
-    ~FakeZenity() { ::setenv("PATH", oldPath_.c_str(), 1); }
-
     void answer(const std::string& output, int status) const {
-        folder_.writeFile("answer", output);
-        folder_.writeFile("status", std::to_string(status));
+        fake_.folder().writeFile("answer", output);
+        fake_.folder().writeFile("status", std::to_string(status));
     }
     std::vector<std::string> arguments() const {
-        std::ifstream in((folder_.path() / "arguments").string());
+        std::ifstream in((fake_.folder().path() / "arguments").string());
         std::vector<std::string> lines;
         for (std::string line; std::getline(in, line);)
             lines.push_back(line);
@@ -44,8 +33,12 @@ class FakeZenity {
     }
 
   private:
-    test::TempFolder folder_;
-    std::string oldPath_;
+    test::FakeProgram fake_{"zenity",
+                            "#!/bin/sh\n"
+                            "dir=$(dirname \"$0\")\n"
+                            "printf '%s\\n' \"$@\" > \"$dir/arguments\"\n"
+                            "cat \"$dir/answer\"\n"
+                            "exit $(cat \"$dir/status\")\n"};
 };
 
 TEST(FolderChooserTest, ChosenFolderComesBackAndCancelGivesNothing) {

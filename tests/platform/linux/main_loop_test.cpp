@@ -12,8 +12,10 @@
 #include "platform/linux/eventfd_waiter.h"
 #include "platform/linux/system_log.h"
 #include "sdk/src/common/util/logging.h"
+#include "tests/support/let_time_pass.h"
 #include "tests/support/sandbox_root.h"
 #include "tests/support/virtual_loop_time.h"
+#include "tests/support/wake_checking_waiter.h"
 
 namespace qm {
 namespace {
@@ -72,7 +74,7 @@ TEST_F(VirtualMainLoop, TimerCancelledByAnEarlierCalloutOfTheSamePassNeverFires)
     second = loop.addTimer(10ms, 0ms, [&] { secondFired = true; });
     time.advance(10ms);
     loop.runPending();
-    loop.runUntil([] { return false; }, 1s);
+    test::letTimePass(loop, 1s);
     EXPECT_FALSE(secondFired);
 }
 
@@ -192,41 +194,47 @@ TEST_F(VirtualMainLoop, OnlyTheLastOfManyRestartedTimersFires) {
     EXPECT_EQ(fired, 1);
 }
 
-// The real waiter: another thread's post ends a wait that has no deadline of its own.
-TEST(MainLoop, PostFromAnotherThreadWakesTheWaitingLoop) {
-    MainLoop loop;
+// The real waiter: another thread acts while the loop sleeps with nothing else to wake it. Without the
+// wake-up the sleep would run into the waiter's limit, which it counts.
+class WokenMainLoop : public ::testing::Test {
+  protected:
+    std::shared_ptr<test::WakeCheckingWaiter> waiter = std::make_shared<test::WakeCheckingWaiter>();
+    MainLoop loop{waiter};
+};
+
+TEST_F(WokenMainLoop, PostFromAnotherThreadWakesTheWaitingLoop) {
     std::atomic<int> ran{0};
     std::thread poster([&] {
+        EXPECT_TRUE(waiter->awaitWait());
         for (int i = 0; i < 100; ++i) {
             loop.post([&] { ran.fetch_add(1); });
         }
     });
-    // Nothing else is scheduled, so without the wake-up the loop would sit out the whole minute.
-    EXPECT_TRUE(loop.runUntil([&] { return ran.load() == 100; }, 60s));
+    EXPECT_TRUE(loop.runUntil([&] { return ran.load() == 100; }, 24h));
     poster.join();
+    EXPECT_EQ(waiter->waitsRunOut(), 0);
 }
 
-TEST(MainLoop, TimerAddedFromAnotherThreadShortensTheWait) {
-    MainLoop loop;
+TEST_F(WokenMainLoop, TimerAddedFromAnotherThreadShortensTheWait) {
     std::atomic<bool> fired{false};
-    std::thread adder([&] { loop.addTimer(1ms, 0ms, [&] { fired = true; }); });
-    EXPECT_TRUE(loop.runUntil([&] { return fired.load(); }, 60s));
+    std::thread adder([&] {
+        EXPECT_TRUE(waiter->awaitWait());
+        loop.addTimer(1ms, 0ms, [&] { fired = true; });
+    });
+    EXPECT_TRUE(loop.runUntil([&] { return fired.load(); }, 24h));
     adder.join();
+    EXPECT_EQ(waiter->waitsRunOut(), 0);
 }
 
-TEST(MainLoop, StopFromAnotherThreadEndsRun) {
-    MainLoop loop;
-    std::atomic<bool> running{false};
-    loop.post([&] { running = true; });
+TEST_F(WokenMainLoop, StopFromAnotherThreadEndsRun) {
     std::thread stopper([&] {
-        while (!running.load()) {
-            std::this_thread::yield();
-        }
+        EXPECT_TRUE(waiter->awaitWait());
         loop.stop();
     });
     loop.run();
     stopper.join();
     EXPECT_FALSE(loop.isRunning());
+    EXPECT_EQ(waiter->waitsRunOut(), 0);
 }
 
 // A waiter that counts its waits and passes them on, as a window host's waiter would.

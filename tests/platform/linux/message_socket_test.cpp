@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "platform/linux/message_framing.h"
+#include "tests/support/ci_skip.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/raw_socket.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/wait_until.h"
 
@@ -29,16 +31,7 @@ std::string takeMessage(MessageSocket& socket) {
     return message;
 }
 
-// A plain client socket, to see and make the bytes on the wire.
-UniqueFd rawConnect(const fs::path& path) {
-    UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strcpy(address.sun_path, path.c_str());
-    if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
-        return {};
-    return fd;
-}
+using test::rawConnect;
 
 std::string readExactly(int fd, std::size_t size) {
     std::string bytes(size, '\0');
@@ -186,8 +179,7 @@ TEST_F(MessageSocketTest, WaitForMessageReturnsOnArrival) {
 
 // What the connecting end refuses before it connects, and the texts it gives.
 TEST_F(MessageSocketTest, ConnectRefusesWhatIsNotTheExpectedSocket) {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "needs root to give files to other owners";
+    QM_REQUIRE_ROOT("to give files to other owners");
     MessageSocket listening;
     listening.listen(socketPath(), ::geteuid());
     const fs::path link = folder_.path() / "link";

@@ -17,6 +17,7 @@
 #include "platform/linux/message_framing.h"
 #include "platform/linux/unique_fd.h"
 #include "sdk/src/common/util/utf.h"
+#include "tests/support/ci_skip.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/sandbox_root.h"
 #include "tests/support/wait_until.h"
@@ -334,8 +335,7 @@ TEST_F(NamedPipeTest, JoiningOpensOnlyAPrivateFifoOfItsOwnUserAndNeverALink) {
 }
 
 TEST_F(NamedPipeTest, NeitherEndAcceptsAFifoOfAnotherUser) {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "needs root to give a fifo to another user";
+    QM_REQUIRE_ROOT("to give a fifo to another user");
     for (const bool creating : {true, false}) {
         SCOPED_TRACE(creating ? "creating" : "joining");
         const std::wstring name = uniqueName();

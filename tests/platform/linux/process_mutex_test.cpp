@@ -15,9 +15,11 @@
 
 #include "sdk/src/common/util/utf.h"
 #include "tests/support/forked_child.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/run_as_user.h"
 #include "tests/support/sandbox_root.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/wait_until.h"
 
 namespace qm {
 namespace {
@@ -42,15 +44,8 @@ bool isBlockedOnRecordLock(pid_t pid) {
 
 // Polls until pid blocks on a lock or ends; a safety-net timeout only.
 bool waitUntilBlocked(const ForkedChild& child) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (isBlockedOnRecordLock(child.pid()))
-            return true;
-        if (!child.running())
-            return false;
-        std::this_thread::yield();
-    }
-    return false;
+    return test::waitUntil([&] { return isBlockedOnRecordLock(child.pid()) || !child.running(); }) &&
+           isBlockedOnRecordLock(child.pid());
 }
 
 class ProcessMutexTest : public ::testing::Test {
@@ -133,33 +128,52 @@ TEST_F(ProcessMutexTest, ExistingLockFileIsNotTruncated) {
     EXPECT_EQ(test::readFileText(lockFile), "left behind");
 }
 
-TEST_F(ProcessMutexTest, PlantedLinkOrFifoMeansNotFirstAndIsNeverWritten) {
+// A link or fifo planted at the shared name is never written or waited on; the user's own lock
+// takes its place, so the planted thing cannot keep this user out for good.
+TEST_F(ProcessMutexTest, PlantedLinkOrFifoFallsBackToTheUsersOwnLock) {
     test::TempFolder elsewhere;
     const fs::path victim = elsewhere.writeFile("victim", "keep", 0600);
     const fs::path lockFile = ProcessMutex::lockFilePath(name);
+    const fs::path ownLockFile = ProcessMutex::ownLockFilePath(name);
+    EXPECT_EQ(ownLockFile.string(), lockFile.string() + "." + std::to_string(::getuid()));
 
     fs::create_symlink(victim, lockFile);
-    ProcessMutex mutex;
-    EXPECT_FALSE(mutex.acquire(name));
-    EXPECT_FALSE(mutex.isOwner());
+    {
+        test::LogCapture log;
+        ProcessMutex mutex;
+        EXPECT_TRUE(mutex.acquire(name));
+        EXPECT_TRUE(mutex.isOwner());
+        EXPECT_EQ(log.countContaining(L"Cannot use the lock file '" + utf8ToWide(lockFile.string())), 1);
+    }
     EXPECT_EQ(test::readFileText(victim), "keep");
+    EXPECT_TRUE(fs::is_regular_file(ownLockFile));
     fs::remove(lockFile);
 
     ASSERT_EQ(::mkfifo(lockFile.c_str(), 0666), 0);
-    EXPECT_FALSE(mutex.acquire(name));  // and returns at once instead of waiting for a reader
+    ProcessMutex mutex;
+    EXPECT_TRUE(mutex.acquire(name));  // and returns at once instead of waiting for a reader
+    fs::remove(ownLockFile);
 }
 
-TEST_F(ProcessMutexTest, LockFileOfAnotherAccountMeansNotFirstWithoutCrashing) {
+// Root's 0644 lock file cannot be opened by another account: that account uses a lock of its own
+// instead of reading "not the first instance" for ever.
+TEST_F(ProcessMutexTest, LockFileOfAnotherAccountFallsBackToTheUsersOwnLock) {
     QM_REQUIRE_PRIVILEGE_SPLIT();
     ProcessMutex mutex;
-    ASSERT_TRUE(mutex.acquire(name));  // root's 0644 lock file, which the test user cannot open
+    ASSERT_TRUE(mutex.acquire(name));
     mutex.releaseWaiters();
     test::RunOptions options;
     options.environment = {{"QUILLMARSH_ROOT", test::processSandboxRoot().root().string()}};
     const test::RunResult result =
         test::runHelperAsUser("runtime_probe", {"acquire-lock", wideToUtf8(name)}, options);
-    EXPECT_TRUE(result.exitedWith(1)) << result.output;
-    EXPECT_EQ(result.output, "later\n");
+    EXPECT_TRUE(result.exitedWith(0)) << result.output;
+    EXPECT_EQ(result.output, "first\n");
+    const fs::path ownLockFile =
+        ProcessMutex::lockFilePath(name) + "." + std::to_string(test::kUnprivilegedUid);
+    struct stat st {};
+    ASSERT_EQ(::lstat(ownLockFile.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, test::kUnprivilegedUid);
+    fs::remove(ownLockFile);
 }
 
 }  // namespace

@@ -21,6 +21,8 @@
 #include "platform/linux/pkexec_elevation_launcher.h"
 #include "platform/linux/unique_fd.h"
 #include "sdk/src/common/util/utf.h"
+#include "tests/support/ci_skip.h"
+#include "tests/support/fake_program.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/run_as_user.h"
 #include "tests/support/sandbox_root.h"
@@ -220,24 +222,16 @@ TEST_F(ProcessTest, ApplicationThatDoesNotExistIsNotStarted) {
 // the file "refuse" when there is one, or runs the program with a cleared environment.
 class FakePkexec {
   public:
-    FakePkexec() : oldPath_(std::getenv("PATH") ? std::getenv("PATH") : "") {
-        folder_.writeFile("pkexec",
-                          "#!/bin/sh\n"
-                          "dir=$(dirname \"$0\")\n"
-                          "printf '%s\\n' \"$@\" > \"$dir/arguments\"\n"
-                          "if [ -e \"$dir/refuse\" ]; then exit $(cat \"$dir/refuse\"); fi\n"
-                          "exec env -i \"$@\"\n",
-                          0755);
-        ::setenv("PATH", (folder_.path().string() + ":" + oldPath_).c_str(), 1);
-    }
-    ~FakePkexec() { ::setenv("PATH", oldPath_.c_str(), 1); }
-
-    void refuseWith(int status) const { folder_.writeFile("refuse", std::to_string(status)); }
-    std::vector<std::string> arguments() const { return readFileLines(folder_.path() / "arguments"); }
+    void refuseWith(int status) const { fake_.folder().writeFile("refuse", std::to_string(status)); }
+    std::vector<std::string> arguments() const { return readFileLines(fake_.folder().path() / "arguments"); }
 
   private:
-    TempFolder folder_;
-    std::string oldPath_;
+    test::FakeProgram fake_{"pkexec",
+                            "#!/bin/sh\n"
+                            "dir=$(dirname \"$0\")\n"
+                            "printf '%s\\n' \"$@\" > \"$dir/arguments\"\n"
+                            "if [ -e \"$dir/refuse\" ]; then exit $(cat \"$dir/refuse\"); fi\n"
+                            "exec env -i \"$@\"\n"};
 };
 
 TEST_F(ProcessTest, ElevationCommandGetsTheExecutableAndArgumentsAndItsRefusalMeansNotStarted) {
@@ -391,8 +385,7 @@ TEST_F(ProcessTest, ElevatedLaunchRunsOnlyWhatNoOtherUserCanChange) {
 }
 
 TEST_F(ProcessTest, ElevatedLaunchRefusesAnExecutableOfAnotherUser) {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "needs root to give a file to another user";
+    QM_REQUIRE_ROOT("to give a file to another user");
     TempFolder folder;
     const fs::path program = folder.writeFile("tool", "#!/bin/sh\n", 0755);
     ASSERT_EQ(::chown(program.c_str(), 65534, 65534), 0);
@@ -418,8 +411,7 @@ TEST_F(ProcessTest, RootPrefixIsPassedOnlyWhileOneIsInForce) {
 }
 
 TEST_F(ProcessTest, ElevatedLaunchAsRootStartsTheProgramDirectly) {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "only a process running as root launches directly";
+    QM_REQUIRE_ROOT("to launch directly");
     TempFolder folder;
     const fs::path probe = folder.path() / "probe";
     fs::copy_file(test::helperBinaryPath("privilege_probe"), probe);

@@ -8,6 +8,7 @@
 
 #include "platform/linux/event_loop.h"
 #include "sdk/src/common/util/event_token_provider.h"
+#include "tests/support/let_time_pass.h"
 #include "tests/support/virtual_loop_time.h"
 
 namespace qm {
@@ -122,7 +123,7 @@ TEST_F(TimerTest, StoppedOrDestroyedIdleTimerIsHarmless) {
         pending.fired.then(owner.eventToken(), [] { ADD_FAILURE() << "a destroyed timer fired"; });
         pending.start(10, false);
     }
-    EXPECT_FALSE(runEventLoopUntil([] { return false; }, 1s));
+    test::letTimePass(1s);
 }
 
 // The same on the real monotonic clock and the real waiter.

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/test_fonts.h"
 #include "tests/ui/gfx/pixel_probe.h"
+#include "ui/gfx/fixed_typeface.h"
+#include "ui/gfx/font_manager.h"
 #include "ui/gfx/raster_surface.h"
 
 namespace qm::gfx {
@@ -508,6 +511,77 @@ TEST(CairoCanvas, ColorFilterOnAPaintAppliesToShapesAndImages) {
     ASSERT_NE(image, nullptr);
     s->canvas().drawImage(*image, 2, 0, {}, &p);
     EXPECT_EQ(countColor(*s, IRect::makeWH(4, 1), 0xFF00FF00), 4);
+}
+
+// Bounds of the pixels that are not transparent; empty when none is painted.
+IRect inkBounds(RasterSurface& s) {
+    IRect ink;
+    for (int y = 0; y < s.size().height; ++y) {
+        for (int x = 0; x < s.size().width; ++x) {
+            if (s.pixelAt(x, y) != 0) {
+                ink.join(IRect::makeXYWH(x, y, 1, 1));
+            }
+        }
+    }
+    return ink;
+}
+
+Font robotoFont(float size) {
+    return Font(FontManager::instance().makeFromFile(qm::test::robotoFile("Roboto-Regular"), 0), size);
+}
+
+TEST(CairoCanvasText, DrawsGlyphInkWhereTheFontMeasuresIt) {
+    struct Case {
+        float scale;
+        float size;
+    };
+    for (const Case c : {Case{1, 20}, Case{2, 12}, Case{1.5f, 16}}) {
+        const Font font = robotoFont(c.size);
+        Rect measured;
+        font.measureText(U"Hq", &measured);
+        auto s = surface(200, 120);
+        s->canvas().scale(c.scale, c.scale);
+        s->canvas().drawSimpleText(U"Hq", 10, 40, font, Paint(kRed));
+        const Rect expected = measured.makeOffset(10, 40);
+        const IRect ink = inkBounds(*s);
+        ASSERT_FALSE(ink.isEmpty()) << c.scale;
+        EXPECT_NEAR(ink.left, expected.left * c.scale, 1.5f) << c.scale;
+        EXPECT_NEAR(ink.top, expected.top * c.scale, 1.5f) << c.scale;
+        EXPECT_NEAR(ink.right, expected.right * c.scale, 1.5f) << c.scale;
+        EXPECT_NEAR(ink.bottom, expected.bottom * c.scale, 1.5f) << c.scale;
+        EXPECT_GT(countColor(*s, ink, kRed), 10);
+    }
+}
+
+TEST(CairoCanvasText, SyntheticBoldDrawsHeavierStrokesAtTheSameAdvance) {
+    Font font = robotoFont(24);
+    auto regular = surface(200, 40);
+    regular->canvas().drawSimpleText(U"Install", 2, 30, font, Paint(kBlack));
+    const float regularWidth = font.measureText(U"Install");
+    font.setEmbolden(true);
+    auto bold = surface(200, 40);
+    bold->canvas().drawSimpleText(U"Install", 2, 30, font, Paint(kBlack));
+    EXPECT_GT(countPainted(*bold), countPainted(*regular) * 11 / 10);
+    EXPECT_NEAR(font.measureText(U"Install"), regularWidth, regularWidth * 0.05f);
+}
+
+TEST(CairoCanvasText, AFaceWithoutOutlinesDrawsItsGlyphBoxes) {
+    const Font font(std::make_shared<FixedTypeface>(0.5f, 0.75f, 0.25f), 8);
+    auto s = surface(40, 20);
+    s->canvas().drawSimpleText(U"abc", 4, 10, font, Paint(kRed));
+    // Three boxes of 4 x 8 side by side: (4, 4) to (16, 12).
+    EXPECT_EQ(inkBounds(*s), IRect::makeLTRB(4, 4, 16, 12));
+    EXPECT_EQ(countColor(*s, IRect::makeLTRB(4, 4, 16, 12), kRed), 12 * 8);
+}
+
+TEST(CairoCanvasText, TextFarOffTheSurfaceOrUnusableDrawsNothing) {
+    const Font font = robotoFont(12);
+    auto s = surface(50, 50);
+    s->canvas().drawSimpleText(U"far", 3e7f, 20, font, Paint(kRed));
+    s->canvas().drawSimpleText(U"far", -3e7f, 20, font, Paint(kRed));
+    s->canvas().drawSimpleText(U"nan", std::nanf(""), 20, font, Paint(kRed));
+    s->canvas().drawSimpleText(U"", 5, 20, font, Paint(kRed));
+    EXPECT_EQ(countPainted(*s), 0);
 }
 
 }  // namespace

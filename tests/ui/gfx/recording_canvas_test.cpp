@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/ui/gfx/pixel_probe.h"
+#include "ui/gfx/fixed_typeface.h"
 #include "ui/gfx/raster_surface.h"
 
 namespace qm::gfx {
@@ -109,6 +110,24 @@ TEST(RecordingCanvas, ClipsAndImagesAreRecorded) {
     EXPECT_EQ(calls[3].matrix, Matrix::scale(3, 3));
     rec.clearCalls();
     EXPECT_TRUE(rec.calls().empty());
+}
+
+TEST(RecordingCanvas, RecordsTextAsGlyphsPlacedByTheirAdvances) {
+    RecordingCanvas canvas;
+    const Font font(std::make_shared<FixedTypeface>(0.5f, 0.75f, 0.25f), 10);
+    Paint paint(0xFF336699);
+    canvas.translate(3, 4);
+    canvas.drawSimpleText(U"ab", 2, 12, font, paint);
+    canvas.drawSimpleText(U"", 2, 12, font, paint);
+    ASSERT_EQ(canvas.calls().size(), 1u);
+    const DrawCall& call = canvas.calls()[0];
+    EXPECT_EQ(call.op, Op::DrawGlyphs);
+    EXPECT_EQ(call.text, std::u32string(U"ab"));
+    EXPECT_EQ(call.glyphs, (std::vector<GlyphId>{1, 1}));
+    EXPECT_EQ(call.positions, (std::vector<Point>{{2, 12}, {7, 12}}));
+    EXPECT_EQ(call.font, font);
+    EXPECT_EQ(call.paint, paint);
+    EXPECT_EQ(call.matrix, Matrix::translate(3, 4));
 }
 
 }  // namespace

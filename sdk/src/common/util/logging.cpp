@@ -66,7 +66,8 @@ bool openLogFileLocked() {
     if (!fd)
         return false;
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+    // A second name would let another account steer the appends (and the mode change) elsewhere.
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1)
         return false;
     if (static_cast<std::uint64_t>(st.st_size) > kLogFileSizeLimit && ::ftruncate(fd.get(), 0) != 0)
         return false;

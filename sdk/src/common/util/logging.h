@@ -41,8 +41,8 @@ std::wstring formatLogLine(std::time_t time, std::wstring_view processTag, std::
 void writeLogLine(std::wstring_view line, LogSeverity severity = LogSeverity::Info);
 
 // Makes sure the log file is open: creates the data folder, opens the file (never through a
-// symbolic link, only a regular file), empties it when it is larger than kLogFileSizeLimit and
-// makes folder and file world-writable. Returns whether the file is open.
+// symbolic link, only a regular file with no second name), empties it when it is larger than
+// kLogFileSizeLimit and makes folder and file world-writable. Returns whether the file is open.
 bool openLogFile();
 
 // Closes the log file; the next line opens it again (and applies the size limit again).

@@ -35,7 +35,7 @@ std::string withoutTrailingSeparator(const fs::path& path) {
 // Adds 0777 to the mode of what fd refers to. An O_PATH descriptor cannot be given to fchmod; its
 // /proc/self/fd entry names the very same inode, so the change still cannot be redirected.
 void addAllPermissions(int fd, const struct stat& st, error_code& error) {
-    if ((st.st_mode & 0777) == 0777)
+    if ((st.st_mode & 0777) == 0777 || (!S_ISDIR(st.st_mode) && st.st_nlink > 1))
         return;
     const mode_t mode = (st.st_mode & 07777) | 0777;
     if (::fchmod(fd, mode) == 0)
@@ -150,6 +150,17 @@ void makeWorldWritableRecursive(const fs::path& path, error_code& error, const W
         return;
     }
     makeEntryWorldWritable(fd, path, error, skip);
+}
+
+void makeWorldWritableRecursiveAt(int parent, const std::string& name, const fs::path& shown,
+                                  error_code& error, const WorldWritableSkip& skip) {
+    error.clear();
+    UniqueFd fd(::openat(parent, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd) {
+        error = lastError();
+        return;
+    }
+    makeEntryWorldWritable(fd, shown, error, skip);
 }
 
 }  // namespace qm

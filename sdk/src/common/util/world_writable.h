@@ -1,17 +1,20 @@
 // Making files and folders readable, writable and executable by everyone: the elevated command
 // process and the user's process share what the program creates. A symbolic link is never changed
 // or followed: its target keeps its mode, and the recursive form never descends into a linked folder.
+// A file with more than one hard link is left alone too: one of its names may lie in a folder that
+// another account can write, planted there to steer the change to a file elsewhere.
 #pragma once
 
 #include <boost/filesystem/path.hpp>
 #include <boost/system/error_code.hpp>
 #include <functional>
+#include <string>
 
 namespace qm {
 
-// Adds 0777 to the mode of path (special bits stay). A symbolic link is left alone and is not an
-// error. A failure, a missing path included, is logged as
-// "Could not set permissions on '<path>': <message>".
+// Adds 0777 to the mode of path (special bits stay). A symbolic link, and anything but a folder with
+// more than one hard link, is left alone and is not an error. A failure, a missing path included, is logged
+// as "Could not set permissions on '<path>': <message>".
 void makeWorldWritable(const boost::filesystem::path& path);
 
 // The same, with the failure only in error (cleared first); nothing is logged. Never throws.
@@ -28,5 +31,9 @@ using WorldWritableSkip = std::function<bool(const boost::filesystem::path&)>;
 // starting path included) for which skip returns true is left alone with its whole subtree.
 void makeWorldWritableRecursive(const boost::filesystem::path& path, boost::system::error_code& error,
                                 const WorldWritableSkip& skip = {});
+
+// The same for the entry `name` of the open folder `parent`; shown is its path, given to skip.
+void makeWorldWritableRecursiveAt(int parent, const std::string& name, const boost::filesystem::path& shown,
+                                  boost::system::error_code& error, const WorldWritableSkip& skip = {});
 
 }  // namespace qm

@@ -7,6 +7,7 @@
 
 #include "platform/linux/event_loop.h"
 #include "sdk/src/common/util/event_token_provider.h"
+#include "tests/support/let_time_pass.h"
 #include "tests/support/virtual_loop_time.h"
 
 namespace qm {
@@ -22,11 +23,11 @@ TEST(HeartBeat, BeatsOnEveryTickUntilDestroyed) {
     createHeartBeat();
     ASSERT_NE(heartBeat(), nullptr);
     heartBeat()->beat.then(owner.eventToken(), [&] { beats.push_back(time.elapsed()); });
-    EXPECT_FALSE(runEventLoopUntil([] { return false; }, 2600ms));
+    test::letTimePass(2600ms);
     EXPECT_EQ(beats, (Times{500ms, 1000ms, 1500ms, 2000ms, 2500ms}));
     destroyHeartBeat();
     EXPECT_EQ(heartBeat(), nullptr);
-    EXPECT_FALSE(runEventLoopUntil([] { return false; }, 2s));
+    test::letTimePass(2s);
     EXPECT_EQ(beats.size(), 5U);
     destroyHeartBeat();
 }
@@ -38,7 +39,7 @@ TEST(HeartBeat, CreatingAgainReplacesTheOldOne) {
     createHeartBeat();
     createHeartBeat();
     heartBeat()->beat.then(owner.eventToken(), [&] { ++beats; });
-    EXPECT_FALSE(runEventLoopUntil([] { return false; }, 1100ms));
+    test::letTimePass(1100ms);
     EXPECT_EQ(beats, 2);
     destroyHeartBeat();
 }

@@ -192,6 +192,29 @@ TEST_F(LoggingTest, PlantedSymbolicLinkIsNeverWrittenThroughOrOpenedUp) {
     EXPECT_EQ(readLogFile(), L"");
 }
 
+// Another account gives a file of its own a second name in the shared data folder: the log must not
+// append to it (or open it up) through that name.
+TEST_F(LoggingTest, PlantedHardLinkIsNeverAppendedTo) {
+    QM_REQUIRE_PRIVILEGE_SPLIT();
+    test::TempFolder elsewhere;
+    fs::permissions(elsewhere.path(), fs::perms(0777));
+    fs::create_directories(Paths::get().dataFolder);
+    fs::permissions(Paths::get().dataFolder, fs::perms(0777));
+    const fs::path own = elsewhere.path() / "own";
+    const test::RunResult planted =
+        test::runAsUser({"sh", "-c", "printf 'mine\\n' > \"$1\" && chmod 600 \"$1\" && ln \"$1\" \"$2\"",
+                         "sh", own.string(), logFilePath().string()});
+    ASSERT_TRUE(planted.exitedWith(0)) << planted.output;
+
+    LogCapture capture;
+    logWarning(L"must not land in the other account's file");
+    EXPECT_FALSE(openLogFile());
+
+    EXPECT_EQ(test::readFileText(own), "mine\n");
+    EXPECT_EQ(test::fileMode(own), 0600u);
+    EXPECT_EQ(capture.countContaining(L"must not land"), 1);  // the system log still has it
+}
+
 TEST_F(LoggingTest, LogFileThatCannotBeOpenedLosesTheLineWithoutFailing) {
     QM_REQUIRE_PRIVILEGE_SPLIT();
     test::TempFolder root;

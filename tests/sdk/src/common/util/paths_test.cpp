@@ -85,8 +85,10 @@ TEST(ServerUrl, UntrustedServerFileIsIgnoredWithAWarning) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.needsRoot && !test::canSwitchUser())
+        if (c.needsRoot && !test::canSwitchUser()) {
+            EXPECT_FALSE(test::runningUnderCi()) << "this row needs root";
             continue;
+        }
         test::TempFolder folder;
         c.plant(folder);
         const PathsBuildResult built = buildPaths(sourcesIn(folder));

@@ -18,6 +18,7 @@
 #include "sdk/src/common/util/event_token_provider.h"
 #include "tests/support/probe_task.h"
 #include "tests/support/thread_count.h"
+#include "tests/support/wait_until.h"
 
 namespace qm {
 namespace {
@@ -219,9 +220,7 @@ TEST_F(TaskQueueTest, StopWithClearCancelsEverythingAndEmitsNothing) {
         queue.post(tasks[i]);
     }
     queue.start();
-    while (!started.load()) {
-        std::this_thread::yield();
-    }
+    ASSERT_TRUE(test::waitUntil([&] { return started.load(); }));
     queue.stop(true);
     EXPECT_FALSE(queue.isRunning());
     drainMainLoop();

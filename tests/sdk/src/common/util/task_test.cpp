@@ -14,6 +14,8 @@
 #include <boost/shared_ptr.hpp>
 #include <boost/thread/thread.hpp>
 
+#include "tests/support/wait_until.h"
+
 namespace qm {
 namespace {
 
@@ -267,18 +269,7 @@ TEST(TaskRunToCompletion, StopsAtAFailureOrCancellation) {
     EXPECT_EQ(cancelled.runCalls, 1);
 }
 
-// Polls until `condition` holds; the deadline only guards against a hang.
-template <typename Condition>
-bool waitUntil(Condition condition) {
-    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::yield();
-    }
-    return true;
-}
+using test::waitUntil;
 
 // Asks to be stepped again until released; counts its steps.
 class LoopingTask : public Task {

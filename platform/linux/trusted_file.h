@@ -1,6 +1,7 @@
-// Opening the self-updater's files in the shared data folder only when nobody else could have put
-// or changed them: never through a symbolic link, and only when owned by root or the running user
-// and not writable by group or others.
+// Opening files in the shared data folder that decide what gets installed (the self-updater's files,
+// cached packages, the offline payload) only when nobody else could have put or changed them: never
+// through a symbolic link, and only when owned by root or the running user and not writable by group
+// or others.
 #pragma once
 
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "app/trusted_file.h"
+#include "platform/linux/trusted_file.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,0 +1,86 @@
+#include "engine/package_check.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine/zip_archive.h"
+#include "sdk/src/common/util/logging.h"
+#include "sdk/src/common/util/utf.h"
+
+namespace qm {
+
+namespace {
+
+struct ZipFileCloser {
+    void operator()(zip_file_t* file) const noexcept { zip_fclose(file); }
+};
+
+constexpr std::size_t kChunkSize = 256 * 1024;
+
+// The same rule the extraction applies: the prefix itself or anything below "prefix/".
+bool isUnderPrefix(std::string_view name, std::string_view prefix) {
+    return prefix.empty() ||
+           (name.starts_with(prefix) && (name.size() == prefix.size() || name[prefix.size()] == '/'));
+}
+
+Error damaged(const boost::filesystem::path& package, const std::wstring& detail) {
+    return Error(L"The package '" + utf8ToWide(package.string()) + L"' is damaged: " + detail);
+}
+
+}  // namespace
+
+std::optional<Error> damagedPackageProblem(const boost::filesystem::path& package, std::wstring_view prefix) {
+    UniqueFd fd(::open(package.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd && (errno == EACCES || errno == EPERM)) {
+        return std::nullopt;
+    }
+    ZipArchive archive;
+    try {
+        archive = openZipArchive(std::move(fd), package);
+    } catch (const std::runtime_error& e) {
+        return damaged(package, utf8ToWide(e.what()));
+    }
+    const std::string prefixBytes = wideToUtf8(prefix);
+    std::vector<char> buffer(kChunkSize);
+    const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+    for (zip_int64_t index = 0; index < count; ++index) {
+        const auto entry = static_cast<zip_uint64_t>(index);
+        const char* rawName = zip_get_name(archive.get(), entry, ZIP_FL_ENC_RAW);
+        if (rawName == nullptr) {
+            return damaged(package, L"an entry name cannot be read");
+        }
+        const std::string_view name(rawName);
+        if (name.ends_with('/') || !isUnderPrefix(name, prefixBytes)) {
+            continue;
+        }
+        const std::unique_ptr<zip_file_t, ZipFileCloser> file(zip_fopen_index(archive.get(), entry, 0));
+        zip_int64_t got = file ? 1 : -1;
+        // libzip checks the checksum when the end of the data is read.
+        while (got > 0) {
+            got = zip_fread(file.get(), buffer.data(), buffer.size());
+        }
+        if (got < 0) {
+            return damaged(package, L"the entry '" + utf8ToWide(std::string(name)) + L"' cannot be read");
+        }
+    }
+    return std::nullopt;
+}
+
+void discardCachedPackage(const boost::filesystem::path& package) {
+    for (const std::string& path : {package.string(), package.string() + ".meta"}) {
+        if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+            logWarning(L"Could not remove '" + utf8ToWide(path) + L"': " + utf8ToWide(std::strerror(errno)));
+        }
+    }
+    logInfo(L"Removed the package '" + utf8ToWide(package.string()) +
+            L"' from the cache: the next run downloads it afresh");
+}
+
+}  // namespace qm

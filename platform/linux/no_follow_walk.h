@@ -1,0 +1,57 @@
+// Reaching a path in a shared folder one component at a time from a trusted top, never through a
+// symbolic link: a link planted as any folder between the top and the target cannot redirect what is
+// done to the target.
+#pragma once
+
+#include <sys/types.h>
+
+#include <boost/filesystem/path.hpp>
+#include <boost/system/error_code.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/linux/unique_fd.h"
+
+namespace qm {
+
+// Why a walk stopped: the system's error (ELOOP when a component is a symbolic link) and the path of
+// the component at which it stopped.
+struct WalkError {
+    boost::system::error_code code;
+    boost::filesystem::path at;
+
+    explicit operator bool() const noexcept { return static_cast<bool>(code); }
+    // "'<at>' is a symbolic link" for a link, else the system's message.
+    std::wstring text() const;
+};
+
+// The open folder that holds a target, and the target's name in it.
+struct OpenParent {
+    UniqueFd folder;
+    std::string name;
+};
+
+// Opens the folder `name` inside the open folder `parent` without following a link; with createMode,
+// a missing folder is made first (subject to the umask). A symbolic link gives ELOOP, something else
+// that is not a folder ENOTDIR. The error is left in `error` (errno value) when nothing is returned.
+UniqueFd openChildFolder(int parent, const std::string& name, std::optional<mode_t> createMode, int& error);
+
+// The top for a target: the deepest of `tops` that the target lies strictly below, else the target's
+// own parent folder. Paths are compared after lexical normalisation.
+boost::filesystem::path trustedTopFor(const boost::filesystem::path& target,
+                                      const std::vector<boost::filesystem::path>& tops);
+
+// Opens `top` by its path (the folders above it are the caller's choice and may be links), then every
+// folder between it and the target's parent with openChildFolder. `target` is absolute, holds no ".."
+// and lies below `top`; its last component is not opened. Nothing when a step fails (error set).
+std::optional<OpenParent> openParentBelow(const boost::filesystem::path& top,
+                                          const boost::filesystem::path& target,
+                                          std::optional<mode_t> createMode, WalkError& error);
+
+// openParentBelow from trustedTopFor(target, tops).
+std::optional<OpenParent> openParentFromTops(const boost::filesystem::path& target,
+                                             const std::vector<boost::filesystem::path>& tops,
+                                             std::optional<mode_t> createMode, WalkError& error);
+
+}  // namespace qm

@@ -1,0 +1,37 @@
+// FrameTimer: paces one window's frames. Arming schedules a single frame 1/60 s ahead (arming again
+// before it runs changes nothing); the frame gets the time since the previous frame, 1/60 s for the
+// first. Nothing runs while it is not armed, so an idle window costs nothing. Main thread only.
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include "platform/linux/main_loop.h"
+
+namespace qm {
+
+class FrameTimer {
+  public:
+    // 1/60 s in single precision, the first frame's step.
+    static constexpr float kFirstStep = 1.0f / 60.0f;
+
+    FrameTimer(MainLoop& loop, std::function<void(float dt)> frame);
+    ~FrameTimer();
+    FrameTimer(FrameTimer const&) = delete;
+    FrameTimer& operator=(FrameTimer const&) = delete;
+
+    void arm();
+    // The armed frame does not run; the next frame's step still counts from the last one that did.
+    void disarm() noexcept;
+    bool isArmed() const { return id_ != 0; }
+
+  private:
+    void fire();
+
+    MainLoop& loop_;
+    std::function<void(float)> frame_;
+    MainLoop::TimerId id_ = 0;
+    std::optional<MainLoop::TimePoint> lastFrame_;
+};
+
+}  // namespace qm

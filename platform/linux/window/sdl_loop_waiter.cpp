@@ -1,0 +1,134 @@
+#include "platform/linux/window/sdl_loop_waiter.h"
+
+#include <stdexcept>
+#include <string>
+
+#include "platform/linux/main_loop.h"
+#include "sdk/src/common/util/callback_guard.h"
+
+namespace qm {
+
+std::optional<std::uint32_t> sdlEventWindowId(SDL_Event const& event) {
+    switch (event.type) {
+        case SDL_WINDOWEVENT:
+            return event.window.windowID;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            return event.key.windowID;
+        case SDL_TEXTEDITING:
+            return event.edit.windowID;
+        case SDL_TEXTINPUT:
+            return event.text.windowID;
+        case SDL_MOUSEMOTION:
+            return event.motion.windowID;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            return event.button.windowID;
+        case SDL_MOUSEWHEEL:
+            return event.wheel.windowID;
+        case SDL_DROPFILE:
+        case SDL_DROPTEXT:
+        case SDL_DROPBEGIN:
+        case SDL_DROPCOMPLETE:
+            return event.drop.windowID;
+        default:
+            return std::nullopt;
+    }
+}
+
+SdlLoopWaiter::SdlLoopWaiter() : wakeType_(SDL_RegisterEvents(1)) {
+    if (wakeType_ == static_cast<std::uint32_t>(-1)) {
+        throw std::runtime_error("Cannot register the SDL wake-up event");
+    }
+}
+
+void SdlLoopWaiter::wait(std::optional<std::chrono::nanoseconds> timeout) {
+    SDL_Event event;
+    int got = 0;
+    if (!timeout) {
+        got = SDL_WaitEvent(&event);
+    } else {
+        // Rounded up: waking a little late is harmless, waking early spins until the timer is due.
+        auto const ms = std::chrono::ceil<std::chrono::milliseconds>(*timeout).count();
+        got = ms <= 0 ? SDL_PollEvent(&event)
+                      : SDL_WaitEventTimeout(&event, static_cast<int>(std::min<long long>(ms, 1 << 30)));
+    }
+    while (got != 0) {
+        if (event.type == wakeType_) {
+            wakePending_.store(false);
+        } else {
+            dispatch(event);
+        }
+        got = SDL_PollEvent(&event);
+    }
+}
+
+void SdlLoopWaiter::wake() noexcept {
+    // One wake-up event in the queue is enough; the loop looks at its calls after every wait.
+    if (wakePending_.exchange(true)) {
+        return;
+    }
+    SDL_Event event{};
+    event.type = wakeType_;
+    if (SDL_PushEvent(&event) != 1) {
+        wakePending_.store(false);
+    }
+}
+
+void SdlLoopWaiter::addTarget(std::uint32_t windowId, std::weak_ptr<SdlEventTarget> target) {
+    targets_[windowId] = std::move(target);
+}
+
+void SdlLoopWaiter::removeTarget(std::uint32_t windowId) {
+    targets_.erase(windowId);
+}
+
+void SdlLoopWaiter::dispatch(SDL_Event const& event) {
+    auto const id = sdlEventWindowId(event);
+    if (!id) {
+        return;
+    }
+    auto const found = targets_.find(*id);
+    if (found == targets_.end()) {
+        return;
+    }
+    if (auto target = found->second.lock()) {
+        runGuarded([&] { target->handleSdlEvent(event); });
+    }
+}
+
+namespace {
+struct Installed {
+    std::shared_ptr<SdlLoopWaiter> waiter;
+    std::shared_ptr<LoopWaiter> previous;
+};
+Installed& installed() {
+    static Installed state;
+    return state;
+}
+}  // namespace
+
+SdlWindowRegistration::SdlWindowRegistration(MainLoop& loop, std::uint32_t windowId,
+                                             std::weak_ptr<SdlEventTarget> target)
+    : loop_(loop), windowId_(windowId) {
+    auto& state = installed();
+    if (!state.waiter) {
+        state.waiter = std::make_shared<SdlLoopWaiter>();
+        state.previous = loop_.replaceWaiter(state.waiter);
+    }
+    state.waiter->addTarget(windowId_, std::move(target));
+}
+
+SdlWindowRegistration::~SdlWindowRegistration() {
+    auto& state = installed();
+    if (!state.waiter) {
+        return;
+    }
+    state.waiter->removeTarget(windowId_);
+    if (!state.waiter->hasTargets()) {
+        loop_.replaceWaiter(std::move(state.previous));
+        state.waiter.reset();
+    }
+}
+
+}  // namespace qm

@@ -1,0 +1,65 @@
+// SdlLoopWaiter: the main loop's waiter while a window is open. It sleeps in SDL's event wait up to the
+// loop's next timer, wakes on an event pushed from any thread, and hands every window event to the
+// target registered for that window.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include <SDL.h>
+
+#include "platform/linux/loop_waiter.h"
+
+namespace qm {
+
+class MainLoop;
+
+// What receives the SDL events of one window.
+class SdlEventTarget {
+  public:
+    virtual ~SdlEventTarget() = default;
+    virtual void handleSdlEvent(SDL_Event const& event) = 0;
+};
+
+// The window an event belongs to; none for events of the whole application.
+std::optional<std::uint32_t> sdlEventWindowId(SDL_Event const& event);
+
+class SdlLoopWaiter final : public LoopWaiter {
+  public:
+    // SDL video must be running (SdlVideo) while the waiter is used.
+    SdlLoopWaiter();
+
+    void wait(std::optional<std::chrono::nanoseconds> timeout) override;
+    void wake() noexcept override;
+
+    // Events of the window go to the target while it lives; a second registration replaces the first.
+    void addTarget(std::uint32_t windowId, std::weak_ptr<SdlEventTarget> target);
+    void removeTarget(std::uint32_t windowId);
+    bool hasTargets() const { return !targets_.empty(); }
+
+  private:
+    void dispatch(SDL_Event const& event);
+
+    std::uint32_t wakeType_;
+    std::atomic<bool> wakePending_{false};
+    std::map<std::uint32_t, std::weak_ptr<SdlEventTarget>> targets_;
+};
+
+// Routes one window's events while it lives: the first registration puts the process-wide SDL waiter
+// into the loop, the last one gives the loop its previous waiter back.
+class SdlWindowRegistration {
+  public:
+    SdlWindowRegistration(MainLoop& loop, std::uint32_t windowId, std::weak_ptr<SdlEventTarget> target);
+    ~SdlWindowRegistration();
+    SdlWindowRegistration(SdlWindowRegistration const&) = delete;
+    SdlWindowRegistration& operator=(SdlWindowRegistration const&) = delete;
+
+  private:
+    MainLoop& loop_;
+    std::uint32_t windowId_;
+};
+
+}  // namespace qm

@@ -1,0 +1,24 @@
+// Copies rectangles of a window's back buffer (premultiplied ARGB32 rows, as Cairo keeps them) to the
+// SDL window's surface and shows them. Alpha is dropped: transparent pixels show black.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include <SDL.h>
+
+namespace qm {
+
+struct BackBufferPixels {
+    std::uint8_t const* data = nullptr;
+    int width = 0;
+    int height = 0;
+    int stride = 0;
+};
+
+// Rectangles in back-buffer pixels, clipped to both sizes; an empty list shows nothing. Returns
+// false with SDL's error text in SDL_GetError when the window has no surface.
+bool copyToWindowSurface(SDL_Window* window, BackBufferPixels const& pixels,
+                         std::vector<SDL_Rect> const& rects);
+
+}  // namespace qm

@@ -1,0 +1,84 @@
+#include "platform/linux/window/frame_timer.h"
+
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/linux/eventfd_waiter.h"
+#include "tests/support/virtual_loop_time.h"
+
+namespace qm {
+namespace {
+
+using namespace std::chrono_literals;
+
+class FrameTimerTest : public testing::Test {
+  protected:
+    MainLoop loop_{std::make_shared<EventFdWaiter>()};
+    test::VirtualLoopTime time_{loop_};
+    std::vector<float> steps_;
+};
+
+TEST_F(FrameTimerTest, FirstFrameGetsOneSixtiethThenTheMeasuredStep) {
+    FrameTimer timer(loop_, [&](float dt) {
+        steps_.push_back(dt);
+        if (steps_.size() < 3)
+            timer.arm();
+    });
+    timer.arm();
+    loop_.runUntil([&] { return steps_.size() == 3; }, 10s);
+    ASSERT_EQ(steps_.size(), 3u);
+    EXPECT_EQ(steps_[0], 0.016666668f);
+    EXPECT_NEAR(steps_[1], 1.0f / 60.0f, 1e-6f);
+    EXPECT_NEAR(steps_[2], 1.0f / 60.0f, 1e-6f);
+}
+
+TEST_F(FrameTimerTest, StepCountsFromTheLastFrameAcrossIdleTime) {
+    FrameTimer timer(loop_, [&](float dt) { steps_.push_back(dt); });
+    timer.arm();
+    loop_.runUntil([&] { return steps_.size() == 1; }, 10s);
+    time_.advance(2s);
+    timer.arm();
+    loop_.runUntil([&] { return steps_.size() == 2; }, 10s);
+    ASSERT_EQ(steps_.size(), 2u);
+    EXPECT_NEAR(steps_[1], 2.0f + 1.0f / 60.0f, 1e-4f);
+}
+
+TEST_F(FrameTimerTest, ArmingTwiceRunsOneFrameAndIdleRunsNone) {
+    FrameTimer timer(loop_, [&](float dt) { steps_.push_back(dt); });
+    timer.arm();
+    timer.arm();
+    EXPECT_TRUE(timer.isArmed());
+    loop_.runUntil([] { return false; }, 10s);
+    EXPECT_EQ(steps_.size(), 1u);
+    EXPECT_FALSE(timer.isArmed());
+}
+
+TEST_F(FrameTimerTest, DisarmedOrDestroyedTimerRunsNoFrame) {
+    {
+        FrameTimer timer(loop_, [&](float dt) { steps_.push_back(dt); });
+        timer.arm();
+        timer.disarm();
+        EXPECT_FALSE(timer.isArmed());
+        loop_.runUntil([] { return false; }, 1s);
+        timer.arm();
+    }
+    loop_.runUntil([] { return false; }, 1s);
+    EXPECT_TRUE(steps_.empty());
+}
+
+TEST_F(FrameTimerTest, AFrameMayDestroyItsTimer) {
+    std::unique_ptr<FrameTimer> timer;
+    timer = std::make_unique<FrameTimer>(loop_, [&](float dt) {
+        steps_.push_back(dt);
+        timer.reset();
+    });
+    timer->arm();
+    loop_.runUntil([&] { return timer == nullptr; }, 10s);
+    EXPECT_EQ(steps_.size(), 1u);
+}
+
+}  // namespace
+}  // namespace qm

@@ -1,0 +1,15 @@
+#include "tests/support/let_time_pass.h"
+
+#include "platform/linux/event_loop.h"
+
+namespace qm::test {
+
+void letTimePass(std::chrono::milliseconds duration) {
+    runEventLoopUntil([] { return false; }, duration);
+}
+
+void letTimePass(MainLoop& loop, MainLoop::Duration duration) {
+    loop.runUntil([] { return false; }, duration);
+}
+
+}  // namespace qm::test

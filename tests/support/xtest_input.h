@@ -1,0 +1,37 @@
+// XTestInput: drives a test display as a person would, through the XTest extension: pointer moves
+// and clicks at screen positions, keys and typed text. Each call is flushed to the server at once.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qm::test {
+
+class XTestInput {
+  public:
+    // Throws std::runtime_error when the display cannot be opened or lacks XTest.
+    explicit XTestInput(std::string const& displayName);
+    ~XTestInput();
+    XTestInput(XTestInput const&) = delete;
+    XTestInput& operator=(XTestInput const&) = delete;
+
+    void moveTo(int x, int y);
+    // Button 1 left, 3 right.
+    void click(int button = 1);
+    // Key symbol names as X spells them ("q", "Return", "Control_L"); the modifiers go down first
+    // and come up last.
+    void pressKey(std::string const& keySymbol, std::vector<std::string> const& modifiers = {});
+    // Plain ASCII letters, digits and spaces.
+    void typeText(std::string const& text);
+
+    // The screen's pixels in a rectangle as 0xAARRGGBB rows (alpha 0xFF).
+    std::vector<std::uint32_t> capture(int x, int y, int width, int height);
+
+  private:
+    struct Connection;
+    std::unique_ptr<Connection> connection_;
+};
+
+}  // namespace qm::test

@@ -1,0 +1,29 @@
+// XvfbDisplay: a private X server for one end-to-end window test. Xvfb picks a free display number
+// and reports it through -displayfd, so tests can each run their own server side by side; the
+// server is stopped and reaped when the object goes. Only tests labelled "xvfb" use it.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+namespace qm::test {
+
+class XvfbDisplay {
+  public:
+    // Starts Xvfb with one screen of the given size at 24 bits. Throws std::runtime_error when it
+    // cannot be started or reports no display within the safety-net time.
+    explicit XvfbDisplay(int width = 1280, int height = 800);
+    ~XvfbDisplay();
+    XvfbDisplay(XvfbDisplay const&) = delete;
+    XvfbDisplay& operator=(XvfbDisplay const&) = delete;
+
+    // ":N", for DISPLAY or XOpenDisplay.
+    std::string const& name() const { return name_; }
+
+  private:
+    pid_t pid_ = -1;
+    std::string name_;
+};
+
+}  // namespace qm::test

@@ -1,0 +1,217 @@
+#include "ui/core/render.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tests/ui/core/component_fixture.h"
+#include "ui/core/decoration.h"
+#include "ui/gfx/raster_surface.h"
+#include "ui/gfx/recording_canvas.h"
+
+namespace qm {
+namespace {
+
+using gfx::DrawCall;
+using gfx::IRect;
+using gfx::Region;
+using Op = DrawCall::Op;
+using testing::Counter;
+using testing::make;
+using testing::makeUI;
+
+UIComponent::Ptr box(float x, float y, float w, float h, gfx::Color background) {
+    auto c = make();
+    c->setPosition(x, y);
+    c->setSize(w, h);
+    c->backgroundColor = background;
+    return c;
+}
+
+// A UI of 40 x 30 points after its first update pass.
+boost::shared_ptr<UI> makeScreen(float scale = 1) {
+    auto ui = makeUI();
+    ui->root()->setFixedSize(40, 30);
+    ui->setScale(scale);
+    ui->processPendingUpdates();
+    return ui;
+}
+
+std::vector<std::uint32_t> pixels(gfx::RasterSurface& s) {
+    const std::uint32_t* p = s.pixels();
+    return {p, p + std::size_t(s.size().width) * s.size().height};
+}
+
+TEST(UIRender, AnEmptyRegionLeavesTheCanvasAlone) {
+    auto ui = makeScreen();
+    ui->root()->addChild(box(0, 0, 10, 10, 0xFFFF0000));
+    gfx::RecordingCanvas canvas;
+    ui->render(canvas, Region());
+    EXPECT_TRUE(canvas.calls().empty());
+    EXPECT_EQ(canvas.saveCount(), 1);
+}
+
+TEST(UIRender, ClearsAndDrawsOnlyInsideTheRegion) {
+    auto ui = makeScreen();
+    auto left = box(2, 2, 10, 10, 0xFFFF0000);
+    auto right = box(25, 2, 10, 10, 0xFF00FF00);
+    ui->root()->addChild(left);
+    ui->root()->addChild(right);
+    auto surface = gfx::RasterSurface::make({40, 30});
+    ui->render(surface->canvas(), Region(IRect::makeWH(40, 30)));
+    const auto before = pixels(*surface);
+    EXPECT_EQ(surface->pixelAt(5, 5), 0xFFFF0000u);
+
+    left->backgroundColor = 0xFF0000FF;
+    right->backgroundColor = 0xFF0000FF;
+    Counter rightDrawn;
+    rightDrawn.watch(right->drawn);
+    ui->render(surface->canvas(), Region(IRect::makeLTRB(0, 0, 20, 30)));
+    const auto after = pixels(*surface);
+    for (int y = 0; y < 30; ++y) {
+        for (int x = 0; x < 40; ++x) {
+            const std::size_t i = std::size_t(y) * 40 + x;
+            if (x >= 20) {
+                ASSERT_EQ(after[i], before[i]) << x << "," << y;
+            }
+        }
+    }
+    EXPECT_EQ(surface->pixelAt(5, 5), 0xFF0000FFu);
+    // The right box misses the region: not even visited.
+    EXPECT_EQ(rightDrawn.count, 0);
+    EXPECT_EQ(surface->canvas().saveCount(), 1);
+}
+
+TEST(UIRender, AHiddenComponentsVisibleChildrenAreNotVisited) {
+    auto ui = makeScreen();
+    auto parent = box(0, 0, 20, 20, 0xFFFF0000);
+    auto child = box(2, 2, 5, 5, 0xFF00FF00);
+    parent->addChild(child);
+    ui->root()->addChild(parent);
+    Counter parentDrawn, childDrawn;
+    parentDrawn.watch(parent->drawn);
+    childDrawn.watch(child->drawn);
+    parent->setVisible(false);
+    gfx::RecordingCanvas canvas;
+    ui->render(canvas, Region(IRect::makeWH(40, 30)));
+    EXPECT_EQ(parentDrawn.count, 0);
+    EXPECT_EQ(childDrawn.count, 0);
+    parent->setVisible(true);
+    ui->render(canvas, Region(IRect::makeWH(40, 30)));
+    EXPECT_EQ(parentDrawn.count, 1);
+    EXPECT_EQ(childDrawn.count, 1);
+}
+
+TEST(UIRender, AComponentInAPartialUnitOfTheRegionIsDrawn) {
+    // At scale 1.5 the device pixels (0, 0) to (2, 2) reach into unit 1 without covering its centre.
+    auto ui = makeScreen(1.5f);
+    auto corner = box(1, 1, 1, 1, 0xFFFF0000);
+    ui->root()->addChild(corner);
+    auto surface = gfx::RasterSurface::make({60, 45});
+    ui->render(surface->canvas(), Region(IRect::makeWH(60, 45)));
+    const std::uint32_t painted = surface->pixelAt(1, 1);
+    ASSERT_NE(painted, 0u);
+    Counter drawn;
+    drawn.watch(corner->drawn);
+    ui->render(surface->canvas(), Region(IRect::makeLTRB(0, 0, 2, 2)));
+    EXPECT_EQ(drawn.count, 1);
+    // Cleared and drawn again: no transparent hole.
+    EXPECT_EQ(surface->pixelAt(1, 1), painted);
+}
+
+TEST(UIRender, ScalesTheTreeToDevicePixels) {
+    auto ui = makeScreen(2);
+    ui->root()->addChild(box(3, 4, 5, 6, 0xFFFF0000));
+    auto surface = gfx::RasterSurface::make({80, 60});
+    ui->render(surface->canvas(), Region(IRect::makeWH(80, 60)));
+    int red = 0;
+    IRect ink;
+    for (int y = 0; y < 60; ++y) {
+        for (int x = 0; x < 80; ++x) {
+            if (surface->pixelAt(x, y) == 0xFFFF0000u) {
+                ++red;
+                ink.join(IRect::makeXYWH(x, y, 1, 1));
+            }
+        }
+    }
+    EXPECT_EQ(ink, IRect::makeLTRB(6, 8, 16, 20));
+    EXPECT_EQ(red, 10 * 12);
+}
+
+TEST(UIRender, TheLayerPaintWrapsTheSubtree) {
+    auto ui = makeScreen();
+    auto faded = box(5, 5, 20, 20, 0xFFFF0000);
+    auto child = box(2, 2, 5, 5, 0xFF00FF00);
+    faded->addChild(child);
+    ui->root()->addChild(faded);
+    gfx::Paint half;
+    half.setAlpha(128);
+    faded->setLayerPaint(half);
+    gfx::RecordingCanvas canvas;
+    ui->render(canvas, Region(IRect::makeWH(40, 30)));
+    const auto& calls = canvas.calls();
+    auto at = [&calls](auto match) {
+        return std::find_if(calls.begin(), calls.end(), match) - calls.begin();
+    };
+    const auto layer = at([](const DrawCall& c) { return c.op == Op::SaveLayer; });
+    const auto own =
+        at([](const DrawCall& c) { return c.op == Op::DrawRect && c.paint->color() == 0xFFFF0000u; });
+    const auto inner =
+        at([](const DrawCall& c) { return c.op == Op::DrawRect && c.paint->color() == 0xFF00FF00u; });
+    ASSERT_LT(layer, std::ptrdiff_t(calls.size()));
+    EXPECT_EQ(calls[layer].paint->alpha(), 128);
+    EXPECT_EQ(calls[layer].rect, faded->subtreePaintBounds());
+    EXPECT_LT(layer, own);
+    EXPECT_LT(own, inner);
+    // The layer closes after the child, before the root's restore.
+    int depth = 0;
+    std::ptrdiff_t closed = -1;
+    for (std::ptrdiff_t i = layer; i < std::ptrdiff_t(calls.size()); ++i) {
+        if (calls[i].op == Op::Save || calls[i].op == Op::SaveLayer) {
+            ++depth;
+        } else if (calls[i].op == Op::Restore && --depth == 0) {
+            closed = i;
+            break;
+        }
+    }
+    EXPECT_GT(closed, inner);
+}
+
+// Paints marks around the subtree, for the order of decorations and children.
+class Marks : public Decoration {
+  public:
+    explicit Marks(std::vector<std::string>& log) : log_(log) {}
+    void drawBehind(UIComponent&, gfx::Canvas&) override { log_.push_back("behind"); }
+    void drawFirst(UIComponent&, gfx::Canvas&) override {}
+    void drawOver(UIComponent&, gfx::Canvas&) override {}
+    void drawAfterChildren(UIComponent&, gfx::Canvas&) override { log_.push_back("after"); }
+    int margin(const UIComponent&) const override { return 0; }
+
+  private:
+    std::vector<std::string>& log_;
+};
+
+TEST(UIRender, DecorationsFrameTheChildrenAndClippingHoldsThemInside) {
+    auto ui = makeScreen();
+    auto parent = box(5, 5, 10, 10, 0);
+    auto child = box(6, 6, 10, 10, 0xFF00FF00);
+    parent->addChild(child);
+    parent->setClipContent(true);
+    ui->root()->addChild(parent);
+    std::vector<std::string> log;
+    parent->decorations().push_back(boost::make_shared<Marks>(log));
+    const auto token = boost::make_shared<int>(0);
+    child->drawn.connect(token, [&log](UIComponent&, gfx::Canvas&) { log.push_back("child"); });
+    auto surface = gfx::RasterSurface::make({40, 30});
+    ui->render(surface->canvas(), Region(IRect::makeWH(40, 30)));
+    EXPECT_EQ(log, (std::vector<std::string>{"behind", "child", "after"}));
+    EXPECT_EQ(surface->pixelAt(14, 14), 0xFF00FF00u);
+    // The child reaches to (21, 21) but is cut at the parent's edge (15, 15).
+    EXPECT_EQ(surface->pixelAt(15, 14), 0u);
+    EXPECT_EQ(surface->pixelAt(18, 18), 0u);
+}
+
+}  // namespace
+}  // namespace qm

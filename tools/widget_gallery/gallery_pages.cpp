@@ -1,0 +1,15 @@
+#include "tools/widget_gallery/gallery_page.h"
+
+#include "tools/widget_gallery/pictures_page.h"
+
+namespace qm::gallery {
+
+std::vector<GalleryPage> galleryPages() {
+    return {{"pictures", makePicturesPage}};
+}
+
+const char* defaultResourceFolder() {
+    return QM_GALLERY_RESOURCES;
+}
+
+}  // namespace qm::gallery

@@ -1,0 +1,29 @@
+#include "tools/widget_gallery/render_page.h"
+
+#include <cmath>
+
+#include "ui/core/ui.h"
+#include "ui/core/ui_root.h"
+#include "ui/gfx/raster_surface.h"
+#include "ui/gfx/region.h"
+
+namespace qm::gallery {
+
+std::shared_ptr<const gfx::Image> renderPage(const UIComponent::Ptr& page, float scale) {
+    const auto ui = boost::make_shared<UI>();
+    ui->setScale(scale);
+    ui->root()->addChild(page);
+    ui->processPendingUpdates();
+    // The root follows the page's size; a second pass lays the page out in it.
+    ui->root()->setFixedSize(page->size());
+    ui->processPendingUpdates();
+    const gfx::ISize pixels = ui->pixelSize();
+    const auto surface = gfx::RasterSurface::make(pixels);
+    if (!surface) {
+        return nullptr;
+    }
+    ui->render(surface->canvas(), gfx::Region(gfx::IRect::makeWH(pixels.width, pixels.height)));
+    return surface->makeImageSnapshot();
+}
+
+}  // namespace qm::gallery
