@@ -1,6 +1,8 @@
 #include "ui/gfx/rect.h"
 
 #include <algorithm>
+
+#include "ui/gfx/edge_rect_ops.h"
 #include <cmath>
 #include <limits>
 
@@ -42,29 +44,9 @@ bool Rect::intersects(const Rect& other) const {
     return r.intersect(other);
 }
 
-bool Rect::intersect(const Rect& other) {
-    const Rect r{std::max(left, other.left), std::max(top, other.top), std::min(right, other.right),
-                 std::min(bottom, other.bottom)};
-    if (r.isEmpty() || isEmpty() || other.isEmpty()) {
-        return false;
-    }
-    *this = r;
-    return true;
-}
+bool Rect::intersect(const Rect& other) { return detail::intersectEdges(*this, other); }
 
-void Rect::join(const Rect& other) {
-    if (other.isEmpty()) {
-        return;
-    }
-    if (isEmpty()) {
-        *this = other;
-        return;
-    }
-    left = std::min(left, other.left);
-    top = std::min(top, other.top);
-    right = std::max(right, other.right);
-    bottom = std::max(bottom, other.bottom);
-}
+void Rect::join(const Rect& other) { detail::joinEdges(*this, other); }
 
 void Rect::offset(float dx, float dy) {
     left += dx;
