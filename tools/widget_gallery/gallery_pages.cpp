@@ -1,5 +1,6 @@
 #include "tools/widget_gallery/gallery_page.h"
 
+#include "tools/widget_gallery/buttons_page.h"
 #include "tools/widget_gallery/labels_page.h"
 #include "tools/widget_gallery/pictures_page.h"
 #include "tools/widget_gallery/scrolling_page.h"
@@ -7,7 +8,11 @@
 namespace qm::gallery {
 
 std::vector<GalleryPage> galleryPages() {
+<<<<<<< HEAD
     return {{"pictures", makePicturesPage}, {"labels", makeLabelsPage}, {"scrolling", makeScrollingPage}};
+=======
+    return {{"pictures", makePicturesPage}, {"labels", makeLabelsPage}, {"buttons", makeButtonsPage}};
+>>>>>>> h26a-buttons
 }
 
 const char* defaultResourceFolder() {

@@ -17,7 +17,8 @@ constexpr int kMaxPasses = 8;
 
 }  // namespace
 
-std::shared_ptr<const gfx::Image> renderPage(const UIComponent::Ptr& page, float scale) {
+std::shared_ptr<const gfx::Image> renderPage(const UIComponent::Ptr& page, float scale,
+                                             const std::function<void(UI&)>& beforeDraw) {
     const auto ui = boost::make_shared<UI>();
     ui->setScale(scale);
     ui->root()->addChild(page);
@@ -28,9 +29,17 @@ std::shared_ptr<const gfx::Image> renderPage(const UIComponent::Ptr& page, float
     bool pending = true;
     const auto token = boost::make_shared<const int>(0);
     ui->updateRequested.connect(token, [&pending] { pending = true; });
-    for (int pass = 0; pass < kMaxPasses && pending; ++pass) {
-        pending = false;
-        ui->processPendingUpdates();
+    const auto settle = [&] {
+        pending = true;
+        for (int pass = 0; pass < kMaxPasses && pending; ++pass) {
+            pending = false;
+            ui->processPendingUpdates();
+        }
+    };
+    settle();
+    if (beforeDraw) {
+        beforeDraw(*ui);
+        settle();
     }
     const gfx::ISize pixels = ui->pixelSize();
     const auto surface = gfx::RasterSurface::make(pixels);
