@@ -8,11 +8,10 @@
 namespace qm::gallery {
 
 std::vector<GalleryPage> galleryPages() {
-<<<<<<< HEAD
-    return {{"pictures", makePicturesPage}, {"labels", makeLabelsPage}, {"scrolling", makeScrollingPage}};
-=======
-    return {{"pictures", makePicturesPage}, {"labels", makeLabelsPage}, {"buttons", makeButtonsPage}};
->>>>>>> h26a-buttons
+    return {{"pictures", makePicturesPage},
+            {"labels", makeLabelsPage},
+            {"buttons", makeButtonsPage},
+            {"scrolling", makeScrollingPage}};
 }
 
 const char* defaultResourceFolder() {
