@@ -1,6 +1,8 @@
 #include "app/updater_window.h"
 
+#include <exception>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -10,8 +12,11 @@
 #include "app/updater_progress.h"
 #include "app/updater_progress_ui.h"
 #include "app/updater_window_hooks.h"
+#include "platform/linux/display_presence.h"
 #include "platform/linux/event_loop.h"
+#include "platform/linux/window/ui_window_sdl.h"
 #include "sdk/src/common/util/logging.h"
+#include "sdk/src/common/util/utf.h"
 #include "ui/core/ui.h"
 #include "ui/core/ui_window.h"
 #include "ui/widgets/label.h"
@@ -51,12 +56,19 @@ void openProgressWindow(Updater& updater, const UpdaterWindowFactory& makeWindow
     updater.statusChanged.connect(open.token, [label](const std::wstring& text) { label->setText(text); });
     open.ui = makeUpdaterProgressUI(open.progress);
 
-    open.window = makeWindow ? makeWindow() : nullptr;
-    if (open.window) {
-        open.window->create(UIWindow::Borderless, UIWindow::NoFlags, nullptr, open.ui);
+    std::wstring problem = L"no window";
+    try {
+        open.window = makeWindow ? makeWindow() : nullptr;
+        if (open.window) {
+            open.window->create(UIWindow::Borderless, UIWindow::NoFlags, nullptr, open.ui);
+        }
+    } catch (const std::exception& e) {
+        problem = utf8ToWide(e.what());
+        open.window.reset();
     }
     if (!open.window || !open.window->isOpen()) {
-        logWarning(L"The progress window cannot be shown; the update check goes on without it");
+        logWarning(L"The progress window cannot be shown (" + problem +
+                   L"); the update check goes on without it");
         return;
     }
     open.window->setTitle(L"Quillmarsh Installer");
@@ -77,6 +89,15 @@ void installUpdaterWindowHooks(UpdaterWindowFactory makeWindow) {
     };
     hooks.close = closeProgressWindow;
     setUpdaterWindowHooks(std::move(hooks));
+}
+
+void installUpdaterWindowHooks() {
+    installUpdaterWindowHooks([]() -> boost::shared_ptr<UIWindow> {
+        if (!hasDisplay()) {
+            throw std::runtime_error("no display");
+        }
+        return makeUIWindow();
+    });
 }
 
 }  // namespace qm

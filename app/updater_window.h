@@ -16,5 +16,7 @@ using UpdaterWindowFactory = std::function<boost::shared_ptr<UIWindow>()>;
 // Fills the updater's window hooks with the progress window, made by makeWindow. When no window
 // can be opened (no display), one warning is logged and the check goes on without it. Main thread.
 void installUpdaterWindowHooks(UpdaterWindowFactory makeWindow);
+// The same with the platform's windows.
+void installUpdaterWindowHooks();
 
 }  // namespace qm

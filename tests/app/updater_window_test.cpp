@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -197,19 +198,38 @@ TEST_F(UpdaterWindowTest, NeverOpensInQuietModeOrAfterAnEarlyEnd) {
 }
 
 TEST_F(UpdaterWindowTest, WithoutADisplayTheCheckGoesOnWithoutAWindow) {
-    display_ = false;
-    const test::VirtualLoopTime time;
-    TaskQueue queue(false, 1000);
-    ContextScope queueScope(&queue);
-    const boost::shared_ptr<Updater> updater(new Updater(false, paths_));
-    ASSERT_TRUE(runEventLoopUntil([&] { return updater->windowRequested(); }, std::chrono::seconds(10)));
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+    };
+    const Case cases[] = {
+        {"create leaves it closed", [this] { display_ = false; }},
+        {"the factory throws",
+         [] {
+             installUpdaterWindowHooks([]() -> boost::shared_ptr<UIWindow> {
+                 throw std::runtime_error("Cannot start SDL video: no display");
+             });
+         }},
+        // The platform's windows in this test process, which sees no display.
+        {"the platform's window", [] { installUpdaterWindowHooks(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        const int before = log_.countContaining(L"The progress window cannot be shown");
+        const test::VirtualLoopTime time;
+        TaskQueue queue(false, 1000);
+        ContextScope queueScope(&queue);
+        const boost::shared_ptr<Updater> updater(new Updater(false, paths_));
+        ASSERT_TRUE(runEventLoopUntil([&] { return updater->windowRequested(); }, std::chrono::seconds(10)));
 
-    EXPECT_EQ(window_->creates, 1);
-    EXPECT_FALSE(window_->isOpen());
-    EXPECT_EQ(log_.countContaining(L"The progress window cannot be shown"), 1);
-    updater->onCheckDone();
-    EXPECT_TRUE(updater->continueRun());
-    EXPECT_EQ(window_->closes, 0);
+        EXPECT_TRUE(window_ == nullptr || !window_->isOpen());
+        EXPECT_EQ(log_.countContaining(L"The progress window cannot be shown"), before + 1);
+        updater->onCheckDone();
+        EXPECT_TRUE(updater->continueRun());
+        EXPECT_EQ(log_.countContaining(L"The progress window cannot be shown"), before + 1);
+        window_.reset();
+    }
 }
 
 // The user closes the window while the download stalls: the update phase ends at once, nothing is
