@@ -2,11 +2,12 @@
 
 #include "tools/widget_gallery/labels_page.h"
 #include "tools/widget_gallery/pictures_page.h"
+#include "tools/widget_gallery/scrolling_page.h"
 
 namespace qm::gallery {
 
 std::vector<GalleryPage> galleryPages() {
-    return {{"pictures", makePicturesPage}, {"labels", makeLabelsPage}};
+    return {{"pictures", makePicturesPage}, {"labels", makeLabelsPage}, {"scrolling", makeScrollingPage}};
 }
 
 const char* defaultResourceFolder() {
