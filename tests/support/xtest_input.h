@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,18 @@ class XTestInput {
 
     // The screen's pixels in a rectangle as 0xAARRGGBB rows (alpha 0xFF).
     std::vector<std::uint32_t> capture(int x, int y, int width, int height);
+
+    struct WindowFrame {
+        int x = 0;
+        int y = 0;
+        int width = 0;
+        int height = 0;
+    };
+    // The screen rectangle of a mapped top-level window with this title (of any client).
+    std::optional<WindowFrame> findWindow(std::string const& title);
+    // Asks the window with this title to close, as a window manager's close button does; false when
+    // there is no such window.
+    bool requestClose(std::string const& title);
 
   private:
     struct Connection;

@@ -47,6 +47,9 @@ Label::Label() : handlerToken_(boost::make_shared<const int>(0)) {
     mouseEvents(MouseEvent::kLeave, kBubblePhase).then(handlerToken_, this, &Label::onMouseLeave);
     mouseEvents(MouseEvent::kButtonDown, kBubblePhase).then(handlerToken_, this, &Label::onMouseButton);
     mouseEvents(MouseEvent::kButtonUp, kBubblePhase).then(handlerToken_, this, &Label::onMouseButton);
+    mouseEvents(MouseEvent::kEnter, kBubblePhase).then(handlerToken_, this, &Label::onMouseEnter);
+    ticked.then(handlerToken_, this, &Label::onTick);
+    detached.then(handlerToken_, this, &Label::onDetached);
 }
 
 void Label::setText(const std::wstring& text) {
