@@ -19,6 +19,7 @@
 #include "ui/core/ui.h"
 #include "ui/gfx/canvas.h"
 #include "ui/widgets/label.h"
+#include "ui/widgets/scroller.h"
 
 namespace qm {
 
@@ -117,6 +118,43 @@ void EditBox::replaceSelection(std::wstring text) {
     label_->setText(next);
     invalidate(&scrollerKey_);
     changed.emit(*this);
+}
+
+void EditBox::setScroller(const boost::weak_ptr<Scroller>& scroller) {
+    scrollerToken_ = boost::make_shared<const int>(0);
+    scroller_ = scroller;
+    if (const boost::shared_ptr<Scroller> bound = scroller.lock()) {
+        bound->resized.connect(scrollerToken_, [this](UIComponent&) { onScrollerResized(); });
+    }
+    onScrollerResized();
+}
+
+void EditBox::onScrollerResized() {
+    if (const boost::shared_ptr<Scroller> bound = scroller_.lock()) {
+        bound->setScrollPosition(true, 0);
+    }
+    invalidate(&scrollerKey_);
+}
+
+void EditBox::keepCaretInView(const ChangeSet& changes) {
+    const boost::shared_ptr<Scroller> bound = scroller_.lock();
+    if (!bound) {
+        return;
+    }
+    if (changes.contains(changeKeys::layout) || changes.contains(changeKeys::bounds) ||
+        label_->hasPendingChanges()) {
+        invalidate(&scrollerKey_);  // retried once the layout has settled
+        return;
+    }
+    const gfx::Point text = label_->characterPosition(caret_);
+    const Edges& pad = label_->padding();
+    const float textLineHeight = styles().value<styles::TextLineHeight>();
+    const gfx::Point local = vertical_
+                                 ? gfx::Point{pad.left + text.y, label_->size().height - pad.bottom - text.x}
+                                 : gfx::Point{pad.left + text.x, pad.top + text.y};
+    const gfx::Point p = bound->content()->fromWindow(label_->toWindow(local));
+    bound->scrollTo(false, vertical_ ? gfx::Rect::makeLTRB(p.x, p.y - 10, p.x + textLineHeight, p.y + 10)
+                                     : gfx::Rect::makeLTRB(p.x - 10, p.y, p.x + 10, p.y + textLineHeight));
 }
 
 // --- Caret and selection ---
@@ -526,6 +564,9 @@ void EditBox::update(const ChangeSet& changes) {
     }
     if (changes.contains(&vertical_)) {
         label_->setVertical(vertical_);
+    }
+    if (changes.contains(&scrollerKey_)) {
+        keepCaretInView(changes);
     }
 }
 

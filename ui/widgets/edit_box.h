@@ -17,6 +17,7 @@
 namespace qm {
 
 class Label;
+class Scroller;
 
 class EditBox : public UIComponent {
   public:
@@ -42,6 +43,9 @@ class EditBox : public UIComponent {
     const std::wstring& text() const;
     // Inserts the clipboard's text in place of the selection.
     void paste();
+    // The caret stays in view inside this scroller from now on; the previous one is let go.
+    void setScroller(const boost::weak_ptr<Scroller>& scroller);
+    boost::shared_ptr<Scroller> scroller() const { return scroller_.lock(); }
 
     void setSelectOnFocus(bool value);
     // With selectOnFocus, the selection made on focus ends before the last occurrence of this
@@ -105,6 +109,7 @@ class EditBox : public UIComponent {
     void onDragReleased(DragHandler& handler, MouseEvent& event);
     void onAttached(UIComponent& component, boost::shared_ptr<UI> ui);
     void onDetached(UIComponent& component, boost::shared_ptr<UI> ui);
+    void onScrollerResized();
 
     void resetBlink();
     void selectAll();
@@ -113,6 +118,8 @@ class EditBox : public UIComponent {
     std::int32_t characterAtLocalPoint(gfx::Point local);
     std::int32_t verticalTarget(int direction);
     float lineHeight() const;
+    // Asks the scroller to show the caret once the label is laid out.
+    void keepCaretInView(const ChangeSet& changes);
 
     bool selectOnFocus_ = false;
     std::int32_t selectionStopCharacter_ = 0;
@@ -134,6 +141,7 @@ class EditBox : public UIComponent {
     bool focused_ = true;
     bool selectAllOnRelease_ = false;
     bool windowActive_ = true;
+    boost::weak_ptr<Scroller> scroller_;
     DragHandler dragHandler_;
     boost::shared_ptr<Label> label_;
     // Change keys of their own: the caret's place in the scroller, and a new layout of the label.
@@ -143,6 +151,7 @@ class EditBox : public UIComponent {
     // the scroller as long as the attachment and the binding.
     boost::shared_ptr<const int> handlerToken_;
     boost::shared_ptr<const int> uiToken_;
+    boost::shared_ptr<const int> scrollerToken_;
 };
 
 }  // namespace qm

@@ -9,6 +9,7 @@
 #include "ui/core/key_codes.h"
 #include "ui/core/key_modifiers.h"
 #include "ui/gfx/recording_canvas.h"
+#include "ui/widgets/scroller.h"
 
 namespace qm {
 namespace {
@@ -607,6 +608,46 @@ TEST_F(EditBoxTest, AVerticalBoxDrawsAlongItsHeightFromTheBottom) {
     ui->dispatchMouseDown(0);
     ui->dispatchMouseUp(0);
     EXPECT_EQ(box->caret(), 2);
+}
+
+// --- In a scroller ---
+
+TEST_F(EditBoxTest, TheScrollerKeepsTheCaretInViewAfterLayout) {
+    auto scroller = boost::make_shared<Scroller>(Orientation::Horizontal);
+    scroller->animationTime = 0;
+    scroller->anchorTopLeft(0, 0);
+    scroller->setFixedSize(100, kLineHeight);
+    auto box = boost::make_shared<EditBox>();
+    box->setFixedWidth(1000);
+    box->setMultiline(false);
+    scroller->content()->addChild(box);
+    box->setScroller(scroller);
+    ui->root()->addChild(scroller);
+    ui->setFocus(box);
+    settle();
+    const auto offset = [&] { return scroller->content()->margin().left; };
+    EXPECT_EQ(offset(), 0);
+
+    // The caret at 500 ends 10 past it at the viewport's right edge.
+    box->setText(std::wstring(100, L'x'));
+    settle();
+    EXPECT_EQ(offset(), -410);
+    key(keys::Home);
+    EXPECT_EQ(offset(), 0);
+    for (int i = 0; i < 30; ++i) {
+        key(keys::Right);
+    }
+    EXPECT_EQ(offset(), -60);  // caret at 150, its rect ending at 160
+
+    // After a resize the caret is brought into the narrower view.
+    scroller->setFixedSize(50, kLineHeight);
+    settle();
+    EXPECT_EQ(offset(), -110);
+
+    // Let go of the scroller: it no longer moves.
+    box->setScroller({});
+    key(keys::End);
+    EXPECT_EQ(offset(), -110);
 }
 
 }  // namespace
