@@ -18,8 +18,11 @@ class XTestInput {
     XTestInput& operator=(XTestInput const&) = delete;
 
     void moveTo(int x, int y);
-    // Button 1 left, 3 right.
+    // Button 1 left, 3 right; 4 and 5 are the wheel's notches up and down.
     void click(int button = 1);
+    // One half of a click, for drags.
+    void press(int button = 1);
+    void release(int button = 1);
     // Key symbol names as X spells them ("q", "Return", "Control_L"); the modifiers go down first
     // and come up last.
     void pressKey(std::string const& keySymbol, std::vector<std::string> const& modifiers = {});

@@ -108,6 +108,8 @@ boost::shared_ptr<EditBox> editBox(const std::wstring& text, float width, float 
     box->backgroundColor = kWell;
     box->setPadding(3, 4, 3, 4);
     box->setFixedSize(width, height);
+    // Tab moves on to the next widget, as in a form.
+    box->setDisabledKeys(EditBox::kTabKey);
     box->setText(text);
     return box;
 }
