@@ -15,17 +15,6 @@ namespace {
 
 constexpr int kMaxPasses = 8;
 
-// What an update pass's last step moves (a scroller's content) is laid out in a further pass.
-void settle(UI& ui) {
-    bool pending = true;
-    const auto token = boost::make_shared<const int>(0);
-    ui.updateRequested.connect(token, [&pending] { pending = true; });
-    for (int pass = 0; pass < kMaxPasses && pending; ++pass) {
-        pending = false;
-        ui.processPendingUpdates();
-    }
-}
-
 }  // namespace
 
 std::shared_ptr<const gfx::Image> renderPage(const UIComponent::Ptr& page, float scale,
@@ -36,10 +25,21 @@ std::shared_ptr<const gfx::Image> renderPage(const UIComponent::Ptr& page, float
     ui->processPendingUpdates();
     // The root follows the page's size; a second pass lays the page out in it.
     ui->root()->setFixedSize(page->size());
-    settle(*ui);
+    // What an update pass's last step moves (a scroller's content) is laid out in a further pass.
+    bool pending = true;
+    const auto token = boost::make_shared<const int>(0);
+    ui->updateRequested.connect(token, [&pending] { pending = true; });
+    const auto settle = [&] {
+        pending = true;
+        for (int pass = 0; pass < kMaxPasses && pending; ++pass) {
+            pending = false;
+            ui->processPendingUpdates();
+        }
+    };
+    settle();
     if (beforeDraw) {
         beforeDraw(*ui);
-        settle(*ui);
+        settle();
     }
     const gfx::ISize pixels = ui->pixelSize();
     const auto surface = gfx::RasterSurface::make(pixels);
