@@ -1,6 +1,7 @@
 // The whole widget gallery in one window on a private X server, used as a person would through XTest:
 // typing into an edit box, selecting, Ctrl+C and Ctrl+V through the desktop clipboard, wheel and
 // thumb scrolling, and Tab through every focusable widget. The screen is saved as gallery-e2e.png.
+#include <algorithm>
 #include <cstdlib>
 #include <set>
 #include <string>
@@ -56,9 +57,6 @@ gfx::Point centre(const gfx::Rect& r) {
 }
 
 TEST(GalleryXvfb, TypingSelectingTheClipboardScrollingAndTabThroughEveryWidget) {
-    test::XvfbDisplay xvfb(1920, 1200);
-    setenv("DISPLAY", xvfb.name().c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "x11", 1);
     test::useTestFontSet();
     Fonts::freeAll();
     initResourceFolder(gallery::defaultResourceFolder());
@@ -86,6 +84,12 @@ TEST(GalleryXvfb, TypingSelectingTheClipboardScrollingAndTabThroughEveryWidget) 
     ui->processPendingUpdates();
     ui->root()->setFixedSize(gallery->size());
     ui->processPendingUpdates();
+
+    // A screen with room for the whole gallery.
+    test::XvfbDisplay xvfb(std::max(1280, int(gallery->size().width) + 64),
+                           std::max(800, int(gallery->size().height) + 64));
+    setenv("DISPLAY", xvfb.name().c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
 
     // The widgets the run uses.
     std::vector<UIComponent::Ptr> all;
