@@ -25,11 +25,8 @@
 namespace qm::testing {
 
 class EditBoxTest : public ::testing::Test {
-  public:
-    static constexpr float kAdvanceForTests = 5;
-
   protected:
-    static constexpr float kAdvance = kAdvanceForTests;
+    static constexpr float kAdvance = 5;
     static constexpr float kLineHeight = 15;
 
     static std::int64_t& now() {
@@ -101,6 +98,10 @@ class EditBoxTest : public ::testing::Test {
         }
         settle();
     }
+
+    // A window x that the label maps to the caret before character i of a box at x 10 (its
+    // character lookup leans towards the earlier character).
+    static float atCharacter(int i) { return 10 + float(i) * kAdvance + 2; }
 
     static void select(EditBox& box, std::int32_t anchor, std::int32_t caret) {
         box.moveCaret(anchor, false);

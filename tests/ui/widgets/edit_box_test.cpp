@@ -406,11 +406,6 @@ TEST_F(EditBoxTest, SelectOnFocusStopsBeforeTheLastStopCharacter) {
     }
 }
 
-// A window x nearest to the caret position before character i of a box at x 10.
-float atCharacter(int i) {
-    return 10 + float(i) * EditBoxTest::kAdvanceForTests + 2;
-}
-
 TEST_F(EditBoxTest, AClickIntoAnUnfocusedBoxSelectsEverythingUnlessItDragged) {
     auto box = addBox(L"0123456789");
     box->setSelectOnFocus(true);
