@@ -19,9 +19,9 @@ class XTestInput {
     XTestInput& operator=(XTestInput const&) = delete;
 
     void moveTo(int x, int y);
-    // Button 1 left, 3 right.
+    // Button 1 left, 3 right; 4 and 5 are the wheel's notches up and down.
     void click(int button = 1);
-    // The two halves of a click, for a look at the pressed state in between.
+    // The two halves of a click, for drags and for a look at the pressed state in between.
     void press(int button = 1);
     void release(int button = 1);
     // Key symbol names as X spells them ("q", "Return", "Control_L"); the modifiers go down first

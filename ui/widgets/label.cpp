@@ -94,11 +94,17 @@ void Label::update(const ChangeSet& changes) {
         return;  // a re-parse lays out again
     }
     if (changes.contains(&textAlignment_) || changes.contains(&wrapMode_) || changes.contains(&vertical_) ||
-        textStylesChangedIn(changes) || changes.contains(changeKeys::size) ||
+        textStylesChangedIn(changes) || (changes.contains(changeKeys::size) && layoutFollowsSize()) ||
         changes.contains(&horizontalAlignment()) || changes.contains(&maxSize())) {
         layoutText();
         repaint();
     }
+}
+
+bool Label::layoutFollowsSize() const {
+    // Unwrapped text placed at the start is laid out the same in any box: an edit box whose label
+    // grows with a long text then lays it out once.
+    return wrapMode_ != kWrapNone || textAlignment_ == kAlignTextCenter || textAlignment_ == kAlignTextEnd;
 }
 
 // --- Mark-up ---

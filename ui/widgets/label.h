@@ -93,6 +93,7 @@ class Label : public UIComponent {
     void appendSpan(LabelSpan span, std::wstring_view characters, LabelLine& paragraph);
     void alignLine(LabelLine& line, float penX);
     float pitch() const;
+    bool layoutFollowsSize() const;
 
     void onMouseMove(MouseEvent& event);
     void onMouseLeave(MouseEvent& event);
