@@ -1,4 +1,4 @@
-#include "app/run_installer.h"
+#include "frontend/run_installer.h"
 
 #include "sdk/src/common/util/context_scope.h"
 #include "sdk/src/common/util/logging.h"
