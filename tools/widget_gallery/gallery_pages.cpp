@@ -1,12 +1,13 @@
 #include "tools/widget_gallery/gallery_page.h"
 
+#include "tools/widget_gallery/buttons_page.h"
 #include "tools/widget_gallery/labels_page.h"
 #include "tools/widget_gallery/pictures_page.h"
 
 namespace qm::gallery {
 
 std::vector<GalleryPage> galleryPages() {
-    return {{"pictures", makePicturesPage}, {"labels", makeLabelsPage}};
+    return {{"pictures", makePicturesPage}, {"labels", makeLabelsPage}, {"buttons", makeButtonsPage}};
 }
 
 const char* defaultResourceFolder() {

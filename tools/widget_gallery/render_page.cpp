@@ -9,7 +9,8 @@
 
 namespace qm::gallery {
 
-std::shared_ptr<const gfx::Image> renderPage(const UIComponent::Ptr& page, float scale) {
+std::shared_ptr<const gfx::Image> renderPage(const UIComponent::Ptr& page, float scale,
+                                             const std::function<void(UI&)>& beforeDraw) {
     const auto ui = boost::make_shared<UI>();
     ui->setScale(scale);
     ui->root()->addChild(page);
@@ -17,6 +18,10 @@ std::shared_ptr<const gfx::Image> renderPage(const UIComponent::Ptr& page, float
     // The root follows the page's size; a second pass lays the page out in it.
     ui->root()->setFixedSize(page->size());
     ui->processPendingUpdates();
+    if (beforeDraw) {
+        beforeDraw(*ui);
+        ui->processPendingUpdates();
+    }
     const gfx::ISize pixels = ui->pixelSize();
     const auto surface = gfx::RasterSurface::make(pixels);
     if (!surface) {
