@@ -1,13 +1,17 @@
 #include "tools/widget_gallery/gallery_page.h"
 
 #include "tools/widget_gallery/buttons_page.h"
+#include "tools/widget_gallery/containers_page.h"
 #include "tools/widget_gallery/labels_page.h"
 #include "tools/widget_gallery/pictures_page.h"
 
 namespace qm::gallery {
 
 std::vector<GalleryPage> galleryPages() {
-    return {{"pictures", makePicturesPage}, {"labels", makeLabelsPage}, {"buttons", makeButtonsPage}};
+    return {{"pictures", makePicturesPage},
+            {"labels", makeLabelsPage},
+            {"buttons", makeButtonsPage},
+            {"containers", makeContainersPage}};
 }
 
 const char* defaultResourceFolder() {
