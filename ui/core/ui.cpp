@@ -155,12 +155,16 @@ void UI::invalidateRect(const gfx::Rect& rect) {
 
 void UI::invalidateRegion(const gfx::IRect& rect) {
     if (!rect.isEmpty()) {
-        dirtyRegion_.op(rect, gfx::Region::Op::Union);
+        invalidateRegion(gfx::Region(rect));
     }
 }
 
 void UI::invalidateRegion(const gfx::Region& region) {
+    const bool wasClean = dirtyRegion_.isEmpty();
     dirtyRegion_.op(region, gfx::Region::Op::Union);
+    if (wasClean && !dirtyRegion_.isEmpty()) {
+        redrawRequested.emit();
+    }
 }
 
 void UI::frame(float dt) {

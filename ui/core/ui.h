@@ -74,6 +74,8 @@ class UI : public boost::enable_shared_from_raw {
     EventSlot<> updateRequested;
     // The first component asked for a tick: the window arms its frame timer.
     EventSlot<> tickRequested;
+    // The dirty region stopped being empty: the window arranges a pass that hands it over.
+    EventSlot<> redrawRequested;
 
     // Events that no component handled, by mouse kind and by key type.
     std::array<EventSlot<MouseEvent&>, 8> unhandledMouse;

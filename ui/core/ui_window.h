@@ -9,6 +9,7 @@
 #include <boost/smart_ptr/enable_shared_from_raw.hpp>
 
 #include "sdk/src/common/util/event_slot.h"
+#include "sdk/src/common/util/watched_event_slot.h"
 #include "ui/gfx/point.h"
 #include "ui/gfx/size.h"
 
@@ -39,8 +40,8 @@ class UIWindow : public boost::enable_shared_from_raw {
     // The user asked the platform window to close.
     EventSlot<UIWindow&> closeRequested;
     EventSlot<UIWindow&> closed;
-    // Every millisecond while the window is open.
-    EventSlot<UIWindow&> tick;
+    // Every millisecond while the window is open; a host may feed it only while it has handlers.
+    WatchedEventSlot<UIWindow&> tick;
 
     // Closes the window on closeRequested while closeOnRequest is set.
     UIWindow();

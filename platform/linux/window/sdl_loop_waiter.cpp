@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "platform/linux/main_loop.h"
 #include "sdk/src/common/util/callback_guard.h"
@@ -36,6 +37,17 @@ std::optional<std::uint32_t> sdlEventWindowId(SDL_Event const& event) {
     }
 }
 
+namespace {
+SdlIdleSleep& idleSleep() {
+    static SdlIdleSleep sleep;
+    return sleep;
+}
+}  // namespace
+
+SdlIdleSleep setSdlIdleSleep(SdlIdleSleep sleep) {
+    return std::exchange(idleSleep(), std::move(sleep));
+}
+
 SdlLoopWaiter::SdlLoopWaiter() : wakeType_(SDL_RegisterEvents(1)) {
     if (wakeType_ == static_cast<std::uint32_t>(-1)) {
         throw std::runtime_error("Cannot register the SDL wake-up event");
@@ -45,7 +57,13 @@ SdlLoopWaiter::SdlLoopWaiter() : wakeType_(SDL_RegisterEvents(1)) {
 void SdlLoopWaiter::wait(std::optional<std::chrono::nanoseconds> timeout) {
     SDL_Event event;
     int got = 0;
-    if (!timeout) {
+    if (idleSleep()) {
+        got = SDL_PollEvent(&event);
+        if (got == 0 && timeout) {
+            auto const sleep = idleSleep();
+            sleep(*timeout);
+        }
+    } else if (!timeout) {
         got = SDL_WaitEvent(&event);
     } else {
         // Rounded up: waking a little late is harmless, waking early spins until the timer is due.
@@ -84,6 +102,14 @@ void SdlLoopWaiter::removeTarget(std::uint32_t windowId) {
 }
 
 void SdlLoopWaiter::dispatch(SDL_Event const& event) {
+    struct DropNameRelease {
+        SDL_Event const& event;
+        ~DropNameRelease() {
+            if (event.type == SDL_DROPFILE || event.type == SDL_DROPTEXT) {
+                SDL_free(event.drop.file);
+            }
+        }
+    } release{event};
     auto const id = sdlEventWindowId(event);
     if (!id) {
         return;

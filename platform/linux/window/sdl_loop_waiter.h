@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -16,6 +17,11 @@
 namespace qm {
 
 class MainLoop;
+
+// Where a wait with nothing queued sleeps; empty: in SDL's timed wait. Tests that run the loop on a
+// virtual clock move that clock on by the wait instead. Main thread only; returns the previous one.
+using SdlIdleSleep = std::function<void(std::chrono::nanoseconds)>;
+SdlIdleSleep setSdlIdleSleep(SdlIdleSleep sleep);
 
 // What receives the SDL events of one window.
 class SdlEventTarget {
@@ -35,7 +41,8 @@ class SdlLoopWaiter final : public LoopWaiter {
     void wait(std::optional<std::chrono::nanoseconds> timeout) override;
     void wake() noexcept override;
 
-    // Events of the window go to the target while it lives; a second registration replaces the first.
+    // Events of the window go to the target while it lives (a dropped file's name is freed after
+    // the target has seen it); a second registration replaces the first.
     void addTarget(std::uint32_t windowId, std::weak_ptr<SdlEventTarget> target);
     void removeTarget(std::uint32_t windowId);
     bool hasTargets() const { return !targets_.empty(); }

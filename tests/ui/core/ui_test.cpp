@@ -138,6 +138,23 @@ TEST(UIUpdatePass, DirtyRegionIsHandedOverOnceAndEmptied) {
     EXPECT_TRUE(ui->dirtyRegion().isEmpty());
 }
 
+TEST(UIDirtyRegion, FirstDamageAfterAHandOverAsksForARedrawOnce) {
+    const auto ui = makeUI();
+    ui->processPendingUpdates();
+    int requests = 0;
+    const auto token = boost::make_shared<const int>(0);
+    ui->redrawRequested.connect(token, [&] { ++requests; });
+    ui->invalidateRect(gfx::Rect::makeXYWH(1, 1, 2, 2));
+    ui->invalidateRegion(gfx::IRect::makeXYWH(10, 10, 2, 2));
+    ui->invalidateRect(gfx::Rect::makeXYWH(5, 5, 0, 0));
+    EXPECT_EQ(requests, 1);
+    ui->processPendingUpdates();
+    ui->invalidateRegion(gfx::IRect());
+    EXPECT_EQ(requests, 1);
+    ui->invalidateRegion(gfx::Region(gfx::IRect::makeWH(4, 4)));
+    EXPECT_EQ(requests, 2);
+}
+
 TEST(UIDirtyRegion, RectanglesAreTruncatedAndRoundedUpInDevicePixels) {
     struct Case {
         gfx::Rect rect;

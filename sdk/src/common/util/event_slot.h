@@ -3,6 +3,7 @@
 // handler are allowed. A slot has no lock and is used on one thread.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -149,6 +150,12 @@ class EventSlot {
     }
 
     std::size_t handlerCount() const noexcept { return handlers_.size(); }
+    // Whether a handler whose owner still lives is connected (or waits to be).
+    bool hasHandlers() const noexcept {
+        auto const live = [](Handler const& handler) { return !handler.owner.expired(); };
+        return std::any_of(handlers_.begin(), handlers_.end(), live) ||
+               std::any_of(pending_.begin(), pending_.end(), live);
+    }
     std::size_t pendingCount() const noexcept { return pending_.size(); }
     std::int32_t depth() const noexcept { return depth_; }
 

@@ -1,0 +1,142 @@
+// The whole window host on a private X server: a window with coloured panels, a clickable component
+// and a focusable text field, driven by XTest as a person would; the screen shows the back buffer
+// (saved as window-e2e.png), and Ctrl+Q ends the loop through the application menu.
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include "platform/linux/event_loop.h"
+#include "platform/linux/window/ui_window_sdl.h"
+#include "tests/support/xtest_input.h"
+#include "tests/support/xvfb_display.h"
+#include "tests/ui/core/component_fixture.h"
+#include "ui/core/application_menu.h"
+#include "ui/core/click_handler.h"
+#include "ui/core/key_event.h"
+#include "ui/core/ui.h"
+#include "ui/core/ui_root.h"
+#include "ui/gfx/image.h"
+
+namespace qm {
+namespace {
+
+using namespace std::chrono_literals;
+using qm::testing::make;
+
+// A focusable field that keeps what is typed into it.
+class Field : public UIComponent {
+  public:
+    std::string text;
+    explicit Field(const boost::shared_ptr<const void>& token) {
+        setFocusable(true);
+        keyEvents(KeyEvent::kCharacter, kBubblePhase).connect(token, [this](KeyEvent& e) {
+            text += char(e.character());
+            e.handled = true;
+        });
+    }
+};
+
+boost::shared_ptr<UIComponent> panel(gfx::Color color, float x, float y, float w, float h) {
+    auto component = make();
+    component->backgroundColor = color;
+    component->anchorTopLeft(x, y);
+    component->setFixedSize(w, h);
+    return component;
+}
+
+TEST(UIWindowSdlXvfb, ClicksTypingAndTheScreenFollowTheWindowAndCtrlQEndsTheLoop) {
+    test::XvfbDisplay xvfb;
+    setenv("DISPLAY", xvfb.name().c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    auto const token = boost::make_shared<const int>(0);
+
+    auto ui = boost::make_shared<UI>();
+    auto root = ui->root();
+    root->setFixedSize(320, 200);
+    root->addChild(panel(0xFF2B4C7E, 0, 0, 320, 40));
+    root->addChild(panel(0xFFE8A33D, 0, 160, 160, 40));
+    root->addChild(panel(0xFF3FA34D, 160, 160, 160, 40));
+    auto button = panel(0xFFC0392B, 20, 60, 120, 60);
+    button->setCornerRadius(10);
+    root->addChild(button);
+    auto field = boost::make_shared<Field>(token);
+    field->backgroundColor = 0xFFF4F4F4;
+    field->borderColor = 0xFF202020;
+    field->anchorTopLeft(170, 75);
+    field->setFixedSize(130, 30);
+    root->addChild(field);
+    int clicks = 0;
+    ClickHandler click;
+    click.attach(button);
+    click.clicked.connect(token, [&](UIComponent& c, MouseEvent&) {
+        ++clicks;
+        c.backgroundColor = 0xFF8E44AD;
+        c.repaint();
+    });
+    auto menu = makeApplicationMenu(L"window test");
+    bool quit = false;
+    menu->items.at(0)->items.at(0)->activated.connect(token, [&] { quit = true; });
+    setApplicationMenu(menu);
+
+    auto window = makeUIWindow();
+    window->create(UIWindow::Normal, UIWindow::NoFlags, nullptr, ui);
+    ASSERT_TRUE(window->setTitle(L"window e2e"));
+    window->setOrigin({100, 80});
+    ASSERT_TRUE(window->bringToFront());
+    ASSERT_TRUE(runEventLoopUntil([&] { return ui->hasKeyFocus(); }, 30s));
+
+    window->setCursor(MouseCursor::getSystemCursor(SystemMouseCursor::IBeam));
+    EXPECT_NE(SDL_GetCursor(), SDL_GetDefaultCursor());
+
+    test::XTestInput input(xvfb.name());
+    auto at = [&](float x, float y) {
+        gfx::Point const p = window->toScreen({x, y});
+        input.moveTo(int(p.x), int(p.y));
+    };
+    at(80, 90);
+    input.click(1);
+    ASSERT_TRUE(runEventLoopUntil([&] { return clicks == 1; }, 30s));
+
+    at(235, 90);
+    input.click(1);
+    ASSERT_TRUE(runEventLoopUntil([&] { return ui->focused() == field; }, 30s));
+    input.typeText("hi there");
+    ASSERT_TRUE(runEventLoopUntil([&] { return field->text == "hi there"; }, 30s));
+
+    // The screen catches up with the back buffer once the last frame has been copied.
+    gfx::Point const origin = window->toScreen({0, 0});
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> expected;
+    std::vector<std::uint32_t> shown;
+    auto const matches = [&] {
+        expected = window->backBufferPixels(&width, &height);
+        for (std::uint32_t& pixel : expected) {
+            // Alpha is dropped on the way to the screen: transparent shows black.
+            pixel = 0xFF000000u | (pixel & 0x00FFFFFFu);
+        }
+        if (width != 320 || height != 200) {
+            return false;
+        }
+        shown = input.capture(int(origin.x), int(origin.y), width, height);
+        return shown == expected;
+    };
+    ASSERT_TRUE(runEventLoopUntil(matches, 30s));
+    EXPECT_EQ(expected[90 * 320 + 80], 0xFF8E44ADu);
+    EXPECT_EQ(expected[180 * 320 + 10], 0xFFE8A33Du);
+    EXPECT_EQ(expected[50 * 320 + 5], 0xFF000000u);
+    auto const picture = gfx::Image::makeFromPixels(width, height, shown.data(), std::size_t(width) * 4);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_TRUE(picture->writePng("window-e2e.png"));
+
+    input.pressKey("q", {"Control_L"});
+    EXPECT_TRUE(runEventLoopUntil([&] { return quit; }, 30s));
+    EXPECT_TRUE(field->text == "hi there");
+    window->close();
+    setApplicationMenu(nullptr);
+}
+
+}  // namespace
+}  // namespace qm
