@@ -53,6 +53,16 @@ void XTestInput::click(int button) {
     XSync(connection_->display, False);
 }
 
+void XTestInput::press(int button) {
+    XTestFakeButtonEvent(connection_->display, static_cast<unsigned>(button), True, CurrentTime);
+    XSync(connection_->display, False);
+}
+
+void XTestInput::release(int button) {
+    XTestFakeButtonEvent(connection_->display, static_cast<unsigned>(button), False, CurrentTime);
+    XSync(connection_->display, False);
+}
+
 void XTestInput::pressKey(std::string const& keySymbol, std::vector<std::string> const& modifiers) {
     Display* display = connection_->display;
     for (auto const& modifier : modifiers)

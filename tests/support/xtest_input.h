@@ -20,6 +20,9 @@ class XTestInput {
     void moveTo(int x, int y);
     // Button 1 left, 3 right.
     void click(int button = 1);
+    // The two halves of a click, for a look at the pressed state in between.
+    void press(int button = 1);
+    void release(int button = 1);
     // Key symbol names as X spells them ("q", "Return", "Control_L"); the modifiers go down first
     // and come up last.
     void pressKey(std::string const& keySymbol, std::vector<std::string> const& modifiers = {});

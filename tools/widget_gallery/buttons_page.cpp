@@ -4,6 +4,7 @@
 
 #include <boost/make_shared.hpp>
 
+#include "tools/widget_gallery/popup_section.h"
 #include "tools/widget_gallery/render_page.h"
 #include "ui/core/mouse_event.h"
 #include "ui/core/style_tags.h"
@@ -185,6 +186,8 @@ UIComponent::Ptr makeButtonsPage() {
     page->addChild(indent(heading(L"Disabled, primary and loading")));
     page->addChild(indent(disabledRow()));
     page->addChild(busyBar());
+    page->addChild(indent(heading(L"Warning and error dialog")));
+    page->addChild(indent(makePopupSection()));
     return page;
 }
 

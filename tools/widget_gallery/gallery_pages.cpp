@@ -1,9 +1,9 @@
 #include "tools/widget_gallery/gallery_page.h"
 
 #include "tools/widget_gallery/buttons_page.h"
-#include "tools/widget_gallery/containers_page.h"
 #include "tools/widget_gallery/labels_page.h"
 #include "tools/widget_gallery/pictures_page.h"
+#include "tools/widget_gallery/scrolling_page.h"
 
 namespace qm::gallery {
 
@@ -11,7 +11,7 @@ std::vector<GalleryPage> galleryPages() {
     return {{"pictures", makePicturesPage},
             {"labels", makeLabelsPage},
             {"buttons", makeButtonsPage},
-            {"containers", makeContainersPage}};
+            {"scrolling", makeScrollingPage}};
 }
 
 const char* defaultResourceFolder() {

@@ -75,6 +75,16 @@ void Label::setUpsideDown(bool upsideDown) {
 
 void Label::update(const ChangeSet& changes) {
     UIComponent::update(changes);
+    // Colours and underlines only change the drawing; the cached layer must be painted again.
+    const ChangeKey drawnKeys[] = {styleKey<styles::TextColor>(), styleKey<styles::TextColorLink>(),
+                                   styleKey<styles::TextColorHover>(), styleKey<styles::TextUnderline>(),
+                                   styleKey<styles::TextLinkUnderline>()};
+    for (const ChangeKey key : drawnKeys) {
+        if (changes.contains(key)) {
+            repaint();
+            break;
+        }
+    }
     if (changes.contains(&text_) || changes.contains(&markupEnabled_) ||
         changes.contains(styleKey<styles::TextCase>())) {
         rebuildParagraphs();

@@ -8,7 +8,11 @@
 #include "ui/core/mouse_cursor.h"
 #include "ui/core/mouse_event.h"
 #include "ui/core/style_tags.h"
+#include "ui/core/ui.h"
+#include "ui/core/ui_root.h"
+#include "ui/gfx/raster_surface.h"
 #include "ui/gfx/recording_canvas.h"
+#include "ui/gfx/region.h"
 #include "ui/widgets/label.h"
 
 namespace qm {
@@ -244,6 +248,30 @@ TEST_F(LabelLinkTest, CursorIsAPointingHandOverLinksOnly) {
     send(*label, MouseEvent::kMove, {20, 5});
     send(*label, MouseEvent::kLeave, {-1, -1});
     EXPECT_EQ(label->styles().value<styles::MouseCursor>(), hand);
+}
+
+TEST_F(LabelDrawTest, ColourAndUnderlineChangesRepaintTheCachedLayer) {
+    const auto ui = boost::make_shared<UI>();
+    ui->root()->setFixedSize(220, 40);
+    auto label = makeColoured(L"a[c=go|link]b");
+    ui->root()->addChild(label);
+    ui->processPendingUpdates();
+    const auto surface = gfx::RasterSurface::make({220, 40});
+    const std::vector<std::function<void()>> changes = {
+        [&] { label->setStyle<styles::TextColor>(0xFFFF0000); },
+        [&] { label->setStyle<styles::TextColorLink>(0xFF00FFFF); },
+        [&] { label->setStyle<styles::TextColorHover>(0xFFFFFF00); },
+        [&] { label->setStyle<styles::TextUnderline>(true); },
+        [&] { label->setStyle<styles::TextLinkUnderline>(2); },
+    };
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        SCOPED_TRACE(i);
+        ui->render(surface->canvas(), gfx::Region(gfx::IRect::makeWH(220, 40)));
+        ASSERT_FALSE(label->layerDirty());
+        changes[i]();
+        ui->processPendingUpdates();
+        EXPECT_TRUE(label->layerDirty());
+    }
 }
 
 }  // namespace

@@ -88,6 +88,7 @@ TEST_F(TextButtonTest, AppearanceFollowsToggledActiveAndPressedStates) {
         bool toggledTextSet;
         std::optional<gfx::Color> caption;  // empty: inherits the button's text colour again
         gfx::Color background;
+        gfx::Color hoverText = kHoverText;
     };
     const Case cases[] = {
         {"plain at rest", false, true, State::Rest, true, std::nullopt, kRest},
@@ -104,13 +105,16 @@ TEST_F(TextButtonTest, AppearanceFollowsToggledActiveAndPressedStates) {
         {"unfilled toggled pressed", true, false, State::HoveredPressed, true, kHoverText, kClicked},
         {"unfilled toggled focused", true, false, State::Focused, true, kHoverText, kHovered},
         {"toggled without toggled colour", true, true, State::Rest, false, 0u, kText},
+        {"toggled without toggled colour, hovered", true, true, State::Hovered, false, kHoverText, kText},
+        {"plain, no hover colour, hovered", false, true, State::Hovered, true, kText, kHovered, 0},
+        {"toggled, no hover colour, hovered", true, true, State::Hovered, true, kToggledText, kText, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ui_->dispatchMouseMoveTo(390, 290);
         auto button = add(L"Go", L"icons/square.vec");
         button->setStyle<styles::TextColor>(kText);
-        button->setStyle<styles::TextColorHover>(kHoverText);
+        button->setStyle<styles::TextColorHover>(c.hoverText);
         if (c.toggledTextSet) {
             button->setStyle<TextButton::ToggledTextColor>(kToggledText);
         }

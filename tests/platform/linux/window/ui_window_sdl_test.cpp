@@ -15,6 +15,7 @@
 
 #include "platform/linux/event_loop.h"
 #include "platform/linux/main_loop.h"
+#include "platform/linux/timer.h"
 #include "platform/linux/window/sdl_loop_waiter.h"
 #include "tests/support/fake_program.h"
 #include "tests/support/log_capture.h"
@@ -207,6 +208,18 @@ TEST_F(UIWindowSdlTest, CloseRequestClosesOnlyWithCloseOnRequest) {
     push(*window, windowEvent(SDL_WINDOWEVENT_CLOSE));
     ASSERT_TRUE(runUntil([&] { return requests.count == 2; }));
     EXPECT_FALSE(window->isOpen());
+}
+
+TEST_F(UIWindowSdlTest, RunModalReturnsWhenTheWindowCloses) {
+    auto window = open(makeUI());
+    Timer closer;
+    auto token = boost::make_shared<int>(0);
+    closer.fired.connect(token, [&](Timer&) { window->close(); });
+    closer.start(250, false);
+    auto const before = time_.elapsed();
+    window->runModal();
+    EXPECT_FALSE(window->isOpen());
+    EXPECT_EQ(time_.elapsed() - before, 250ms);
 }
 
 TEST_F(UIWindowSdlTest, AClosedWindowAnswersTheBaseResults) {

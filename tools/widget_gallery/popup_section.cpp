@@ -1,4 +1,4 @@
-#include "tools/widget_gallery/containers_page.h"
+#include "tools/widget_gallery/popup_section.h"
 
 #include <string>
 
@@ -8,6 +8,8 @@
 #include "ui/widgets/expand_container.h"
 #include "ui/widgets/label.h"
 #include "ui/widgets/popup_host.h"
+#include "ui/widgets/primary_button_style.h"
+#include "ui/widgets/text_button.h"
 #include "ui/widgets/text_styles.h"
 #include "ui/widgets/v_list_container.h"
 #include "ui/widgets/warning_container.h"
@@ -24,13 +26,6 @@ boost::shared_ptr<Label> text(const std::wstring& words, const StyleCollection& 
     label->setWrapMode(Label::kWrapWord);
     label->setHorizontalAlignment(UIComponent::kAlignFill);
     return label;
-}
-
-UIComponent::Ptr box(float width, float height, gfx::Color color) {
-    auto block = boost::make_shared<UIComponent>();
-    block->setFixedSize(width, height);
-    block->backgroundColor = color;
-    return block;
 }
 
 // What the dialog covers: a warning above a list of rows and a details panel caught half-open.
@@ -70,7 +65,7 @@ UIComponent::Ptr makeScreen() {
 
 UIComponent::Ptr makeDialog() {
     auto dialog = boost::make_shared<VListContainer>();
-    dialog->setFixedWidth(260);
+    dialog->setFixedWidth(300);
     dialog->setSpacing(10);
     dialog->setPadding(16);
     dialog->setCornerRadius(6);
@@ -82,22 +77,21 @@ UIComponent::Ptr makeDialog() {
         text(L"The package of \"Reed Synth\" could not be downloaded. Check the connection "
              L"and try again.",
              bodyTextStyle, 0xFFD0D0D0));
-    auto button = box(80, 30, 0xFF3A7BD5);
-    button->setCornerRadius(4);
+    auto button = boost::make_shared<TextButton>();
+    button->applyStyles(primaryButtonStyle);
+    button->setPadding(0, 20, 0, 20);
+    button->setFixedHeight(36);
+    button->setText(L"OK");
     button->setHorizontalAlignment(UIComponent::kAlignEnd);
-    auto caption = text(L"OK", bodyTextStyle, 0xFFFFFFFF);
-    caption->setTextAlignment(Label::kAlignTextCenter);
-    caption->setVerticalAlignment(UIComponent::kAlignCenter);
-    button->addChild(caption);
     dialog->addChild(button);
     return dialog;
 }
 
 }  // namespace
 
-UIComponent::Ptr makeContainersPage() {
+UIComponent::Ptr makePopupSection() {
     auto page = boost::make_shared<UIComponent>();
-    page->setFixedSize(400, 320);
+    page->setFixedSize(kPopupSectionWidth, kPopupSectionHeight);
     page->backgroundColor = 0xFF202428;
     page->addChild(makeScreen());
     PopupHost::show(page, makeDialog(), PopupHost::ShowImmediately, 0x80000000);
