@@ -17,8 +17,9 @@ namespace qm::test {
 
 namespace fs = boost::filesystem;
 
-JourneyDriver::JourneyDriver(const std::string& display, fs::path folder, WindowRect windowRect)
-    : input_(display), folder_(std::move(folder)), windowRect_(std::move(windowRect)) {}
+JourneyDriver::JourneyDriver(const std::string& display, gfx::IRect screen, fs::path folder,
+                             WindowRect windowRect)
+    : input_(display), screen_(screen), folder_(std::move(folder)), windowRect_(std::move(windowRect)) {}
 
 bool JourneyDriver::waitFor(const std::function<bool()>& condition, std::chrono::milliseconds deadline) {
     const auto until = Clock::now() + deadline;
@@ -32,8 +33,8 @@ bool JourneyDriver::waitFor(const std::function<bool()>& condition, std::chrono:
 }
 
 fs::path JourneyDriver::screenshot(const std::string& step) {
-    const std::optional<gfx::IRect> rect = programEnded_ ? std::nullopt : onMainThread(windowRect_);
-    if (!rect || rect->isEmpty())
+    std::optional<gfx::IRect> rect = programEnded_ ? std::nullopt : onMainThread(windowRect_);
+    if (!rect || !rect->intersect(screen_))
         return {};
     const int width = int(rect->width());
     const int height = int(rect->height());
@@ -67,7 +68,8 @@ Journey::~Journey() = default;
 
 int Journey::run(const std::function<int()>& program, const std::function<void(JourneyDriver&)>& drive,
                  JourneyDriver::WindowRect windowRect) {
-    JourneyDriver driver(xvfb_.name(), folder_, std::move(windowRect));
+    JourneyDriver driver(xvfb_.name(), gfx::IRect::makeWH(kScreenWidth, kScreenHeight), folder_,
+                         std::move(windowRect));
     std::thread driverThread([&] {
         bool failed = false;
         try {
