@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <boost/filesystem/operations.hpp>
-#include <cstdio>
 #include <thread>
 
 #include "platform/linux/event_loop.h"
@@ -40,9 +39,9 @@ fs::path JourneyDriver::screenshot(const std::string& step) {
     const int height = int(rect->height());
     const std::vector<std::uint32_t> pixels = input_.capture(rect->left, rect->top, width, height);
     const auto image = gfx::Image::makeFromPixels(width, height, pixels.data(), std::size_t(width) * 4);
-    char number[8];
-    std::snprintf(number, sizeof number, "%02d-", ++shots_);
-    const fs::path file = folder_ / (number + step + ".png");
+    ++shots_;
+    const std::string number = (shots_ < 10 ? "0" : "") + std::to_string(shots_);
+    const fs::path file = folder_ / (number + "-" + step + ".png");
     if (!image || !image->writePng(file.c_str()))
         ADD_FAILURE() << "could not write " << file;
     return file;
