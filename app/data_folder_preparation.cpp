@@ -3,7 +3,7 @@
 #include <boost/filesystem/operations.hpp>
 #include <stdexcept>
 
-#include "app/old_data_folder.h"
+#include "sdk/src/common/util/old_data_folder.h"
 #include "engine/command_task.h"
 #include "sdk/src/common/util/logging.h"
 #include "sdk/src/common/util/paths.h"

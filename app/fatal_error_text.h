@@ -9,9 +9,6 @@ namespace qm {
 // The title of the box.
 inline constexpr std::wstring_view kFatalErrorTitle = L"Fatal error";
 
-// The address users are asked to write to; a setting of the build (QM_SUPPORT_EMAIL).
-std::wstring_view supportEmailAddress() noexcept;
-
 // "Quillmarsh Installer cannot continue, we are very sorry for the inconvenience.\nPlease contact " +
 // the support address + " with the following information:\n\n" + detail.
 std::wstring fatalErrorText(std::wstring_view detail);

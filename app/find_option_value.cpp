@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/startup_info.h"
+#include "sdk/src/common/util/startup_info.h"
 #include "sdk/src/common/util/context_scope.h"
 
 namespace qm {

@@ -14,7 +14,7 @@
 #include "app/installer_relaunch.h"
 #include "app/installer_swap.h"
 #include "app/payload_deploy_task.h"
-#include "app/startup_info.h"
+#include "sdk/src/common/util/startup_info.h"
 #include "app/update_archive.h"
 #include "app/update_decision.h"
 #include "app/updater_window_hooks.h"

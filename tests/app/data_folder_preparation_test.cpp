@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/old_data_folder.h"
+#include "sdk/src/common/util/old_data_folder.h"
 #include "engine/command_client.h"
 #include "sdk/src/common/util/paths.h"
 #include "sdk/src/common/util/utf.h"

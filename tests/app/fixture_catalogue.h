@@ -90,6 +90,14 @@ class FixtureCatalogue {
             .file(name + "/Contents/MacOS/" + name.substr(0, name.find('.')), "code of " + name, 0755);
     }
 
+    static void write(const boost::filesystem::path& folder) {
+        boost::filesystem::create_directories(folder);
+        std::ofstream(folder.string() + "/index.json", std::ios::binary) << kIndex;
+        writePackages(folder);
+    }
+
+  public:
+    // A package with the product's bundle in every plug-in format, at that version.
     static void pluginPackage(const boost::filesystem::path& file, const std::string& fileName,
                               const std::string& version) {
         ZipBuilder zip(file);
@@ -98,9 +106,9 @@ class FixtureCatalogue {
         zip.close();
     }
 
-    static void write(const boost::filesystem::path& folder) {
+    // Every package of the catalogue into folder, without the index.
+    static void writePackages(const boost::filesystem::path& folder) {
         boost::filesystem::create_directories(folder);
-        std::ofstream(folder.string() + "/index.json", std::ios::binary) << kIndex;
         pluginPackage(folder / "Alpha-1.0.0.zip", "Alpha", "1.0.0");
         pluginPackage(folder / "Alpha-2.0.0.zip", "Alpha", "2.0.0");
         pluginPackage(folder / "Beta-2.0.0.zip", "Beta", "2.0.0");

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/reporting_immediate_task_executor.h"
-#include "app/startup_info.h"
+#include "sdk/src/common/util/startup_info.h"
 #include "engine/command_client.h"
 #include "engine/configuration.h"
 #include "engine/dependency_paths.h"

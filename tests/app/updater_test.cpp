@@ -14,7 +14,7 @@
 
 #include "app/app_main.h"
 #include "app/installer_locations.h"
-#include "app/startup_info.h"
+#include "sdk/src/common/util/startup_info.h"
 #include "app/updater_window_hooks.h"
 #include "net/http_system.h"
 #include "platform/linux/bundle_info.h"

@@ -188,6 +188,11 @@ ScriptedAnswer& ScriptedAnswer::stallAfter(std::size_t bodyBytes) {
     return *this;
 }
 
+ScriptedAnswer& ScriptedAnswer::delay(std::chrono::milliseconds beforeHead) {
+    headDelay = beforeHead;
+    return *this;
+}
+
 ScriptedAnswer& ScriptedAnswer::drip(std::size_t pieceBytes, std::chrono::milliseconds delay) {
     dripBytes = pieceBytes;
     dripDelay = delay;
@@ -336,6 +341,9 @@ void ScriptedHttpServer::serve(Connection& connection) {
         const bool clientKeepsAlive = message.keep_alive();
 
         const ScriptedAnswer answer = takeAnswer(request);
+        if (answer.headDelay.count() > 0 && !connection.pause(answer.headDelay)) {
+            return;
+        }
         if (answer.closeBeforeHead) {
             return;
         }

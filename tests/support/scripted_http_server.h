@@ -43,9 +43,10 @@ struct ScriptedAnswer {
     bool chunked = false;  // send the body with chunked transfer coding (one chunk per piece)
 
     // Faults.
-    bool closeBeforeHead = false;          // read the request, then close without answering
-    bool stallBeforeHead = false;          // read the request, then never answer (until the client leaves)
-    std::optional<std::size_t> bodyLimit;  // send only this many body bytes, then `afterLimit`
+    std::chrono::milliseconds headDelay{0};  // read the request, then wait this long before answering
+    bool closeBeforeHead = false;            // read the request, then close without answering
+    bool stallBeforeHead = false;            // read the request, then never answer (until the client leaves)
+    std::optional<std::size_t> bodyLimit;    // send only this many body bytes, then `afterLimit`
     AfterLimit afterLimit = AfterLimit::Close;
     std::string extraBytes;     // sent right after the body, beyond what Content-Length announced
     std::size_t dripBytes = 0;  // when > 0, the body goes out in pieces of this size...
@@ -67,6 +68,7 @@ struct ScriptedAnswer {
     ScriptedAnswer& closeAfter(std::size_t bodyBytes);
     ScriptedAnswer& stallAfter(std::size_t bodyBytes);
     ScriptedAnswer& drip(std::size_t pieceBytes, std::chrono::milliseconds delay);
+    ScriptedAnswer& delay(std::chrono::milliseconds beforeHead);
 };
 
 // What the server received in one request.

@@ -1,4 +1,4 @@
-#include "app/old_data_folder.h"
+#include "sdk/src/common/util/old_data_folder.h"
 
 #include "sdk/src/common/util/paths.h"
 
