@@ -90,6 +90,7 @@ TEST_F(ConfigurationScreenTest, TheFirstRunGreetsWithTheFourFormatsAndAnEnabledD
     EXPECT_EQ(done->styles().value<TextButton::BackgroundColor>(), 0xff4cbf4au);
     EXPECT_NEAR(done->windowRect().bottom, kHeight - 10, 0.5) << "in the bar at the foot";
     render("configuration-first-run.png");
+    expectIdle();
 }
 
 TEST_F(ConfigurationScreenTest, TheSettingsOfferCancelBeforeApply) {
@@ -103,6 +104,27 @@ TEST_F(ConfigurationScreenTest, TheSettingsOfferCancelBeforeApply) {
     ASSERT_TRUE(bar);
     EXPECT_FLOAT_EQ(bar->size().width, kWidth);
     render("configuration-settings.png");
+}
+
+TEST_F(ConfigurationScreenTest, TheSmallestWindowScrollsTheRowsAndKeepsTheBarBelow) {
+    ui->root()->setFixedSize(1000, 400);
+    const auto screen = firstRun();
+    click(box(*screen, L"VST"));
+    Scroller* scroller = nullptr;
+    for (auto at = screen->rows().front()->parent(); at && !scroller; at = at->parent())
+        scroller = dynamic_cast<Scroller*>(at.get());
+    ASSERT_TRUE(scroller);
+    EXPECT_LT(scroller->minOffset(), 0) << "the page is longer than the view";
+    EXPECT_NEAR(screen->primaryButton()->windowRect().bottom, 400 - 10, 0.5);
+    EXPECT_NEAR(scroller->windowRect().bottom, 400 - 56, 0.5);
+    render("configuration-small.png");
+
+    scroller->setScrollOffset(false, -100000);
+    settle();
+    const gfx::Rect last = screen->rows().back()->windowRect();
+    EXPECT_GT(last.top, 0);
+    EXPECT_LE(last.bottom, scroller->windowRect().bottom) << "the last row scrolls into view";
+    render("configuration-small-scrolled.png");
 }
 
 TEST_F(ConfigurationScreenTest, ThePrimaryButtonFollowsTheTogglesInBothVariants) {

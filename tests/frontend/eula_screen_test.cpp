@@ -122,6 +122,7 @@ TEST_F(EulaScreenTest, ALongAgreementWrapsAndScrollsAboveTheBar) {
     EXPECT_NEAR(buttons->windowRect().bottom, kHeight, 0.5);
     EXPECT_EQ(bar->thumb()->visibility(), UIComponent::kVisible);
     render("eula-long.png");
+    expectIdle();
 
     scroller->setScrollOffset(false, -100000);
     settle();

@@ -68,6 +68,23 @@ class ScreenFixture : public ::testing::Test {
         }
     }
 
+    // A few frames after the last change: nothing asks for a tick or an update pass.
+    void expectIdle() {
+        clock.advance(17);
+        ui->frame(1.0f / 60);
+        settle();
+        const auto watch = boost::make_shared<const int>(0);
+        int requests = 0;
+        ui->tickRequested.connect(watch, [&requests] { ++requests; });
+        ui->updateRequested.connect(watch, [&requests] { ++requests; });
+        for (int i = 0; i < 3; ++i) {
+            clock.advance(17);
+            ui->frame(1.0f / 60);
+            ui->processPendingUpdates();
+        }
+        EXPECT_EQ(requests, 0) << "an open screen that nobody touches stays idle";
+    }
+
     void click(const UIComponent& component) {
         const gfx::Rect rect = component.windowRect();
         ui->dispatchMouseMoveTo((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
@@ -103,11 +120,12 @@ class ScreenFixture : public ::testing::Test {
 
     // The whole UI, rendered; written to name in the working folder (the build's tests folder).
     std::shared_ptr<const gfx::Image> render(const std::string& name) {
-        const auto surface = gfx::RasterSurface::make({int(kWidth), int(kHeight)});
+        const gfx::ISize size{int(ui->root()->size().width), int(ui->root()->size().height)};
+        const auto surface = gfx::RasterSurface::make(size);
         EXPECT_NE(surface, nullptr);
         if (!surface)
             return nullptr;
-        ui->render(surface->canvas(), gfx::Region(gfx::IRect::makeWH(int(kWidth), int(kHeight))));
+        ui->render(surface->canvas(), gfx::Region(gfx::IRect::makeWH(size.width, size.height)));
         auto picture = surface->makeImageSnapshot();
         EXPECT_TRUE(picture->writePng(name.c_str()));
         return picture;
