@@ -14,7 +14,6 @@
 #include <boost/make_shared.hpp>
 
 #include "app/app_main.h"
-#include "sdk/src/common/util/startup_info.h"
 #include "app/updater.h"
 #include "app/updater_progress.h"
 #include "app/updater_window_hooks.h"
@@ -23,6 +22,7 @@
 #include "platform/linux/process_mutex.h"
 #include "platform/linux/timer.h"
 #include "sdk/src/common/util/context_scope.h"
+#include "sdk/src/common/util/startup_info.h"
 #include "sdk/src/common/util/task_queue.h"
 #include "sdk/src/common/util/utf.h"
 #include "tests/support/log_capture.h"
