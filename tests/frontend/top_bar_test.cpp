@@ -25,8 +25,6 @@
 namespace qm {
 namespace {
 
-using test::kRelease1;
-
 // Buttons of TopBar::buttons, in order.
 enum Slot { kInstall, kUpdate, kUninstall, kWarning, kHelp, kCog };
 const char* const kSlotNames[] = {"Install", "Update", "Uninstall", "warning", "?", "cog"};
@@ -95,6 +93,9 @@ class TopBarTest : public test::ProductCatalogueFixture {
         settle();
     }
 
+    // Sets what is installed, then checks bar_ at the next mode change.
+    void expectDots(const DotCase& c);
+
     // The enabled state of every button as a string of 0 and 1 in slot order.
     static std::string enabledMask(const TopBar& bar) {
         std::string mask;
@@ -126,8 +127,6 @@ class TopBarTest : public test::ProductCatalogueFixture {
     bool hasIssues_ = true;
     std::shared_ptr<const gfx::Image> picture_;
     boost::shared_ptr<TopBar> bar_;
-
-    void expectDots(const DotCase& c);
 };
 
 TEST_F(TopBarTest, BuildsTheButtonsWithTheLookTheyInheritFromTheBar) {
