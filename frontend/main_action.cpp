@@ -1,6 +1,7 @@
 #include "frontend/main_action.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "engine/command_client.h"
 #include "engine/plugin.h"

@@ -1,5 +1,6 @@
 #include "frontend/top_bar.h"
 
+#include <cstdint>
 #include <stdexcept>
 #include <utility>
 
