@@ -10,6 +10,7 @@
 #include "ui/core/ui_root.h"
 #include "ui/gfx/raster_surface.h"
 #include "ui/gfx/region.h"
+#include "ui/widgets/v_list_container.h"
 
 namespace qm {
 namespace {

@@ -2,6 +2,7 @@
 
 #include <boost/make_shared.hpp>
 
+#include "frontend/follow_inherited_style.h"
 #include "frontend/preview_bug_report_url.h"
 #include "frontend/release_day_text.h"
 #include "frontend/style_presets.h"
@@ -138,19 +139,10 @@ void ReleaseInfoItem::addNoteLine(const std::wstring& line) {
     notesList_->addChild(bullet);
 }
 
-template <class Tag>
-void ReleaseInfoItem::followInherited() {
-    // A cleared value is copied from the parent only when the parent's own styles change next, so
-    // the parent's value is taken over now.
-    if (const Ptr up = parent())
-        setStyle<Tag>(up->styles().value<Tag>());
-    clearStyle<Tag>();
-}
-
 void ReleaseInfoItem::onSelectedChanged() {
     if (selected) {
-        followInherited<styles::AlertColor>();
-        followInherited<styles::TextColor>();
+        followInheritedStyle<styles::AlertColor>(*this);
+        followInheritedStyle<styles::TextColor>(*this);
         return;
     }
     const gfx::Color alert = styles().value<styles::AlertColor>();

@@ -45,8 +45,6 @@ class ReleaseInfoItem : public UIComponent {
     void build();
     void onReleaseChanged();
     void onSelectedChanged();
-    template <class Tag>
-    void followInherited();
     void onLinkClicked(Label& label, const std::wstring& name);
     void addNoteLine(const std::wstring& line);
 
