@@ -14,7 +14,7 @@
 #include <boost/make_shared.hpp>
 
 #include "app/app_main.h"
-#include "app/startup_info.h"
+#include "sdk/src/common/util/startup_info.h"
 #include "app/updater.h"
 #include "app/updater_progress.h"
 #include "app/updater_window_hooks.h"
