@@ -229,9 +229,9 @@ void MainScreen::cancel() {
 
 bool MainScreen::isInstallable(const Plugin& plugin) const {
     const Configuration& configuration = *ContextScope::get<Configuration>();
-    const bool hasLocation =
-        std::any_of(configuration.locations.begin(), configuration.locations.end(),
-                    [&plugin](const InstallLocation& row) { return row.enabled && plugin.hasFormat(row.id); });
+    const bool hasLocation = std::any_of(
+        configuration.locations.begin(), configuration.locations.end(),
+        [&plugin](const InstallLocation& row) { return row.enabled && plugin.hasFormat(row.id); });
     return hasLocation && plugin.canInstallWithInstalledCore();
 }
 
@@ -243,7 +243,8 @@ void MainScreen::refreshActionBar() {
         }
         const Plugin& plugin = *tile->plugin();
         const bool installed = plugin.isInstalled();
-        const TileLook look = lookIn(mode, installed, mode == InstallerMode::SelectInstall && isInstallable(plugin));
+        const TileLook look =
+            lookIn(mode, installed, mode == InstallerMode::SelectInstall && isInstallable(plugin));
         tile->setVisible(true);
         tile->setSelectable(look.selectable);
         tile->setSelectedColorLevel(look.selectedLevel);

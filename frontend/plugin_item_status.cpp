@@ -47,7 +47,7 @@ float PluginItem::colorLevel() const {
 
 void PluginItem::refreshStatus() {
     setStyle<styles::MouseCursor>(MouseCursor::getSystemCursor(selectable_ ? SystemMouseCursor::PointingHand
-                                                                            : SystemMouseCursor::Arrow));
+                                                                           : SystemMouseCursor::Arrow));
 
     const gfx::Color background = selectable_ && clickHandler_.isHovered() ? kHoverBackground : 0;
     setProperty(backgroundColor, background);

@@ -78,7 +78,6 @@ TEST_F(MainScreenTest, BuildsTheTreeWithItsCollapsedBarAndSuppressedBand) {
     EXPECT_EQ(screen->cancelButton()->visibility(), UIComponent::kCollapsed);
     EXPECT_EQ(screen->actionButton()->visibility(), UIComponent::kCollapsed);
     EXPECT_EQ(screen->buttonBar()->children().size(), 4u);  // spinner, text, Cancel, action
-
 }
 
 TEST_F(MainScreenTest, AnEmptyCatalogueCollapsesEveryGroup) {

@@ -32,7 +32,8 @@ class PlugContainerWrapperTest : public ::testing::Test {
     }
 
     boost::shared_ptr<UI> ui = boost::make_shared<UI>();
-    boost::shared_ptr<PlugContainerWrapper> group = boost::make_shared<PlugContainerWrapper>(L"Groundkit", 20);
+    boost::shared_ptr<PlugContainerWrapper> group =
+        boost::make_shared<PlugContainerWrapper>(L"Groundkit", 20);
 };
 
 TEST_F(PlugContainerWrapperTest, BuildsATitleAndAColumnByColumnGridAndStartsCollapsed) {
@@ -56,8 +57,8 @@ TEST_F(PlugContainerWrapperTest, ColumnsAreTheWholeTilesTheWidthHolds) {
         float gridWidth;
     };
     const std::vector<Case> cases = {
-        {650, 217, 2, 434}, {651, 217, 3, 651}, {100, 217, 1, 217}, {433, 217, 1, 217},
-        {350, 350, 1, 350}, {1000, 217, 4, 868},
+        {650, 217, 2, 434}, {651, 217, 3, 651}, {100, 217, 1, 217},
+        {433, 217, 1, 217}, {350, 350, 1, 350}, {1000, 217, 4, 868},
     };
     addTile();
     for (const Case& c : cases) {

@@ -78,8 +78,7 @@ TEST_F(PluginItemTest, FlagsBadgeAndTextsComeFromTheProduct) {
 TEST_F(PluginItemTest, AProductIdThatIsNoSinglePathComponentIsNeverLookedUp) {
     resources_.write("x_menu.png", "not read");
     Plugin stray(Plugin::Description{L"../x", L"Stray", L"Stray"});
-    const auto tile = boost::make_shared<PluginItem>(
-        boost::shared_ptr<Plugin>(&stray, [](Plugin*) {}));
+    const auto tile = boost::make_shared<PluginItem>(boost::shared_ptr<Plugin>(&stray, [](Plugin*) {}));
     EXPECT_FALSE(tile->isPremium());
 }
 

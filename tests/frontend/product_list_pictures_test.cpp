@@ -15,8 +15,8 @@
 #include "ui/core/style_tags.h"
 #include "ui/widgets/grid_container.h"
 #include "ui/widgets/label.h"
-#include "ui/widgets/warning_container.h"
 #include "ui/widgets/v_list_container.h"
+#include "ui/widgets/warning_container.h"
 
 namespace qm {
 namespace {
@@ -36,8 +36,11 @@ std::map<gfx::Color, int> colorCounts(const gfx::Image& image, gfx::IRect area) 
 TEST_F(ProductListPictures, TilesInEveryStateAndTheWarningBand) {
     // "old" is installed and does not fit engine 2.0.0; "synth" is free.
     setInstalled({{L"core", "2.0.0"}, {L"old", "1.0.0"}});
-    UsageTester tester([] { return std::vector<std::wstring>{L"Host", L"Host", L"<unknown>"}; }, 1ms,
-                       std::chrono::hours(1));
+    UsageTester tester(
+        [] {
+            return std::vector<std::wstring>{L"Host", L"Host", L"<unknown>"};
+        },
+        1ms, std::chrono::hours(1));
     ContextScope scope;
     scope.add(&tester);
     bool scanned = false;
@@ -66,10 +69,10 @@ TEST_F(ProductListPictures, TilesInEveryStateAndTheWarningBand) {
     };
     // Column by column: idle, install mode unselected / selected, uninstall mode.
     const State states[] = {
-        {L"synth", false, false, 1, 0},     {L"old", false, false, 1, 1},
-        {L"strings", true, false, 1, 0.35f}, {L"synth", true, true, 1, 0.35f},
-        {L"delay", true, true, 1, 0.35f},   {L"plug2", true, false, 1, 0.35f},
-        {L"old", true, true, 0.35f, 1},     {L"plug10", false, false, 0.35f, -0.35f},
+        {L"synth", false, false, 1, 0},          {L"old", false, false, 1, 1},
+        {L"strings", true, false, 1, 0.35f},     {L"synth", true, true, 1, 0.35f},
+        {L"delay", true, true, 1, 0.35f},        {L"plug2", true, false, 1, 0.35f},
+        {L"old", true, true, 0.35f, 1},          {L"plug10", false, false, 0.35f, -0.35f},
         {L"synth", false, false, 0.35f, -0.35f},
     };
     std::vector<boost::shared_ptr<PluginItem>> tiles;
