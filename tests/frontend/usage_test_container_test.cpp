@@ -56,10 +56,6 @@ class UsageTestContainerTest : public ::testing::Test {
     boost::shared_ptr<UI> ui = boost::make_shared<UI>();
 };
 
-TEST_F(UsageTestContainerTest, TheSentenceIsOneParagraphAndTheNamesTheNext) {
-    EXPECT_EQ(kLead.size(), 125u);
-}
-
 TEST_F(UsageTestContainerTest, NamesTheProgramsOfTheLastScanInOrderWithDuplicates) {
     startTester({L"Host", L"Editor", L"Host", L"<unknown>"});
     const auto band = place();
@@ -68,7 +64,10 @@ TEST_F(UsageTestContainerTest, NamesTheProgramsOfTheLastScanInOrderWithDuplicate
     EXPECT_EQ(band->warning()->horizontalAlignment(), UIComponent::kAlignFill);
     EXPECT_EQ(band->warning()->minSize().width, 123);
     EXPECT_TRUE(band->warning()->isExpanded());
+    // The sentence (125 characters with its line feed) is one paragraph, the names the next.
+    EXPECT_EQ(kLead.size(), 125u);
     EXPECT_EQ(text(*band), kLead + L"Host, Editor, Host, <unknown>");
+    EXPECT_EQ(band->warning()->label()->paragraphs().size(), 2u);
 
     // Every scan is taken, a changed list or not.
     tester_->changed.emit(Programs{L"Mixer"});
