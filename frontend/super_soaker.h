@@ -20,6 +20,7 @@ namespace qm {
 
 struct Configuration;
 class ErrorDialog;
+class FixScreen;
 class Plugin;
 class Task;
 class UI;
@@ -97,6 +98,8 @@ class SuperSoaker : public ErrorHandler, public boost::enable_shared_from_raw {
 
     // Leaves whatever screen is open for the product list.
     void showMain();
+    // The repair screen (Fix mode): Done returns to the product list, Repair reinstalls there.
+    boost::shared_ptr<FixScreen> showFixScreen();
     bool isStartupDone() const noexcept { return startupDone_; }
 
     // The window's close request.
