@@ -1,0 +1,160 @@
+// J10, the repair screen: a sandbox with an old product build, duplicates in two folders outside the
+// configured ones, Alpha Synth installed without its AU bundle and an old data folder. The repair
+// screen lists four sections; each fix is clicked as a person would and its section goes: the old
+// data folder moves to the trash, the old product's bundle is deleted, "Clean" removes the duplicates
+// of its own folder only, a folder path reaches the desktop's opener, and "Repair" reinstalls Alpha
+// Synth's AU bundle. Then the screen says "No issues found." and Done leaves it.
+#include <gtest/gtest.h>
+
+#include <boost/filesystem/operations.hpp>
+#include <fstream>
+#include <sstream>
+
+#include "frontend/fix_screen.h"
+#include "sdk/src/common/util/old_data_folder.h"
+#include "tests/engine/bundle_fixture.h"
+#include "tests/frontend/journeys/installer_journey.h"
+
+namespace qm {
+namespace {
+
+namespace fs = boost::filesystem;
+
+// Main thread: the repair screen while it is open.
+boost::shared_ptr<FixScreen> fixScreen() {
+    SuperSoaker* controller = test::runningController();
+    return controller ? boost::dynamic_pointer_cast<FixScreen>(controller->screen(InstallerMode::Fix))
+                      : nullptr;
+}
+
+bool fixScreenShows(const std::wstring& text) {
+    const auto screen = fixScreen();
+    return screen && test::findText(screen, text) != nullptr;
+}
+
+// Driver thread: clicks the fix button of the path row that shows the folder.
+void clickRowButton(test::JourneyDriver& driver, const std::wstring& folder) {
+    // Conditions run on the main thread.
+    std::optional<gfx::IRect> found;
+    driver.waitFor([&] {
+        const auto path = test::screenRectOfTextNow(folder);
+        const auto screen = fixScreen();
+        if (!path || !screen)
+            return false;
+        const auto label = test::findText(screen, folder);
+        const auto& cells = label->parent()->parent()->children();
+        for (std::size_t i = 1; i < cells.size(); ++i) {
+            if (cells[i] != label->parent())
+                continue;
+            // The button sits left of the path cell, on the same row.
+            const int dx = int(label->windowRect().left - cells[i - 1]->windowRect().center().x);
+            found = gfx::IRect::makeXYWH(path->left - dx, (path->top + path->bottom) / 2, 1, 1);
+        }
+        return found.has_value();
+    });
+    if (!found)
+        throw std::runtime_error("no row shows " + wideToUtf8(folder));
+    driver.input().moveTo(found->left, found->top);
+    driver.input().click(1);
+}
+
+void writeOldProduct(const fs::path& bundle) {
+    fs::create_directories(bundle / "Contents");
+    std::ofstream((bundle / "Contents/Info.plist").string()) << R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict><key>ProductId</key><string>qm.vorn</string>
+<key>CFBundleShortVersionString</key><string>2.0.12</string></dict></plist>
+)";
+}
+
+TEST(J10Repair, EachFixRemovesItsSection) {
+    test::Journey journey("j10-repair");
+    const fs::path root = journey.sandbox().root();
+    const fs::path plugIns = root / "Library/Audio/Plug-Ins";
+    const fs::path components = plugIns / "Components";
+    const fs::path vst3 = plugIns / "VST3/Quillmarsh";
+    std::ostringstream configuration;
+    configuration << R"({"component_enabled": "true", "component_path": ")" << components.string()
+                  << R"(", "vst3_enabled": "true", "vst3_path": ")" << vst3.string() << R"("})";
+    journey.sandbox().writeConfiguration(configuration.str());
+
+    writeOldProduct(vst3 / "qWm Vorn.vst3");
+    test::writeBundle(plugIns / "VST/Beta.vst", "2.0.0");
+    test::writeBundle(plugIns / "Beta.component", "2.0.0");
+    test::writeBundle(vst3 / "Alpha.vst3", "2.0.0");
+    test::writeBundle(journey.sandbox().dataFolder() / "Anvilbase.core", "2.0.0");
+    const fs::path oldData = journey.sandbox().home() / "Library/Application Support/quillMarsh";
+    fs::create_directories(oldData);
+    std::ofstream((oldData / "settings.txt").string()) << "old";
+
+    const int exitCode =
+        test::runInstallerJourney(journey, {"--skipUpdate"}, [&](test::JourneyDriver& driver) {
+            ASSERT_TRUE(driver.waitFor([] {
+                SuperSoaker* controller = test::runningController();
+                return controller && controller->isStartupDone() && controller->window()->isOpen();
+            }));
+            // What the start-up's scan does when it finds an old product.
+            driver.onMainThread([] { test::runningController()->showFixScreen(); });
+            ASSERT_TRUE(test::waitForText(driver, L"Potential issues found."));
+            ASSERT_TRUE(test::waitUntilDrawn(driver, L"Potential issues found."));
+            for (const wchar_t* button : {L"Delete", L"Uninstall old qWm Vorn files", L"Repair", L"Clean"})
+                EXPECT_TRUE(driver.onMainThread([&] { return fixScreenShows(button); }))
+                    << wideToUtf8(button);
+            driver.screenshot("four-sections");
+
+            // The folder path opens the file manager.
+            const std::wstring oldDataText = utf8ToWide(oldData.string() + "/");
+            test::clickText(driver, oldDataText);
+            ASSERT_TRUE(driver.waitFor([&] { return !journey.sandbox().xdgOpenCalls().empty(); }));
+            EXPECT_EQ(journey.sandbox().xdgOpenCalls().front(),
+                      std::vector<std::string>{oldData.string() + "/"});
+
+            test::clickText(driver, L"Delete");
+            ASSERT_TRUE(driver.waitFor([] { return !fixScreenShows(L"Delete"); }));
+            EXPECT_FALSE(fs::exists(oldData));
+            const fs::path trash = journey.sandbox().xdgDataHome() / "Trash";
+            EXPECT_TRUE(fs::exists(trash / "files/quillMarsh/settings.txt"));
+            std::ifstream info((trash / "info/quillMarsh.trashinfo").string());
+            const std::string infoText((std::istreambuf_iterator<char>(info)),
+                                       std::istreambuf_iterator<char>());
+            EXPECT_NE(infoText.find("Path="), std::string::npos) << infoText;
+            driver.screenshot("old-data-trashed");
+
+            test::clickText(driver, L"Uninstall old qWm Vorn files");
+            ASSERT_TRUE(driver.waitFor([] { return !fixScreenShows(L"Uninstall old qWm Vorn files"); }));
+            EXPECT_FALSE(fs::exists(vst3 / "qWm Vorn.vst3"));
+            driver.screenshot("old-product-removed");
+
+            clickRowButton(driver, utf8ToWide((plugIns / "VST").string()));
+            ASSERT_TRUE(driver.waitFor([&] { return !fs::exists(plugIns / "VST/Beta.vst"); }));
+            ASSERT_TRUE(
+                driver.waitFor([&] { return !fixScreenShows(utf8ToWide((plugIns / "VST").string())); }));
+            EXPECT_TRUE(fs::exists(plugIns / "Beta.component"));
+            EXPECT_TRUE(driver.onMainThread([&] { return fixScreenShows(utf8ToWide(plugIns.string())); }));
+            driver.screenshot("vst-cleaned");
+
+            clickRowButton(driver, utf8ToWide(plugIns.string()));
+            ASSERT_TRUE(driver.waitFor([] { return !fixScreenShows(L"Clean"); }));
+            EXPECT_FALSE(fs::exists(plugIns / "Beta.component"));
+            driver.screenshot("duplicates-cleaned");
+
+            test::clickText(driver, L"Repair");
+            ASSERT_TRUE(driver.waitFor([] { return !fixScreen(); }));
+            EXPECT_EQ(driver.onMainThread([] { return test::runningController()->mode(); }),
+                      InstallerMode::Working);
+            ASSERT_TRUE(driver.waitFor(
+                [&] { return fs::exists(components / "Alpha.component/Contents/Info.plist"); }));
+            driver.screenshot("repaired");
+
+            driver.onMainThread([] { test::runningController()->showFixScreen(); });
+            ASSERT_TRUE(test::waitForText(driver, L"No issues found."));
+            ASSERT_TRUE(test::waitUntilDrawn(driver, L"No issues found."));
+            driver.screenshot("no-issues");
+            test::clickText(driver, L"Done");
+            ASSERT_TRUE(driver.waitFor([] { return !fixScreen(); }));
+            test::requestClose(driver);
+        });
+    EXPECT_EQ(exitCode, 0);
+}
+
+}  // namespace
+}  // namespace qm
