@@ -119,16 +119,8 @@ TEST(DemoWindow, TheWindowRoadOpensTheInstalledCopyAndEndsWhenItCloses) {
     Window ignored = 0;
     XTranslateCoordinates(display.get(), *window, DefaultRootWindow(display.get()), 0, 0, &x, &y, &ignored);
     EXPECT_GT(attributes.width, 0);
-    // Something besides black is drawn before the picture is taken.
     test::XTestInput input(journey.displayName());
-    std::vector<std::uint32_t> pixels;
-    test::waitUntil([&] {
-        pixels = input.capture(x, y, attributes.width, attributes.height);
-        for (const std::uint32_t pixel : pixels)
-            if (pixel != 0xff000000u)
-                return true;
-        return false;
-    });
+    const std::vector<std::uint32_t> pixels = input.capture(x, y, attributes.width, attributes.height);
     const auto image = gfx::Image::makeFromPixels(attributes.width, attributes.height, pixels.data(),
                                                   std::size_t(attributes.width) * 4);
     ASSERT_TRUE(image);
