@@ -12,6 +12,7 @@
 #include "sdk/src/common/util/startup_info.h"
 #include "app/unattended_installer.h"
 #include "app/updater.h"
+#include "app/updater_window.h"
 #include "engine/command_client.h"
 #include "engine/offline_payload.h"
 #include "net/affiliate_manager.h"
@@ -83,6 +84,7 @@ int runApplication(const std::vector<std::wstring>& arguments) {
     const bool offline = isPayloadPresent() || hasArgument(arguments, L"--offlineMode");
 
     registerToolkitRuntimeHooks();
+    installUpdaterWindowHooks();
     const RuntimeGuard runtime;
     const ContextScope mutexScope(&mutex);
     NamedPipe pipe;

@@ -6,6 +6,7 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "app/app_main.h"
 #include "app/installed_copy_check.h"
@@ -26,6 +27,7 @@
 #include "platform/linux/event_loop.h"
 #include "platform/linux/process_mutex.h"
 #include "platform/linux/trusted_file.h"
+#include "sdk/src/common/util/clock.h"
 #include "sdk/src/common/util/context_scope.h"
 #include "sdk/src/common/util/logging.h"
 #include "sdk/src/common/util/task_queue.h"
@@ -87,7 +89,7 @@ bool runUpdater(bool quiet, const Paths& paths) {
 Updater::Updater(bool quiet) : Updater(quiet, Paths::get()) {}
 
 Updater::Updater(bool quiet, const Paths& paths)
-    : paths_(paths), quiet_(quiet), statusText_(L"Unpacking data...") {
+    : paths_(paths), quiet_(quiet), statusText_(L"Unpacking data..."), startTime_(currentTimeMillis()) {
     ContextScope constructing;
     constructing.add(static_cast<ErrorHandler*>(this));
     constructing.add(this);
@@ -110,7 +112,7 @@ Updater::Updater(bool quiet, const Paths& paths)
         payload->finished.then(token, this, &Updater::onCheckDone);
         queue->post(payload);
     } else {
-        payload->finished.then(token, [this] { statusText_ = L"Checking for updates..."; });
+        payload->finished.then(token, [this] { setStatusText(L"Checking for updates..."); });
         removeUntrustedUpdateFiles(locations);
         download_ =
             DownloadTask::create(ContextScope::get<HTTPSystem>(), archiveUrl(paths_), locations.update);
@@ -127,7 +129,18 @@ Updater::Updater(bool quiet, const Paths& paths)
     }
 }
 
-Updater::~Updater() = default;
+// The window never outlives the updater its handlers are bound to.
+Updater::~Updater() {
+    closeWindow();
+}
+
+void Updater::setStatusText(const std::wstring& text) {
+    if (text == statusText_) {
+        return;
+    }
+    statusText_ = text;
+    statusChanged.emit(statusText_);
+}
 
 void Updater::fatalError(const Error& error) {
     logWarning(error.describe());
@@ -147,13 +160,14 @@ void Updater::logVersion(std::wstring_view label, std::int32_t version) {
 
 void Updater::createWindow() {
     windowRequested_ = true;
+    windowOpen_ = true;
     if (const auto& open = updaterWindowHooks().open) {
         open(*this);
     }
 }
 
 void Updater::closeWindow() {
-    if (!windowRequested_) {
+    if (!std::exchange(windowOpen_, false)) {
         return;
     }
     if (const auto& close = updaterWindowHooks().close) {

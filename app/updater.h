@@ -11,6 +11,7 @@
 
 #include "platform/linux/timer.h"
 #include "sdk/src/common/util/error_handler.h"
+#include "sdk/src/common/util/event_slot.h"
 #include "sdk/src/common/util/paths.h"
 
 namespace qm {
@@ -33,6 +34,9 @@ class Updater : public ErrorHandler, public boost::enable_shared_from_raw {
     // that stalls must not hold the start for minutes, and a quiet run has no window to cancel it.
     static constexpr int kCheckDeadlineMs = 60000;
 
+    // The status line changed; carries the new statusText().
+    EventSlot<const std::wstring&> statusChanged;
+
     // Removes what an earlier update left behind, posts the payload task and, without a payload,
     // the download to the TaskQueue in force and starts its deadline timer, and (unless quiet)
     // starts the window timer. Needs the TaskQueue and, without a payload, the HTTPSystem in force.
@@ -54,7 +58,7 @@ class Updater : public ErrorHandler, public boost::enable_shared_from_raw {
     void onCheckDeadline();
     // The window timer's handler: asks the progress window hook for the window.
     void createWindow();
-    // Closes the progress window through its hook, if it was made.
+    // Closes the progress window through its hook, once, if it was asked for.
     void closeWindow();
 
     // The answer of runUpdater: false until the check decided that this process goes on.
@@ -66,6 +70,8 @@ class Updater : public ErrorHandler, public boost::enable_shared_from_raw {
     // The status line of the progress window: "Unpacking data..." until the payload task has ended,
     // then "Checking for updates..." while the download runs.
     const std::wstring& statusText() const noexcept { return statusText_; }
+    // When the updater was made (currentTimeMillis): the progress bar's sweep starts here.
+    std::int64_t startTime() const noexcept { return startTime_; }
     const Paths& paths() const noexcept { return paths_; }
 
     // The archive's address: the server base URL + "files/Quillmarsh%20Installer.zip".
@@ -77,6 +83,7 @@ class Updater : public ErrorHandler, public boost::enable_shared_from_raw {
     // Whether the bundle unpacked into the staging folder has the version the archive announced;
     // otherwise the archive counts as damaged and the staging folder is removed.
     static bool stagedVersionIs(const InstallerLocations& locations, std::int32_t version);
+    void setStatusText(const std::wstring& text);
     // Writes label + the version in decimal as an info line.
     static void logVersion(std::wstring_view label, std::int32_t version);
 
@@ -86,9 +93,12 @@ class Updater : public ErrorHandler, public boost::enable_shared_from_raw {
     bool continueRun_ = false;
     bool quiet_ = false;
     bool windowRequested_ = false;
+    // Between the window hook's open and close.
+    bool windowOpen_ = false;
     bool decided_ = false;
     bool checkTimedOut_ = false;
     std::wstring statusText_;
+    std::int64_t startTime_ = 0;
     Timer windowTimer_;
     Timer deadlineTimer_;
 };

@@ -1,20 +1,87 @@
 #include "frontend/run_installer.h"
 
+#include <boost/make_shared.hpp>
+#include <boost/shared_ptr.hpp>
+#include <memory>
+#include <stdexcept>
+
+#include "engine/configuration.h"
+#include "engine/plugin_repository.h"
+#include "engine/usage_tester.h"
+#include "frontend/super_soaker.h"
+#include "net/session.h"
+#include "platform/linux/event_loop.h"
+#include "platform/linux/window/sdl_video.h"
+#include "platform/linux/window/ui_window_sdl.h"
+#include "platform/linux/window/video_display.h"
 #include "sdk/src/common/util/context_scope.h"
 #include "sdk/src/common/util/logging.h"
+#include "sdk/src/common/util/startup_info.h"
 #include "sdk/src/common/util/task_executor.h"
+#include "sdk/src/common/util/utf.h"
 #include "sdk/src/common/util/warning_echo.h"
 
 namespace qm {
+namespace {
+
+void sayWindowCannotOpen(const std::wstring& reason) {
+    const WarningEcho echo;
+    logWarning(L"The installer window cannot open (" + reason + L"); use --quiet for an unattended run.");
+}
+
+// The window's video share, or nothing (said on standard error and in the log) without a display.
+std::shared_ptr<SdlVideo> windowVideo() {
+    if (!displayNamed()) {
+        sayWindowCannotOpen(L"no display");
+        return nullptr;
+    }
+    std::shared_ptr<SdlVideo> video;
+    try {
+        video = SdlVideo::acquire();
+    } catch (const std::runtime_error& e) {
+        sayWindowCannotOpen(utf8ToWide(e.what()));
+        return nullptr;
+    }
+    if (!videoHasDisplay()) {
+        sayWindowCannotOpen(L"no display");
+        return nullptr;
+    }
+    return video;
+}
+
+void runWindow() {
+    const std::shared_ptr<SdlVideo> video = windowVideo();
+    if (!video)
+        return;
+    const auto controller =
+        boost::make_shared<SuperSoaker>([] { return boost::shared_ptr<UIWindow>(makeUIWindow()); });
+    {
+        ContextScope running;
+        running.add<ErrorHandler>(controller.get());
+        running.add(controller.get());
+        runEventLoop();
+    }
+}
+
+}  // namespace
 
 void runInstaller() {
     {
-        // Nothing else would tell whoever started the program without "--quiet".
-        const WarningEcho echo;
-        logWarning(
-            L"The installer window is not available in this build; use --quiet for an unattended run.");
+        Configuration configuration;
+        Session session;
+        PluginRepository repository;
+        UsageTester usageTester;
+        // Declared after what it registers, so every registration is popped before its object goes.
+        ContextScope scope;
+        scope.add(&configuration);
+        scope.add(&session);
+        scope.add(&repository);
+        scope.add(&usageTester);
+        // A later instance hands its words to the first one; until then it leaves without a window.
+        if (ContextScope::get<StartupInfo>()->isFirstInstance)
+            runWindow();
+        ContextScope::get<TaskExecutor>()->stop();
     }
-    ContextScope::get<TaskExecutor>()->stop();
 }
 
 }  // namespace qm

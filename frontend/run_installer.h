@@ -1,11 +1,13 @@
-// runInstaller: the interactive installer's phase of the run sequence. Until the window's controller
-// is in place it only says so in the log and on standard error and stops the TaskExecutor in force, as
-// the run does when its phase ends.
+// runInstaller: the interactive installer's phase of the run sequence. It registers the catalogue,
+// configuration, session and usage services of the window run; the first instance then shows the
+// installer window and returns once it has closed.
 #pragma once
 
 namespace qm {
 
-// Main thread, with the run's services (a BackgroundTaskExecutor among them) in force.
+// Main thread, with the run's services (a BackgroundTaskExecutor among them) in force. Without a
+// display it says so in the log and on standard error instead of opening the window. The
+// TaskExecutor in force is stopped before it returns.
 void runInstaller();
 
 }  // namespace qm

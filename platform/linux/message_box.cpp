@@ -3,23 +3,14 @@
 #include <SDL.h>
 
 #include <cstdio>
-#include <cstdlib>
 
+#include "platform/linux/display_presence.h"
 #include "sdk/src/common/util/logging.h"
 #include "sdk/src/common/util/utf.h"
 #include "sdk/src/common/util/warning_echo.h"
 
 namespace qm {
 namespace {
-
-bool hasDisplay() {
-    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"}) {
-        const char* value = std::getenv(variable);
-        if (value != nullptr && *value != '\0')
-            return true;
-    }
-    return false;
-}
 
 bool showOnDisplay(const std::string& title, const std::string& text) {
     SDL_MessageBoxButtonData button{};

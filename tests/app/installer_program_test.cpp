@@ -301,9 +301,9 @@ TEST_F(InstallerProgramTest, WarningsWithoutAStandardErrorGoNowhereElse) {
 TEST_F(InstallerProgramTest, WithoutQuietAndWithoutAWindowTheProgramSaysSoOnStandardError) {
     const RunResult run = runProgram({"--skipUpdate"}, Stderr::Alone);
     EXPECT_TRUE(run.exitedWith(0)) << run.exitCode << "\n" << run.output;
-    EXPECT_EQ(run.output,
-              "Warning: The installer window is not available in this build; use --quiet for an unattended "
-              "run.\n");
+    EXPECT_EQ(run.output.rfind("Warning: The installer window cannot open (", 0), 0u) << run.output;
+    EXPECT_TRUE(run.output.ends_with("); use --quiet for an unattended run.\n")) << run.output;
+    EXPECT_EQ(occurrences(run.output, "\n"), 1) << run.output;
 }
 
 // A user who is not root needs the elevation command to create the data folder; without one the

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <boost/filesystem/operations.hpp>
+#include <boost/make_shared.hpp>
 #include <optional>
 #include <string>
 #include <thread>
@@ -19,6 +20,7 @@
 #include "platform/linux/bundle_info.h"
 #include "platform/linux/event_loop.h"
 #include "platform/linux/process_mutex.h"
+#include "sdk/src/common/util/clock.h"
 #include "sdk/src/common/util/context_scope.h"
 #include "sdk/src/common/util/task_queue.h"
 #include "sdk/src/common/util/utf.h"
@@ -400,12 +402,19 @@ TEST_F(UpdaterTest, StatusTextFollowsTheCheck) {
     const boost::shared_ptr<Updater> updater(new Updater(false, paths_));
     EXPECT_EQ(updater->statusText(), L"Unpacking data...");
     EXPECT_FALSE(updater->hasPayload());
+    std::vector<std::wstring> announced;
+    const auto token = boost::make_shared<const int>(0);
+    updater->statusChanged.connect(token, [&](const std::wstring& text) {
+        EXPECT_EQ(text, updater->statusText());
+        announced.push_back(text);
+    });
 
     queue.start();
     // The check has decided once it lets this process go on (the installed copy is this one).
     ASSERT_TRUE(runEventLoopUntil([&] { return updater->continueRun(); }, std::chrono::seconds(60)));
 
     EXPECT_EQ(updater->statusText(), L"Checking for updates...");
+    EXPECT_EQ(announced, std::vector<std::wstring>{L"Checking for updates..."});
 }
 
 // A server that takes the archive request and never answers: once the deadline has passed on the
@@ -477,6 +486,20 @@ TEST_F(UpdaterWindowTimerTest, WindowIsAskedForAfterOneSecond) {
     updater->onCheckDone();
     EXPECT_EQ(closed_, 1);
     EXPECT_TRUE(updater->continueRun());
+    updater->closeWindow();
+    EXPECT_EQ(closed_, 1);
+}
+
+TEST_F(UpdaterWindowTimerTest, AnUpdaterEndingWithItsWindowOpenClosesIt) {
+    const test::VirtualLoopTime time;
+    const auto before = currentTimeMillis();
+    auto updater = boost::shared_ptr<Updater>(new Updater(false, paths_));
+    EXPECT_GE(updater->startTime(), before);
+    EXPECT_LE(updater->startTime(), currentTimeMillis());
+    ASSERT_TRUE(runEventLoopUntil([&] { return updater->windowRequested(); }, std::chrono::seconds(10)));
+    EXPECT_EQ(closed_, 0);
+    updater.reset();
+    EXPECT_EQ(closed_, 1);
 }
 
 TEST_F(UpdaterWindowTimerTest, NoWindowInQuietModeOrAfterAnEarlyEnd) {

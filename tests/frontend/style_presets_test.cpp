@@ -7,11 +7,13 @@
 
 #include "ui/core/style_tags.h"
 #include "ui/core/ui_component.h"
+#include "ui/widgets/primary_button_style.h"
+#include "ui/widgets/text_button.h"
 
 namespace qm {
 namespace {
 
-TEST(StylePresetsTest, EveryPresetCarriesAllItsValues) {
+TEST(StylePresetsTest, EveryPresetCarriesAllItsValuesInTheLightWeight) {
     struct Case {
         const char* name;
         std::function<StyleCollection()> preset;
@@ -25,6 +27,13 @@ TEST(StylePresetsTest, EveryPresetCarriesAllItsValues) {
         {"light body", lightBodyTextStyle, 12, 12, 4, 15, false},
         {"light", lightTextStyle, 15, 16, 5, 20, false},
         {"link", linkTextStyle, 12, 12, 4, 15, true},
+        {"primary button",
+         [] {
+             StyleCollection copy;
+             copy.merge(primaryButtonStyle);
+             return copy;
+         },
+         22, 22, 6, 27, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -37,6 +46,11 @@ TEST(StylePresetsTest, EveryPresetCarriesAllItsValues) {
         EXPECT_EQ(styles.value<styles::TextLineHeight>(), c.lineHeight);
         EXPECT_EQ(styles.value<styles::TextUnderline>(), c.underline);
     }
+    EXPECT_EQ(primaryButtonStyle.value<styles::TextColor>(), 0xffffffffu);
+    EXPECT_EQ(primaryButtonStyle.value<styles::TextColorHover>(), 0xffffffffu);
+    EXPECT_EQ(primaryButtonStyle.value<TextButton::BackgroundColor>(), 0xff4cbf4au);
+    EXPECT_EQ(primaryButtonStyle.value<TextButton::HoveredBackgroundColor>(), 0xff54d352u);
+    EXPECT_EQ(primaryButtonStyle.value<TextButton::ClickedBackgroundColor>(), 0xff4cbf4au);
 }
 
 TEST(StylePresetsTest, ApplyingAPresetReplacesATypeFaceSetBefore) {

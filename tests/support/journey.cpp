@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <boost/filesystem/operations.hpp>
-#include <cstdio>
 #include <thread>
 
 #include "platform/linux/event_loop.h"
@@ -17,8 +16,9 @@ namespace qm::test {
 
 namespace fs = boost::filesystem;
 
-JourneyDriver::JourneyDriver(const std::string& display, fs::path folder, WindowRect windowRect)
-    : input_(display), folder_(std::move(folder)), windowRect_(std::move(windowRect)) {}
+JourneyDriver::JourneyDriver(const std::string& display, gfx::IRect screen, fs::path folder,
+                             WindowRect windowRect)
+    : input_(display), screen_(screen), folder_(std::move(folder)), windowRect_(std::move(windowRect)) {}
 
 bool JourneyDriver::waitFor(const std::function<bool()>& condition, std::chrono::milliseconds deadline) {
     const auto until = Clock::now() + deadline;
@@ -32,16 +32,16 @@ bool JourneyDriver::waitFor(const std::function<bool()>& condition, std::chrono:
 }
 
 fs::path JourneyDriver::screenshot(const std::string& step) {
-    const std::optional<gfx::IRect> rect = programEnded_ ? std::nullopt : onMainThread(windowRect_);
-    if (!rect || rect->isEmpty())
+    std::optional<gfx::IRect> rect = programEnded_ ? std::nullopt : onMainThread(windowRect_);
+    if (!rect || !rect->intersect(screen_))
         return {};
     const int width = int(rect->width());
     const int height = int(rect->height());
     const std::vector<std::uint32_t> pixels = input_.capture(rect->left, rect->top, width, height);
     const auto image = gfx::Image::makeFromPixels(width, height, pixels.data(), std::size_t(width) * 4);
-    char number[8];
-    std::snprintf(number, sizeof number, "%02d-", ++shots_);
-    const fs::path file = folder_ / (number + step + ".png");
+    ++shots_;
+    const std::string number = (shots_ < 10 ? "0" : "") + std::to_string(shots_);
+    const fs::path file = folder_ / (number + "-" + step + ".png");
     if (!image || !image->writePng(file.c_str()))
         ADD_FAILURE() << "could not write " << file;
     return file;
@@ -67,7 +67,8 @@ Journey::~Journey() = default;
 
 int Journey::run(const std::function<int()>& program, const std::function<void(JourneyDriver&)>& drive,
                  JourneyDriver::WindowRect windowRect) {
-    JourneyDriver driver(xvfb_.name(), folder_, std::move(windowRect));
+    JourneyDriver driver(xvfb_.name(), gfx::IRect::makeWH(kScreenWidth, kScreenHeight), folder_,
+                         std::move(windowRect));
     std::thread driverThread([&] {
         bool failed = false;
         try {

@@ -41,7 +41,9 @@ class JourneyDriver {
     // Where the window is on the screen, in device pixels; asked on the main thread. Nothing: no window.
     using WindowRect = std::function<std::optional<gfx::IRect>()>;
 
-    JourneyDriver(const std::string& display, boost::filesystem::path folder, WindowRect windowRect);
+    // The screen is the display's whole area: screenshots are cut to it.
+    JourneyDriver(const std::string& display, gfx::IRect screen, boost::filesystem::path folder,
+                  WindowRect windowRect);
 
     // Runs `call` on the main thread between two passes of its loop and returns what it returns (or
     // throws what it throws). Throws JourneyTimeout when the loop does not run it before the deadline
@@ -89,6 +91,7 @@ class JourneyDriver {
 
   private:
     XTestInput input_;
+    gfx::IRect screen_;
     boost::filesystem::path folder_;
     WindowRect windowRect_;
     int shots_ = 0;
@@ -105,6 +108,8 @@ class Journey {
     Journey& operator=(const Journey&) = delete;
 
     JourneyServer& server() { return server_; }
+    // The private X server's name, ":N".
+    const std::string& displayName() const { return xvfb_.name(); }
     JourneySandbox& sandbox() { return *sandbox_; }
     const boost::filesystem::path& folder() const { return folder_; }
 
@@ -114,8 +119,12 @@ class Journey {
     int run(const std::function<int()>& program, const std::function<void(JourneyDriver&)>& drive,
             JourneyDriver::WindowRect windowRect);
 
+    // Larger than the installer window, which opens at 1425 x 675.
+    static constexpr int kScreenWidth = 1920;
+    static constexpr int kScreenHeight = 1200;
+
   private:
-    XvfbDisplay xvfb_;
+    XvfbDisplay xvfb_{kScreenWidth, kScreenHeight};
     std::optional<ScopedEnvironment> display_;
     std::optional<ScopedEnvironment> videoDriver_;
     JourneyServer server_;

@@ -18,6 +18,32 @@ struct XTestInput::Connection {
 
 namespace {
 
+// The first mapped child of the root window whose name is title; None when there is none.
+Window windowTitled(Display* display, std::string const& title) {
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) == 0)
+        return None;
+    Window found = None;
+    for (unsigned i = 0; i < count && found == None; ++i) {
+        XWindowAttributes attributes{};
+        char* name = nullptr;
+        if (XGetWindowAttributes(display, children[i], &attributes) != 0 &&
+            attributes.map_state == IsViewable && XFetchName(display, children[i], &name) != 0 &&
+            name != nullptr) {
+            if (title == name)
+                found = children[i];
+        }
+        if (name != nullptr)
+            XFree(name);
+    }
+    if (children != nullptr)
+        XFree(children);
+    return found;
+}
+
 KeyCode keyCode(Display* display, std::string const& name) {
     KeySym const symbol = XStringToKeysym(name.c_str());
     if (symbol == NoSymbol)
@@ -98,6 +124,36 @@ std::vector<std::uint32_t> XTestInput::capture(int x, int y, int width, int heig
     }
     XDestroyImage(image);
     return pixels;
+}
+
+std::optional<XTestInput::WindowFrame> XTestInput::findWindow(std::string const& title) {
+    Display* display = connection_->display;
+    Window const window = windowTitled(display, title);
+    XWindowAttributes attributes{};
+    if (window == None || XGetWindowAttributes(display, window, &attributes) == 0)
+        return std::nullopt;
+    int x = 0;
+    int y = 0;
+    Window child = 0;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+    return WindowFrame{x, y, attributes.width, attributes.height};
+}
+
+bool XTestInput::requestClose(std::string const& title) {
+    Display* display = connection_->display;
+    Window const window = windowTitled(display, title);
+    if (window == None)
+        return false;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XSync(display, False);
+    return true;
 }
 
 }  // namespace qm::test

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,9 +19,9 @@ class XTestInput {
     XTestInput& operator=(XTestInput const&) = delete;
 
     void moveTo(int x, int y);
-    // Button 1 left, 3 right.
+    // Button 1 left, 3 right; 4 and 5 are the wheel's notches up and down.
     void click(int button = 1);
-    // The two halves of a click, for a look at the pressed state in between.
+    // The two halves of a click, for drags and for a look at the pressed state in between.
     void press(int button = 1);
     void release(int button = 1);
     // Key symbol names as X spells them ("q", "Return", "Control_L"); the modifiers go down first
@@ -31,6 +32,18 @@ class XTestInput {
 
     // The screen's pixels in a rectangle as 0xAARRGGBB rows (alpha 0xFF).
     std::vector<std::uint32_t> capture(int x, int y, int width, int height);
+
+    struct WindowFrame {
+        int x = 0;
+        int y = 0;
+        int width = 0;
+        int height = 0;
+    };
+    // The screen rectangle of a mapped top-level window with this title (of any client).
+    std::optional<WindowFrame> findWindow(std::string const& title);
+    // Asks the window with this title to close, as a window manager's close button does; false when
+    // there is no such window.
+    bool requestClose(std::string const& title);
 
   private:
     struct Connection;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/core/ui.h"
 #include "ui/core/ui_component.h"
 
 namespace qm::gallery {
@@ -13,6 +14,8 @@ namespace qm::gallery {
 struct GalleryPage {
     std::string name;
     std::function<UIComponent::Ptr()> build;
+    // Runs once the page is laid out, before it is drawn (may be empty).
+    std::function<void(UI&)> prepare;
 };
 
 // Every page, in the order the gallery shows them.

@@ -11,7 +11,7 @@ std::vector<GalleryPage> galleryPages() {
     return {{"pictures", makePicturesPage},
             {"labels", makeLabelsPage},
             {"buttons", makeButtonsPage},
-            {"scrolling", makeScrollingPage}};
+            {"scrolling", makeScrollingPage, prepareScrollingPage}};
 }
 
 const char* defaultResourceFolder() {

@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
     }
     qm::initResourceFolder(argc == 3 ? argv[2] : qm::gallery::defaultResourceFolder());
     for (const qm::gallery::GalleryPage& page : qm::gallery::galleryPages()) {
-        const auto picture = qm::gallery::renderPage(page.build());
+        const auto picture = qm::gallery::renderPage(page.build(), 1, page.prepare);
         const std::string file = std::string(argv[1]) + "/" + page.name + ".png";
         if (!picture || !picture->writePng(file.c_str())) {
             std::fprintf(stderr, "%s: cannot render or write %s\n", argv[0], file.c_str());

@@ -5,6 +5,9 @@
 #include <boost/make_shared.hpp>
 
 #include "ui/core/style_tags.h"
+#include "ui/core/ui.h"
+#include "ui/widgets/edit_box.h"
+#include "ui/widgets/folder_browse_box.h"
 #include "ui/widgets/h_list_container.h"
 #include "ui/widgets/label.h"
 #include "ui/widgets/scrollbar.h"
@@ -98,6 +101,59 @@ UIComponent::Ptr horizontalStrip() {
     return column;
 }
 
+boost::shared_ptr<EditBox> editBox(const std::wstring& text, float width, float height) {
+    auto box = boost::make_shared<EditBox>();
+    box->applyStyles(bodyTextStyle);
+    box->setStyle<styles::TextColor>(0xFFE8E8E8);
+    box->backgroundColor = kWell;
+    box->setPadding(3, 4, 3, 4);
+    box->setFixedSize(width, height);
+    // Tab moves on to the next widget, as in a form.
+    box->setDisabledKeys(EditBox::kTabKey);
+    box->setText(text);
+    return box;
+}
+
+UIComponent::Ptr editBoxes() {
+    // The single-line box takes the focus once it is shown, with "Synth" selected.
+    auto single = editBox(L"Reed Synth", 150, 22);
+    single->setMultiline(false);
+    single->moveCaret(5, false);
+    single->moveCaret(10, true);
+    single->attached.connect(single, [](UIComponent& box, const boost::shared_ptr<UI>&) { box.focus(); });
+
+    auto multi = editBox(L"Several lines: word wrap breaks this text at the box's edge", 150, 48);
+    multi->setWrapMode(Label::kWrapWord);
+
+    auto vertical = editBox(L"Vertical", 22, 48);
+    vertical->setVertical(true);
+
+    auto row = boost::make_shared<HListContainer>();
+    row->setSpacing(16);
+    row->addChild(single);
+    row->addChild(multi);
+    row->addChild(vertical);
+    return row;
+}
+
+UIComponent::Ptr folderFields() {
+    auto valid = boost::make_shared<FolderBrowseBox>();
+    valid->applyStyles(bodyTextStyle);
+    valid->setFixedWidth(300);
+    valid->setPath("/Library/Audio/Plug-Ins/VST3");
+    auto invalid = boost::make_shared<FolderBrowseBox>();
+    invalid->applyStyles(bodyTextStyle);
+    invalid->setFixedWidth(300);
+    invalid->setPath("/no/such/folder/for/the/plug-ins");
+    invalid->setInvalid(true);
+
+    auto column = boost::make_shared<VListContainer>();
+    column->setSpacing(6);
+    column->addChild(valid);
+    column->addChild(invalid);
+    return column;
+}
+
 // A caption above a demonstration.
 UIComponent::Ptr section(const std::wstring& title, UIComponent::Ptr body) {
     auto column = boost::make_shared<VListContainer>();
@@ -120,7 +176,13 @@ UIComponent::Ptr makeScrollingPage() {
     lists->addChild(section(L"Fits, bar without auto-hide", scrolledList(4, 180, 160, 0, false)));
     page->addChild(lists);
     page->addChild(section(L"Horizontal strip", horizontalStrip()));
+    page->addChild(section(L"Edit boxes: single-line, multi-line, vertical", editBoxes()));
+    page->addChild(section(L"Folder fields: valid, invalid", folderFields()));
     return page;
+}
+
+void prepareScrollingPage(UI& ui) {
+    ui.frame(0);
 }
 
 }  // namespace qm::gallery

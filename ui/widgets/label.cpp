@@ -47,6 +47,9 @@ Label::Label() : handlerToken_(boost::make_shared<const int>(0)) {
     mouseEvents(MouseEvent::kLeave, kBubblePhase).then(handlerToken_, this, &Label::onMouseLeave);
     mouseEvents(MouseEvent::kButtonDown, kBubblePhase).then(handlerToken_, this, &Label::onMouseButton);
     mouseEvents(MouseEvent::kButtonUp, kBubblePhase).then(handlerToken_, this, &Label::onMouseButton);
+    mouseEvents(MouseEvent::kEnter, kBubblePhase).then(handlerToken_, this, &Label::onMouseEnter);
+    ticked.then(handlerToken_, this, &Label::onTick);
+    detached.then(handlerToken_, this, &Label::onDetached);
 }
 
 void Label::setText(const std::wstring& text) {
@@ -91,11 +94,17 @@ void Label::update(const ChangeSet& changes) {
         return;  // a re-parse lays out again
     }
     if (changes.contains(&textAlignment_) || changes.contains(&wrapMode_) || changes.contains(&vertical_) ||
-        textStylesChangedIn(changes) || changes.contains(changeKeys::size) ||
+        textStylesChangedIn(changes) || (changes.contains(changeKeys::size) && layoutFollowsSize()) ||
         changes.contains(&horizontalAlignment()) || changes.contains(&maxSize())) {
         layoutText();
         repaint();
     }
+}
+
+bool Label::layoutFollowsSize() const {
+    // Unwrapped text placed at the start is laid out the same in any box: an edit box whose label
+    // grows with a long text then lays it out once.
+    return wrapMode_ != kWrapNone || textAlignment_ == kAlignTextCenter || textAlignment_ == kAlignTextEnd;
 }
 
 // --- Mark-up ---

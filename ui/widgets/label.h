@@ -61,6 +61,11 @@ class Label : public UIComponent {
     // Whether a run was cut by the ellipsis in the last layout.
     bool truncated() const { return truncated_; }
 
+    // Opens the tool tip with the whole visible text when the label is truncated and none is open.
+    void showToolTip();
+    // The open tool tip's container in the root, or null.
+    const UIComponent::Ptr& toolTip() const { return toolTip_; }
+
     void rebuildParagraphs();
     void layoutText();
 
@@ -88,10 +93,15 @@ class Label : public UIComponent {
     void appendSpan(LabelSpan span, std::wstring_view characters, LabelLine& paragraph);
     void alignLine(LabelLine& line, float penX);
     float pitch() const;
+    bool layoutFollowsSize() const;
 
     void onMouseMove(MouseEvent& event);
     void onMouseLeave(MouseEvent& event);
     void onMouseButton(MouseEvent& event);
+    void onMouseEnter(MouseEvent& event);
+    void onTick();
+    void onDetached();
+    void closeToolTip();
     std::optional<RunRef> linkRunAt(gfx::Point p) const;
 
     std::wstring text_;
@@ -104,6 +114,8 @@ class Label : public UIComponent {
     std::vector<LabelLine> paragraphs_;
     std::vector<LabelLine> lines_;
     std::optional<RunRef> pressedLink_;
+    std::int64_t lastMouseMoveTime_ = 0;
+    UIComponent::Ptr toolTip_;
     std::wstring displayText_;
     bool truncated_ = false;
     float textWidth_ = 0;

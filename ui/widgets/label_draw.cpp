@@ -1,6 +1,7 @@
 // Label drawing and link handling.
 #include <string>
 
+#include "sdk/src/common/util/clock.h"
 #include "ui/core/mouse_cursor.h"
 #include "ui/core/mouse_event.h"
 #include "ui/core/style_tags.h"
@@ -68,6 +69,7 @@ void Label::draw(gfx::Canvas& canvas) {
 }
 
 void Label::onMouseMove(MouseEvent& event) {
+    lastMouseMoveTime_ = currentTimeMillis();
     const gfx::Point p = event.localPosition();
     bool changed = false;
     bool overLink = false;
@@ -97,6 +99,7 @@ void Label::onMouseMove(MouseEvent& event) {
 }
 
 void Label::onMouseLeave(MouseEvent& /*event*/) {
+    closeToolTip();
     bool cleared = false;
     for (LabelLine& line : lines_) {
         for (LabelSpan& span : line.spans) {
@@ -122,6 +125,7 @@ std::optional<Label::RunRef> Label::linkRunAt(gfx::Point p) const {
 }
 
 void Label::onMouseButton(MouseEvent& event) {
+    closeToolTip();
     if (event.button() != MouseEvent::kLeft) {
         return;
     }

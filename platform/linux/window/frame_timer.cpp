@@ -20,7 +20,12 @@ void FrameTimer::arm() {
     if (id_ != 0) {
         return;
     }
-    id_ = loop_.addTimer(kFrameDelay, MainLoop::Duration::zero(), [this] { fire(); });
+    auto const now = loop_.now();
+    due_ = now + kFrameDelay;
+    if (lastDue_ && *lastDue_ + kFrameDelay<due_&& * lastDue_ + kFrameDelay> now) {
+        due_ = *lastDue_ + kFrameDelay;
+    }
+    id_ = loop_.addTimer(due_ - now, MainLoop::Duration::zero(), [this] { fire(); });
 }
 
 void FrameTimer::disarm() noexcept {
@@ -32,6 +37,7 @@ void FrameTimer::disarm() noexcept {
 
 void FrameTimer::fire() {
     id_ = 0;
+    lastDue_ = due_;
     auto const now = loop_.now();
     float const dt = lastFrame_ ? std::chrono::duration<float>(now - *lastFrame_).count() : kFirstStep;
     lastFrame_ = now;

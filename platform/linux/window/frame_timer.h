@@ -1,6 +1,7 @@
-// FrameTimer: paces one window's frames. Arming schedules a single frame 1/60 s ahead (arming again
-// before it runs changes nothing); the frame gets the time since the previous frame, 1/60 s for the
-// first. Nothing runs while it is not armed, so an idle window costs nothing. Main thread only.
+// FrameTimer: paces one window's frames. Arming schedules a single frame 1/60 s after the last one
+// was due, or 1/60 s ahead when that moment has passed (arming again before it runs changes
+// nothing); the frame gets the time since the previous frame, 1/60 s for the first. Nothing runs while it is
+// not armed, so an idle window costs nothing. Main thread only.
 #pragma once
 
 #include <functional>
@@ -32,6 +33,10 @@ class FrameTimer {
     std::function<void(float)> frame_;
     MainLoop::TimerId id_ = 0;
     std::optional<MainLoop::TimePoint> lastFrame_;
+    // When the armed frame and the last one were due: frames armed one after another keep a steady
+    // cadence instead of adding up the lateness of each wake-up.
+    MainLoop::TimePoint due_;
+    std::optional<MainLoop::TimePoint> lastDue_;
 };
 
 }  // namespace qm

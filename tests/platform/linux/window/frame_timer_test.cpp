@@ -35,6 +35,22 @@ TEST_F(FrameTimerTest, FirstFrameGetsOneSixtiethThenTheMeasuredStep) {
     EXPECT_NEAR(steps_[2], 1.0f / 60.0f, 1e-6f);
 }
 
+TEST_F(FrameTimerTest, FramesArmedFromSlowFramesKeepTheCadence) {
+    // Each frame takes 5 ms before it arms the next one: the next one is still due 1/60 s after it.
+    FrameTimer timer(loop_, [&](float dt) {
+        steps_.push_back(dt);
+        time_.advance(5ms);
+        if (steps_.size() < 4)
+            timer.arm();
+    });
+    timer.arm();
+    loop_.runUntil([&] { return steps_.size() == 4; }, 10s);
+    ASSERT_EQ(steps_.size(), 4u);
+    for (std::size_t i = 1; i < steps_.size(); ++i) {
+        EXPECT_NEAR(steps_[i], 1.0f / 60.0f, 1e-6f) << i;
+    }
+}
+
 TEST_F(FrameTimerTest, StepCountsFromTheLastFrameAcrossIdleTime) {
     FrameTimer timer(loop_, [&](float dt) { steps_.push_back(dt); });
     timer.arm();

@@ -1,0 +1,42 @@
+// ActionBar: the foot of the product list. While plug-ins are chosen it counts them and offers Cancel
+// and the action button; while tasks run it shows the status of the first one with the spinner; when
+// they have ended it shows a closing message with a button that dismisses it.
+#pragma once
+
+#include <string>
+
+#include <boost/shared_ptr.hpp>
+
+#include "ui/widgets/button_bar.h"
+
+namespace qm {
+
+struct ActionBarRow;
+class TextButton;
+
+class ActionBar : public ButtonBar {
+  public:
+    // Collapsed buttons: Cancel, then the primary action button captioned "Install". Their clicks
+    // are the list's to connect.
+    ActionBar();
+    ~ActionBar() override;
+
+    // Shows or collapses the bar and its buttons, and sets the action button's caption and enabled
+    // state and the text where the row gives them.
+    void apply(const ActionBarRow& row);
+    // The status of the running task: with the spinner, or, when the task has none, without the
+    // spinner and with the last text kept.
+    void showStatus(const std::wstring& status);
+    // The closing message, with the action button captioned "Sweet!" to dismiss it. Only for the
+    // idle list.
+    void showFinished(const std::wstring& message);
+
+    const boost::shared_ptr<TextButton>& cancelButton() const { return cancel_; }
+    const boost::shared_ptr<TextButton>& actionButton() const { return action_; }
+
+  private:
+    boost::shared_ptr<TextButton> cancel_;
+    boost::shared_ptr<TextButton> action_;
+};
+
+}  // namespace qm

@@ -1,0 +1,134 @@
+#include "frontend/diag_screen.h"
+
+#include <boost/make_shared.hpp>
+
+#include "frontend/style_presets.h"
+#include "platform/linux/clipboard.h"
+#include "sdk/src/common/util/string_utils.h"
+#include "sdk/src/common/util/support_email_address.h"
+#include "ui/widgets/button_bar.h"
+#include "ui/widgets/label.h"
+#include "ui/widgets/primary_button_style.h"
+#include "ui/widgets/scroller.h"
+#include "ui/widgets/text_button.h"
+#include "ui/widgets/v_list_container.h"
+#include "ui/widgets/v_scrollbar.h"
+
+namespace qm {
+
+namespace {
+
+constexpr gfx::Color kScreenBackground = 0xFF222222;
+
+}  // namespace
+
+DiagScreen::DiagScreen() {
+    build();
+    buildReport();
+}
+
+DiagScreen::DiagScreen(const DiagnosticsReportInputs& inputs) {
+    build();
+    buildReport(inputs);
+}
+
+DiagScreen::~DiagScreen() = default;
+
+void DiagScreen::build() {
+    setProperty(backgroundColor, kScreenBackground);
+
+    const auto root = boost::make_shared<VListContainer>();
+    root->anchorAll(0);
+
+    scroller_ = boost::make_shared<Scroller>(Orientation::Vertical);
+    scroller_->anchorAll(0);
+    scroller_->content()->setHorizontalAlignment(kAlignFill);
+
+    const auto inner = boost::make_shared<VListContainer>();
+    inner->setHorizontalAlignment(kAlignFill);
+
+    const auto title = boost::make_shared<Label>();
+    title->applyStyles(titleTextStyle());
+    title->setText(L"Need help?");
+    title->setPadding(70, 65, 20, 65);
+    inner->addChild(title);
+
+    const auto description = boost::make_shared<Label>();
+    description->setHorizontalAlignment(kAlignFill);
+    description->setPadding(20, 65, 10, 65);
+    description->setTextAlignment(Label::kAlignTextStart);
+    description->setWrapMode(Label::kWrapWord);
+    description->setText(L"Please contact " + std::wstring(supportEmailAddress()) +
+                         L".\nTo help diagnose your problem, we've gathered some information below that you "
+                         L"can paste in your email.");
+    inner->addChild(description);
+
+    copyButton_ = boost::make_shared<TextButton>();
+    copyButton_->applyStyles(primaryButtonStyle);
+    copyButton_->anchorAll(20, 65, 20, 65);
+    copyButton_->setHorizontalAlignment(kAlignStart);
+    copyButton_->setVerticalAlignment(kAlignStart);
+    copyButton_->setPaddingLeft(20);
+    copyButton_->setPaddingRight(20);
+    copyButton_->setFixedHeight(36);
+    copyButton_->setText(L"Copy info to clipboard.");
+    copyButton_->clicked.then(eventToken(), this, &DiagScreen::onCopy);
+    inner->addChild(copyButton_);
+
+    list = inner;
+    scroller_->content()->addChild(list);
+
+    const auto scrollbar = boost::make_shared<VScrollbar>();
+    scrollbar->anchorTop(0);
+    scrollbar->anchorBottom(0);
+    scrollbar->anchorRight(0);
+    scrollbar->setScroller(scroller_);
+    scroller_->addChild(scrollbar);
+
+    root->addChild(scroller_);
+
+    const auto bar = boost::make_shared<ButtonBar>();
+    bar->setHorizontalAlignment(kAlignFill);
+    doneButton_ = bar->addButton(true);
+    doneButton_->setText(L"Done");
+    doneButton_->clicked.then(eventToken(), this, &DiagScreen::onDone);
+    root->addChild(bar);
+
+    addChild(root);
+}
+
+void DiagScreen::buildReport() {
+    buildReport(currentDiagnosticsReportInputs());
+}
+
+void DiagScreen::buildReport(const DiagnosticsReportInputs& inputs) {
+    report += diagnosticsReport(inputs);
+
+    const auto spacer = boost::make_shared<UIComponent>();
+    spacer->setFixedHeight(10);
+    list->addChild(spacer);
+    for (const std::wstring& part : split(report, L'\n')) {
+        const auto line = boost::make_shared<Label>();
+        line->setPadding(0, 65, 0, 65);
+        line->setHorizontalAlignment(kAlignFill);
+        line->setTextAlignment(Label::kAlignTextStart);
+        line->setWrapMode(Label::kWrapWord);
+        line->setMarkupEnabled(false);
+        line->setText(part);
+        line->setCached(false);
+        list->addChild(line);
+    }
+    const auto end = boost::make_shared<UIComponent>();
+    end->setFixedHeight(70);
+    list->addChild(end);
+}
+
+void DiagScreen::onCopy() {
+    (void)setClipboardText(report);
+}
+
+void DiagScreen::onDone() {
+    done.emit(*this);
+}
+
+}  // namespace qm

@@ -1,0 +1,37 @@
+// The diagnostics report that the "Need help?" screen shows and copies: the system, the data folder,
+// the install locations, each product's installed versions, a listing of every plug-in folder and the
+// whole log.
+#pragma once
+
+#include <boost/filesystem/path.hpp>
+#include <string>
+#include <vector>
+
+#include "engine/install_location.h"
+
+namespace qm {
+
+struct DiagnosticsReportInputs {
+    struct Product {
+        std::wstring displayName;
+        // One path component: bundles are folder / (fileName + "." + extension).
+        std::wstring fileName;
+    };
+
+    std::wstring systemName;
+    boost::filesystem::path dataFolder;
+    boost::filesystem::path oldDataFolder;
+    std::vector<InstallLocation> locations;
+    std::vector<Product> products;
+    std::wstring log;
+};
+
+// What the report reads from the services in force: the system name, Paths, the registered
+// Configuration and PluginRepository, the old data folder and the log file.
+DiagnosticsReportInputs currentDiagnosticsReportInputs();
+
+// The report text. Reads the file system (bundle versions, folder listings) while it runs; a folder
+// that cannot be listed shows the error's text after its name. Always ends with "\n\n".
+std::wstring diagnosticsReport(const DiagnosticsReportInputs& inputs);
+
+}  // namespace qm

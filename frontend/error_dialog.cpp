@@ -1,0 +1,143 @@
+#include "frontend/error_dialog.h"
+
+#include <boost/make_shared.hpp>
+
+#include "frontend/style_presets.h"
+#include "platform/linux/clipboard.h"
+#include "sdk/src/common/util/error.h"
+#include "sdk/src/common/util/resource.h"
+#include "sdk/src/common/util/support_email_address.h"
+#include "ui/core/style_tags.h"
+#include "ui/widgets/expand_container.h"
+#include "ui/widgets/label.h"
+#include "ui/widgets/primary_button_style.h"
+#include "ui/widgets/scroller.h"
+#include "ui/widgets/text_button.h"
+#include "ui/widgets/text_styles.h"
+#include "ui/widgets/v_list_container.h"
+#include "ui/widgets/v_scrollbar.h"
+#include "ui/widgets/vector_drawing.h"
+
+namespace qm {
+namespace {
+
+constexpr std::int32_t kStart = 0;
+constexpr std::int32_t kCenter = 1;
+constexpr std::int32_t kEnd = 2;
+constexpr std::int32_t kFill = 3;
+
+boost::shared_ptr<TextButton> linkButton(const std::wstring& caption) {
+    const auto button = boost::make_shared<TextButton>();
+    button->setHorizontalAlignment(kStart);
+    button->setVerticalAlignment(kCenter);
+    button->applyStyles(linkTextStyle());
+    button->setText(caption);
+    return button;
+}
+
+// The details label in a scroller that grows with it up to the maximum height, then scrolls.
+boost::shared_ptr<Scroller> detailsScroller(const std::wstring& details) {
+    const auto scroller = boost::make_shared<Scroller>(Orientation::Vertical);
+    scroller->setHorizontalAlignment(kFill);
+    scroller->setProperty(scroller->fitWidthToContent, true);
+    scroller->setProperty(scroller->fitHeightToContent, true);
+    scroller->setMaxHeight(ErrorDialog::kMaxDetailsHeight);
+    scroller->content()->setHorizontalAlignment(kFill);
+
+    const auto label = boost::make_shared<Label>();
+    label->setPadding(10, 13, 10, 13);
+    label->applyStyles(monospaceTextStyle);
+    label->setHorizontalAlignment(kFill);
+    label->setTextAlignment(Label::kAlignTextStart);
+    label->setWrapMode(Label::kWrapWord);
+    label->setMarkupEnabled(false);
+    label->setText(details);
+    scroller->content()->addChild(label);
+
+    const auto scrollbar = boost::make_shared<VScrollbar>();
+    scrollbar->anchorTop(0);
+    scrollbar->anchorBottom(0);
+    scrollbar->anchorRight(0);
+    scrollbar->setScroller(scroller);
+    scroller->addChild(scrollbar);
+    return scroller;
+}
+
+}  // namespace
+
+ErrorDialog::ErrorDialog(const Error& error, bool fatal) {
+    const ErrorDescription description = error.userDescription();
+
+    setHorizontalAlignment(kCenter);
+    setVerticalAlignment(kCenter);
+    setStyle<styles::TextColor>(0xffffffff);
+    removeBinding(&backgroundColor);
+    backgroundColor = 0xff000000;
+    setPadding(20, 40, 20, 40);
+
+    const auto icon = boost::make_shared<VectorDrawing>(Resource::load(L"icons/warning.vec")->data);
+    icon->anchorTop(8);
+    icon->anchorLeft(5);
+    addChild(icon);
+
+    const auto content = boost::make_shared<VListContainer>();
+    content->anchorLeftRight(50, 50);
+    content->setHorizontalAlignment(kFill);
+    content->setSpacing(20);
+    addChild(content);
+
+    const auto title = boost::make_shared<Label>();
+    title->applyStyles(titleTextStyle());
+    title->setText(L"Something went wrong.");
+    content->addChild(title);
+
+    const auto message = boost::make_shared<Label>();
+    message->setFixedWidth(350);
+    message->setMarkupEnabled(false);
+    message->setText(description.message);
+    content->addChild(message);
+
+    const auto details = boost::make_shared<ExpandContainer>();
+    details->setHorizontalAlignment(kFill);
+    details->addChild(detailsScroller(description.details));
+    details->setExpanded(false, true);
+    content->addChild(details);
+
+    const auto hint = boost::make_shared<Label>();
+    hint->setText(L"If the problem persists, please contact " + std::wstring(supportEmailAddress()));
+    content->addChild(hint);
+
+    const auto toggle = linkButton(L"Show details");
+    const boost::weak_ptr<TextButton> weakToggle = toggle;
+    toggle->clicked.connect(eventToken(), [details, weakToggle](UIComponent&, MouseEvent&) {
+        const bool expand = !details->isExpanded();
+        if (const auto button = weakToggle.lock())
+            button->setText(expand ? L"Hide details" : L"Show details");
+        details->setExpanded(expand, false);
+    });
+    content->addChild(toggle);
+
+    const auto bottomRow = boost::make_shared<UIComponent>();
+    bottomRow->setHorizontalAlignment(kFill);
+    const auto copy = linkButton(L"Copy error message to clipboard");
+    copy->clicked.connect(
+        eventToken(), [report = description.report](UIComponent&, MouseEvent&) { setClipboardText(report); });
+    bottomRow->addChild(copy);
+    if (!fatal) {
+        const auto ok = boost::make_shared<TextButton>();
+        ok->applyStyles(primaryButtonStyle);
+        ok->setHorizontalAlignment(kEnd);
+        ok->setVerticalAlignment(kCenter);
+        ok->setPaddingLeft(20);
+        ok->setPaddingRight(20);
+        ok->setFixedHeight(36);
+        ok->setText(L"Ok");
+        ok->clicked.then(eventToken(), [this] { removeFromParent(); });
+        bottomRow->addChild(ok);
+    }
+    content->addChild(bottomRow);
+}
+
+ErrorDialog::~ErrorDialog() = default;
+
+}  // namespace qm

@@ -1,0 +1,255 @@
+#include "frontend/main_screen.h"
+
+#include <algorithm>
+
+#include <boost/make_shared.hpp>
+
+#include "engine/configuration.h"
+#include "engine/plugin.h"
+#include "engine/plugin_repository.h"
+#include "frontend/plug_container_wrapper.h"
+#include "frontend/plugin_item.h"
+#include "frontend/usage_test_container.h"
+#include "sdk/src/common/util/context_scope.h"
+#include "sdk/src/common/util/natural_compare.h"
+#include "ui/widgets/button_bar.h"
+#include "ui/widgets/grid_container.h"
+#include "ui/widgets/h_list_container.h"
+#include "ui/widgets/label.h"
+#include "ui/widgets/scroller.h"
+#include "ui/widgets/text_button.h"
+#include "ui/widgets/v_list_container.h"
+#include "ui/widgets/v_scrollbar.h"
+
+namespace qm {
+
+namespace {
+
+constexpr gfx::Color kScreenBackground = 0xFF222222;
+constexpr float kTitleInset = 20;
+constexpr float kPremiumWidth = 350;
+
+struct TileLook {
+    bool selectable;
+    float selectedLevel;
+    float unselectedLevel;
+};
+
+// Install mode dims what is not installed until it is selected; uninstall mode dims what is
+// selected for removal and darkens what is not installed.
+TileLook lookIn(InstallerMode mode, bool installed, bool installable) {
+    switch (mode) {
+        case InstallerMode::SelectInstall:
+            return {installable, 1.0f, installed ? 1.0f : 0.35f};
+        case InstallerMode::SelectUninstall:
+            return {installed, 0.35f, installed ? 1.0f : -0.35f};
+        default:
+            return {false, 1.0f, installed ? 1.0f : 0.0f};
+    }
+}
+
+boost::shared_ptr<PlugContainerWrapper> addGroup(UIComponent& row, const std::wstring& title) {
+    auto group = boost::make_shared<PlugContainerWrapper>(title, kTitleInset);
+    row.addChild(group);
+    return group;
+}
+
+}  // namespace
+
+MainScreen::MainScreen(EventSlot<InstallerMode>& modeChanged, ModeSource mode) : mode_(std::move(mode)) {
+    setProperty(backgroundColor, kScreenBackground);
+
+    auto column = boost::make_shared<VListContainer>();
+    column->anchorAll(0);
+    addChild(column);
+    column->addChild(buildList());
+
+    usageTest_ = boost::make_shared<UsageTestContainer>();
+    usageTest_->setHorizontalAlignment(kAlignFill);
+    usageTest_->setSuppressed(true);
+    column->addChild(usageTest_);
+
+    buttonBar_ = boost::make_shared<ButtonBar>();
+    buttonBar_->setHorizontalAlignment(kAlignFill);
+    column->addChild(buttonBar_);
+    const auto token = eventToken();
+    cancelButton_ = buttonBar_->addButton(false);
+    cancelButton_->setText(L"Cancel");
+    cancelButton_->setVisibility(kCollapsed);
+    cancelButton_->clicked.then(token, this, &MainScreen::cancel);
+    actionButton_ = buttonBar_->addButton(true);
+    actionButton_->setText(L"Install");
+    actionButton_->setVisibility(kCollapsed);
+
+    PluginRepository& repository = *ContextScope::get<PluginRepository>();
+    repository.changed.then(token, this, &MainScreen::rebuildPluginList);
+    rebuildPluginList();
+    modeChanged.then(token, this, &MainScreen::refreshActionBar);
+    refreshActionBar();
+}
+
+MainScreen::~MainScreen() = default;
+
+boost::shared_ptr<UIComponent> MainScreen::buildList() {
+    scroller_ = boost::make_shared<Scroller>(Orientation::Vertical);
+    scroller_->anchorAll(0);
+    scroller_->content()->anchorLeftRight(0, 0);
+
+    auto inside = boost::make_shared<UIComponent>();
+    inside->setHorizontalAlignment(kAlignFill);
+    linksLabel_ = boost::make_shared<Label>();
+    linksLabel_->setText(L"Select [c=selectAll|all] / [c=selectNone|none]");
+    linksLabel_->anchorRight(20);
+    linksLabel_->anchorTop(10);
+    linksLabel_->setVisibility(kCollapsed);
+    linksLabel_->linkClicked.then(eventToken(), this, &MainScreen::onLinkClicked);
+    inside->addChild(linksLabel_);
+
+    auto groups = boost::make_shared<HListContainer>();
+    groups->setHorizontalAlignment(kAlignFill);
+    groups->anchorAll(60, 50, 60, 30);
+    groups->setSpacing(20);
+    const auto premium = addGroup(*groups, L"Premium Plugins");
+    premium->setFixedWidth(kPremiumWidth);
+    premium->setTileWidth(kPremiumWidth);
+    premiumGrid_ = premium->grid();
+    const auto groundkit = addGroup(*groups, L"Groundkit");
+    groundkit->setHorizontalAlignment(kAlignFill);
+    groundkitGrid_ = groundkit->grid();
+    const auto banks = addGroup(*groups, L"Content Banks");
+    banks->setHorizontalAlignment(kAlignFill);
+    bankGrid_ = banks->grid();
+    inside->addChild(groups);
+    scroller_->content()->addChild(inside);
+
+    auto bar = boost::make_shared<VScrollbar>();
+    bar->anchorTop(0);
+    bar->anchorBottom(0);
+    bar->anchorRight(0);
+    scroller_->addChild(bar);
+    bar->setScroller(scroller_);
+    return scroller_;
+}
+
+void MainScreen::rebuildPluginList() {
+    while (!tiles_.empty()) {
+        const boost::shared_ptr<Plugin> plugin = tiles_.back()->plugin();
+        removePlugin(plugin);
+    }
+    // A copy: the list is the repository's own.
+    const std::vector<boost::shared_ptr<Plugin>> plugins = ContextScope::get<PluginRepository>()->plugins();
+    for (const auto& plugin : plugins) {
+        addPlugin(plugin);
+    }
+    refreshActionBar();
+}
+
+void MainScreen::addPlugin(const boost::shared_ptr<Plugin>& plugin) {
+    const auto token = eventToken();
+    auto tile = boost::make_shared<PluginItem>(plugin);
+    tile->setHorizontalAlignment(kAlignFill);
+    tile->toggleRequested.then(token, this, &MainScreen::onTileToggled);
+    tiles_.push_back(tile);
+
+    if (!plugin->hasFormat(L"anvilbase")) {
+        const auto& grid = tile->isPremium() ? premiumGrid_ : tile->isBank() ? bankGrid_ : groundkitGrid_;
+        const auto& children = grid->children();
+        // Before the first tile whose name is not less, so an equal name goes first.
+        const auto at = std::lower_bound(children.begin(), children.end(), plugin->displayName(),
+                                         [](const UIComponent::Ptr& child, const std::wstring& name) {
+                                             const auto& placed = static_cast<const PluginItem&>(*child);
+                                             return naturalCompare(placed.plugin()->displayName(), name) < 0;
+                                         });
+        grid->insertChild(int(at - children.begin()), tile);
+    }
+
+    plugin->installedChanged.then(token, this, &MainScreen::refreshActionBar);
+    plugin->taskListChanged.then(token, this, &MainScreen::refreshActionBar);
+}
+
+void MainScreen::removePlugin(const boost::shared_ptr<Plugin>& plugin) {
+    const auto token = eventToken();
+    const auto at = std::find_if(tiles_.begin(), tiles_.end(),
+                                 [&plugin](const auto& tile) { return tile->plugin() == plugin; });
+    if (at != tiles_.end()) {
+        const boost::shared_ptr<PluginItem> tile = *at;
+        tile->toggleRequested.disconnect(token);
+        tile->removeFromParent();
+        tiles_.erase(at);
+    }
+    plugin->installedChanged.disconnect(token);
+    plugin->taskListChanged.disconnect(token);
+}
+
+void MainScreen::select(PluginItem& tile) {
+    selection_.insert(tile.plugin());
+    tile.setSelected(true);
+}
+
+void MainScreen::preselectForInstall() {
+    for (const auto& tile : tiles_) {
+        if (tile->selectable()) {
+            select(*tile);
+        }
+    }
+    refreshActionBar();
+}
+
+void MainScreen::clearSelection() {
+    for (const auto& tile : tiles_) {
+        tile->setSelected(false);
+    }
+    selection_.clear();
+    refreshActionBar();
+}
+
+void MainScreen::onLinkClicked(Label&, const std::wstring& name) {
+    if (name == L"selectAll") {
+        preselectForInstall();
+    } else if (name == L"selectNone") {
+        clearSelection();
+    }
+}
+
+void MainScreen::onTileToggled(PluginItem& tile) {
+    const auto at = selection_.find(tile.plugin());
+    if (at != selection_.end()) {
+        selection_.erase(at);
+        tile.setSelected(false);
+    } else {
+        select(tile);
+    }
+    refreshActionBar();
+}
+
+void MainScreen::cancel() {
+    clearSelection();
+    modeRequested.emit(InstallerMode::Idle);
+}
+
+bool MainScreen::isInstallable(const Plugin& plugin) const {
+    const Configuration& configuration = *ContextScope::get<Configuration>();
+    const bool hasLocation = std::any_of(
+        configuration.locations.begin(), configuration.locations.end(),
+        [&plugin](const InstallLocation& row) { return row.enabled && plugin.hasFormat(row.id); });
+    return hasLocation && plugin.canInstallWithInstalledCore();
+}
+
+void MainScreen::refreshActionBar() {
+    const InstallerMode mode = mode_();
+    for (const auto& tile : tiles_) {
+        if (!tile->parent()) {
+            continue;
+        }
+        const Plugin& plugin = *tile->plugin();
+        const bool installed = plugin.isInstalled();
+        const TileLook look =
+            lookIn(mode, installed, mode == InstallerMode::SelectInstall && isInstallable(plugin));
+        tile->setVisible(true);
+        tile->setSelectable(look.selectable);
+        tile->setSelectedColorLevel(look.selectedLevel);
+        tile->setUnselectedColorLevel(look.unselectedLevel);
+    }
+}
+
+}  // namespace qm

@@ -1,0 +1,93 @@
+// MainScreen: the product list of the installer window: one tile per catalogue product in three
+// titled groups, the links that select all or none, the running-programs band and the action bar.
+// It rebuilds its tiles when the repository reloads, keeps the selection, and sets every tile's
+// selection properties from the installer's mode.
+#pragma once
+
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <boost/shared_ptr.hpp>
+#include <boost/smart_ptr/owner_less.hpp>
+
+#include "frontend/installer_mode.h"
+#include "sdk/src/common/util/event_slot.h"
+#include "ui/core/ui_component.h"
+
+namespace qm {
+
+class ButtonBar;
+class GridContainer;
+class Label;
+class Plugin;
+class PluginItem;
+class Scroller;
+class TextButton;
+class UsageTestContainer;
+
+class MainScreen : public UIComponent {
+  public:
+    using ModeSource = std::function<InstallerMode()>;
+    // Ordered by object identity.
+    using Selection = std::set<boost::shared_ptr<Plugin>, boost::owner_less<boost::shared_ptr<Plugin>>>;
+
+    // With the PluginRepository and Configuration in force: follows the repository's reloads and
+    // `modeChanged`; `mode` tells the mode in force. Both come from the controller, which outlives
+    // the screen.
+    MainScreen(EventSlot<InstallerMode>& modeChanged, ModeSource mode);
+    ~MainScreen() override;
+
+    // Cancel asks the controller for this mode (the idle one).
+    EventSlot<InstallerMode> modeRequested;
+
+    // Drops every tile, makes one per product of the repository, then refreshes.
+    void rebuildPluginList();
+    void addPlugin(const boost::shared_ptr<Plugin>& plugin);
+    // A product without a tile only loses the screen's handlers.
+    void removePlugin(const boost::shared_ptr<Plugin>& plugin);
+    // Selects every selectable tile; the others keep their state.
+    void preselectForInstall();
+    void clearSelection();
+    // "selectAll" and "selectNone"; other names are ignored.
+    void onLinkClicked(Label& label, const std::wstring& name);
+    void onTileToggled(PluginItem& tile);
+    void cancel();
+    // Gives every placed tile the selection properties of the mode in force.
+    void refreshActionBar();
+
+    const boost::shared_ptr<GridContainer>& premiumGrid() const { return premiumGrid_; }
+    const boost::shared_ptr<GridContainer>& groundkitGrid() const { return groundkitGrid_; }
+    const boost::shared_ptr<GridContainer>& bankGrid() const { return bankGrid_; }
+    const boost::shared_ptr<Scroller>& scroller() const { return scroller_; }
+    // In the order they were added, not the order on screen.
+    const std::vector<boost::shared_ptr<PluginItem>>& tiles() const { return tiles_; }
+    const Selection& selection() const { return selection_; }
+    std::size_t selectionCount() const { return selection_.size(); }
+    const boost::shared_ptr<UsageTestContainer>& usageTest() const { return usageTest_; }
+    const boost::shared_ptr<ButtonBar>& buttonBar() const { return buttonBar_; }
+    const boost::shared_ptr<TextButton>& cancelButton() const { return cancelButton_; }
+    const boost::shared_ptr<TextButton>& actionButton() const { return actionButton_; }
+    const boost::shared_ptr<Label>& linksLabel() const { return linksLabel_; }
+
+  private:
+    boost::shared_ptr<UIComponent> buildList();
+    void select(PluginItem& tile);
+    bool isInstallable(const Plugin& plugin) const;
+
+    ModeSource mode_;
+    boost::shared_ptr<GridContainer> premiumGrid_;
+    boost::shared_ptr<GridContainer> groundkitGrid_;
+    boost::shared_ptr<GridContainer> bankGrid_;
+    boost::shared_ptr<Scroller> scroller_;
+    std::vector<boost::shared_ptr<PluginItem>> tiles_;
+    Selection selection_;
+    boost::shared_ptr<UsageTestContainer> usageTest_;
+    boost::shared_ptr<ButtonBar> buttonBar_;
+    boost::shared_ptr<TextButton> cancelButton_;
+    boost::shared_ptr<TextButton> actionButton_;
+    boost::shared_ptr<Label> linksLabel_;
+};
+
+}  // namespace qm

@@ -1,0 +1,110 @@
+// How a tile derives its look and its tool tip from its properties and its product.
+#include <algorithm>
+
+#include "engine/plugin.h"
+#include "frontend/plugin_item.h"
+#include "sdk/src/common/util/clock.h"
+#include "sdk/src/common/util/version.h"
+#include "ui/core/mouse_cursor.h"
+#include "ui/core/style_tags.h"
+#include "ui/gfx/color_matrix.h"
+#include "ui/gfx/paint.h"
+#include "ui/widgets/fade_container.h"
+#include "ui/widgets/h_list_container.h"
+#include "ui/widgets/tool_tip.h"
+
+namespace qm {
+
+namespace {
+
+constexpr gfx::Color kHoverBackground = 0x10FFFFFF;
+constexpr float kLevelSeconds = 0.1f;
+
+// D + (I - D) x level: 0 gives D, 1 the identity, below 0 goes past D.
+gfx::ColorMatrix blendFromDisabled(const gfx::ColorMatrix& disabled, float level) {
+    const gfx::ColorMatrix identity;
+    gfx::ColorMatrix blended;
+    for (std::size_t i = 0; i < blended.values.size(); ++i) {
+        blended.values[i] = disabled.values[i] + (identity.values[i] - disabled.values[i]) * level;
+    }
+    return blended;
+}
+
+}  // namespace
+
+float PluginItem::levelAt(std::int64_t now) const {
+    float p = 1;
+    if (levelDuration_ > 0) {
+        p = std::min(float(now - levelStart_) * 0.001f / levelDuration_, 1.0f);
+    }
+    p = std::clamp(p, 0.0f, 1.0f);
+    return (1 - p) * levelFrom_ + p * levelTo_;
+}
+
+float PluginItem::colorLevel() const {
+    return levelAt(currentTimeMillis());
+}
+
+void PluginItem::refreshStatus() {
+    setStyle<styles::MouseCursor>(MouseCursor::getSystemCursor(selectable_ ? SystemMouseCursor::PointingHand
+                                                                           : SystemMouseCursor::Arrow));
+
+    const gfx::Color background = selectable_ && clickHandler_.isHovered() ? kHoverBackground : 0;
+    setProperty(backgroundColor, background);
+
+    const float target = selected_ ? selectedColorLevel_ : unselectedColorLevel_;
+    // A NaN target counts as different.
+    if (!(target == levelTo_)) {
+        const std::int64_t now = currentTimeMillis();
+        levelFrom_ = levelAt(now);
+        levelTo_ = target;
+        levelDuration_ = kLevelSeconds;
+        levelStart_ = now;
+    }
+
+    selectedMark_->setOpacity(selected_ ? 1.0f : 0.0f, false);
+    const bool installed = plugin_->isInstalled();
+    if (freeBadge_) {
+        freeBadge_->setOpacity(!installed && target >= 0 ? 1.0f : 0.0f, false);
+    }
+
+    const bool incompatible = plugin_->isIncompatibleWithInstalledCore();
+    std::wstring status;
+    if (installed) {
+        status = L"Installed version: " + formatVersion(plugin_->installedVersion());
+    } else {
+        status = L"Not installed.";
+        if (incompatible) {
+            status += L" (Requires update.)";
+        }
+    }
+    updateMark_->setOpacity(incompatible ? 1.0f : 0.0f, false);
+    toolTip_->setText(status);
+    requestTick();
+}
+
+void PluginItem::update(const ChangeSet& changes) {
+    UIComponent::update(changes);
+    if (changes.contains(&selected_) || changes.contains(&selectable_) || stylesChangedIn(changes) ||
+        changes.contains(&selectedColorLevel_) || changes.contains(&unselectedColorLevel_)) {
+        refreshStatus();
+    }
+}
+
+void PluginItem::tick() {
+    UIComponent::tick();
+    const float level = colorLevel();
+    if (level == 1) {
+        contentRow_->clearLayerPaint();
+    } else {
+        gfx::Paint paint;
+        paint.setColorFilter(blendFromDisabled(styles().value<styles::DisabledColorMatrix>(), level));
+        contentRow_->setLayerPaint(paint);
+    }
+    if (levelDuration_ > 0 && float(currentTimeMillis() - levelStart_) * 0.001f < levelDuration_) {
+        requestTick();
+    }
+    repaint();
+}
+
+}  // namespace qm

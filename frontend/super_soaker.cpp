@@ -1,0 +1,193 @@
+#include "frontend/super_soaker.h"
+
+#include <boost/filesystem/operations.hpp>
+
+#include "engine/configuration.h"
+#include "engine/plugin_reload_task.h"
+#include "engine/plugin_repository.h"
+#include "frontend/error_dialog.h"
+#include "frontend/style_presets.h"
+#include "net/session.h"
+#include "platform/linux/event_loop.h"
+#include "sdk/src/common/util/context_scope.h"
+#include "sdk/src/common/util/error.h"
+#include "sdk/src/common/util/logging.h"
+#include "sdk/src/common/util/paths.h"
+#include "sdk/src/common/util/startup_info.h"
+#include "ui/core/style_tags.h"
+#include "ui/core/ui.h"
+#include "ui/core/ui_component.h"
+#include "ui/core/ui_root.h"
+#include "ui/core/ui_window.h"
+#include "ui/widgets/loading_icon.h"
+#include "ui/widgets/popup_host.h"
+
+namespace qm {
+namespace {
+
+namespace fs = boost::filesystem;
+
+constexpr float kTopBarHeight = 54;
+constexpr gfx::Color kCoverColor = 0x80000000;
+
+// Desaturated, at half brightness and half opacity.
+gfx::ColorMatrix disabledLook() {
+    gfx::ColorMatrix matrix;
+    for (int row = 0; row < 3; ++row) {
+        matrix.at(row, 0) = 0.15f;
+        matrix.at(row, 1) = 0.295f;
+        matrix.at(row, 2) = 0.055f;
+        matrix.at(row, 3) = 0;
+        matrix.at(row, 4) = 0;
+    }
+    matrix.at(3, 3) = 0.5f;
+    return matrix;
+}
+
+}  // namespace
+
+SuperSoaker::SuperSoaker(WindowFactory makeWindow) {
+    // The top bar and the screens built below look the controller up while it is being made.
+    ContextScope scope;
+    scope.add<ErrorHandler>(this);
+    scope.add(this);
+
+    const fs::path& dataFolder = Paths::get().dataFolder;
+    configurationPath_ = dataFolder.string() + "quillMarsh.conf";
+    Configuration loaded = Configuration::load(configurationPath_);
+    Configuration& configuration = *ContextScope::get<Configuration>();
+    configuration.loaded = loaded.loaded;
+    configuration.locations = std::move(loaded.locations);
+    configuration.startMenu = loaded.startMenu;
+
+    loadSession();
+
+    initUi(makeWindow);
+    enterStartupFlow();
+}
+
+SuperSoaker::~SuperSoaker() = default;
+
+boost::shared_ptr<const void> SuperSoaker::eventToken() {
+    return boost::shared_from_raw(this);
+}
+
+void SuperSoaker::loadSession() {
+    const fs::path file = Paths::get().dataFolder.string() + "session";
+    const std::vector<std::wstring>& arguments = ContextScope::get<StartupInfo>()->arguments;
+    if (std::find(arguments.begin(), arguments.end(), L"--resetSession") != arguments.end()) {
+        boost::system::error_code ignored;
+        fs::remove(file, ignored);
+    }
+    Session& session = *ContextScope::get<Session>();
+    try {
+        session.merge(Session::load(file));
+    } catch (const std::exception&) {
+        // No file or a damaged one: the run starts signed out.
+    }
+    // Connected only now, so loading does not write the file back.
+    session.changed.connect(eventToken(), [file](Session& changed) { changed.save(file); });
+}
+
+void SuperSoaker::initUi(const WindowFactory& makeWindow) {
+    ui_.reset(new UI);
+    const boost::shared_ptr<UIRoot>& root = ui_->root();
+    root->setFixedSize(1425, 675);
+    root->setMinSize(1000, 400);
+    root->backgroundColor = 0xff000000;
+    root->setKeepChildrenInside(true);
+
+    window_ = makeWindow();
+    window_->create(UIWindow::Normal, UIWindow::Resizable, nullptr, ui_);
+    window_->setTitle(L"Quillmarsh Installer");
+    window_->setIcon(L"installer.ico");
+    window_->centerOnScreen();
+    // closeWindow closes it; the window's own handling of the request must not race it.
+    window_->setCloseOnRequest(false);
+    window_->closeRequested.then(eventToken(), this, &SuperSoaker::closeWindow);
+    window_->closed.then(eventToken(), [] { stopEventLoop(); });
+    window_->bringToFront();
+
+    root->setStyle<styles::TextColor>(0xffffffff);
+    root->setStyle<styles::TextColorHover>(0xff969696);
+    root->setStyle<styles::MainBackgroundColor>(0xff8d8d8d);
+    root->setStyle<styles::EncoderColor>(0xffa4a4a4);
+    root->setStyle<styles::DisabledColorMatrix>(disabledLook());
+    root->applyStyles(lightTextStyle());
+
+    setMode(InstallerMode::Startup);
+
+    // The top bar's slot; the bar itself is the top bar's own.
+    const boost::shared_ptr<UIComponent> topBar(new UIComponent);
+    topBar->setFixedHeight(kTopBarHeight);
+    topBar->setHorizontalAlignment(3);
+    root->addChild(topBar);
+
+    contentArea_.reset(new UIComponent);
+    contentArea_->anchorAll(kTopBarHeight, 0, 0, 0);
+    mainScreen_.reset(new UIComponent);
+    mainScreen_->setHorizontalAlignment(3);
+    mainScreen_->setVerticalAlignment(3);
+    contentArea_->addChild(mainScreen_);
+    root->addChild(contentArea_);
+
+    const boost::shared_ptr<UIComponent> veil(new UIComponent);
+    veil->anchorAll(0);
+    const boost::shared_ptr<LoadingIcon> icon(new LoadingIcon);
+    icon->setHorizontalAlignment(1);
+    icon->setVerticalAlignment(1);
+    icon->setText(L"Loading...");
+    veil->addChild(icon);
+    veil->setVisibility(UIComponent::kCollapsed);
+    veil->backgroundColor = kCoverColor;
+    loadingVeil_ = veil;
+    root->addChild(veil);
+}
+
+void SuperSoaker::enterStartupFlow() {
+    loadingVeil_->setVisibility(UIComponent::kVisible);
+    const boost::shared_ptr<PluginReloadTask> reload = ContextScope::get<PluginRepository>()->reload();
+    if (reload)
+        reload->finished.then(eventToken(), this, &SuperSoaker::onCatalogueLoaded);
+}
+
+void SuperSoaker::onCatalogueLoaded(Task& task) {
+    if (task.state() != TaskState::Done) {
+        fatalError(task.error());
+        return;
+    }
+    loadingVeil_->setVisibility(UIComponent::kCollapsed);
+    showMain();
+}
+
+void SuperSoaker::showMain() {
+    startupDone_ = true;
+    setMode(InstallerMode::Idle);
+}
+
+void SuperSoaker::closeWindow() {
+    window_->close();
+}
+
+void SuperSoaker::fatalError(const Error& error) {
+    // Logged also while a dialog is open: one dialog at a time, but no error goes unrecorded.
+    logWarning(error.describe());
+    if (hasErrorDialog())
+        return;
+    showError(error, true);
+}
+
+void SuperSoaker::nonFatalError(const Error& error) {
+    logWarning(error.describe());
+    if (hasErrorDialog())
+        return;
+    showError(error, false);
+}
+
+void SuperSoaker::showError(const Error& error, bool fatal) {
+    const boost::shared_ptr<ErrorDialog> dialog(new ErrorDialog(error, fatal));
+    errorDialog_ = dialog;
+    PopupHost::show(ui_->root(), dialog, 0, kCoverColor);
+}
+
+}  // namespace qm

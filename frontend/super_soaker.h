@@ -1,0 +1,147 @@
+// SuperSoaker: the interactive installer's controller. One per first-instance process: it owns the
+// main window and its component tree, keeps the InstallerMode with the one screen that belongs to it,
+// runs the start-up flow, schedules the product actions and shows every reported error in a dialog.
+// Main thread only; every handler it connects dies with it.
+#pragma once
+
+#include <boost/shared_ptr.hpp>
+#include <boost/smart_ptr/enable_shared_from_raw.hpp>
+#include <boost/weak_ptr.hpp>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "frontend/installer_mode.h"
+#include "sdk/src/common/util/error_handler.h"
+#include "sdk/src/common/util/event_slot.h"
+
+namespace qm {
+
+struct Configuration;
+class ErrorDialog;
+class Plugin;
+class Task;
+class UI;
+class UIComponent;
+class UIWindow;
+
+class SuperSoaker : public ErrorHandler, public boost::enable_shared_from_raw {
+  public:
+    // Makes the (not yet created) main window; tests pass a window that shows nothing.
+    using WindowFactory = std::function<boost::shared_ptr<UIWindow>()>;
+
+    // With the Configuration, Session, PluginRepository, TaskExecutor and the network services in
+    // force: reads the configuration and session files, builds the window and starts loading the
+    // catalogue. A configuration file that is not valid JSON throws.
+    explicit SuperSoaker(WindowFactory makeWindow);
+    ~SuperSoaker() override;
+    SuperSoaker(const SuperSoaker&) = delete;
+    SuperSoaker& operator=(const SuperSoaker&) = delete;
+
+    // Fired by setMode with the new mode.
+    EventSlot<InstallerMode> modeChanged;
+
+    // ErrorHandler: one error dialog at a time over the window. A fatal error's dialog has no button
+    // that dismisses it. Every error is logged as a warning; one that arrives while a dialog is open
+    // is not shown.
+    void fatalError(const Error& error) override;
+    void nonFatalError(const Error& error) override;
+    bool hasErrorDialog() const { return !errorDialog_.expired(); }
+
+    // Removes every screen that does not belong to the mode; when the mode is new, stores it and
+    // fires modeChanged.
+    void setMode(InstallerMode mode);
+    InstallerMode mode() const noexcept { return mode_; }
+
+    // The screen of a screen mode (Configure, Eula, Diagnostics, Fix, Update): the open one as it is,
+    // or a new one made by `make`, after setMode with that mode, anchored on all sides over the
+    // product list, with `connect` called on it before it is appended.
+    template <typename Screen>
+    boost::shared_ptr<Screen> openScreen(InstallerMode mode,
+                                         const std::function<boost::shared_ptr<Screen>()>& make,
+                                         const std::function<void(Screen&)>& connect) {
+        ScreenSlot& slot = screenSlot(mode);
+        if (slot.screen)
+            return boost::static_pointer_cast<Screen>(slot.screen);
+        setMode(mode);
+        const boost::shared_ptr<Screen> screen = make();
+        connect(*screen);
+        placeScreen(slot, screen);
+        return screen;
+    }
+    // The screen held for a screen mode, or an empty pointer.
+    boost::shared_ptr<UIComponent> screen(InstallerMode mode) { return screenSlot(mode).screen; }
+
+    // Copies the edited configuration's loaded flag, locations and start-menu flag into the
+    // registered one and writes it to the configuration file.
+    void applyConfiguration(const Configuration& edited);
+    // The settings screen's Apply: writes the edited configuration and shows the product list; when
+    // an install folder changed and the engine is installed, moves the installed products (content
+    // banks aside) there at the engine's release and switches to Working.
+    void onConfigurationApplied(const Configuration& edited);
+
+    // Product actions. The engine calls submit tasks; an engine call that throws is reported as a
+    // non-fatal error and schedules nothing.
+    // Installs the engine ("core") at the release; false when the catalogue has no engine or the
+    // call failed.
+    bool installCore(std::uint32_t release);
+    bool uninstallCore();
+    // Shows the product list and installs the products at the installed engine's release.
+    void reinstallPlugins(const std::vector<boost::shared_ptr<Plugin>>& plugins);
+    std::vector<boost::shared_ptr<Plugin>> pluginsToInstallForRelease(std::uint32_t release) const;
+    std::vector<boost::shared_ptr<Plugin>> pluginsToRemoveForRelease(std::uint32_t release) const;
+    // Moves the whole installation to the release: the engine once, the products the release holds,
+    // the removal of those it lacks; then Working. Nothing when the engine cannot be scheduled.
+    void updateToRelease(std::uint32_t release);
+
+    // Leaves whatever screen is open for the product list.
+    void showMain();
+    bool isStartupDone() const noexcept { return startupDone_; }
+
+    // The window's close request.
+    void closeWindow();
+
+    const boost::shared_ptr<UI>& ui() const noexcept { return ui_; }
+    const boost::shared_ptr<UIWindow>& window() const noexcept { return window_; }
+    const boost::shared_ptr<UIComponent>& contentArea() const noexcept { return contentArea_; }
+    const boost::shared_ptr<UIComponent>& mainScreen() const noexcept { return mainScreen_; }
+    const boost::shared_ptr<UIComponent>& loadingVeil() const noexcept { return loadingVeil_; }
+    const std::string& configurationPath() const noexcept { return configurationPath_; }
+
+  private:
+    // A screen member: the screen may be held only while the mode is `mode`.
+    struct ScreenSlot {
+        InstallerMode mode;
+        boost::shared_ptr<UIComponent> screen;
+    };
+
+    boost::shared_ptr<const void> eventToken();
+    void loadSession();
+    void initUi(const WindowFactory& makeWindow);
+    void enterStartupFlow();
+    void onCatalogueLoaded(Task& task);
+    void showError(const Error& error, bool fatal);
+    ScreenSlot& screenSlot(InstallerMode mode);
+    void placeScreen(ScreenSlot& slot, const boost::shared_ptr<UIComponent>& screen);
+    // Plugin::install / uninstall of each, through callEngine; false when one threw.
+    static bool install(const std::vector<boost::shared_ptr<Plugin>>& plugins, std::uint32_t release);
+    static bool uninstall(const std::vector<boost::shared_ptr<Plugin>>& plugins);
+
+    boost::shared_ptr<UI> ui_;
+    boost::shared_ptr<UIWindow> window_;
+    boost::shared_ptr<UIComponent> contentArea_;
+    ScreenSlot configurationScreen_{InstallerMode::Configure, {}};
+    ScreenSlot eulaScreen_{InstallerMode::Eula, {}};
+    ScreenSlot diagScreen_{InstallerMode::Diagnostics, {}};
+    ScreenSlot fixScreen_{InstallerMode::Fix, {}};
+    boost::shared_ptr<UIComponent> mainScreen_;
+    ScreenSlot updateScreen_{InstallerMode::Update, {}};
+    boost::shared_ptr<UIComponent> loadingVeil_;
+    boost::weak_ptr<ErrorDialog> errorDialog_;
+    std::string configurationPath_;
+    InstallerMode mode_ = InstallerMode::Idle;
+    bool startupDone_ = false;
+};
+
+}  // namespace qm

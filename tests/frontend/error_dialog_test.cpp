@@ -1,0 +1,167 @@
+#include "frontend/error_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/make_shared.hpp>
+
+#include "platform/linux/clipboard.h"
+#include "platform/linux/in_memory_clipboard.h"
+#include "sdk/src/common/util/error.h"
+#include "sdk/src/common/util/support_email_address.h"
+#include "tests/frontend/controller_fixture.h"
+#include "tests/frontend/ui_clicks.h"
+#include "tests/support/fake_millis_clock.h"
+#include "tests/support/test_fonts.h"
+#include "ui/core/ui.h"
+#include "ui/core/ui_root.h"
+#include "ui/widgets/expand_container.h"
+#include "ui/widgets/primary_button_style.h"
+#include "ui/widgets/scroller.h"
+#include "ui/widgets/v_scrollbar.h"
+
+namespace qm {
+namespace {
+
+using test::findText;
+
+class ErrorDialogTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { test::useTestFontSet(); }
+
+    ErrorDialogTest() {
+        ui->root()->setFixedSize(1000, 700);
+        previousClipboard = setClipboardBackend(clipboard);
+    }
+    ~ErrorDialogTest() override { setClipboardBackend(previousClipboard); }
+
+    boost::shared_ptr<ErrorDialog> show(const Error& error, bool fatal) {
+        auto dialog = boost::make_shared<ErrorDialog>(error, fatal);
+        ui->root()->addChild(dialog);
+        step(0);
+        return dialog;
+    }
+    void step(std::int64_t ms) {
+        clock.advance(ms);
+        ui->frame(float(ms) * 0.001f);
+        ui->processPendingUpdates();
+    }
+    static Error bracketed() {
+        Error error(L"Could not read [b|bold] file", {{L"Path", L"/tmp/[c=x|link]"}});
+        error.setCause(Error(L"Inner [u|cause]"));
+        return error;
+    }
+
+    test::FakeMillisClock clock;
+    boost::shared_ptr<UI> ui = boost::make_shared<UI>();
+    std::shared_ptr<InMemoryClipboard> clipboard = std::make_shared<InMemoryClipboard>();
+    std::shared_ptr<ClipboardBackend> previousClipboard;
+};
+
+TEST_F(ErrorDialogTest, ShowsTheErrorsTextsLiterallyWithTheSupportHint) {
+    const Error error = bracketed();
+    const ErrorDescription description = error.userDescription();
+    const auto dialog = show(error, false);
+    EXPECT_TRUE(findText(dialog, L"Something went wrong."));
+    const auto message = boost::dynamic_pointer_cast<Label>(findText(dialog, description.message));
+    ASSERT_TRUE(message) << "message label";
+    EXPECT_FALSE(message->markupEnabled());
+    EXPECT_NE(message->displayText().find(L"[b|bold]"), std::wstring::npos);
+    const auto details = boost::dynamic_pointer_cast<Label>(findText(dialog, description.details));
+    ASSERT_TRUE(details) << "details label";
+    EXPECT_FALSE(details->markupEnabled());
+    EXPECT_NE(details->displayText().find(L"[c=x|link]"), std::wstring::npos);
+    EXPECT_TRUE(
+        findText(dialog, L"If the problem persists, please contact " + std::wstring(supportEmailAddress())));
+    EXPECT_EQ(dialog->backgroundColor, 0xff000000u);
+}
+
+TEST_F(ErrorDialogTest, OnlyANonFatalDialogHasAnOkButtonThatRemovesIt) {
+    const auto fatal = show(Error(L"fatal"), true);
+    EXPECT_FALSE(findText(fatal, L"Ok"));
+    EXPECT_TRUE(findText(fatal, L"Copy error message to clipboard"));
+    fatal->removeFromParent();
+
+    const auto dialog = show(Error(L"not fatal"), false);
+    const auto ok = boost::dynamic_pointer_cast<TextButton>(findText(dialog, L"Ok"));
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(ok->styles().value<TextButton::BackgroundColor>(), 0xff4cbf4au);
+    EXPECT_EQ(ok->fixedSize().height, 36);
+    test::clickCentre(*ui, *ok);
+    EXPECT_FALSE(dialog->parent());
+}
+
+TEST_F(ErrorDialogTest, TheToggleUnfoldsTheDetailsAndSaysWhatTheNextClickDoes) {
+    const auto dialog = show(bracketed(), false);
+    const auto toggle = boost::dynamic_pointer_cast<TextButton>(findText(dialog, L"Show details"));
+    ASSERT_TRUE(toggle);
+    const auto details =
+        boost::dynamic_pointer_cast<Label>(findText(dialog, bracketed().userDescription().details));
+    ASSERT_TRUE(details);
+    boost::shared_ptr<ExpandContainer> area;
+    for (auto at = details->parent(); at && !area; at = at->parent())
+        area = boost::dynamic_pointer_cast<ExpandContainer>(at);
+    ASSERT_TRUE(area);
+    EXPECT_FALSE(area->isExpanded()) << "opens folded";
+
+    test::clickCentre(*ui, *toggle);
+    EXPECT_EQ(toggle->text(), L"Hide details");
+    EXPECT_TRUE(area->isExpanded());
+    step(100);  // half way, then back from there
+    test::clickCentre(*ui, *toggle);
+    EXPECT_EQ(toggle->text(), L"Show details");
+    EXPECT_FALSE(area->isExpanded());
+    EXPECT_GT(area->fraction(), 0.f);
+    step(300);
+    EXPECT_EQ(area->fraction(), 0.f);
+}
+
+TEST_F(ErrorDialogTest, DetailsGrowUpTo200HighThenScrollWithTheBarOnTheRight) {
+    struct Case {
+        const char* name;
+        int detailLines;
+        bool scrolls;
+    };
+    for (const Case c : {Case{"short", 2, false}, Case{"long", 60, true}}) {
+        SCOPED_TRACE(c.name);
+        Error::Entries entries;
+        for (int line = 0; line < c.detailLines; ++line)
+            entries.emplace_back(L"Detail " + std::to_wstring(line), L"value");
+        const Error error(L"problem", entries);
+        const auto dialog = show(error, false);
+        test::clickCentre(*ui, *findText(dialog, L"Show details"));
+        step(300);
+        const auto label = findText(dialog, error.userDescription().details);
+        ASSERT_TRUE(label);
+        boost::shared_ptr<Scroller> scroller;
+        for (auto at = label->parent(); at && !scroller; at = at->parent())
+            scroller = boost::dynamic_pointer_cast<Scroller>(at);
+        ASSERT_TRUE(scroller);
+        const float contentHeight = scroller->content()->size().height;
+        if (c.scrolls) {
+            EXPECT_EQ(scroller->size().height, ErrorDialog::kMaxDetailsHeight);
+            EXPECT_GT(contentHeight, ErrorDialog::kMaxDetailsHeight);
+        } else {
+            EXPECT_EQ(scroller->size().height, contentHeight);
+            EXPECT_LT(contentHeight, ErrorDialog::kMaxDetailsHeight);
+        }
+        boost::shared_ptr<VScrollbar> bar;
+        for (const auto& child : scroller->children())
+            bar = bar ? bar : boost::dynamic_pointer_cast<VScrollbar>(child);
+        ASSERT_TRUE(bar);
+        EXPECT_EQ(bar->bounds().right, scroller->size().width);
+        dialog->removeFromParent();
+    }
+}
+
+TEST_F(ErrorDialogTest, TheCopyLinkPutsTheReportOnTheClipboardWhereItStaysAfterOk) {
+    const Error error = bracketed();
+    const auto dialog = show(error, false);
+    test::clickCentre(*ui, *findText(dialog, L"Copy error message to clipboard"));
+    EXPECT_EQ(clipboard->text(), error.userDescription().report);
+    EXPECT_EQ(dialog->parent(), ui->root()) << "the dialog stays";
+    test::clickCentre(*ui, *findText(dialog, L"Ok"));
+    EXPECT_EQ(clipboard->text(), error.userDescription().report);
+}
+
+}  // namespace
+}  // namespace qm

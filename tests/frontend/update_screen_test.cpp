@@ -1,0 +1,389 @@
+#include "frontend/update_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/make_shared.hpp>
+#include <map>
+#include <optional>
+
+#include "frontend/release_info_item.h"
+#include "frontend/version_item.h"
+#include "sdk/src/common/util/file_watcher.h"
+#include "sdk/src/common/util/resource.h"
+#include "sdk/src/common/util/settings_file.h"
+#include "tests/frontend/product_catalogue_fixture.h"
+#include "tests/support/fake_millis_clock.h"
+#include "tests/support/test_fonts.h"
+#include "tools/widget_gallery/gallery_page.h"
+#include "tools/widget_gallery/render_page.h"
+#include "ui/core/fonts.h"
+#include "ui/core/images.h"
+#include "ui/core/mouse_event.h"
+#include "ui/core/style_tags.h"
+#include "ui/core/ui.h"
+#include "ui/core/ui_root.h"
+#include "ui/gfx/raster_surface.h"
+#include "ui/gfx/region.h"
+#include "ui/widgets/button_bar.h"
+#include "ui/widgets/label.h"
+#include "ui/widgets/text_button.h"
+#include "ui/widgets/warning_container.h"
+
+namespace qm {
+namespace {
+
+constexpr std::uint32_t k220 = 0x020200;
+constexpr std::uint32_t k210 = 0x020100;
+constexpr std::uint32_t k200 = 0x020000;
+
+// 2.2.0 (preview) and 2.1.0 hold the engine, Alpha, Beta and Gamma; 2.0.0 only the engine and Alpha.
+const char* const kUpdateCatalogue = R"({"releases": [
+    {"version": 131584, "date": 1650000000, "notes": "Preview\n* Faster", "preview": "true", "plugins": [
+        {"id": "core", "displayName": "Anvilbase", "fileName": "Anvilbase", "packageMac": "c22.zip",
+         "formats": ["anvilbase"]},
+        {"id": "alpha", "displayName": "Alpha", "fileName": "Alpha", "packageMac": "a22.zip", "formats": ["au"]},
+        {"id": "beta", "displayName": "Beta", "fileName": "Beta", "packageMac": "b22.zip", "formats": ["au"]},
+        {"id": "gamma", "displayName": "Gamma", "fileName": "Gamma", "packageMac": "g22.zip", "formats": ["au"]}]},
+    {"version": 131328, "date": 1640000000, "notes": "Stable\n* Fixes", "plugins": [
+        {"id": "core", "displayName": "Anvilbase", "fileName": "Anvilbase", "packageMac": "c21.zip",
+         "formats": ["anvilbase"]},
+        {"id": "alpha", "displayName": "Alpha", "fileName": "Alpha", "packageMac": "a21.zip", "formats": ["au"]},
+        {"id": "beta", "displayName": "Beta", "fileName": "Beta", "packageMac": "b21.zip", "formats": ["au"]},
+        {"id": "gamma", "displayName": "Gamma", "fileName": "Gamma", "packageMac": "g21.zip", "formats": ["au"]}]},
+    {"version": 131072, "date": 1600000000, "notes": "First", "plugins": [
+        {"id": "core", "displayName": "Anvilbase", "fileName": "Anvilbase", "packageMac": "c20.zip",
+         "formats": ["anvilbase"]},
+        {"id": "alpha", "displayName": "Alpha", "fileName": "Alpha", "packageMac": "a20.zip",
+         "formats": ["au"]}]}]})";
+
+const std::wstring kVersion2Text =
+    L"Version 2 introduces many new features and improvements. While great care has been taken to ensure "
+    L"presets and projects using previous versions work the same in v2, there may be cases where there are "
+    L"minor differences in behavior and output.";
+const std::wstring kRemovedHead =
+    L"These products are not available in the selected release, and will be uninstalled:\n";
+
+class UpdateScreenTest : public test::ProductCatalogueFixture {
+  protected:
+    UpdateScreenTest() { ui_->root()->setFixedSize(1200, 800); }
+    ~UpdateScreenTest() override {
+        if (screen_)
+            screen_->removeFromParent();
+    }
+
+    void useUpdateCatalogue() {
+        catalogueLoader_.answerWith(test::FakeFileFuture::withData(kUpdateCatalogue));
+        loadCatalogue();
+    }
+
+    // Writes the setting as another program would.
+    static void writeShowPreviews(bool show) {
+        SettingsFile(L"installer").setBool(L"showPreviewVersions", show);
+    }
+
+    void open() {
+        screen_ = boost::make_shared<UpdateScreen>();
+        screen_->anchorAll(0);
+        ui_->root()->addChild(screen_);
+        settle();
+    }
+
+    void settle() {
+        for (int pass = 0; pass < 4; ++pass)
+            ui_->processPendingUpdates();
+    }
+
+    void click(const UIComponent& target) {
+        const gfx::Point at = target.windowRect().center();
+        ui_->dispatchMouseMoveTo(at.x, at.y);
+        ui_->dispatchMouseDown(MouseEvent::kLeft);
+        ui_->dispatchMouseUp(MouseEvent::kLeft);
+        settle();
+    }
+
+    boost::shared_ptr<VersionItem> row(std::uint32_t version) const {
+        for (const auto& item : screen_->versionItems) {
+            if (item->release.version == version)
+                return item;
+        }
+        return {};
+    }
+
+    // The versions of the selected rows.
+    std::vector<std::uint32_t> chosen() const {
+        std::vector<std::uint32_t> versions;
+        for (const auto& item : screen_->versionItems) {
+            if (item->selected)
+                versions.push_back(item->release.version);
+        }
+        return versions;
+    }
+
+    // Each row as "label text" or "(collapsed)".
+    std::vector<std::wstring> rows() const {
+        std::vector<std::wstring> texts;
+        for (const auto& item : screen_->versionItems)
+            texts.push_back(item->takesSpace() ? item->label()->text() : L"(collapsed)");
+        return texts;
+    }
+
+    std::wstring warningText(const WarningContainer& warning) const {
+        return warning.isExpanded() ? warning.label()->text() : L"";
+    }
+
+    test::FakeMillisClock clock_;
+    boost::shared_ptr<UI> ui_ = boost::make_shared<UI>();
+    boost::shared_ptr<UpdateScreen> screen_;
+    boost::shared_ptr<const int> token_ = boost::make_shared<const int>(0);
+};
+
+TEST_F(UpdateScreenTest, ChoiceSuffixesWarningsAndUpdateFollowInstallationPreviewsAndPriorChoice) {
+    struct Case {
+        const char* name;
+        std::map<std::wstring, std::string> installed;
+        bool previews;
+        std::optional<std::uint32_t> prior;
+        std::uint32_t chosen;
+        std::vector<std::wstring> rows;
+        bool updateEnabled;
+        std::wstring removed;
+        bool version2;
+    };
+    const Case cases[] = {
+        {"stable installed, previews hidden",
+         {{L"core", "2.0.0"}, {L"alpha", "2.0.0"}},
+         false,
+         {},
+         k210,
+         {L"(collapsed)", L"2.1.0 - Latest", L"2.0.0 - Installed"},
+         true,
+         L"",
+         false},
+        {"stable installed, previews shown",
+         {{L"core", "2.0.0"}, {L"alpha", "2.0.0"}},
+         true,
+         {},
+         k220,
+         {L"2.2.0 - Preview", L"2.1.0 - Latest Stable", L"2.0.0 - Installed"},
+         true,
+         L"",
+         false},
+        {"latest installed",
+         {{L"core", "2.1.0"}, {L"alpha", "2.1.0"}},
+         false,
+         {},
+         k210,
+         {L"(collapsed)", L"2.1.0 - Latest - Installed", L"2.0.0"},
+         false,
+         L"",
+         false},
+        {"downgrade that removes two products",
+         {{L"core", "2.1.0"}, {L"alpha", "2.1.0"}, {L"beta", "2.1.0"}, {L"gamma", "2.1.0"}},
+         false,
+         k200,
+         k200,
+         {L"(collapsed)", L"2.1.0 - Latest - Installed", L"2.0.0"},
+         true,
+         kRemovedHead + L"Beta, Gamma",
+         false},
+        {"engine 1.5.0 moves to version 2",
+         {{L"core", "1.5.0"}},
+         false,
+         {},
+         k210,
+         {L"(collapsed)", L"2.1.0 - Latest", L"2.0.0"},
+         true,
+         L"",
+         true},
+        {"no engine, 2.0.0 chosen",
+         {},
+         false,
+         k200,
+         k200,
+         {L"(collapsed)", L"2.1.0 - Latest", L"2.0.0"},
+         true,
+         L"",
+         true},
+        {"the installed release chosen",
+         {{L"core", "2.0.0"}},
+         true,
+         k200,
+         k200,
+         {L"2.2.0 - Preview", L"2.1.0 - Latest Stable", L"2.0.0 - Installed"},
+         false,
+         L"",
+         false},
+    };
+    useUpdateCatalogue();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setInstalled(c.installed);
+        writeShowPreviews(c.previews);
+        open();
+        if (c.prior)
+            click(*row(*c.prior));
+        EXPECT_EQ(screen_->showPreviews, c.previews);
+        EXPECT_EQ(chosen(), std::vector<std::uint32_t>{c.chosen});
+        EXPECT_EQ(rows(), c.rows);
+        EXPECT_EQ(screen_->updateButton->isEnabled(), c.updateEnabled);
+        EXPECT_EQ(warningText(*screen_->removedPluginsWarning), c.removed);
+        EXPECT_EQ(warningText(*screen_->majorVersionWarning), c.version2 ? kVersion2Text : L"");
+        // The catalogue has a preview.
+        EXPECT_FALSE(screen_->noPreviewsLabel->takesSpace());
+        // Notes blocks: listed like the rows, only the chosen one in full colour.
+        ASSERT_EQ(screen_->releaseInfoItems.size(), 3u);
+        for (std::size_t i = 0; i < 3; ++i) {
+            const auto& block = screen_->releaseInfoItems[i];
+            EXPECT_EQ(block->release.version, screen_->versionItems[i]->release.version);
+            EXPECT_EQ(block->takesSpace(), screen_->versionItems[i]->takesSpace());
+            EXPECT_EQ(block->selected, block->release.version == c.chosen);
+        }
+        screen_->removeFromParent();
+    }
+}
+
+TEST_F(UpdateScreenTest, SwitchingPreviewsMovesOnlyAChoiceOfTheLatestStableOrOfAHiddenPreview) {
+    useUpdateCatalogue();
+    setInstalled({{L"core", "2.0.0"}});
+    open();
+    EXPECT_EQ(chosen(), std::vector<std::uint32_t>{k210});
+    click(*screen_->previewCheckbox);
+    EXPECT_EQ(chosen(), std::vector<std::uint32_t>{k220});
+
+    click(*row(k200));
+    click(*screen_->previewCheckbox);
+    click(*screen_->previewCheckbox);
+    EXPECT_TRUE(screen_->showPreviews);
+    EXPECT_EQ(chosen(), std::vector<std::uint32_t>{k200});
+
+    click(*row(k220));
+    click(*screen_->previewCheckbox);
+    EXPECT_FALSE(screen_->showPreviews);
+    EXPECT_EQ(chosen(), std::vector<std::uint32_t>{k210});
+    EXPECT_EQ(screen_->previewCheckbox->icon(), L"icons/checkbox_unchecked.vec");
+}
+
+TEST_F(UpdateScreenTest, NoPreviewsLabelOnlyWithPreviewsShownAndNoneInTheCatalogue) {
+    loadCatalogue();  // 1.0.0, 2.0.0 and 3.0.0, no preview
+    open();
+    ASSERT_TRUE(screen_->noPreviewsLabel);
+    EXPECT_EQ(screen_->noPreviewsLabel->text(), L"No previews available.");
+    EXPECT_FALSE(screen_->noPreviewsLabel->takesSpace());
+    EXPECT_EQ(screen_->noPreviewsLabel->layerPaint().colorFilter(),
+              screen_->styles().value<styles::DisabledColorMatrix>());
+    click(*screen_->previewCheckbox);
+    EXPECT_TRUE(screen_->noPreviewsLabel->isVisible());
+    click(*screen_->previewCheckbox);
+    EXPECT_FALSE(screen_->noPreviewsLabel->takesSpace());
+}
+
+TEST_F(UpdateScreenTest, SettingFileDecidesPreviewsAndAnOutsideChangeIsFollowed) {
+    useUpdateCatalogue();
+    const boost::filesystem::path file = test::processSandboxRoot().dataFolder() / "installer.conf";
+    ASSERT_FALSE(boost::filesystem::exists(file));
+    open();
+    EXPECT_FALSE(screen_->showPreviews);
+    EXPECT_EQ(screen_->previewCheckbox->icon(), L"icons/checkbox_unchecked.vec");
+    EXPECT_EQ(screen_->previewCheckbox->styles().value<styles::TextColor>(),
+              screen_->styles().value<styles::ForegroundColor>());
+
+    click(*screen_->previewCheckbox);
+    ASSERT_TRUE(boost::filesystem::exists(file));
+    EXPECT_TRUE(SettingsFile(L"installer").getBool(L"showPreviewVersions", false));
+    EXPECT_EQ(screen_->previewCheckbox->icon(), L"icons/checkbox_checked.vec");
+    EXPECT_EQ(screen_->previewCheckbox->styles().value<styles::TextColor>(),
+              screen_->styles().value<styles::TextColor>());
+
+    // Every poll sees a new time, so each announces a change.
+    std::int64_t time = 0;
+    const ModificationTimeSource previous =
+        replaceModificationTimeSource([&time](const boost::filesystem::path&) { return ++time; });
+    // The file's own change event: the same value, the same choice.
+    pollWatchedFiles();
+    settle();
+    EXPECT_TRUE(screen_->showPreviews);
+    EXPECT_EQ(chosen(), std::vector<std::uint32_t>{k220});
+
+    writeShowPreviews(false);
+    pollWatchedFiles();
+    settle();
+    replaceModificationTimeSource(previous);
+    EXPECT_FALSE(screen_->showPreviews);
+    EXPECT_FALSE(row(k220)->takesSpace());
+    EXPECT_EQ(chosen(), std::vector<std::uint32_t>{k210});
+}
+
+TEST_F(UpdateScreenTest, CancelFiresDoneOnceAndUpdatePassesTheChosenVersion) {
+    useUpdateCatalogue();
+    open();
+    int done = 0;
+    std::vector<std::uint32_t> updates;
+    screen_->done.connect(token_, [&](UpdateScreen& which) {
+        EXPECT_EQ(&which, screen_.get());
+        ++done;
+    });
+    screen_->updateRequested.connect(token_, [&](std::uint32_t version) { updates.push_back(version); });
+
+    click(*row(k200));
+    click(*screen_->updateButton);
+    EXPECT_EQ(updates, std::vector<std::uint32_t>{k200});
+    EXPECT_EQ(done, 0);
+
+    const auto buttons = screen_->buttonBar->children();
+    ASSERT_GE(buttons.size(), 2u);
+    const auto cancel = boost::dynamic_pointer_cast<TextButton>(buttons[buttons.size() - 2]);
+    ASSERT_TRUE(cancel);
+    EXPECT_EQ(cancel->text(), L"Cancel");
+    click(*cancel);
+    EXPECT_EQ(done, 1);
+    EXPECT_EQ(updates.size(), 1u);
+
+    // Before the lists are filled no row is selected: Update does nothing.
+    const auto detached = boost::make_shared<UpdateScreen>();
+    detached->updateRequested.connect(token_, [&](std::uint32_t version) { updates.push_back(version); });
+    detached->onUpdate();
+    EXPECT_EQ(updates.size(), 1u);
+}
+
+TEST_F(UpdateScreenTest, APreviewOnlyCatalogueKeepsTheChoiceAndOpens) {
+    catalogueLoader_.answerWith(test::FakeFileFuture::withData(R"({"releases": [
+        {"version": 196608, "date": 0, "notes": "p", "preview": "true", "plugins": [
+            {"id": "core", "displayName": "Anvilbase", "fileName": "Anvilbase", "packageMac": "c3.zip",
+             "formats": ["anvilbase"]}]}]})"));
+    loadCatalogue();
+    open();
+    EXPECT_EQ(rows(), std::vector<std::wstring>{L"(collapsed)"});
+    EXPECT_TRUE(chosen().empty());
+    click(*screen_->previewCheckbox);
+    EXPECT_EQ(rows(), std::vector<std::wstring>{L"3.0.0 - Preview"});
+    EXPECT_EQ(chosen(), std::vector<std::uint32_t>{0x30000});
+}
+
+TEST_F(UpdateScreenTest, Picture) {
+    test::useTestFontSet();
+    Fonts::freeAll();
+    initResourceFolder(gallery::defaultResourceFolder());
+    useUpdateCatalogue();
+    setInstalled({{L"core", "1.5.0"}, {L"beta", "2.1.0"}});
+    writeShowPreviews(true);
+    open();
+    click(*row(k200));
+    clock_.advance(1000);
+    for (int frame = 0; frame < 3; ++frame) {
+        ui_->frame(1.0f / 60);
+        settle();
+    }
+    const gfx::ISize pixels = ui_->pixelSize();
+    const auto surface = gfx::RasterSurface::make(pixels);
+    ASSERT_TRUE(surface);
+    ui_->render(surface->canvas(), gfx::Region(gfx::IRect::makeWH(pixels.width, pixels.height)));
+    const auto picture = surface->makeImageSnapshot();
+    ASSERT_TRUE(picture->writePng("update_screen.png"));
+    EXPECT_EQ(picture->colorAt(300, 5), 0xFF222222u);
+    freeResources();
+    Images::freeAll();
+    Fonts::freeAll();
+}
+
+}  // namespace
+}  // namespace qm

@@ -1,0 +1,135 @@
+#include "frontend/usage_test_container.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/make_shared.hpp>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "engine/usage_tester.h"
+#include "platform/linux/event_loop.h"
+#include "sdk/src/common/util/context_scope.h"
+#include "tests/support/fake_millis_clock.h"
+#include "ui/core/ui.h"
+#include "ui/core/ui_root.h"
+#include "ui/widgets/label.h"
+#include "ui/widgets/warning_container.h"
+
+namespace qm {
+namespace {
+
+using namespace std::chrono_literals;
+using Programs = std::vector<std::wstring>;
+
+const std::wstring kLead =
+    L"The following programs seem to be currently using Quillmarsh files and may cause installation "
+    L"issues if they are not closed:\n";
+
+// A tester whose first scan finds `found`; the next scan is an hour away.
+class UsageTestContainerTest : public ::testing::Test {
+  protected:
+    void startTester(Programs found) {
+        tester_ = std::make_unique<UsageTester>([found] { return found; }, 1ms, std::chrono::hours(1));
+        scope_.add(tester_.get());
+        bool scanned = false;
+        tester_->changed.connect(token_, [&scanned](const Programs&) { scanned = true; });
+        ASSERT_TRUE(runEventLoopUntil([&scanned] { return scanned; }));
+    }
+    boost::shared_ptr<UsageTestContainer> place() {
+        auto band = boost::make_shared<UsageTestContainer>();
+        band->setFixedWidth(600);
+        ui->root()->addChild(band);
+        settle();
+        return band;
+    }
+    void settle() {
+        for (int pass = 0; pass < 8; ++pass)
+            ui->processPendingUpdates();
+    }
+    std::wstring text(const UsageTestContainer& band) { return band.warning()->label()->text(); }
+
+    test::FakeMillisClock clock;
+    boost::shared_ptr<const void> token_ = boost::make_shared<const int>(0);
+    std::unique_ptr<UsageTester> tester_;
+    ContextScope scope_;
+    boost::shared_ptr<UI> ui = boost::make_shared<UI>();
+};
+
+TEST_F(UsageTestContainerTest, NamesTheProgramsOfTheLastScanInOrderWithDuplicates) {
+    startTester({L"Host", L"Editor", L"Host", L"<unknown>"});
+    const auto band = place();
+    ASSERT_TRUE(band->warning());
+    EXPECT_EQ(band->children().size(), 1u);
+    EXPECT_EQ(band->warning()->horizontalAlignment(), UIComponent::kAlignFill);
+    EXPECT_EQ(band->warning()->minSize().width, 123);
+    EXPECT_TRUE(band->warning()->isExpanded());
+    // The sentence (125 characters with its line feed) is one paragraph, the names the next.
+    EXPECT_EQ(kLead.size(), 125u);
+    EXPECT_EQ(text(*band), kLead + L"Host, Editor, Host, <unknown>");
+    EXPECT_EQ(band->warning()->label()->paragraphs().size(), 2u);
+
+    // Every scan is taken, a changed list or not.
+    tester_->changed.emit(Programs{L"Mixer"});
+    EXPECT_EQ(band->programs(), Programs{L"Mixer"});
+    EXPECT_EQ(text(*band), kLead + L"Mixer");
+}
+
+TEST_F(UsageTestContainerTest, WithoutProgramsTheBandIsCollapsedAndKeepsItsLastWords) {
+    startTester({});
+    const auto band = place();
+    EXPECT_FALSE(band->warning()->isExpanded());
+    EXPECT_FLOAT_EQ(band->size().height, 0);
+
+    tester_->changed.emit(Programs{L"Host"});
+    EXPECT_TRUE(band->warning()->isExpanded());
+    tester_->changed.emit(Programs{});
+    EXPECT_FALSE(band->warning()->isExpanded());
+    EXPECT_EQ(text(*band), kLead + L"Host");
+}
+
+TEST_F(UsageTestContainerTest, SuppressedStaysCollapsedAndClearingShowsTheCurrentNamesAtTheNextPass) {
+    startTester({L"Host"});
+    const auto band = place();
+    band->setSuppressed(true);
+    settle();
+    EXPECT_FALSE(band->warning()->isExpanded());
+    tester_->changed.emit(Programs{L"Host", L"Editor"});
+    EXPECT_FALSE(band->warning()->isExpanded());
+
+    band->setSuppressed(false);
+    EXPECT_FALSE(band->warning()->isExpanded());
+    settle();
+    EXPECT_TRUE(band->warning()->isExpanded());
+    EXPECT_EQ(text(*band), kLead + L"Host, Editor");
+}
+
+TEST_F(UsageTestContainerTest, NamesKeepTheLabelsMarkUp) {
+    startTester({L"[b|Bold]"});
+    const auto band = place();
+    EXPECT_EQ(band->warning()->label()->displayText(), kLead + L"Bold");
+}
+
+TEST_F(UsageTestContainerTest, WithoutATesterItHasNoChildAndIgnoresTheFlag) {
+    const auto band = place();
+    EXPECT_FALSE(band->warning());
+    EXPECT_TRUE(band->children().empty());
+    band->setSuppressed(true);
+    band->setSuppressed(false);
+    settle();
+    EXPECT_TRUE(band->children().empty());
+    EXPECT_FLOAT_EQ(band->size().height, 0);
+}
+
+TEST_F(UsageTestContainerTest, ADestroyedBandHearsNoMoreScans) {
+    startTester({L"Host"});
+    auto band = place();
+    const boost::weak_ptr<UsageTestContainer> watch = band;
+    band->removeFromParent();
+    band.reset();
+    ASSERT_TRUE(watch.expired());
+    tester_->changed.emit(Programs{L"Editor"});
+}
+
+}  // namespace
+}  // namespace qm
