@@ -6,7 +6,9 @@
 // Synth's AU bundle. Then the screen says "No issues found." and Done leaves it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <boost/filesystem/operations.hpp>
+#include <boost/make_shared.hpp>
 #include <fstream>
 #include <sstream>
 
@@ -86,14 +88,22 @@ TEST(J10Repair, EachFixRemovesItsSection) {
     fs::create_directories(oldData);
     std::ofstream((oldData / "settings.txt").string()) << "old";
 
+    // Main thread only; outlive the run.
+    std::vector<InstallerMode> modes;
+    const auto modeToken = boost::make_shared<int>(0);
     const int exitCode =
         test::runInstallerJourney(journey, {"--skipUpdate"}, [&](test::JourneyDriver& driver) {
+            // The start-up's first scan finds the old product and opens the repair screen; while the
+            // start-up does not, the journey opens it as that scan would.
             ASSERT_TRUE(driver.waitFor([] {
                 SuperSoaker* controller = test::runningController();
-                return controller && controller->isStartupDone() && controller->window()->isOpen();
+                return controller && controller->window()->isOpen() &&
+                       (fixScreen() || controller->isStartupDone());
             }));
-            // What the start-up's scan does when it finds an old product.
-            driver.onMainThread([] { test::runningController()->showFixScreen(); });
+            driver.onMainThread([] {
+                if (!fixScreen())
+                    test::runningController()->showFixScreen();
+            });
             ASSERT_TRUE(test::waitForText(driver, L"Potential issues found."));
             ASSERT_TRUE(test::waitUntilDrawn(driver, L"Potential issues found."));
             for (const wchar_t* button : {L"Delete", L"Uninstall old qWm Vorn files", L"Repair", L"Clean"})
@@ -137,14 +147,21 @@ TEST(J10Repair, EachFixRemovesItsSection) {
             EXPECT_FALSE(fs::exists(plugIns / "Beta.component"));
             driver.screenshot("duplicates-cleaned");
 
+            // The run may end before the driver looks: the modes are recorded as they come.
+            driver.onMainThread([&] {
+                test::runningController()->modeChanged.connect(
+                    modeToken, [&modes](InstallerMode mode) { modes.push_back(mode); });
+            });
             test::clickText(driver, L"Repair");
             ASSERT_TRUE(driver.waitFor([] { return !fixScreen(); }));
-            EXPECT_EQ(driver.onMainThread([] { return test::runningController()->mode(); }),
-                      InstallerMode::Working);
+            EXPECT_TRUE(driver.onMainThread([&] {
+                return std::find(modes.begin(), modes.end(), InstallerMode::Working) != modes.end();
+            }));
             ASSERT_TRUE(driver.waitFor(
                 [&] { return fs::exists(components / "Alpha.component/Contents/Info.plist"); }));
             driver.screenshot("repaired");
 
+            // What the top bar's warning button does.
             driver.onMainThread([] { test::runningController()->showFixScreen(); });
             ASSERT_TRUE(test::waitForText(driver, L"No issues found."));
             ASSERT_TRUE(test::waitUntilDrawn(driver, L"No issues found."));
