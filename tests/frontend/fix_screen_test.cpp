@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/filesystem/directory.hpp>
 #include <boost/filesystem/operations.hpp>
 #include <boost/make_shared.hpp>
 #include <boost/pointer_cast.hpp>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,9 +22,11 @@
 #include "tests/engine/immutable_file.h"
 #include "tests/engine/refused_elevation.h"
 #include "tests/frontend/product_catalogue_fixture.h"
+#include "tests/support/fake_program.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/support/test_fonts.h"
+#include "tests/support/wait_until.h"
 #include "tools/widget_gallery/gallery_page.h"
 #include "tools/widget_gallery/render_page.h"
 #include "ui/core/fonts.h"
@@ -289,6 +294,45 @@ TEST_F(FixScreenTest, PathCellShowsItsFolderLiterallyAsALink) {
     EXPECT_TRUE(cell->isMouseEnabled());
     EXPECT_EQ(cell->styles().value<styles::MouseCursor>(),
               MouseCursor::getSystemCursor(SystemMouseCursor::PointingHand));
+}
+
+TEST_F(FixScreenTest, AFolderPathAndTheProductLinkReachTheDesktopOpener) {
+    // Each call of the fake opener leaves a file with its argument.
+    const test::FakeProgram opener(
+        "xdg-open",
+        "#!/bin/sh\n"
+        "calls=\"$(dirname \"$0\")\"\n"
+        "printf '%s' \"$1\" > \"$calls/.$$\" && mv \"$calls/.$$\" \"$calls/call.$$\"\n");
+    const auto calls = [&] {
+        std::set<std::string> found;
+        for (const auto& file : fs::directory_iterator(opener.folder().path())) {
+            if (file.path().filename().string().rfind("call.", 0) != 0)
+                continue;
+            std::ifstream in(file.path().string());
+            found.insert(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+        }
+        return found;
+    };
+    writeOldProduct(components() / "qWm Vorn.component");
+    test::writeBundle(plugIns() / "Synth.component", "1.0.0");
+    const auto screen = open();
+
+    const auto path = findFirst<Label>(screen->page(), [](const Label& l) {
+        return l.text() ==
+               utf8ToWide((test::processSandboxRoot().root() / "Library/Audio/Plug-Ins").string());
+    });
+    ASSERT_TRUE(path);
+    const gfx::Point at = path->windowRect().center();
+    ui_->dispatchMouseMoveTo(at.x, at.y);
+    ui_->dispatchMouseDown(MouseEvent::kLeft);
+    ui_->dispatchMouseUp(MouseEvent::kLeft);
+    const auto section = findFirst<Label>(
+        screen->page(), [](const Label& l) { return l.text().find(L"[c=url|") != std::wstring::npos; });
+    ASSERT_TRUE(section);
+    section->linkClicked.emit(*section, L"url");
+
+    const std::set<std::string> expected{plugIns().string(), wideToUtf8(std::wstring(oldProductPageUrl()))};
+    EXPECT_TRUE(test::waitUntil([&] { return calls() == expected; })) << calls().size();
 }
 
 TEST_F(FixScreenTest, CleanDeletesOnlyTheBundlesOfItsFolder) {
