@@ -7,6 +7,7 @@
 // session, and the product list shows in mode 0 without the update screen.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
@@ -57,6 +58,49 @@ boost::shared_ptr<ConfigurationScreen> helloScreen() {
         test::runningController()->screen(InstallerMode::Configure));
 }
 
+bool noPendingChanges(const boost::shared_ptr<UIComponent>& component) {
+    if (component->hasPendingChanges())
+        return false;
+    for (const auto& child : component->children()) {
+        if (!noPendingChanges(child))
+            return false;
+    }
+    return true;
+}
+
+// Main thread: every change is laid out and drawn.
+bool settled() {
+    const auto& ui = test::runningController()->ui();
+    return noPendingChanges(ui->root()) && ui->dirtyRegion().isEmpty();
+}
+
+// Driver thread: once `ready` holds and the window has drawn everything it was asked to, the
+// screenshot of the step.
+void screenshotWhenDrawn(test::JourneyDriver& driver, const std::string& step,
+                         const std::function<bool()>& ready) {
+    ASSERT_TRUE(driver.waitFor([&] { return ready() && settled(); })) << step;
+    driver.screenshot(step);
+}
+
+// Driver thread: clicks a format's check box and waits until the row shows its new state where it
+// now is, so that the next click finds the rows in place.
+void toggleFormat(test::JourneyDriver& driver, std::size_t row, bool on) {
+    test::clickText(driver,
+                    driver.onMainThread([row] { return helloScreen()->rows()[row]->checkbox()->text(); }));
+    ASSERT_TRUE(driver.waitFor([row, on] {
+        const auto format = helloScreen()->rows()[row];
+        return format->location()->enabled == on &&
+               (format->details()->visibility() == UIComponent::kVisible) == on && settled();
+    }));
+}
+
+// Main thread: where the agreement's title is, in UI units.
+float eulaTitleTop() {
+    return test::findText(test::runningController()->ui()->root(), L"The boring (but important) bits")
+        ->windowRect()
+        .top;
+}
+
 std::string bundleEula() {
     std::ifstream file(
         (test::installerExecutable().parent_path().parent_path() / "Resources/EULA.txt").string(),
@@ -94,11 +138,12 @@ TEST(J1FirstRun, AgreementHelloAndOneContinuationToTheList) {
                 return texts;
             });
             EXPECT_EQ(buttons, std::vector<std::wstring>{L"Accept"});
-            driver.screenshot("agreement");
+            screenshotWhenDrawn(driver, "agreement", [] { return true; });
 
             const gfx::IRect window = *driver.onMainThread(test::installerWindowRect);
             driver.input().moveTo(window.left + int(window.width()) / 2,
                                   window.top + int(window.height()) / 3);
+            const float titleTop = driver.onMainThread(eulaTitleTop);
             for (int turn = 0; turn < 3; ++turn)
                 driver.input().click(5);
             ASSERT_TRUE(driver.waitFor([] {
@@ -106,7 +151,12 @@ TEST(J1FirstRun, AgreementHelloAndOneContinuationToTheList) {
                     findFirst<Scroller>(test::runningController()->screen(InstallerMode::Eula));
                 return scroller && scroller->targetOffset() < 0;
             })) << "the wheel scrolls the agreement";
-            driver.screenshot("agreement-scrolled");
+            // Drawn once the page has reached where the wheel sent it.
+            screenshotWhenDrawn(driver, "agreement-scrolled", [titleTop] {
+                const auto scroller =
+                    findFirst<Scroller>(test::runningController()->screen(InstallerMode::Eula));
+                return std::abs(eulaTitleTop() - (titleTop + scroller->targetOffset())) < 1;
+            });
 
             // A later instance while the agreement shows: its word is dropped, the window comes up.
             {
@@ -128,7 +178,6 @@ TEST(J1FirstRun, AgreementHelloAndOneContinuationToTheList) {
 
             test::clickText(driver, L"Accept");
             ASSERT_TRUE(driver.waitFor([] { return modeNow() == InstallerMode::Configure; }));
-            ASSERT_TRUE(test::waitUntilDrawn(driver, L"Hello!", 0xff222222));
             const auto rows = driver.onMainThread([] {
                 std::vector<std::tuple<std::wstring, bool, bool>> found;
                 for (const auto& row : helloScreen()->rows())
@@ -152,22 +201,20 @@ TEST(J1FirstRun, AgreementHelloAndOneContinuationToTheList) {
                 return boost::dynamic_pointer_cast<Label>(row->details()->children().front())->text();
             });
             EXPECT_EQ(auLine.rfind(L"AU plugins are installed in ", 0), 0u) << wideToUtf8(auLine);
-            driver.screenshot("hello");
+            screenshotWhenDrawn(driver, "hello",
+                                [] { return test::screenRectOfTextNow(L"Hello!").has_value(); });
 
-            test::clickText(driver, L"AU");
-            test::clickText(driver, L"VST3");
-            ASSERT_TRUE(driver.waitFor([] { return !helloScreen()->primaryButton()->isEnabled(); }));
+            toggleFormat(driver, 0, false);
+            toggleFormat(driver, 2, false);
+            EXPECT_FALSE(driver.onMainThread([] { return helloScreen()->primaryButton()->isEnabled(); }));
             driver.input().pressKey("Return");
-            driver.screenshot("hello-nothing-on");
-            test::clickText(driver, L"VST");
+            screenshotWhenDrawn(driver, "hello-nothing-on", [] { return true; });
             // Input is handled in order: once VST's line shows, Return has been handled.
-            ASSERT_TRUE(driver.waitFor(
-                [] { return helloScreen()->rows()[1]->details()->visibility() == UIComponent::kVisible; }));
+            toggleFormat(driver, 1, true);
             EXPECT_EQ(modeNow(), InstallerMode::Configure);
             EXPECT_FALSE(boost::filesystem::exists(journey.sandbox().dataFolder() / "quillMarsh.conf"))
                 << "Return applied nothing";
-            ASSERT_TRUE(test::waitUntilDrawn(driver, L"Done", 0xff222222));
-            driver.screenshot("hello-vst");
+            screenshotWhenDrawn(driver, "hello-vst", [] { return true; });
 
             // Two presses while the session request is answered slowly.
             test::clickText(driver, L"Done");
@@ -181,7 +228,7 @@ TEST(J1FirstRun, AgreementHelloAndOneContinuationToTheList) {
             ASSERT_TRUE(driver.waitFor([] {
                 return test::runningController()->loadingVeil()->visibility() == UIComponent::kCollapsed;
             }));
-            driver.screenshot("list");
+            screenshotWhenDrawn(driver, "list", [] { return true; });
             test::requestClose(driver);
         });
     EXPECT_EQ(exitCode, 0);
