@@ -181,6 +181,21 @@ TEST_F(StartupTest, ACatalogueFromTheCacheAsksNothingAtStartAndTheQueueClaimsInT
     EXPECT_GE(window_->broughtToFront, 2);
 }
 
+TEST_F(StartupTest, AClaimThatEndsWhileTasksRunIsSavedButTheRunningInstallStaysOnScreen) {
+    loader_.answerWith(
+        test::FakeFileFuture::ended({TaskState::Done, TaskState::Failed, test::kProductCatalogue, {}, {}}));
+    server_.enqueue("/data/claimInstall", ScriptedAnswer::ok(sessionAnswer("S-claimed")).delay(300ms));
+    startupInfo_.arguments = {L"[abcd]"};
+    makeController();
+    ASSERT_EQ(controller_->mode(), InstallerMode::Idle);
+    // Tasks start before the claim answers.
+    controller_->setMode(InstallerMode::Working);
+    ASSERT_TRUE(runEventLoopUntil([&] { return session_.id == L"S-claimed"; }));
+    runPendingEvents();
+    EXPECT_EQ(controller_->mode(), InstallerMode::Working);
+    EXPECT_NE(test::readFileText(dataFile("session")).find("S-claimed"), std::string::npos);
+}
+
 // A catalogue loads once per repository: one start per test.
 class SanitizeTest : public StartupTest, public ::testing::WithParamInterface<std::size_t> {};
 
