@@ -13,7 +13,9 @@
 #include "frontend/super_soaker.h"
 #include "sdk/src/common/util/utf.h"
 #include "tests/frontend/controller_fixture.h"
+#include "tests/frontend/recording_task_executor.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/probe_task.h"
 #include "tests/support/temp_folder.h"
 #include "ui/core/mouse_event.h"
 #include "ui/widgets/text_button.h"
@@ -188,7 +190,10 @@ TEST_F(StartupTest, AClaimThatEndsWhileTasksRunIsSavedButTheRunningInstallStaysO
     startupInfo_.arguments = {L"[abcd]"};
     makeController();
     ASSERT_EQ(controller_->mode(), InstallerMode::Idle);
-    // Tasks start before the claim answers.
+    // Tasks start before the claim answers, and are still pending when it does.
+    test::RecordingTaskExecutor running;
+    ContextScope tasks(static_cast<TaskExecutor*>(&running));
+    running.submit(boost::make_shared<test::ProbeTask>());
     controller_->setMode(InstallerMode::Working);
     ASSERT_TRUE(runEventLoopUntil([&] { return session_.id == L"S-claimed"; }));
     runPendingEvents();
