@@ -61,6 +61,7 @@ SuperSoaker::SuperSoaker(WindowFactory makeWindow) {
     configuration.startMenu = loaded.startMenu;
 
     loadSession();
+    connectMessagePoller();
 
     initUi(makeWindow);
     enterStartupFlow();
@@ -142,27 +143,6 @@ void SuperSoaker::initUi(const WindowFactory& makeWindow) {
     veil->backgroundColor = kCoverColor;
     loadingVeil_ = veil;
     root->addChild(veil);
-}
-
-void SuperSoaker::enterStartupFlow() {
-    loadingVeil_->setVisibility(UIComponent::kVisible);
-    const boost::shared_ptr<PluginReloadTask> reload = ContextScope::get<PluginRepository>()->reload();
-    if (reload)
-        reload->finished.then(eventToken(), this, &SuperSoaker::onCatalogueLoaded);
-}
-
-void SuperSoaker::onCatalogueLoaded(Task& task) {
-    if (task.state() != TaskState::Done) {
-        fatalError(task.error());
-        return;
-    }
-    loadingVeil_->setVisibility(UIComponent::kCollapsed);
-    showMain();
-}
-
-void SuperSoaker::showMain() {
-    startupDone_ = true;
-    setMode(InstallerMode::Idle);
 }
 
 void SuperSoaker::closeWindow() {
