@@ -21,6 +21,7 @@ namespace qm {
 struct Configuration;
 class DiagScreen;
 class ErrorDialog;
+class MainScreen;
 class Plugin;
 class Task;
 class UI;
@@ -112,7 +113,7 @@ class SuperSoaker : public ErrorHandler, public boost::enable_shared_from_raw {
     const boost::shared_ptr<UI>& ui() const noexcept { return ui_; }
     const boost::shared_ptr<UIWindow>& window() const noexcept { return window_; }
     const boost::shared_ptr<UIComponent>& contentArea() const noexcept { return contentArea_; }
-    const boost::shared_ptr<UIComponent>& mainScreen() const noexcept { return mainScreen_; }
+    const boost::shared_ptr<MainScreen>& mainScreen() const noexcept { return mainScreen_; }
     const boost::shared_ptr<UIComponent>& loadingVeil() const noexcept { return loadingVeil_; }
     const std::string& configurationPath() const noexcept { return configurationPath_; }
 
@@ -126,6 +127,8 @@ class SuperSoaker : public ErrorHandler, public boost::enable_shared_from_raw {
     boost::shared_ptr<const void> eventToken();
     void loadSession();
     void initUi(const WindowFactory& makeWindow);
+    // The top bar's click on the button of a mode.
+    void onTopBarRequest(InstallerMode mode);
     void enterStartupFlow();
     void onCatalogueLoaded(Task& task);
     void showError(const Error& error, bool fatal);
@@ -142,7 +145,7 @@ class SuperSoaker : public ErrorHandler, public boost::enable_shared_from_raw {
     ScreenSlot eulaScreen_{InstallerMode::Eula, {}};
     ScreenSlot diagScreen_{InstallerMode::Diagnostics, {}};
     ScreenSlot fixScreen_{InstallerMode::Fix, {}};
-    boost::shared_ptr<UIComponent> mainScreen_;
+    boost::shared_ptr<MainScreen> mainScreen_;
     ScreenSlot updateScreen_{InstallerMode::Update, {}};
     boost::shared_ptr<UIComponent> loadingVeil_;
     boost::weak_ptr<ErrorDialog> errorDialog_;

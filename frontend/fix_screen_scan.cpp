@@ -1,0 +1,194 @@
+#include "frontend/fix_screen_scan.h"
+
+#include <boost/filesystem/directory.hpp>
+#include <boost/filesystem/operations.hpp>
+#include <cstdint>
+#include <exception>
+#include <set>
+#include <utility>
+
+#include "engine/configuration.h"
+#include "engine/plugin.h"
+#include "engine/plugin_repository.h"
+#include "platform/linux/bundle_info.h"
+#include "sdk/src/common/util/context_scope.h"
+#include "sdk/src/common/util/logging.h"
+#include "sdk/src/common/util/old_data_folder.h"
+#include "sdk/src/common/util/paths.h"
+#include "sdk/src/common/util/root_prefix.h"
+#include "sdk/src/common/util/utf.h"
+
+namespace qm {
+namespace {
+
+namespace fs = boost::filesystem;
+
+constexpr std::wstring_view kOldProductPrefix = L"qWm Vorn.";
+constexpr std::wstring_view kSupportedOldProductId = L"qWm Vorn";
+// 2.0.12: the last build of the old product that no longer works beside ours.
+constexpr std::int32_t kLastOldProductVersion = 0x2000C;
+constexpr int kOldestSupportedMacMajor = 11;
+
+// Anything the status query can see, links followed; an error counts as absent.
+bool objectExists(const fs::path& path) {
+    boost::system::error_code error;
+    const fs::file_type type = fs::status(path, error).type();
+    return type != fs::file_not_found && type != fs::status_error;
+}
+
+bool isDirectory(const fs::path& path) {
+    boost::system::error_code error;
+    return fs::status(path, error).type() == fs::directory_file;
+}
+
+// The folder and its parent, then each plain subfolder (no "Contents", so not a bundle) of it.
+void addLocationRoots(const fs::path& folder, std::set<fs::path>& roots) {
+    roots.insert(FixScreenScan::normalizeFolder(folder));
+    roots.insert(FixScreenScan::normalizeFolder(folder.parent_path()));
+    // A folder that is missing or cannot be listed adds no entries.
+    boost::system::error_code error;
+    fs::directory_iterator entry(folder, error);
+    const fs::directory_iterator end;
+    while (!error && entry != end) {
+        const fs::path path = entry->path();
+        if (isDirectory(path) && !objectExists(path / "Contents"))
+            roots.insert(FixScreenScan::normalizeFolder(path));
+        entry.increment(error);
+    }
+}
+
+void recordOldProductBundles(const fs::path& root, const std::vector<std::wstring>& extensions, bool& found) {
+    for (const std::wstring& extension : extensions) {
+        const fs::path candidate = root / wideToUtf8(std::wstring(kOldProductPrefix) + extension);
+        if (!objectExists(candidate))
+            continue;
+        const BundleInfo info = BundleInfo::fromBundle(candidate);
+        if (info.productId == kSupportedOldProductId)
+            continue;
+        if (static_cast<std::int32_t>(info.version) <= kLastOldProductVersion) {
+            FixScreenScan::oldProductBundles.push_back(candidate.string());
+            found = true;
+        }
+    }
+}
+
+void recordDuplicates(const fs::path& root, const PluginRepository& repository,
+                      const std::vector<std::wstring>& extensions) {
+    for (const auto& plugin : repository.plugins()) {
+        for (const std::wstring& extension : extensions) {
+            // fileName is one path component: the catalogue reader refuses anything else.
+            const fs::path candidate = root / wideToUtf8(plugin->fileName() + L"." + extension);
+            if (objectExists(candidate))
+                FixScreenScan::duplicateBundles.push_back(candidate.string());
+        }
+    }
+}
+
+// Only building the tasks: nothing is submitted.
+bool pluginMissesFiles(const Plugin& plugin) {
+    for (const auto& task : plugin.createInstallTasks(plugin.installedVersion())) {
+        if (!task->missingFilesText().empty())
+            return true;
+    }
+    return false;
+}
+
+void checkInstalledPlugins(const PluginRepository& repository) {
+    FixScreenScan::inconsistentFound = false;
+    for (const auto& plugin : repository.plugins()) {
+        if (!plugin->isInstalled())
+            continue;
+        try {
+            if (pluginMissesFiles(*plugin)) {
+                FixScreenScan::inconsistentFound = true;
+                return;
+            }
+        } catch (const std::exception& e) {
+            logInfo(L"std::exception caught while scanning plugin install during fix screen scan: " +
+                    utf8ToWide(e.what()));
+        } catch (...) {
+            logInfo(L"Unknown exception caught while scanning plugin install during fix screen scan.");
+        }
+    }
+}
+
+}  // namespace
+
+fs::path FixScreenScan::normalizeFolder(const fs::path& folder) {
+    fs::path normal = folder.lexically_normal();
+    // What the normal form leaves of a trailing separator.
+    if (normal.filename() == "." && normal.has_parent_path())
+        normal = normal.parent_path();
+    return normal;
+}
+
+bool FixScreenScan::scan(bool force) {
+    if (!force && scanDone)
+        return false;
+    try {
+        return runScan();
+    } catch (const std::exception& e) {
+        logInfo(L"std::exception caught during fix screen scan: " + utf8ToWide(e.what()));
+    } catch (...) {
+        logInfo(L"Unknown exception caught during fix screen scan.");
+    }
+    return false;
+}
+
+bool FixScreenScan::runScan() {
+    scanDone = true;
+    duplicateBundles.clear();
+    oldProductBundles.clear();
+    const PluginRepository& repository = *ContextScope::get<PluginRepository>();
+    const Configuration& configuration = *ContextScope::get<Configuration>();
+    const Paths& paths = Paths::get();
+
+    std::set<fs::path> configured{normalizeFolder(paths.dataFolder)};
+    std::vector<std::wstring> extensions;
+    for (const InstallLocation& location : configuration.locations) {
+        extensions.push_back(location.extension);
+        if (location.enabled)
+            configured.insert(normalizeFolder(location.folder));
+    }
+
+    std::set<fs::path> roots{
+        normalizeFolder(aaxPluginFolder(paths)),
+        normalizeFolder(vst3PluginFolder(paths)),
+        normalizeFolder(rootedPath("/Library/Audio/Plug-Ins/Components")),
+        normalizeFolder(rootedPath("/Library/Audio/Plug-Ins/VST")),
+        normalizeFolder(homeFolder(paths) / "Library/Audio/Plug-Ins/Components"),
+        normalizeFolder(homeFolder(paths) / "Library/Audio/Plug-Ins/VST"),
+    };
+    for (const InstallLocation& location : configuration.locations) {
+        if (location.enabled)
+            addLocationRoots(location.folder, roots);
+    }
+
+    bool found = false;
+    for (const fs::path& root : roots) {
+        recordOldProductBundles(root, extensions, found);
+        if (!configured.contains(root))
+            recordDuplicates(root, repository, extensions);
+    }
+
+    checkInstalledPlugins(repository);
+    return found;
+}
+
+bool FixScreenScan::hasIssues() {
+    if (oldDataFolderExists())
+        return true;
+    if (osVersionSource_ && osVersionSource_().major < kOldestSupportedMacMajor)
+        return true;
+    return !duplicateBundles.empty() || !oldProductBundles.empty() || inconsistentFound;
+}
+
+bool FixScreenScan::oldDataFolderExists() {
+    return objectExists(oldDataFolderPath());
+}
+
+void FixScreenScan::setOSVersionSource(OSVersionSource source) {
+    osVersionSource_ = std::move(source);
+}
+
+}  // namespace qm

@@ -1,0 +1,58 @@
+// FixScreenScan: the installation scan, the one record of what is wrong with the installation:
+// duplicate bundles of catalogue products outside the configured folders, bundles of the discontinued
+// "qWm Vorn" product, installed products that miss files, an old per-user data folder. Its state and
+// operations are static: they exist once per process, read by the controller, the top bar and the
+// repair screen, which derives from this class so that they read as FixScreen::scan and so on.
+// Main thread only.
+#pragma once
+
+#include <boost/filesystem/path.hpp>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/linux/os_version.h"
+
+namespace qm {
+
+class FixScreenScan {
+  public:
+    // A scan has run since the program started; never cleared.
+    static inline bool scanDone = false;
+    // Bundles of catalogue products in scanned folders that are not configured ones, in the order
+    // found (UTF-8 paths).
+    static inline std::vector<std::string> duplicateBundles;
+    // Bundles of the old product at 2.0.12 or older (or with an unreadable Info.plist).
+    static inline std::vector<std::string> oldProductBundles;
+    // An installed product said that files are missing in the last completed scan.
+    static inline bool inconsistentFound = false;
+
+    // Without force, after a first scan: false at once, nothing changes. Otherwise scans with the
+    // PluginRepository and Configuration in force and returns whether an old product bundle was
+    // recorded. A scan that fails is logged and returns false, keeping what it found until then.
+    static bool scan(bool force);
+    // The old data folder exists, the system is too old, or the last scan recorded anything. Does
+    // not scan.
+    static bool hasIssues();
+    // Tested afresh on every call; a status that cannot be read counts as absent.
+    static bool oldDataFolderExists();
+
+    // Where the "system too old" test of hasIssues reads the system's version. Without one (the
+    // default) that test answers false: a Linux version number says nothing about what the plug-ins
+    // need.
+    using OSVersionSource = std::function<OSVersion()>;
+    static void setOSVersionSource(OSVersionSource source);
+
+    // "." and ".." resolved without touching the disk, repeated separators collapsed, and no
+    // trailing separator, so two spellings of one folder compare equal.
+    static boost::filesystem::path normalizeFolder(const boost::filesystem::path& folder);
+
+  protected:
+    FixScreenScan() = default;
+
+  private:
+    static bool runScan();
+    static inline OSVersionSource osVersionSource_;
+};
+
+}  // namespace qm
