@@ -21,6 +21,7 @@ namespace qm {
 
 struct Configuration;
 class ConfigurationScreen;
+class DiagScreen;
 class ErrorDialog;
 class EulaScreen;
 class GetSessionFuture;
@@ -31,6 +32,7 @@ class Task;
 class UI;
 class UIComponent;
 class UIWindow;
+class UpdateScreen;
 
 class SuperSoaker : public ErrorHandler, public boost::enable_shared_from_raw {
   public:
@@ -78,6 +80,11 @@ class SuperSoaker : public ErrorHandler, public boost::enable_shared_from_raw {
     }
     // The screen held for a screen mode, or an empty pointer.
     boost::shared_ptr<UIComponent> screen(InstallerMode mode) { return screenSlot(mode).screen; }
+
+    // The release choice (Update): Cancel leads back to the list, Update to updateToRelease.
+    boost::shared_ptr<UpdateScreen> showUpdateScreen();
+    // "Need help?" (Diagnostics): Done leads back to the list.
+    boost::shared_ptr<DiagScreen> showDiagScreen();
 
     // Copies the edited configuration's loaded flag, locations and start-menu flag into the
     // registered one and writes it to the configuration file.
