@@ -24,6 +24,7 @@ class ConfigurationScreen;
 class DiagScreen;
 class ErrorDialog;
 class EulaScreen;
+class FixScreen;
 class GetSessionFuture;
 class MainScreen;
 class Session;
@@ -111,6 +112,8 @@ class SuperSoaker : public ErrorHandler, public boost::enable_shared_from_raw {
     // Leaves whatever screen is open for the product list. The first call of the process scans the
     // installation first.
     void showMain();
+    // The repair screen (Fix mode): Done returns to the product list, Repair reinstalls there.
+    boost::shared_ptr<FixScreen> showFixScreen();
     bool isStartupDone() const noexcept { return startupDone_; }
 
     // The end-user agreement (Eula); the flow that opens it connects its acceptance.
