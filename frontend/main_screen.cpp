@@ -92,7 +92,7 @@ MainScreen::MainScreen(EventSlot<InstallerMode>& modeChanged, ModeSource mode, C
     PluginRepository& repository = *ContextScope::get<PluginRepository>();
     repository.changed.then(token, this, &MainScreen::rebuildPluginList);
     rebuildPluginList();
-    modeChanged.then(token, this, &MainScreen::refreshActionBar);
+    modeChanged.then(token, this, &MainScreen::onModeChanged);
     refreshActionBar();
 }
 
@@ -265,7 +265,8 @@ void MainScreen::refreshActionBar() {
     usageTest_->setSuppressed(row.warningSuppressed);
     setVisible(row.screenShown, true);
 
-    if (!ContextScope::get<TaskExecutor>()->pendingTasks().empty()) {
+    if (!ContextScope::get<TaskExecutor>()->pendingTasks().empty() ||
+        (mode == InstallerMode::Working && inModeEvent_)) {
         requestTick();
         return;
     }
@@ -274,6 +275,12 @@ void MainScreen::refreshActionBar() {
         if (!controller_.hasErrorDialog())
             showFinished(L"Done!");
     }
+}
+
+void MainScreen::onModeChanged() {
+    inModeEvent_ = true;
+    refreshActionBar();
+    inModeEvent_ = false;
 }
 
 void MainScreen::tick() {

@@ -91,6 +91,9 @@ class MainScreen : public UIComponent {
     const boost::shared_ptr<Label>& linksLabel() const { return linksLabel_; }
 
   private:
+    // A run that has nothing pending when Working is entered ends at the next tick, so the mode
+    // never switches again while its own event is still being delivered.
+    void onModeChanged();
     boost::shared_ptr<UIComponent> buildList();
     void select(PluginItem& tile);
     bool isInstallable(const Plugin& plugin) const;
@@ -108,6 +111,7 @@ class MainScreen : public UIComponent {
     boost::shared_ptr<TextButton> cancelButton_;
     boost::shared_ptr<TextButton> actionButton_;
     boost::shared_ptr<Label> linksLabel_;
+    bool inModeEvent_ = false;
 };
 
 }  // namespace qm

@@ -5,11 +5,15 @@
 #include "engine/configuration.h"
 #include "engine/plugin_reload_task.h"
 #include "engine/plugin_repository.h"
+#include "frontend/configuration_screen.h"
+#include "frontend/diag_screen.h"
 #include "frontend/error_dialog.h"
+#include "frontend/fix_screen.h"
 #include "frontend/fix_screen_scan.h"
 #include "frontend/main_screen.h"
 #include "frontend/style_presets.h"
 #include "frontend/top_bar.h"
+#include "frontend/update_screen.h"
 #include "net/session.h"
 #include "platform/linux/event_loop.h"
 #include "sdk/src/common/util/context_scope.h"
@@ -161,9 +165,19 @@ void SuperSoaker::onTopBarRequest(InstallerMode mode) {
         case InstallerMode::SelectUninstall:
             setMode(mode);
             break;
+        case InstallerMode::Update:
+            showUpdateScreen();
+            break;
+        case InstallerMode::Configure:
+            showConfigurationScreen(false);
+            break;
+        case InstallerMode::Diagnostics:
+            showDiagScreen();
+            break;
+        case InstallerMode::Fix:
+            showFixScreen();
+            break;
         default:
-            // The screens of the other buttons are not built yet.
-            logInfo(L"top bar: no screen for installer mode " + std::to_wstring(int(mode)));
             break;
     }
 }

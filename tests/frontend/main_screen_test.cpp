@@ -424,6 +424,20 @@ TEST_F(MainScreenTest, ARunShowsTheFirstTasksStatusAndEndsIdleWithDone) {
     EXPECT_EQ(screen->actionButton()->text(), L"Install");
 }
 
+TEST_F(MainScreenTest, WorkingWithNothingPendingEndsAfterItsModeEvent) {
+    followRequests = true;
+    screen = makeScreen();
+    std::vector<InstallerMode> seen;
+    modeChanged.connect(token_, [&seen](InstallerMode m) { seen.push_back(m); });
+    mode = InstallerMode::Working;
+    modeChanged.emit(mode);
+    EXPECT_EQ(seen, std::vector<InstallerMode>{InstallerMode::Working}) << "no switch inside the event";
+    ASSERT_TRUE(screen->tickPending());
+    screen->runTick();
+    EXPECT_EQ(seen, (std::vector<InstallerMode>{InstallerMode::Working, InstallerMode::Idle}));
+    EXPECT_EQ(barText(), L"Done!");
+}
+
 TEST_F(MainScreenTest, ARunEndingUnderAnErrorDialogShowsNoMessage) {
     followRequests = true;
     errorDialog = true;

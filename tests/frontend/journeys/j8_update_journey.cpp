@@ -15,6 +15,7 @@
 #include "sdk/src/common/util/utf.h"
 #include "tests/engine/bundle_fixture.h"
 #include "tests/frontend/journeys/installer_journey.h"
+#include "tests/frontend/journeys/product_list_journey.h"
 #include "tests/support/temp_folder.h"
 #include "ui/widgets/label.h"
 #include "ui/widgets/text_button.h"
@@ -143,7 +144,8 @@ TEST(J8Update, ChoosesMovesAndRemembersPreviews) {
             ASSERT_TRUE(waitUntilRedrawn(driver, before));
             driver.screenshot("older-chosen");
 
-            test::clickText(driver, L"Update");
+            // The screen's own button: the top bar holds an "Update" too.
+            test::clickOn(driver, [] { return updateScreen()->updateButton; });
             ASSERT_TRUE(driver.waitFor(
                 [&] {
                     return BundleInfo::fromBundle(engine).version == 0x10000 &&
@@ -200,7 +202,7 @@ TEST(J8Update, ChoosesMovesAndRemembersPreviews) {
             EXPECT_NE(test::readFileText(settings).find(R"("showPreviewVersions": "true")"),
                       std::string::npos);
 
-            test::clickText(driver, L"Cancel");
+            test::clickOn(driver, [] { return test::findText(updateScreen(), L"Cancel"); });
             ASSERT_TRUE(driver.waitFor(
                 [] { return test::runningController()->mode() == InstallerMode::Idle && !updateScreen(); }));
             before = windowPixels(driver);
