@@ -4,15 +4,19 @@
 
 #include <boost/make_shared.hpp>
 
+#include "engine/command_client.h"
 #include "engine/configuration.h"
 #include "engine/plugin.h"
 #include "engine/plugin_repository.h"
+#include "frontend/action_bar.h"
+#include "frontend/action_bar_row.h"
 #include "frontend/plug_container_wrapper.h"
 #include "frontend/plugin_item.h"
 #include "frontend/usage_test_container.h"
 #include "sdk/src/common/util/context_scope.h"
+#include "sdk/src/common/util/installer_task.h"
 #include "sdk/src/common/util/natural_compare.h"
-#include "ui/widgets/button_bar.h"
+#include "sdk/src/common/util/task_executor.h"
 #include "ui/widgets/grid_container.h"
 #include "ui/widgets/h_list_container.h"
 #include "ui/widgets/label.h"
@@ -56,7 +60,15 @@ boost::shared_ptr<PlugContainerWrapper> addGroup(UIComponent& row, const std::ws
 
 }  // namespace
 
-MainScreen::MainScreen(EventSlot<InstallerMode>& modeChanged, ModeSource mode) : mode_(std::move(mode)) {
+MainScreen::MainScreen(EventSlot<InstallerMode>& modeChanged, ModeSource mode, Controller controller)
+    : mode_(std::move(mode)), controller_(std::move(controller)) {
+    if (!controller_.hasErrorDialog)
+        controller_.hasErrorDialog = [] { return false; };
+    if (!controller_.engine.installCore)
+        controller_.engine.installCore = [](std::uint32_t) { return false; };
+    if (!controller_.engine.uninstallCore)
+        controller_.engine.uninstallCore = [] { return false; };
+
     setProperty(backgroundColor, kScreenBackground);
 
     auto column = boost::make_shared<VListContainer>();
@@ -69,22 +81,18 @@ MainScreen::MainScreen(EventSlot<InstallerMode>& modeChanged, ModeSource mode) :
     usageTest_->setSuppressed(true);
     column->addChild(usageTest_);
 
-    buttonBar_ = boost::make_shared<ButtonBar>();
-    buttonBar_->setHorizontalAlignment(kAlignFill);
+    buttonBar_ = boost::make_shared<ActionBar>();
     column->addChild(buttonBar_);
     const auto token = eventToken();
-    cancelButton_ = buttonBar_->addButton(false);
-    cancelButton_->setText(L"Cancel");
-    cancelButton_->setVisibility(kCollapsed);
+    cancelButton_ = buttonBar_->cancelButton();
     cancelButton_->clicked.then(token, this, &MainScreen::cancel);
-    actionButton_ = buttonBar_->addButton(true);
-    actionButton_->setText(L"Install");
-    actionButton_->setVisibility(kCollapsed);
+    actionButton_ = buttonBar_->actionButton();
+    actionButton_->clicked.then(token, this, &MainScreen::runMainAction);
 
     PluginRepository& repository = *ContextScope::get<PluginRepository>();
     repository.changed.then(token, this, &MainScreen::rebuildPluginList);
     rebuildPluginList();
-    modeChanged.then(token, this, &MainScreen::refreshActionBar);
+    modeChanged.then(token, this, &MainScreen::onModeChanged);
     refreshActionBar();
 }
 
@@ -250,6 +258,62 @@ void MainScreen::refreshActionBar() {
         tile->setSelectedColorLevel(look.selectedLevel);
         tile->setUnselectedColorLevel(look.unselectedLevel);
     }
+
+    const ActionBarRow row = actionBarRow(mode, selection_.size());
+    linksLabel_->setVisible(row.linksShown, true);
+    buttonBar_->apply(row);
+    usageTest_->setSuppressed(row.warningSuppressed);
+    setVisible(row.screenShown, true);
+
+    if (!ContextScope::get<TaskExecutor>()->pendingTasks().empty() ||
+        (mode == InstallerMode::Working && inModeEvent_)) {
+        requestTick();
+        return;
+    }
+    if (mode == InstallerMode::Working) {
+        modeRequested.emit(InstallerMode::Idle);
+        if (!controller_.hasErrorDialog())
+            showFinished(L"Done!");
+    }
+}
+
+void MainScreen::onModeChanged() {
+    inModeEvent_ = true;
+    refreshActionBar();
+    inModeEvent_ = false;
+}
+
+void MainScreen::tick() {
+    UIComponent::tick();
+    const auto& pending = ContextScope::get<TaskExecutor>()->pendingTasks();
+    if (pending.empty()) {
+        refreshActionBar();
+        buttonBar_->setBusy(false);
+        return;
+    }
+    requestTick();
+    buttonBar_->showStatus(pending.front()->statusText());
+}
+
+void MainScreen::showFinished(const std::wstring& message) {
+    if (mode_() != InstallerMode::Idle)
+        return;
+    buttonBar_->showFinished(message);
+}
+
+void MainScreen::runMainAction() {
+    const InstallerMode mode = mode_();
+    const std::vector<boost::shared_ptr<Plugin>> selected(selection_.begin(), selection_.end());
+    const std::optional<InstallerMode> next = submitMainAction(mode, selected, controller_.engine);
+    // An install that could not take a release has been reported; the choice stays for another try.
+    if (!next)
+        return;
+    for (const auto& tile : tiles_) {
+        tile->setSelected(false);
+    }
+    selection_.clear();
+    refreshActionBar();
+    modeRequested.emit(*next);
 }
 
 }  // namespace qm

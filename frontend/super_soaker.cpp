@@ -5,8 +5,15 @@
 #include "engine/configuration.h"
 #include "engine/plugin_reload_task.h"
 #include "engine/plugin_repository.h"
+#include "frontend/configuration_screen.h"
+#include "frontend/diag_screen.h"
 #include "frontend/error_dialog.h"
+#include "frontend/fix_screen.h"
+#include "frontend/fix_screen_scan.h"
+#include "frontend/main_screen.h"
 #include "frontend/style_presets.h"
+#include "frontend/top_bar.h"
+#include "frontend/update_screen.h"
 #include "net/session.h"
 #include "platform/linux/event_loop.h"
 #include "sdk/src/common/util/context_scope.h"
@@ -118,15 +125,22 @@ void SuperSoaker::initUi(const WindowFactory& makeWindow) {
 
     setMode(InstallerMode::Startup);
 
-    // The top bar's slot; the bar itself is the top bar's own.
-    const boost::shared_ptr<UIComponent> topBar(new UIComponent);
-    topBar->setFixedHeight(kTopBarHeight);
+    const TopBar::Sources sources{[this] { return mode_; }, [this] { return startupDone_; },
+                                  [] { return FixScreenScan::hasIssues(); }};
+    const boost::shared_ptr<TopBar> topBar(new TopBar(sources, modeChanged));
     topBar->setHorizontalAlignment(3);
+    topBar->requested.then(eventToken(), this, &SuperSoaker::onTopBarRequest);
     root->addChild(topBar);
 
     contentArea_.reset(new UIComponent);
     contentArea_->anchorAll(kTopBarHeight, 0, 0, 0);
-    mainScreen_.reset(new UIComponent);
+    MainScreen::Controller controller;
+    controller.hasErrorDialog = [this] { return hasErrorDialog(); };
+    controller.engine.installCore = [this](std::uint32_t release) { return installCore(release); };
+    controller.engine.uninstallCore = [this] { return uninstallCore(); };
+    mainScreen_.reset(new MainScreen(
+        modeChanged, [this] { return mode_; }, std::move(controller)));
+    mainScreen_->modeRequested.then(eventToken(), this, &SuperSoaker::setMode);
     mainScreen_->setHorizontalAlignment(3);
     mainScreen_->setVerticalAlignment(3);
     contentArea_->addChild(mainScreen_);
@@ -143,6 +157,29 @@ void SuperSoaker::initUi(const WindowFactory& makeWindow) {
     veil->backgroundColor = kCoverColor;
     loadingVeil_ = veil;
     root->addChild(veil);
+}
+
+void SuperSoaker::onTopBarRequest(InstallerMode mode) {
+    switch (mode) {
+        case InstallerMode::SelectInstall:
+        case InstallerMode::SelectUninstall:
+            setMode(mode);
+            break;
+        case InstallerMode::Update:
+            showUpdateScreen();
+            break;
+        case InstallerMode::Configure:
+            showConfigurationScreen(false);
+            break;
+        case InstallerMode::Diagnostics:
+            showDiagScreen();
+            break;
+        case InstallerMode::Fix:
+            showFixScreen();
+            break;
+        default:
+            break;
+    }
 }
 
 void SuperSoaker::closeWindow() {

@@ -21,16 +21,19 @@ namespace qm {
 
 struct Configuration;
 class ConfigurationScreen;
+class DiagScreen;
 class ErrorDialog;
 class EulaScreen;
 class FixScreen;
 class GetSessionFuture;
+class MainScreen;
 class Plugin;
 class Session;
 class Task;
 class UI;
 class UIComponent;
 class UIWindow;
+class UpdateScreen;
 
 class SuperSoaker : public ErrorHandler, public boost::enable_shared_from_raw {
   public:
@@ -78,6 +81,11 @@ class SuperSoaker : public ErrorHandler, public boost::enable_shared_from_raw {
     }
     // The screen held for a screen mode, or an empty pointer.
     boost::shared_ptr<UIComponent> screen(InstallerMode mode) { return screenSlot(mode).screen; }
+
+    // The release choice (Update): Cancel leads back to the list, Update to updateToRelease.
+    boost::shared_ptr<UpdateScreen> showUpdateScreen();
+    // "Need help?" (Diagnostics): Done leads back to the list.
+    boost::shared_ptr<DiagScreen> showDiagScreen();
 
     // Copies the edited configuration's loaded flag, locations and start-menu flag into the
     // registered one and writes it to the configuration file.
@@ -131,7 +139,7 @@ class SuperSoaker : public ErrorHandler, public boost::enable_shared_from_raw {
     const boost::shared_ptr<UI>& ui() const noexcept { return ui_; }
     const boost::shared_ptr<UIWindow>& window() const noexcept { return window_; }
     const boost::shared_ptr<UIComponent>& contentArea() const noexcept { return contentArea_; }
-    const boost::shared_ptr<UIComponent>& mainScreen() const noexcept { return mainScreen_; }
+    const boost::shared_ptr<MainScreen>& mainScreen() const noexcept { return mainScreen_; }
     const boost::shared_ptr<UIComponent>& loadingVeil() const noexcept { return loadingVeil_; }
     const std::string& configurationPath() const noexcept { return configurationPath_; }
 
@@ -145,6 +153,8 @@ class SuperSoaker : public ErrorHandler, public boost::enable_shared_from_raw {
     boost::shared_ptr<const void> eventToken();
     void loadSession();
     void initUi(const WindowFactory& makeWindow);
+    // The top bar's click on the button of a mode.
+    void onTopBarRequest(InstallerMode mode);
     // The start-up flow, in this order; each step that waits continues in a handler of the
     // controller's own.
     void enterStartupFlow();
@@ -171,7 +181,7 @@ class SuperSoaker : public ErrorHandler, public boost::enable_shared_from_raw {
     ScreenSlot eulaScreen_{InstallerMode::Eula, {}};
     ScreenSlot diagScreen_{InstallerMode::Diagnostics, {}};
     ScreenSlot fixScreen_{InstallerMode::Fix, {}};
-    boost::shared_ptr<UIComponent> mainScreen_;
+    boost::shared_ptr<MainScreen> mainScreen_;
     ScreenSlot updateScreen_{InstallerMode::Update, {}};
     boost::shared_ptr<UIComponent> loadingVeil_;
     boost::weak_ptr<ErrorDialog> errorDialog_;

@@ -1,5 +1,6 @@
 #include <stdexcept>
 
+#include "frontend/main_screen.h"
 #include "frontend/super_soaker.h"
 #include "ui/core/ui_component.h"
 
@@ -17,6 +18,13 @@ void SuperSoaker::setMode(InstallerMode mode) {
         return;
     mode_ = mode;
     modeChanged.emit(mode);
+    // Not yet during initUi's first switch.
+    if (mainScreen_) {
+        if (mode == InstallerMode::SelectInstall)
+            mainScreen_->preselectForInstall();
+        else
+            mainScreen_->clearSelection();
+    }
 }
 
 SuperSoaker::ScreenSlot& SuperSoaker::screenSlot(InstallerMode mode) {

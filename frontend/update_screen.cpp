@@ -9,6 +9,7 @@
 #include "frontend/release_info_item.h"
 #include "frontend/release_plugin_lists.h"
 #include "frontend/style_presets.h"
+#include "frontend/usage_test_container.h"
 #include "frontend/version_item.h"
 #include "sdk/src/common/util/context_scope.h"
 #include "sdk/src/common/util/settings_file.h"
@@ -157,6 +158,9 @@ void UpdateScreen::buildPage(VListContainer& page) {
     removedPluginsWarning = boost::make_shared<WarningContainer>();
     removedPluginsWarning->setHorizontalAlignment(kAlignFill);
     page.addChild(removedPluginsWarning);
+    usageTestContainer = boost::make_shared<UsageTestContainer>();
+    usageTestContainer->setHorizontalAlignment(kAlignFill);
+    page.addChild(usageTestContainer);
 
     buttonBar = boost::make_shared<ButtonBar>();
     buttonBar->setHorizontalAlignment(kAlignFill);

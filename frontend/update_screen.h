@@ -20,6 +20,7 @@ class ReleaseInfoItem;
 class Scroller;
 class SettingsFile;
 class TextButton;
+class UsageTestContainer;
 class VersionItem;
 class VListContainer;
 class VScrollbar;
@@ -44,6 +45,8 @@ class UpdateScreen : public UIComponent {
     boost::shared_ptr<ButtonBar> buttonBar;
     boost::shared_ptr<VListContainer> releaseNotesList;
     boost::shared_ptr<Scroller> releaseNotesScroller;
+    // The running programs that have the engine loaded, above the buttons.
+    boost::shared_ptr<UsageTestContainer> usageTestContainer;
     boost::shared_ptr<WarningContainer> removedPluginsWarning;
     boost::shared_ptr<WarningContainer> majorVersionWarning;
     boost::shared_ptr<VListContainer> versionList;

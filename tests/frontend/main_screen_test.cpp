@@ -9,16 +9,39 @@
 #include "engine/install_location.h"
 #include "engine/plugin.h"
 #include "engine/plugin_repository.h"
+#include "frontend/action_bar.h"
 #include "frontend/usage_test_container.h"
 #include "tests/engine/bundle_fixture.h"
+#include "tests/frontend/recording_task_executor.h"
 #include "tests/frontend/tile_fixture.h"
 #include "ui/widgets/button_bar.h"
+#include "ui/widgets/fade_container.h"
 #include "ui/widgets/grid_container.h"
 #include "ui/widgets/label.h"
 #include "ui/widgets/text_button.h"
 
 namespace qm {
 namespace {
+
+// A pending task whose status line the test sets.
+class StatusTask final : public InstallerTask {
+  public:
+    explicit StatusTask(std::wstring status) : status(std::move(status)) {}
+    TaskState run() override { return TaskState::Done; }
+    float progress() const override { return 0; }
+    std::wstring statusText() const override { return status; }
+    std::wstring status;
+};
+
+// An executor whose pending list is the test's: tasks stay pending until the test drops them.
+class PendingListExecutor final : public TaskExecutor {
+  public:
+    void submit(boost::shared_ptr<InstallerTask> task) override { pending.push_back(std::move(task)); }
+    void stop() override {}
+    const std::vector<boost::shared_ptr<InstallerTask>>& pendingTasks() const override { return pending; }
+    float progress() const override { return 0; }
+    std::vector<boost::shared_ptr<InstallerTask>> pending;
+};
 
 // The display names of a grid's tiles, top to bottom and column by column.
 std::vector<std::wstring> namesIn(const GridContainer& grid) {
@@ -31,8 +54,23 @@ std::vector<std::wstring> namesIn(const GridContainer& grid) {
 class MainScreenTest : public test::TileFixture {
   protected:
     boost::shared_ptr<MainScreen> makeScreen() {
-        auto made = boost::make_shared<MainScreen>(modeChanged, [this] { return mode; });
-        made->modeRequested.connect(token_, [this](InstallerMode m) { requested.push_back(m); });
+        MainScreen::Controller controller;
+        controller.hasErrorDialog = [this] { return errorDialog; };
+        controller.engine.installCore = [this](std::uint32_t release) {
+            engineCalls.push_back(L"install " + std::to_wstring(release));
+            return true;
+        };
+        controller.engine.uninstallCore = [this] {
+            engineCalls.push_back(L"uninstall");
+            return true;
+        };
+        auto made = boost::make_shared<MainScreen>(
+            modeChanged, [this] { return mode; }, controller);
+        made->modeRequested.connect(token_, [this](InstallerMode m) {
+            requested.push_back(m);
+            if (followRequests)
+                setMode(m);
+        });
         return made;
     }
     // What the controller does on a mode switch.
@@ -60,7 +98,16 @@ class MainScreenTest : public test::TileFixture {
         return ids;
     }
 
+    std::wstring barText() const { return screen->buttonBar()->statusLabel()->text(); }
+    static bool shown(const UIComponent& component) {
+        return component.visibility() == UIComponent::kVisible;
+    }
+
     InstallerMode mode = InstallerMode::Startup;
+    // The screen's requests switch the mode as the controller's setMode does.
+    bool followRequests = false;
+    bool errorDialog = false;
+    std::vector<std::wstring> engineCalls;
     EventSlot<InstallerMode> modeChanged;
     std::vector<InstallerMode> requested;
     boost::shared_ptr<const void> token_ = boost::make_shared<const int>(0);
@@ -285,6 +332,195 @@ TEST_F(MainScreenTest, NarrowingTheWindowReflowsTheGroupsIntoFewerColumns) {
     EXPECT_EQ(groundkit->columns(), 1);
     EXPECT_EQ(screen->premiumGrid()->columns(), 1);
     ASSERT_TRUE(renderTo("main_screen_narrow.png"));
+}
+
+TEST_F(MainScreenTest, TheBarShowsTheRowOfTheModeAndCountsTheSelection) {
+    setInstalled({{L"core", "2.0.0"}, {L"old", "1.0.0"}, {L"synth", "2.0.0"}, {L"delay", "2.0.0"}});
+    screen = makeScreen();
+    const auto& action = *screen->actionButton();
+    const auto& cancel = *screen->cancelButton();
+
+    setMode(InstallerMode::SelectUninstall);
+    EXPECT_TRUE(shown(*screen->linksLabel()));
+    EXPECT_TRUE(shown(*screen->buttonBar()));
+    EXPECT_TRUE(shown(action) && shown(cancel));
+    EXPECT_EQ(action.text(), L"Uninstall");
+    EXPECT_FALSE(action.isEnabled());
+    EXPECT_EQ(barText(), L"Select plugins to uninstall.");
+    EXPECT_FALSE(screen->usageTest()->suppressed());
+    for (const wchar_t* id : {L"old", L"synth", L"delay"})
+        screen->onTileToggled(*tileOf(id));
+    EXPECT_EQ(barText(), L"3 plugins selected for uninstallation.");
+    EXPECT_TRUE(action.isEnabled());
+
+    setMode(InstallerMode::SelectInstall);
+    EXPECT_EQ(action.text(), L"Install");
+    EXPECT_EQ(barText(), std::to_wstring(screen->selectionCount()) + L" plugins selected for installation.");
+    screen->clearSelection();
+    EXPECT_EQ(barText(), L"Select plugins to install.");
+    EXPECT_FALSE(action.isEnabled());
+
+    struct Case {
+        InstallerMode mode;
+        bool screenShown;
+    };
+    for (const Case c : {Case{InstallerMode::Idle, true}, Case{InstallerMode::Update, false},
+                         Case{InstallerMode::Configure, false}, Case{InstallerMode::Eula, false},
+                         Case{InstallerMode::Startup, false}, Case{InstallerMode::Diagnostics, false},
+                         Case{InstallerMode::Fix, false}}) {
+        SCOPED_TRACE(int(c.mode));
+        setMode(c.mode);
+        EXPECT_EQ(shown(*screen), c.screenShown);
+        EXPECT_FALSE(shown(*screen->buttonBar()));
+        EXPECT_FALSE(shown(*screen->linksLabel()));
+        EXPECT_TRUE(screen->usageTest()->suppressed());
+        EXPECT_EQ(barText(), L"");
+    }
+}
+
+TEST_F(MainScreenTest, ARunShowsTheFirstTasksStatusAndEndsIdleWithDone) {
+    PendingListExecutor executor;
+    ContextScope scope;
+    scope.add<TaskExecutor>(&executor);
+    followRequests = true;
+    screen = makeScreen();
+    setMode(InstallerMode::SelectInstall);
+    screen->clearSelection();
+    const auto first = boost::make_shared<StatusTask>(L"Installing Alpha Synth...");
+    const auto silent = boost::make_shared<StatusTask>(L"");
+    executor.pending = {first, silent};
+    setMode(InstallerMode::Working);
+    EXPECT_TRUE(shown(*screen->buttonBar()));
+    EXPECT_FALSE(shown(*screen->actionButton()) || shown(*screen->cancelButton()));
+    EXPECT_TRUE(screen->usageTest()->suppressed());
+    ASSERT_TRUE(screen->tickPending()) << "pending tasks are polled at the next frame";
+
+    screen->runTick();
+    EXPECT_EQ(barText(), L"Installing Alpha Synth...");
+    EXPECT_TRUE(screen->buttonBar()->isBusy());
+    EXPECT_TRUE(screen->tickPending());
+    // A task without a status stops the spinner and keeps the last text.
+    executor.pending = {silent};
+    screen->runTick();
+    EXPECT_EQ(barText(), L"Installing Alpha Synth...");
+    EXPECT_FALSE(screen->buttonBar()->isBusy());
+
+    executor.pending.clear();
+    screen->runTick();
+    EXPECT_FALSE(screen->tickPending()) << "ticks stop with the queue";
+    EXPECT_EQ(mode, InstallerMode::Idle);
+    EXPECT_EQ(barText(), L"Done!");
+    EXPECT_TRUE(shown(*screen->buttonBar()));
+    EXPECT_FALSE(shown(*screen->cancelButton()));
+    EXPECT_EQ(screen->actionButton()->text(), L"Sweet!");
+    EXPECT_TRUE(screen->actionButton()->isEnabled());
+    EXPECT_TRUE(shown(*screen->actionButton()));
+
+    // "Sweet!" dismisses the message; the next install captions the button again.
+    screen->runMainAction();
+    EXPECT_EQ(mode, InstallerMode::Idle);
+    EXPECT_FALSE(shown(*screen->buttonBar()));
+    setMode(InstallerMode::SelectInstall);
+    EXPECT_EQ(screen->actionButton()->text(), L"Install");
+}
+
+TEST_F(MainScreenTest, WorkingWithNothingPendingEndsAfterItsModeEvent) {
+    followRequests = true;
+    screen = makeScreen();
+    std::vector<InstallerMode> seen;
+    modeChanged.connect(token_, [&seen](InstallerMode m) { seen.push_back(m); });
+    mode = InstallerMode::Working;
+    modeChanged.emit(mode);
+    EXPECT_EQ(seen, std::vector<InstallerMode>{InstallerMode::Working}) << "no switch inside the event";
+    ASSERT_TRUE(screen->tickPending());
+    screen->runTick();
+    EXPECT_EQ(seen, (std::vector<InstallerMode>{InstallerMode::Working, InstallerMode::Idle}));
+    EXPECT_EQ(barText(), L"Done!");
+}
+
+TEST_F(MainScreenTest, ARunEndingUnderAnErrorDialogShowsNoMessage) {
+    followRequests = true;
+    errorDialog = true;
+    screen = makeScreen();
+    setMode(InstallerMode::Working);
+    EXPECT_EQ(mode, InstallerMode::Idle);
+    EXPECT_FALSE(shown(*screen->buttonBar()));
+    EXPECT_NE(barText(), L"Done!");
+    // The message is only for the idle list.
+    mode = InstallerMode::SelectInstall;
+    screen->showFinished(L"Done!");
+    EXPECT_NE(barText(), L"Done!");
+}
+
+TEST_F(MainScreenTest, TheActionSubmitsTheSelectionClearsItAndAsksForWork) {
+    setInstalled({{L"core", "2.0.0"}});
+    test::RecordingTaskExecutor executor;
+    ContextScope scope;
+    scope.add<TaskExecutor>(&executor);
+    screen = makeScreen();
+    setMode(InstallerMode::SelectInstall);
+    screen->clearSelection();
+    screen->onTileToggled(*tileOf(L"delay"));
+    screen->runMainAction();
+    // At the installed engine's release, which stays.
+    EXPECT_TRUE(engineCalls.empty());
+    ASSERT_EQ(executor.pendingTasks().size(), 1u);
+    EXPECT_EQ(executor.pendingTasks()[0]->statusText(), L"Installing Delay...");
+    EXPECT_TRUE(screen->selection().empty());
+    EXPECT_FALSE(tileOf(L"delay")->selected());
+    EXPECT_EQ(requested, std::vector<InstallerMode>{InstallerMode::Working});
+
+    requested.clear();
+    mode = InstallerMode::Idle;
+    screen->runMainAction();
+    EXPECT_EQ(executor.pendingTasks().size(), 1u);
+    EXPECT_EQ(requested, std::vector<InstallerMode>{InstallerMode::Idle});
+
+    // Uninstalling the last product takes the engine through the controller after it.
+    setInstalled({{L"core", "2.0.0"}, {L"old", "1.0.0"}});
+    mode = InstallerMode::SelectUninstall;
+    screen->onTileToggled(*tileOf(L"old"));
+    screen->runMainAction();
+    EXPECT_EQ(engineCalls, std::vector<std::wstring>{L"uninstall"});
+    EXPECT_EQ(executor.pendingTasks().size(), 2u);
+}
+
+TEST_F(MainScreenTest, AnInstallWithoutAReleaseKeepsTheModeAndTheSelection) {
+    // The installed engine's release has left the catalogue.
+    setInstalled({{L"core", "9.0.0"}});
+    test::RecordingTaskExecutor executor;
+    ContextScope scope;
+    scope.add<TaskExecutor>(&executor);
+    screen = makeScreen();
+    setMode(InstallerMode::SelectInstall);
+    screen->clearSelection();
+    screen->onTileToggled(*tileOf(L"synth"));
+    screen->runMainAction();
+    EXPECT_TRUE(executor.pendingTasks().empty());
+    EXPECT_TRUE(engineCalls.empty());
+    EXPECT_TRUE(requested.empty());
+    EXPECT_EQ(screen->selectionCount(), 1u);
+    EXPECT_EQ(errors_.nonFatal.size(), 1u);
+    EXPECT_TRUE(screen->actionButton()->isEnabled());
+}
+
+TEST_F(MainScreenTest, TilesBuiltBehindTheStartupShowTheirLookWhenTheListAppears) {
+    screen = makeScreen();
+    screen->anchorAll(0);
+    ui->root()->addChild(screen);
+    settle();
+    // The catalogue arrives while the start-up mode collapses the list.
+    repository_.changed.emit(repository_);
+    for (int i = 0; i < 6; ++i)
+        step(50);
+    setMode(InstallerMode::Idle);
+    for (int i = 0; i < 6; ++i)
+        step(50);
+    const auto tile = tileOf(L"synth");
+    EXPECT_EQ(tile->colorLevel(), 0.0f);
+    EXPECT_EQ(tile->freeBadge()->opacity(), 1.0f);
+    EXPECT_TRUE(tile->contentRow()->hasLayerPaint()) << "a product not installed is drawn grey";
+    ASSERT_TRUE(renderTo("main_screen_idle.png"));
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include <fstream>
 
 #include "frontend/error_dialog.h"
+#include "frontend/main_screen.h"
+#include "frontend/top_bar.h"
 #include "platform/linux/main_loop.h"
 #include "tests/frontend/controller_fixture.h"
 #include "tests/support/log_capture.h"
@@ -18,6 +20,7 @@
 #include "ui/core/ui.h"
 #include "ui/core/ui_root.h"
 #include "ui/widgets/loading_icon.h"
+#include "ui/widgets/text_button.h"
 
 namespace qm {
 namespace {
@@ -60,10 +63,15 @@ TEST_F(SuperSoakerTest, BuildsTheWindowAndItsTreeAndLoadsTheCatalogueBehindTheVe
     EXPECT_EQ(root->styles().value<styles::TextSize>(), 15);
     EXPECT_EQ(root->styles().value<styles::TextWeight>(), 0);
 
-    // Top bar slot, content area with the product list, veil on top.
+    // Top bar, content area with the product list, veil on top.
     ASSERT_EQ(root->children().size(), 3u);
+    const auto topBar = boost::dynamic_pointer_cast<TopBar>(root->children()[0]);
+    ASSERT_TRUE(topBar);
+    EXPECT_EQ(topBar->horizontalAlignment(), UIComponent::kAlignFill);
     EXPECT_EQ(root->children()[1], controller_->contentArea());
-    EXPECT_EQ(controller_->contentArea()->children().front(), controller_->mainScreen());
+    EXPECT_EQ(controller_->contentArea()->children().front(),
+              boost::static_pointer_cast<UIComponent>(controller_->mainScreen()));
+    EXPECT_EQ(controller_->mainScreen()->visibility(), UIComponent::kCollapsed) << "start-up covers the list";
     EXPECT_EQ(root->children()[2], controller_->loadingVeil());
     EXPECT_EQ(controller_->loadingVeil()->backgroundColor, 0x80000000u);
     ASSERT_EQ(controller_->loadingVeil()->children().size(), 1u);
@@ -83,6 +91,34 @@ TEST_F(SuperSoakerTest, BuildsTheWindowAndItsTreeAndLoadsTheCatalogueBehindTheVe
     EXPECT_EQ(controller_->loadingVeil()->visibility(), UIComponent::kCollapsed);
     EXPECT_TRUE(controller_->isStartupDone());
     EXPECT_EQ(controller_->configurationPath(), dataFile("quillMarsh.conf").string());
+}
+
+TEST_F(SuperSoakerTest, TheTopBarAndTheListSwitchModesAndTheListFollowsTheSwitch) {
+    makeController();
+    ASSERT_EQ(controller_->mode(), InstallerMode::Idle);
+    const auto topBar = boost::dynamic_pointer_cast<TopBar>(controller_->ui()->root()->children()[0]);
+    ASSERT_TRUE(topBar);
+    MainScreen& list = *controller_->mainScreen();
+    EXPECT_EQ(list.visibility(), UIComponent::kVisible);
+
+    topBar->requested.emit(InstallerMode::SelectInstall);
+    EXPECT_EQ(controller_->mode(), InstallerMode::SelectInstall);
+    EXPECT_FALSE(topBar->modeButton(InstallerMode::SelectInstall)->isEnabled());
+    EXPECT_GT(list.selectionCount(), 0u) << "entering install mode preselects";
+    EXPECT_TRUE(list.actionButton()->isEnabled());
+
+    list.cancel();
+    EXPECT_EQ(controller_->mode(), InstallerMode::Idle);
+    EXPECT_EQ(list.selectionCount(), 0u);
+
+    topBar->requested.emit(InstallerMode::SelectUninstall);
+    EXPECT_EQ(controller_->mode(), InstallerMode::SelectUninstall);
+    EXPECT_EQ(list.selectionCount(), 0u) << "uninstall mode preselects nothing";
+    // "?" opens its screen over the list.
+    topBar->requested.emit(InstallerMode::Diagnostics);
+    EXPECT_EQ(controller_->mode(), InstallerMode::Diagnostics);
+    EXPECT_TRUE(controller_->screen(InstallerMode::Diagnostics));
+    EXPECT_EQ(list.visibility(), UIComponent::kCollapsed);
 }
 
 TEST_F(SuperSoakerTest, ClosingWhileTheIndexLoadsStopsTheLoopAndTheReloadHandlerNeverRuns) {
@@ -198,11 +234,12 @@ TEST_F(ModesTest, SwitchingRemovesTheScreensOfOtherModesAndTheSameModeFiresNothi
     EXPECT_FALSE(controller_->screen(InstallerMode::Update));
     EXPECT_EQ(fix->parent(), controller_->contentArea());
 
-    controller_->setMode(InstallerMode::Working);
+    // Working with nothing pending would end at once in the list's Idle.
+    controller_->setMode(InstallerMode::SelectUninstall);
     EXPECT_FALSE(fix->parent());
-    controller_->setMode(InstallerMode::Working);
+    controller_->setMode(InstallerMode::SelectUninstall);
     EXPECT_EQ(events_, (std::vector<InstallerMode>{InstallerMode::Update, InstallerMode::Fix,
-                                                   InstallerMode::Working}));
+                                                   InstallerMode::SelectUninstall}));
     EXPECT_EQ(controller_->contentArea()->children().size(), 1u) << "only the product list is left";
 }
 

@@ -6,8 +6,12 @@
 #include <map>
 #include <optional>
 
+#include "engine/usage_tester.h"
 #include "frontend/release_info_item.h"
+#include "frontend/usage_test_container.h"
 #include "frontend/version_item.h"
+#include "platform/linux/event_loop.h"
+#include "sdk/src/common/util/context_scope.h"
 #include "sdk/src/common/util/file_watcher.h"
 #include "sdk/src/common/util/resource.h"
 #include "sdk/src/common/util/settings_file.h"
@@ -343,6 +347,41 @@ TEST_F(UpdateScreenTest, CancelFiresDoneOnceAndUpdatePassesTheChosenVersion) {
     detached->updateRequested.connect(token_, [&](std::uint32_t version) { updates.push_back(version); });
     detached->onUpdate();
     EXPECT_EQ(updates.size(), 1u);
+}
+
+TEST_F(UpdateScreenTest, TheRunningProgramsBandStandsAboveTheButtonsAndIsNeverSuppressed) {
+    using Programs = std::vector<std::wstring>;
+    UsageTester tester(
+        [] {
+            return Programs{L"Host", L"Editor"};
+        },
+        std::chrono::milliseconds(1), std::chrono::hours(1));
+    ContextScope scope;
+    scope.add(&tester);
+    bool scanned = false;
+    tester.changed.connect(token_, [&scanned](const Programs&) { scanned = true; });
+    ASSERT_TRUE(runEventLoopUntil([&scanned] { return scanned; }));
+
+    useUpdateCatalogue();
+    open();
+    const auto& band = screen_->usageTestContainer;
+    ASSERT_TRUE(band && band->warning());
+    EXPECT_FALSE(band->suppressed());
+    EXPECT_TRUE(band->warning()->isExpanded());
+    EXPECT_NE(band->warning()->label()->text().find(L"Host, Editor"), std::wstring::npos);
+    EXPECT_EQ(band->horizontalAlignment(), UIComponent::kAlignFill);
+
+    const auto page = band->parent();
+    ASSERT_TRUE(page);
+    const auto& children = page->children();
+    const auto at = [&](const UIComponent::Ptr& child) {
+        return std::find(children.begin(), children.end(), child) - children.begin();
+    };
+    EXPECT_EQ(at(band), at(screen_->removedPluginsWarning) + 1);
+    EXPECT_EQ(at(screen_->buttonBar), at(band) + 1);
+    EXPECT_LE(band->windowRect().bottom, screen_->buttonBar->windowRect().top);
+    screen_->removeFromParent();
+    screen_.reset();
 }
 
 TEST_F(UpdateScreenTest, APreviewOnlyCatalogueKeepsTheChoiceAndOpens) {

@@ -126,8 +126,23 @@ std::string FreeTypeTypeface::familyName() const {
 }
 
 GlyphId FreeTypeTypeface::glyphForChar(char32_t c) const {
-    const FT_UInt glyph = FT_Get_Char_Index(ft_->face, FT_ULong(c));
-    return glyph <= 0xFFFF ? GlyphId(glyph) : 0;
+    const auto lookUp = [this](char32_t character) {
+        const FT_UInt glyph = FT_Get_Char_Index(ft_->face, FT_ULong(character));
+        return glyph <= 0xFFFF ? GlyphId(glyph) : GlyphId(0);
+    };
+    if (c >= 0x10000) {
+        return lookUp(c);
+    }
+    std::unique_ptr<CharPage>& page = charPages_[c / kPageSize];
+    if (!page) {
+        page = std::make_unique<CharPage>();
+        page->fill(-1);
+    }
+    std::int32_t& glyph = (*page)[c % kPageSize];
+    if (glyph < 0) {
+        glyph = lookUp(c);
+    }
+    return GlyphId(glyph);
 }
 
 cairo_font_face_t* FreeTypeTypeface::cairoFace(bool embolden) const {
@@ -144,10 +159,10 @@ cairo_font_face_t* FreeTypeTypeface::cairoFace(bool embolden) const {
     return boldFace_.get();
 }
 
-cairo_scaled_font_t* FreeTypeTypeface::scaledFont(float size, bool embolden) const {
+FreeTypeTypeface::Scaled* FreeTypeTypeface::scaledFont(float size, bool embolden) const {
     const auto key = std::make_pair(size, embolden);
     if (auto found = scaled_.find(key); found != scaled_.end()) {
-        return found->second.get();
+        return &found->second;
     }
     if (scaled_.size() >= kMaxScaledFonts) {
         scaled_.clear();
@@ -163,26 +178,40 @@ cairo_scaled_font_t* FreeTypeTypeface::scaledFont(float size, bool embolden) con
     if (cairo_scaled_font_status(made.get()) != CAIRO_STATUS_SUCCESS) {
         return nullptr;
     }
-    return scaled_.emplace(key, std::move(made)).first->second.get();
+    return &scaled_.emplace(key, Scaled{std::move(made), {}}).first->second;
+}
+
+const FreeTypeTypeface::GlyphEntry& FreeTypeTypeface::glyphEntry(Scaled& scaled, GlyphId glyph) const {
+    std::unique_ptr<GlyphPage>& page = scaled.pages[glyph / kPageSize];
+    if (!page) {
+        page = std::make_unique<GlyphPage>();
+    }
+    GlyphEntry& entry = (*page)[glyph % kPageSize];
+    if (!entry.known) {
+        cairo_text_extents_t extents{};
+        cairo_glyph_t cairoGlyph{glyph, 0, 0};
+        cairo_scaled_font_glyph_extents(scaled.font.get(), &cairoGlyph, 1, &extents);
+        entry.advance = float(extents.x_advance);
+        entry.bounds = extents.width > 0 && extents.height > 0
+                           ? Rect::makeXYWH(float(extents.x_bearing), float(extents.y_bearing),
+                                            float(extents.width), float(extents.height))
+                           : Rect();
+        entry.known = true;
+    }
+    return entry;
 }
 
 void FreeTypeTypeface::glyphMetrics(std::span<const GlyphId> glyphs, float size, bool embolden,
                                     std::span<float> advances, std::span<Rect> bounds) const {
-    cairo_scaled_font_t* font = size > 0 ? scaledFont(size, embolden) : nullptr;
+    Scaled* scaled = size > 0 ? scaledFont(size, embolden) : nullptr;
+    const GlyphEntry none;
     for (std::size_t i = 0; i < glyphs.size(); ++i) {
-        cairo_text_extents_t extents{};
-        if (font) {
-            cairo_glyph_t glyph{glyphs[i], 0, 0};
-            cairo_scaled_font_glyph_extents(font, &glyph, 1, &extents);
-        }
+        const GlyphEntry& entry = scaled ? glyphEntry(*scaled, glyphs[i]) : none;
         if (!advances.empty()) {
-            advances[i] = float(extents.x_advance);
+            advances[i] = entry.advance;
         }
         if (!bounds.empty()) {
-            bounds[i] = extents.width > 0 && extents.height > 0
-                            ? Rect::makeXYWH(float(extents.x_bearing), float(extents.y_bearing),
-                                             float(extents.width), float(extents.height))
-                            : Rect();
+            bounds[i] = entry.bounds;
         }
     }
 }

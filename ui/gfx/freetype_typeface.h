@@ -4,6 +4,7 @@
 
 #include <cairo.h>
 
+#include <array>
 #include <map>
 #include <memory>
 #include <string>
@@ -51,9 +52,26 @@ class FreeTypeTypeface final : public Typeface {
     using CairoFace = std::unique_ptr<cairo_font_face_t, CairoFaceRelease>;
     using ScaledFont = std::unique_ptr<cairo_scaled_font_t, ScaledFontRelease>;
 
+    // Text layout measures the same few glyphs over and over; Cairo's own lookup of each takes a
+    // lock and a hash probe. Metrics are kept in pages of 256 glyphs, made on first use.
+    static constexpr std::size_t kPageSize = 256;
+    struct GlyphEntry {
+        float advance = 0;
+        Rect bounds;
+        bool known = false;
+    };
+    using GlyphPage = std::array<GlyphEntry, kPageSize>;
+    struct Scaled {
+        ScaledFont font;
+        std::array<std::unique_ptr<GlyphPage>, 0x10000 / kPageSize> pages;
+    };
+    // Characters of the basic plane to glyphs, -1 where not looked up yet.
+    using CharPage = std::array<std::int32_t, kPageSize>;
+
     FreeTypeTypeface(Source source, CairoFace face, FreeTypeFace* ft);
     static std::pair<CairoFace, FreeTypeFace*> openFace(const Source& source, bool embolden);
-    cairo_scaled_font_t* scaledFont(float size, bool embolden) const;
+    Scaled* scaledFont(float size, bool embolden) const;
+    const GlyphEntry& glyphEntry(Scaled& scaled, GlyphId glyph) const;
 
     Source source_;
     CairoFace face_;
@@ -61,7 +79,8 @@ class FreeTypeTypeface final : public Typeface {
     FreeTypeFace* ft_;
     FontStyle style_;
     mutable CairoFace boldFace_;
-    mutable std::map<std::pair<float, bool>, ScaledFont> scaled_;
+    mutable std::map<std::pair<float, bool>, Scaled> scaled_;
+    mutable std::array<std::unique_ptr<CharPage>, 0x10000 / kPageSize> charPages_;
 };
 
 }  // namespace qm::gfx

@@ -94,11 +94,16 @@ void Label::update(const ChangeSet& changes) {
         return;  // a re-parse lays out again
     }
     if (changes.contains(&textAlignment_) || changes.contains(&wrapMode_) || changes.contains(&vertical_) ||
-        textStylesChangedIn(changes) || (changes.contains(changeKeys::size) && layoutFollowsSize()) ||
+        textStylesChangedIn(changes) ||
+        (changes.contains(changeKeys::size) && layoutFollowsSize() && alongSizeChanged()) ||
         changes.contains(&horizontalAlignment()) || changes.contains(&maxSize())) {
         layoutText();
         repaint();
     }
+}
+
+bool Label::alongSizeChanged() const {
+    return (vertical_ ? size().height : size().width) != laidOutAlong_;
 }
 
 bool Label::layoutFollowsSize() const {
@@ -211,14 +216,16 @@ void Label::parseSpanFormat(std::wstring_view format, LabelSpan& span) {
 
 std::size_t Label::fitCharacters(const gfx::Font& font, const wchar_t* characters, std::size_t count,
                                  float width) {
-    // Converts and measures in small chunks, only as far as the walk goes.
+    // Converts and measures in chunks, only as far as the walk goes: they start small, since a narrow
+    // box stops the walk after a few characters on every line.
     constexpr std::size_t kChunk = 64;
     std::u32string chunk;
     std::array<float, kChunk> advances{};
     std::array<gfx::Rect, kChunk> bounds{};
     float sum = 0;
-    for (std::size_t at = 0; at < count; at += kChunk) {
-        const std::size_t n = std::min(kChunk, count - at);
+    std::size_t chunkSize = 8;
+    for (std::size_t at = 0; at < count; at += chunkSize, chunkSize = std::min(kChunk, chunkSize * 2)) {
+        const std::size_t n = std::min(chunkSize, count - at);
         chunk.assign(characters + at, characters + at + n);
         const std::vector<gfx::GlyphId> glyphs = font.textToGlyphs(chunk);
         font.getWidthsBounds(glyphs, std::span<float>(advances.data(), n),
@@ -253,6 +260,7 @@ void Label::layoutText() {
     const float available = vertical_ ? reference - pad.bottom - pad.top : reference - pad.left - pad.right;
     float lineTop = vertical_ ? pad.left : pad.top;
 
+    laidOutAlong_ = vertical_ ? size().height : size().width;
     lines_.clear();
     pressedLink_.reset();
     truncated_ = false;

@@ -94,6 +94,9 @@ class Label : public UIComponent {
     void alignLine(LabelLine& line, float penX);
     float pitch() const;
     bool layoutFollowsSize() const;
+    // Whether the size along the lines differs from the one of the last layout: the size across
+    // them (the height the text itself asked for) never changes where the lines break.
+    bool alongSizeChanged() const;
 
     void onMouseMove(MouseEvent& event);
     void onMouseLeave(MouseEvent& event);
@@ -120,6 +123,7 @@ class Label : public UIComponent {
     bool truncated_ = false;
     float textWidth_ = 0;
     float textHeight_ = 0;
+    float laidOutAlong_ = -1;
     // Handlers on the label's own slots live as long as the label.
     boost::shared_ptr<const int> handlerToken_;
 };
