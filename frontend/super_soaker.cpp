@@ -160,6 +160,12 @@ void SuperSoaker::onTopBarRequest(InstallerMode mode) {
         case InstallerMode::SelectUninstall:
             setMode(mode);
             break;
+        case InstallerMode::Update:
+            showUpdateScreen();
+            break;
+        case InstallerMode::Diagnostics:
+            showDiagScreen();
+            break;
         default:
             // The screens of the other buttons are not built yet.
             logInfo(L"top bar: no screen for installer mode " + std::to_wstring(int(mode)));
