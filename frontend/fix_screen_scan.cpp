@@ -178,9 +178,13 @@ bool FixScreenScan::runScan() {
 bool FixScreenScan::hasIssues() {
     if (oldDataFolderExists())
         return true;
-    if (osVersionSource_ && osVersionSource_().major < kOldestSupportedMacMajor)
+    if (systemTooOld())
         return true;
     return !duplicateBundles.empty() || !oldProductBundles.empty() || inconsistentFound;
+}
+
+bool FixScreenScan::systemTooOld() {
+    return osVersionSource_ && osVersionSource_().major < kOldestSupportedMacMajor;
 }
 
 bool FixScreenScan::oldDataFolderExists() {

@@ -36,6 +36,8 @@ class FixScreenScan {
     static bool hasIssues();
     // Tested afresh on every call; a status that cannot be read counts as absent.
     static bool oldDataFolderExists();
+    // The system's major version is below 11; never without an OS version source.
+    static bool systemTooOld();
 
     // Where the "system too old" test of hasIssues reads the system's version. Without one (the
     // default) that test answers false: a Linux version number says nothing about what the plug-ins

@@ -8,6 +8,7 @@
 #include "engine/configuration.h"
 #include "engine/plugin_repository.h"
 #include "engine/usage_tester.h"
+#include "frontend/instance_hand_over.h"
 #include "frontend/super_soaker.h"
 #include "net/session.h"
 #include "platform/linux/event_loop.h"
@@ -77,9 +78,12 @@ void runInstaller() {
         scope.add(&session);
         scope.add(&repository);
         scope.add(&usageTester);
-        // A later instance hands its words to the first one; until then it leaves without a window.
-        if (ContextScope::get<StartupInfo>()->isFirstInstance)
+        // A later instance hands its words to the first one and leaves without a window.
+        const StartupInfo& startup = *ContextScope::get<StartupInfo>();
+        if (startup.isFirstInstance)
             runWindow();
+        else
+            handOverToFirstInstance(startup.arguments);
         ContextScope::get<TaskExecutor>()->stop();
     }
 }

@@ -1,6 +1,6 @@
 // runInstaller: the interactive installer's phase of the run sequence. It registers the catalogue,
 // configuration, session and usage services of the window run; the first instance then shows the
-// installer window and returns once it has closed.
+// installer window and returns once it has closed; a later one hands its arguments to the first.
 #pragma once
 
 namespace qm {

@@ -64,6 +64,7 @@ SuperSoaker::SuperSoaker(WindowFactory makeWindow) {
     configuration.startMenu = loaded.startMenu;
 
     loadSession();
+    connectMessagePoller();
 
     initUi(makeWindow);
     enterStartupFlow();
@@ -171,27 +172,6 @@ void SuperSoaker::onTopBarRequest(InstallerMode mode) {
             logInfo(L"top bar: no screen for installer mode " + std::to_wstring(int(mode)));
             break;
     }
-}
-
-void SuperSoaker::enterStartupFlow() {
-    loadingVeil_->setVisibility(UIComponent::kVisible);
-    const boost::shared_ptr<PluginReloadTask> reload = ContextScope::get<PluginRepository>()->reload();
-    if (reload)
-        reload->finished.then(eventToken(), this, &SuperSoaker::onCatalogueLoaded);
-}
-
-void SuperSoaker::onCatalogueLoaded(Task& task) {
-    if (task.state() != TaskState::Done) {
-        fatalError(task.error());
-        return;
-    }
-    loadingVeil_->setVisibility(UIComponent::kCollapsed);
-    showMain();
-}
-
-void SuperSoaker::showMain() {
-    startupDone_ = true;
-    setMode(InstallerMode::Idle);
 }
 
 void SuperSoaker::closeWindow() {

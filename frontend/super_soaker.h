@@ -13,15 +13,21 @@
 #include <vector>
 
 #include "frontend/installer_mode.h"
+#include "frontend/message_poller.h"
 #include "sdk/src/common/util/error_handler.h"
 #include "sdk/src/common/util/event_slot.h"
 
 namespace qm {
 
 struct Configuration;
+class ConfigurationScreen;
 class DiagScreen;
 class ErrorDialog;
+class EulaScreen;
+class FixScreen;
+class GetSessionFuture;
 class MainScreen;
+class Session;
 class Plugin;
 class Task;
 class UI;
@@ -103,9 +109,29 @@ class SuperSoaker : public ErrorHandler, public boost::enable_shared_from_raw {
     // the removal of those it lacks; then Working. Nothing when the engine cannot be scheduled.
     void updateToRelease(std::uint32_t release);
 
-    // Leaves whatever screen is open for the product list.
+    // Leaves whatever screen is open for the product list. The first call of the process scans the
+    // installation first.
     void showMain();
+    // The repair screen (Fix mode): Done returns to the product list, Repair reinstalls there.
+    boost::shared_ptr<FixScreen> showFixScreen();
     bool isStartupDone() const noexcept { return startupDone_; }
+
+    // The end-user agreement (Eula); the flow that opens it connects its acceptance.
+    boost::shared_ptr<EulaScreen> showEulaScreen();
+    // The configuration screen (Configure): on the first run "Hello!" with "Done", whose edit is
+    // applied; otherwise "Settings" with Cancel and "Apply", which moves installed products when a
+    // folder changed.
+    boost::shared_ptr<ConfigurationScreen> showConfigurationScreen(bool firstRun);
+
+    // Takes a finished getSession answer into the registered Session; a failed one changes nothing.
+    void processSessionData(const boost::shared_ptr<GetSessionFuture>& answer);
+    // A session that lists more than 10 users is reset (and saved empty) and the user is asked to
+    // authorize the installer again.
+    void sanitizeSession(Session& session);
+
+    // One poll of the instance pipe: handed-over words are queued and, in the idle list, worked off.
+    void pollMessages() { poller_.pollMessages(); }
+    const MessagePoller& messagePoller() const noexcept { return poller_; }
 
     // The window's close request.
     void closeWindow();
@@ -129,8 +155,18 @@ class SuperSoaker : public ErrorHandler, public boost::enable_shared_from_raw {
     void initUi(const WindowFactory& makeWindow);
     // The top bar's click on the button of a mode.
     void onTopBarRequest(InstallerMode mode);
+    // The start-up flow, in this order; each step that waits continues in a handler of the
+    // controller's own.
     void enterStartupFlow();
     void onCatalogueLoaded(Task& task);
+    void startupCheckEula();
+    void startupCheckConfiguration();
+    void onFirstConfigurationApplied();
+    void startupLoadSession();
+    void onSessionAnswered();
+    void startupCheckForInstallId();
+    void startupFinish();
+    void connectMessagePoller();
     void showError(const Error& error, bool fatal);
     ScreenSlot& screenSlot(InstallerMode mode);
     void placeScreen(ScreenSlot& slot, const boost::shared_ptr<UIComponent>& screen);
@@ -152,6 +188,13 @@ class SuperSoaker : public ErrorHandler, public boost::enable_shared_from_raw {
     std::string configurationPath_;
     InstallerMode mode_ = InstallerMode::Idle;
     bool startupDone_ = false;
+    // The pending getSession of the start-up.
+    boost::shared_ptr<GetSessionFuture> sessionRequest_;
+    // The first-run screens showed or an install id was claimed: the arguments are not worked off.
+    bool skipStartupArguments_ = false;
+    // The first-run "Done" went on with the start-up; later presses only apply.
+    bool firstConfigurationDone_ = false;
+    MessagePoller poller_{[this] { return mode_; }};
 };
 
 }  // namespace qm

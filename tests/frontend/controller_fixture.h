@@ -1,6 +1,8 @@
 // ControllerFixture: a SuperSoaker without a display. The services runInstaller registers, a
-// catalogue served by a fake loader, a window that shows nothing and records what it was asked; the
+// catalogue served by a fake loader, account requests to a scripted loopback server (unscripted ones
+// fail), the instance pipe, and a window that shows nothing and records what it was asked; the
 // controller is made under the background executor, like the real run, and the test pumps the loop.
+// The default configuration is saved, so the start is not a first run unless the test removes it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,16 +18,22 @@
 #include "engine/configuration.h"
 #include "engine/plugin_repository.h"
 #include "frontend/super_soaker.h"
+#include "net/affiliate_manager.h"
 #include "net/data_loader.h"
+#include "net/http_system.h"
+#include "net/server_api.h"
 #include "net/session.h"
 #include "platform/linux/event_loop.h"
+#include "platform/linux/named_pipe.h"
 #include "sdk/src/common/util/background_task_executor.h"
 #include "sdk/src/common/util/context_scope.h"
 #include "sdk/src/common/util/startup_info.h"
+#include "sdk/src/common/util/utf.h"
 #include "tests/engine/fake_data_loader.h"
 #include "tests/frontend/product_catalogue_fixture.h"
 #include "tests/frontend/ui_find.h"
 #include "tests/support/sandbox_root.h"
+#include "tests/support/scripted_http_server.h"
 #include "ui/core/ui_window.h"
 
 namespace qm::test {
@@ -85,6 +93,7 @@ class ControllerFixture : public ::testing::Test {
     ControllerFixture() {
         boost::filesystem::remove_all(processSandboxRoot().root() / "Library");
         boost::filesystem::create_directories(processSandboxRoot().dataFolder());
+        writeDefaultConfigurationFile();
         scope_.add(&configuration_);
         scope_.add(&session_);
         scope_.add(&repository_);
@@ -92,6 +101,10 @@ class ControllerFixture : public ::testing::Test {
         scope_.add<DataLoader>(&loader_);
         scope_.add(&commandClient_);
         scope_.add<TaskExecutor>(&background_);
+        scope_.add(&pipe_);
+        scope_.add(&http_);
+        scope_.add(&serverApi_);
+        scope_.add(&affiliate_);
     }
     ~ControllerFixture() override {
         // The controller goes before the services it registered handlers with.
@@ -103,6 +116,10 @@ class ControllerFixture : public ::testing::Test {
     boost::filesystem::path dataFile(const std::string& name) const {
         return processSandboxRoot().dataFolder() / name;
     }
+    // The default table, as a saved file holds it: an ordinary start.
+    void writeDefaultConfigurationFile() const { Configuration().save(dataFile("quillMarsh.conf")); }
+    // The next start is a first run: the agreement and the first configuration show.
+    void removeConfigurationFile() const { boost::filesystem::remove(dataFile("quillMarsh.conf")); }
 
     // Makes the controller and, unless told otherwise, runs the loop until the catalogue has loaded.
     void makeController(bool waitForCatalogue = true) {
@@ -120,6 +137,7 @@ class ControllerFixture : public ::testing::Test {
         }
     }
 
+    ScriptedHttpServer server_;
     Configuration configuration_;
     Session session_;
     PluginRepository repository_;
@@ -127,6 +145,10 @@ class ControllerFixture : public ::testing::Test {
     FakeDataLoader loader_{FakeFileFuture::withData(kProductCatalogue)};
     CommandClient commandClient_;
     BackgroundTaskExecutor background_;
+    NamedPipe pipe_;
+    HTTPSystem http_{L"test"};
+    ServerApi serverApi_{utf8ToWide(server_.url("/"))};
+    AffiliateManager affiliate_{processSandboxRoot().dataFolder() / "affiliate"};
     ContextScope scope_;
     boost::shared_ptr<RecordingWindow> window_;
     boost::shared_ptr<SuperSoaker> controller_;

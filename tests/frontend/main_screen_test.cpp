@@ -15,6 +15,7 @@
 #include "tests/frontend/recording_task_executor.h"
 #include "tests/frontend/tile_fixture.h"
 #include "ui/widgets/button_bar.h"
+#include "ui/widgets/fade_container.h"
 #include "ui/widgets/grid_container.h"
 #include "ui/widgets/label.h"
 #include "ui/widgets/text_button.h"
@@ -487,6 +488,25 @@ TEST_F(MainScreenTest, AnInstallWithoutAReleaseKeepsTheModeAndTheSelection) {
     EXPECT_EQ(screen->selectionCount(), 1u);
     EXPECT_EQ(errors_.nonFatal.size(), 1u);
     EXPECT_TRUE(screen->actionButton()->isEnabled());
+}
+
+TEST_F(MainScreenTest, TilesBuiltBehindTheStartupShowTheirLookWhenTheListAppears) {
+    screen = makeScreen();
+    screen->anchorAll(0);
+    ui->root()->addChild(screen);
+    settle();
+    // The catalogue arrives while the start-up mode collapses the list.
+    repository_.changed.emit(repository_);
+    for (int i = 0; i < 6; ++i)
+        step(50);
+    setMode(InstallerMode::Idle);
+    for (int i = 0; i < 6; ++i)
+        step(50);
+    const auto tile = tileOf(L"synth");
+    EXPECT_EQ(tile->colorLevel(), 0.0f);
+    EXPECT_EQ(tile->freeBadge()->opacity(), 1.0f);
+    EXPECT_TRUE(tile->contentRow()->hasLayerPaint()) << "a product not installed is drawn grey";
+    ASSERT_TRUE(renderTo("main_screen_idle.png"));
 }
 
 }  // namespace

@@ -1,0 +1,77 @@
+// J6, an install whose product package answers 404: exactly one "Something went wrong." dialog, whose
+// details unfold, whose report goes to the clipboard and which "Ok" closes; the run ends in mode 0
+// without "Done!" and without the product's bundle, the top bar active again.
+#include <gtest/gtest.h>
+
+#include "platform/linux/clipboard.h"
+#include "tests/frontend/journeys/product_list_journey.h"
+#include "ui/widgets/popup_host.h"
+
+namespace qm {
+namespace {
+
+using test::ScriptedAnswer;
+
+// Main thread: the dialogs over the window.
+std::size_t dialogCount() {
+    std::size_t count = 0;
+    for (const auto& child : test::runningController()->ui()->root()->children()) {
+        if (boost::dynamic_pointer_cast<PopupHost>(child))
+            ++count;
+    }
+    return count;
+}
+
+TEST(J6Failure, AMissingPackageOpensOneDialogAndTheRunEndsWithoutDone) {
+    test::Journey journey("j6-failure");
+    journey.sandbox().writeConfiguration(test::kAuAndVst3);
+    const std::string gamma = test::JourneyServer::cataloguePath("Gamma-2.0.0.zip");
+    journey.server().scripted().setFallback(gamma, ScriptedAnswer::withStatus(404, "missing"));
+
+    const int exitCode =
+        test::runInstallerJourney(journey, {"--skipUpdate"}, [&](test::JourneyDriver& driver) {
+            ASSERT_TRUE(driver.waitFor([] {
+                SuperSoaker* controller = test::runningController();
+                return controller && controller->mode() == InstallerMode::Idle;
+            }));
+            test::clickOn(driver, [] { return test::topBar().modeButton(InstallerMode::SelectInstall); });
+            ASSERT_TRUE(driver.waitFor([] { return test::productList().selectionCount() > 0; }));
+            driver.onMainThread([] { test::productList().clearSelection(); });
+            test::clickOn(driver, [] { return test::tileOf(L"gamma"); });
+            ASSERT_TRUE(
+                driver.waitFor([] { return test::barText() == L"1 plugins selected for installation."; }));
+            test::clickOn(driver, [] { return test::productList().actionButton(); });
+
+            ASSERT_TRUE(test::waitForText(driver, L"Something went wrong."));
+            ASSERT_TRUE(
+                driver.waitFor([] { return test::runningController()->mode() == InstallerMode::Idle; }));
+            driver.onMainThread([] {
+                EXPECT_EQ(dialogCount(), 1u);
+                EXPECT_NE(test::barText(), L"Done!");
+                EXPECT_EQ(test::productList().buttonBar()->visibility(), UIComponent::kCollapsed);
+                EXPECT_FALSE(test::tileOf(L"gamma")->plugin()->isInstalled());
+                for (const auto& [bundle, present] : test::bundlesOf(L"gamma"))
+                    EXPECT_FALSE(present) << bundle;
+                EXPECT_TRUE(test::topBar().modeButton(InstallerMode::SelectInstall)->isEnabled());
+            });
+            ASSERT_TRUE(test::waitUntilDrawn(driver, L"Something went wrong."));
+            driver.screenshot("error");
+
+            test::clickText(driver, L"Show details");
+            ASSERT_TRUE(test::waitForText(driver, L"Hide details"));
+            ASSERT_TRUE(test::waitUntilDrawn(driver, L"Hide details"));
+            test::clickText(driver, L"Copy error message to clipboard");
+            ASSERT_TRUE(driver.waitFor([] { return !getClipboardText().empty(); }));
+            driver.screenshot("details");
+            test::clickText(driver, L"Ok");
+            ASSERT_TRUE(driver.waitFor([] { return dialogCount() == 0; }));
+            EXPECT_EQ(driver.onMainThread([] { return test::runningController()->mode(); }),
+                      InstallerMode::Idle);
+            driver.screenshot("closed");
+            test::requestClose(driver);
+        });
+    EXPECT_EQ(exitCode, 0);
+}
+
+}  // namespace
+}  // namespace qm

@@ -1,0 +1,235 @@
+// The controller's start-up without a display: the first run through the agreement and the first
+// configuration, the account session and the install id, a catalogue served from the cache, the
+// session that lists too many users, and the first installation scan.
+#include <gtest/gtest.h>
+
+#include <boost/filesystem/operations.hpp>
+
+#include "engine/configuration.h"
+#include "frontend/configuration_screen.h"
+#include "frontend/eula_screen.h"
+#include "frontend/fix_screen_scan.h"
+#include "frontend/format_configuration.h"
+#include "frontend/super_soaker.h"
+#include "sdk/src/common/util/utf.h"
+#include "tests/frontend/controller_fixture.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/temp_folder.h"
+#include "ui/core/mouse_event.h"
+#include "ui/widgets/text_button.h"
+
+namespace qm {
+namespace {
+
+namespace fs = boost::filesystem;
+using namespace std::chrono_literals;
+using test::ScriptedAnswer;
+
+std::string sessionAnswer(const std::string& id) {
+    return R"({"session":{"id":")" + id +
+           R"(","users":[{"email":"jo@example.com","name":"Jo"}]},"response":[]})";
+}
+
+// A mouse click on a row's check box.
+void toggle(FormatConfiguration& row) {
+    MouseEvent click(MouseEvent::kButtonUp, MouseEvent::kMouse, MouseEvent::kLeft, {}, &emptyPayload, {});
+    row.toggle(*row.checkbox(), click);
+}
+
+class StartupTest : public test::ControllerFixture {
+  protected:
+    std::vector<std::string> targets(const std::string& path) const {
+        std::vector<std::string> found;
+        for (const auto& request : server_.requests(path))
+            found.push_back(request.target);
+        return found;
+    }
+    // The registered session as the file holds it.
+    void saveSession(const std::wstring& id, std::size_t users) {
+        Session stored;
+        stored.id = id;
+        for (std::size_t i = 0; i < users; ++i)
+            stored.users.push_back(
+                {L"User " + std::to_wstring(i), L"u" + std::to_wstring(i) + L"@example.com"});
+        ASSERT_TRUE(stored.save(dataFile("session")));
+    }
+    bool waitForIdle() {
+        return runEventLoopUntil([this] { return controller_->mode() == InstallerMode::Idle; },
+                                 std::chrono::seconds(30));
+    }
+};
+
+TEST_F(StartupTest, AFirstRunShowsTheAgreementThenHelloAndGoesOnOnceHoweverOftenDoneIsPressed) {
+    removeConfigurationFile();
+    // Slow enough for a second press while the first request runs.
+    server_.enqueue("/data/getSession", ScriptedAnswer::ok(sessionAnswer("S-1")).delay(400ms));
+    server_.setFallback("/data/claimInstall", ScriptedAnswer::ok(sessionAnswer("S-claimed")));
+    startupInfo_.arguments = {L"--update", L"[abcd]"};
+    test::LogCapture log;
+    makeController();
+
+    ASSERT_EQ(controller_->mode(), InstallerMode::Eula);
+    const auto eula = boost::dynamic_pointer_cast<EulaScreen>(controller_->screen(InstallerMode::Eula));
+    ASSERT_TRUE(eula);
+    EXPECT_EQ(eula->parent(), controller_->contentArea());
+    eula->accept();
+
+    ASSERT_EQ(controller_->mode(), InstallerMode::Configure);
+    EXPECT_FALSE(eula->parent());
+    const auto hello =
+        boost::dynamic_pointer_cast<ConfigurationScreen>(controller_->screen(InstallerMode::Configure));
+    ASSERT_TRUE(hello);
+    EXPECT_TRUE(test::findText(hello, L"Hello!"));
+    EXPECT_FALSE(test::findText(hello, L"Cancel"));
+    EXPECT_TRUE(hello->primaryButton()->isEnabled());
+    ASSERT_EQ(hello->rows().size(), 4u);
+    // AU and VST3 off: nothing to install, nothing to press; then VST on.
+    toggle(*hello->rows()[0]);
+    toggle(*hello->rows()[2]);
+    EXPECT_FALSE(hello->primaryButton()->isEnabled());
+    toggle(*hello->rows()[1]);
+    ASSERT_TRUE(hello->primaryButton()->isEnabled());
+    EXPECT_EQ(server_.requestCount(), 0u) << "nothing is asked before Done";
+
+    hello->apply();
+    hello->apply();
+    EXPECT_EQ(controller_->mode(), InstallerMode::Configure) << "the screen stays while the session loads";
+    ASSERT_TRUE(waitForIdle());
+    runPendingEvents();
+
+    EXPECT_EQ(targets("/data/getSession"), std::vector<std::string>{"/data/getSession?session_id="});
+    EXPECT_EQ(targets("/data/claimInstall"),
+              std::vector<std::string>{"/data/claimInstall?session_id=S-1&install_id=abcd"});
+    EXPECT_EQ(session_.id, L"S-claimed");
+    EXPECT_NE(test::readFileText(dataFile("session")).find("S-claimed"), std::string::npos);
+    EXPECT_EQ(test::fileMode(dataFile("session")), 0600u);
+
+    const Configuration written = Configuration::load(dataFile("quillMarsh.conf"));
+    EXPECT_TRUE(written.loaded);
+    for (const InstallLocation& location : written.locations) {
+        if (location.configurable) {
+            EXPECT_EQ(location.enabled, location.format == PluginFormat::VST2)
+                << wideToUtf8(location.displayName);
+        }
+    }
+    EXPECT_TRUE(controller_->isStartupDone());
+    EXPECT_FALSE(controller_->screen(InstallerMode::Configure));
+    // The first-run screens showed: the arguments are not worked off, "--update" included.
+    EXPECT_TRUE(controller_->messagePoller().messageQueue().empty());
+    EXPECT_EQ(log.countContaining(L"update screen"), 0);
+}
+
+TEST_F(StartupTest, AnOrdinaryStartAsksForTheSavedSessionWithTheAffiliateCodeThenShowsTheList) {
+    saveSession(L"saved-id", 1);
+    affiliate_.code = L"partner";
+    server_.enqueue("/data/getSession", ScriptedAnswer::ok(sessionAnswer("S-fresh")));
+    makeController();
+
+    EXPECT_EQ(controller_->mode(), InstallerMode::Idle);
+    EXPECT_FALSE(controller_->screen(InstallerMode::Eula));
+    EXPECT_EQ(targets("/data/getSession"),
+              std::vector<std::string>{"/data/getSession?session_id=saved-id&affiliate=partner"});
+    EXPECT_EQ(server_.requestCount("/data/claimInstall"), 0u);
+    EXPECT_EQ(session_.id, L"S-fresh");
+    EXPECT_NE(test::readFileText(dataFile("session")).find("S-fresh"), std::string::npos);
+}
+
+TEST_F(StartupTest, AnInstallIdOnTheCommandLineIsClaimedAtStartAndTheArgumentsAreNotWorkedOff) {
+    saveSession(L"saved-id", 1);
+    server_.setFallback("/data/claimInstall", ScriptedAnswer::ok(sessionAnswer("S-claimed")));
+    startupInfo_.arguments = {L"[x]", L"[wxyz]", L"--update", L"[later]"};
+    test::LogCapture log;
+    makeController();
+
+    EXPECT_EQ(controller_->mode(), InstallerMode::Idle);
+    EXPECT_EQ(targets("/data/claimInstall"),
+              std::vector<std::string>{"/data/claimInstall?session_id=saved-id&install_id=wxyz"});
+    EXPECT_EQ(session_.id, L"S-claimed");
+    runPendingEvents();
+    EXPECT_EQ(server_.requestCount("/data/claimInstall"), 1u);
+    EXPECT_EQ(log.countContaining(L"update screen"), 0);
+}
+
+TEST_F(StartupTest, AFailedSessionRequestAndAFailedClaimShowNothingAndTheListComes) {
+    saveSession(L"saved-id", 1);
+    server_.setFallback("/data/getSession", ScriptedAnswer::withStatus(500, "down"));
+    server_.setFallback("/data/claimInstall", ScriptedAnswer::withStatus(500, "down"));
+    startupInfo_.arguments = {L"[abcd]"};
+    makeController();
+    EXPECT_EQ(controller_->mode(), InstallerMode::Idle);
+    EXPECT_GE(server_.requestCount("/data/claimInstall"), 1u);
+    EXPECT_EQ(session_.id, L"saved-id");
+    EXPECT_FALSE(controller_->hasErrorDialog());
+}
+
+TEST_F(StartupTest, ACatalogueFromTheCacheAsksNothingAtStartAndTheQueueClaimsInTheIdleList) {
+    loader_.answerWith(
+        test::FakeFileFuture::ended({TaskState::Done, TaskState::Failed, test::kProductCatalogue, {}, {}}));
+    saveSession(L"saved-id", 1);
+    server_.setFallback("/data/claimInstall", ScriptedAnswer::ok(sessionAnswer("S-claimed")));
+    startupInfo_.arguments = {L"[abcd]", L"--update"};
+    test::LogCapture log;
+    makeController();
+
+    EXPECT_EQ(controller_->mode(), InstallerMode::Idle);
+    ASSERT_TRUE(runEventLoopUntil([&] { return session_.id == L"S-claimed"; }));
+    EXPECT_EQ(server_.requestCount("/data/getSession"), 0u);
+    EXPECT_EQ(targets("/data/claimInstall"),
+              std::vector<std::string>{"/data/claimInstall?session_id=saved-id&install_id=abcd"});
+    EXPECT_EQ(controller_->mode(), InstallerMode::Idle);
+    EXPECT_EQ(log.countContaining(L"update screen"), 1) << "worked off in the idle list";
+    EXPECT_GE(window_->broughtToFront, 2);
+}
+
+// A catalogue loads once per repository: one start per test.
+class SanitizeTest : public StartupTest, public ::testing::WithParamInterface<std::size_t> {};
+
+TEST_P(SanitizeTest, ASessionOfMoreThanTenUsersIsDroppedAndTheUserAskedToReauthorize) {
+    const bool dropped = GetParam() > 10;
+    saveSession(L"secret-session-id", GetParam());
+    test::LogCapture log;
+    makeController();
+    EXPECT_EQ(controller_->mode(), InstallerMode::Idle);
+    EXPECT_EQ(controller_->hasErrorDialog(), dropped);
+    EXPECT_EQ(session_.id.empty(), dropped);
+    EXPECT_EQ(test::readFileText(dataFile("session")).find("secret-session-id") == std::string::npos,
+              dropped);
+    EXPECT_EQ(log.countContaining(L"Sanitizing session <redacted>"), dropped ? 1 : 0);
+    EXPECT_EQ(log.countContaining(L"Please reauthorize your installer."), dropped ? 1 : 0);
+    EXPECT_EQ(log.countContaining(L"secret-session-id"), 0);
+    // The request goes out with what is left.
+    EXPECT_EQ(targets("/data/getSession"),
+              std::vector<std::string>{dropped ? "/data/getSession?session_id="
+                                               : "/data/getSession?session_id=secret-session-id"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Users, SanitizeTest, ::testing::Values(10u, 11u));
+
+TEST_F(StartupTest, AnOldProductFoundByTheFirstScanIsLoggedAndTheListShows) {
+    const fs::path old =
+        test::processSandboxRoot().root() / "Library/Audio/Plug-Ins/VST3/Quillmarsh/qWm Vorn.vst3";
+    fs::create_directories(old / "Contents");
+    test::LogCapture log;
+    makeController();
+    EXPECT_EQ(controller_->mode(), InstallerMode::Idle);
+    EXPECT_TRUE(controller_->isStartupDone());
+    EXPECT_EQ(FixScreenScan::oldProductBundles, std::vector<std::string>{old.string()});
+    EXPECT_EQ(log.countContaining(L"discontinued product"), 1);
+}
+
+TEST_F(StartupTest, TheSettingsScreenOffersCancelAndLeavesForTheList) {
+    makeController();
+    const std::string saved = test::readFileText(dataFile("quillMarsh.conf"));
+    const auto settings = controller_->showConfigurationScreen(false);
+    EXPECT_EQ(controller_->mode(), InstallerMode::Configure);
+    EXPECT_TRUE(test::findText(settings, L"Settings"));
+    EXPECT_FALSE(settings->primaryButton()->isEnabled());
+    EXPECT_EQ(controller_->showConfigurationScreen(false), settings) << "the open one is returned";
+    settings->cancel();
+    EXPECT_EQ(controller_->mode(), InstallerMode::Idle);
+    EXPECT_FALSE(settings->parent());
+    EXPECT_EQ(test::readFileText(dataFile("quillMarsh.conf")), saved) << "Cancel writes nothing";
+}
+
+}  // namespace
+}  // namespace qm
