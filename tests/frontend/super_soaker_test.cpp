@@ -114,9 +114,13 @@ TEST_F(SuperSoakerTest, TheTopBarAndTheListSwitchModesAndTheListFollowsTheSwitch
     topBar->requested.emit(InstallerMode::SelectUninstall);
     EXPECT_EQ(controller_->mode(), InstallerMode::SelectUninstall);
     EXPECT_EQ(list.selectionCount(), 0u) << "uninstall mode preselects nothing";
-    // Screens not built here leave the mode alone.
+    topBar->requested.emit(InstallerMode::Update);
+    EXPECT_EQ(controller_->mode(), InstallerMode::Update);
+    EXPECT_TRUE(controller_->screen(InstallerMode::Update));
     topBar->requested.emit(InstallerMode::Diagnostics);
-    EXPECT_EQ(controller_->mode(), InstallerMode::SelectUninstall);
+    EXPECT_EQ(controller_->mode(), InstallerMode::Diagnostics);
+    EXPECT_TRUE(controller_->screen(InstallerMode::Diagnostics));
+    EXPECT_FALSE(controller_->screen(InstallerMode::Update));
 }
 
 TEST_F(SuperSoakerTest, ClosingWhileTheIndexLoadsStopsTheLoopAndTheReloadHandlerNeverRuns) {
@@ -232,11 +236,12 @@ TEST_F(ModesTest, SwitchingRemovesTheScreensOfOtherModesAndTheSameModeFiresNothi
     EXPECT_FALSE(controller_->screen(InstallerMode::Update));
     EXPECT_EQ(fix->parent(), controller_->contentArea());
 
-    controller_->setMode(InstallerMode::Working);
+    // Working without tasks would end at once: the product list leaves it for Idle.
+    controller_->setMode(InstallerMode::SelectUninstall);
     EXPECT_FALSE(fix->parent());
-    controller_->setMode(InstallerMode::Working);
+    controller_->setMode(InstallerMode::SelectUninstall);
     EXPECT_EQ(events_, (std::vector<InstallerMode>{InstallerMode::Update, InstallerMode::Fix,
-                                                   InstallerMode::Working}));
+                                                   InstallerMode::SelectUninstall}));
     EXPECT_EQ(controller_->contentArea()->children().size(), 1u) << "only the product list is left";
 }
 
