@@ -60,7 +60,8 @@ TEST(WindowJourney, OpensCentredAtItsSizeAndLeavesStartupWhenTheCatalogueHasLoad
             EXPECT_TRUE(driver.onMainThread([] {
                 return test::runningController()->loadingVeil()->visibility() == UIComponent::kCollapsed;
             }));
-            ASSERT_TRUE(test::waitUntilCleared(driver, loadingText))
+            // The product list's empty middle shows where the veil's caption was.
+            ASSERT_TRUE(test::waitUntilCleared(driver, loadingText, 0xff222222))
                 << "the veil went away on the screen too";
             driver.screenshot("loaded");
             test::requestClose(driver);
