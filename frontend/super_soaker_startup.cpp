@@ -36,10 +36,7 @@ const std::vector<std::wstring>& startupArguments() {
 }  // namespace
 
 void SuperSoaker::connectMessagePoller() {
-    poller_.updateScreenRequested.then(eventToken(), [] {
-        // The update screen comes with its own opener; until then the word is only recorded.
-        logInfo(L"The update screen was asked for, but this installer has none.");
-    });
+    poller_.updateScreenRequested.then(eventToken(), this, &SuperSoaker::showUpdateScreen);
     poller_.mainScreenRequested.then(eventToken(), this, &SuperSoaker::showMain);
     poller_.bringToFrontRequested.then(eventToken(), [this] {
         if (window_)

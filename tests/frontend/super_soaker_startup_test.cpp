@@ -170,16 +170,21 @@ TEST_F(StartupTest, ACatalogueFromTheCacheAsksNothingAtStartAndTheQueueClaimsInT
     saveSession(L"saved-id", 1);
     server_.setFallback("/data/claimInstall", ScriptedAnswer::ok(sessionAnswer("S-claimed")));
     startupInfo_.arguments = {L"[abcd]", L"--update"};
-    test::LogCapture log;
     makeController();
 
-    EXPECT_EQ(controller_->mode(), InstallerMode::Idle);
+    bool updateScreenOpened = controller_->mode() == InstallerMode::Update;
+    const auto token = boost::make_shared<const int>(0);
+    controller_->modeChanged.connect(token, [&](InstallerMode mode) {
+        updateScreenOpened = updateScreenOpened || mode == InstallerMode::Update;
+    });
     ASSERT_TRUE(runEventLoopUntil([&] { return session_.id == L"S-claimed"; }));
+    runPendingEvents();
     EXPECT_EQ(server_.requestCount("/data/getSession"), 0u);
     EXPECT_EQ(targets("/data/claimInstall"),
               std::vector<std::string>{"/data/claimInstall?session_id=saved-id&install_id=abcd"});
-    EXPECT_EQ(controller_->mode(), InstallerMode::Idle);
-    EXPECT_EQ(log.countContaining(L"update screen"), 1) << "worked off in the idle list";
+    EXPECT_TRUE(updateScreenOpened) << "worked off in the idle list";
+    EXPECT_EQ(controller_->mode(), InstallerMode::Idle) << "the claim's list replaces the update screen";
+    EXPECT_FALSE(controller_->screen(InstallerMode::Update));
     EXPECT_GE(window_->broughtToFront, 2);
 }
 

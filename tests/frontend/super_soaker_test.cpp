@@ -114,10 +114,14 @@ TEST_F(SuperSoakerTest, TheTopBarAndTheListSwitchModesAndTheListFollowsTheSwitch
     topBar->requested.emit(InstallerMode::SelectUninstall);
     EXPECT_EQ(controller_->mode(), InstallerMode::SelectUninstall);
     EXPECT_EQ(list.selectionCount(), 0u) << "uninstall mode preselects nothing";
+    topBar->requested.emit(InstallerMode::Update);
+    EXPECT_EQ(controller_->mode(), InstallerMode::Update);
+    EXPECT_TRUE(controller_->screen(InstallerMode::Update));
     // "?" opens its screen over the list.
     topBar->requested.emit(InstallerMode::Diagnostics);
     EXPECT_EQ(controller_->mode(), InstallerMode::Diagnostics);
     EXPECT_TRUE(controller_->screen(InstallerMode::Diagnostics));
+    EXPECT_FALSE(controller_->screen(InstallerMode::Update));
     EXPECT_EQ(list.visibility(), UIComponent::kCollapsed);
 }
 

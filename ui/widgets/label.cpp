@@ -95,15 +95,15 @@ void Label::update(const ChangeSet& changes) {
     }
     if (changes.contains(&textAlignment_) || changes.contains(&wrapMode_) || changes.contains(&vertical_) ||
         textStylesChangedIn(changes) ||
-        (changes.contains(changeKeys::size) && layoutFollowsSize() && alongSizeChanged()) ||
+        (changes.contains(changeKeys::size) && layoutFollowsSize() && boxChangedSinceLayout()) ||
         changes.contains(&horizontalAlignment()) || changes.contains(&maxSize())) {
         layoutText();
         repaint();
     }
 }
 
-bool Label::alongSizeChanged() const {
-    return (vertical_ ? size().height : size().width) != laidOutAlong_;
+bool Label::boxChangedSinceLayout() const {
+    return (vertical_ ? size().height : size().width) != laidOutAlong_ || padding() != laidOutPadding_;
 }
 
 bool Label::layoutFollowsSize() const {
@@ -261,6 +261,7 @@ void Label::layoutText() {
     float lineTop = vertical_ ? pad.left : pad.top;
 
     laidOutAlong_ = vertical_ ? size().height : size().width;
+    laidOutPadding_ = pad;
     lines_.clear();
     pressedLink_.reset();
     truncated_ = false;

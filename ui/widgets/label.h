@@ -94,9 +94,9 @@ class Label : public UIComponent {
     void alignLine(LabelLine& line, float penX);
     float pitch() const;
     bool layoutFollowsSize() const;
-    // Whether the size along the lines differs from the one of the last layout: the size across
-    // them (the height the text itself asked for) never changes where the lines break.
-    bool alongSizeChanged() const;
+    // Whether the size along the lines or the padding differs from the last layout's: the size
+    // across the lines (the height the text itself asked for) never changes where they break.
+    bool boxChangedSinceLayout() const;
 
     void onMouseMove(MouseEvent& event);
     void onMouseLeave(MouseEvent& event);
@@ -124,6 +124,7 @@ class Label : public UIComponent {
     float textWidth_ = 0;
     float textHeight_ = 0;
     float laidOutAlong_ = -1;
+    Edges laidOutPadding_;
     // Handlers on the label's own slots live as long as the label.
     boost::shared_ptr<const int> handlerToken_;
 };

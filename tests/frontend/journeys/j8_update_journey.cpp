@@ -15,7 +15,6 @@
 #include "sdk/src/common/util/utf.h"
 #include "tests/engine/bundle_fixture.h"
 #include "tests/frontend/journeys/installer_journey.h"
-#include "tests/frontend/journeys/product_list_journey.h"
 #include "tests/support/temp_folder.h"
 #include "ui/widgets/label.h"
 #include "ui/widgets/text_button.h"
@@ -76,6 +75,21 @@ std::optional<std::pair<int, int>> noticeLinkOnScreen() {
     return std::nullopt;
 }
 
+// Driver thread: clicks the middle of the update screen's button with the caption (the top bar and
+// the product list's action bar have an Update and a Cancel too).
+void clickScreenButton(test::JourneyDriver& driver, const std::wstring& caption) {
+    const auto at = driver.onMainThread([&] {
+        SuperSoaker* controller = test::runningController();
+        const gfx::IRect window = *test::installerWindowRect();
+        const float scale =
+            float(controller->ui()->pixelSize().width) / controller->ui()->root()->size().width;
+        const gfx::Point centre = test::findText(updateScreen(), caption)->windowRect().center();
+        return std::make_pair(window.left + int(centre.x * scale), window.top + int(centre.y * scale));
+    });
+    driver.input().moveTo(at.first, at.second);
+    driver.input().click(1);
+}
+
 // Driver thread: the window's pixels as the screen shows them.
 std::vector<std::uint32_t> windowPixels(test::JourneyDriver& driver) {
     const gfx::IRect rect = *driver.onMainThread([] { return test::installerWindowRect(); });
@@ -115,8 +129,7 @@ TEST(J8Update, ChoosesMovesAndRemembersPreviews) {
                 SuperSoaker* controller = test::runningController();
                 return controller && controller->mode() == InstallerMode::Idle;
             }));
-            // The top bar's Update leads to this opener.
-            driver.onMainThread([] { test::runningController()->showUpdateScreen(); });
+            test::clickText(driver, L"Update");
             ASSERT_TRUE(test::waitForText(driver, L"2.0.0 - Latest - Installed"));
             ASSERT_TRUE(test::waitUntilDrawn(driver, L"Update to version", 0xff222222));
             driver.onMainThread([] {
@@ -144,8 +157,7 @@ TEST(J8Update, ChoosesMovesAndRemembersPreviews) {
             ASSERT_TRUE(waitUntilRedrawn(driver, before));
             driver.screenshot("older-chosen");
 
-            // The screen's own button: the top bar holds an "Update" too.
-            test::clickOn(driver, [] { return updateScreen()->updateButton; });
+            clickScreenButton(driver, L"Update");
             ASSERT_TRUE(driver.waitFor(
                 [&] {
                     return BundleInfo::fromBundle(engine).version == 0x10000 &&
@@ -158,10 +170,14 @@ TEST(J8Update, ChoosesMovesAndRemembersPreviews) {
                 },
                 std::chrono::seconds(60)));
             EXPECT_FALSE(driver.onMainThread([] { return bool(updateScreen()); }));
+            ASSERT_TRUE(test::waitForText(driver, L"Done!"));
+            ASSERT_TRUE(test::waitUntilDrawn(driver, L"Done!"));
+            EXPECT_EQ(driver.onMainThread([] { return test::runningController()->mode(); }),
+                      InstallerMode::Idle);
             driver.screenshot("updated");
 
             before = windowPixels(driver);
-            driver.onMainThread([] { test::runningController()->showUpdateScreen(); });
+            test::clickText(driver, L"Update");
             ASSERT_TRUE(test::waitForText(driver, L"1.0.0 - Installed"));
             driver.onMainThread([] {
                 EXPECT_EQ(listedRows(),
@@ -202,11 +218,11 @@ TEST(J8Update, ChoosesMovesAndRemembersPreviews) {
             EXPECT_NE(test::readFileText(settings).find(R"("showPreviewVersions": "true")"),
                       std::string::npos);
 
-            test::clickOn(driver, [] { return test::findText(updateScreen(), L"Cancel"); });
+            clickScreenButton(driver, L"Cancel");
             ASSERT_TRUE(driver.waitFor(
                 [] { return test::runningController()->mode() == InstallerMode::Idle && !updateScreen(); }));
             before = windowPixels(driver);
-            driver.onMainThread([] { test::runningController()->showUpdateScreen(); });
+            test::clickText(driver, L"Update");
             ASSERT_TRUE(test::waitForText(driver, L"3.0.0 - Preview"));
             driver.onMainThread([] { EXPECT_TRUE(updateScreen()->showPreviews); });
             ASSERT_TRUE(waitUntilRedrawn(driver, before));

@@ -37,8 +37,7 @@ TEST(J9Diagnostics, TheReportShowsTheInstallationAndGoesToTheClipboardAsItIs) {
                 SuperSoaker* controller = test::runningController();
                 return controller && controller->mode() == InstallerMode::Idle;
             }));
-            // The top bar's "?" leads to this opener.
-            driver.onMainThread([] { test::runningController()->showDiagScreen(); });
+            test::clickText(driver, L"?");
             ASSERT_TRUE(test::waitForText(driver, L"Need help?"));
             ASSERT_TRUE(test::waitUntilDrawn(driver, L"Need help?", 0xff222222));
             EXPECT_EQ(driver.onMainThread([] { return test::runningController()->mode(); }),

@@ -195,7 +195,7 @@ TEST_F(LayoutTest, FitCharactersReturnsOneLessThanFits) {
     EXPECT_EQ(Label::fitCharacters(font, text.data(), 0, 100), 0u);
     // A walk over many characters stops at the same place wherever it is stopped.
     const std::wstring longText(150, L'x');
-    for (const std::size_t fits : {63u, 64u, 65u, 70u, 128u, 149u}) {
+    for (const std::size_t fits : {8u, 9u, 24u, 25u, 56u, 57u, 63u, 64u, 65u, 70u, 120u, 121u, 128u, 149u}) {
         EXPECT_EQ(Label::fitCharacters(font, longText.data(), longText.size(), float(fits) * 5), fits - 1)
             << fits;
     }
@@ -247,6 +247,39 @@ TEST_F(LayoutTest, WrappedLinesStackByThePitchAndCountTheirCharacters) {
     // A cut line counts as wide as the room; the leading is not added below the last line.
     EXPECT_EQ(label->textWidth(), 30);
     EXPECT_EQ(label->textHeight(), 32);
+}
+
+TEST_F(LayoutTest, AWrappedLabelIsLaidOutAgainOnlyWhenItsWidthOrPaddingChanges) {
+    auto label = makeLabel(L"aaa bbb");
+    label->setTextAlignment(Label::kAlignTextStart);
+    label->setWrapMode(Label::kWrapWord);
+    label->setFixedSize(30, 200);
+    settle(*label);
+    int layouts = 0;
+    const auto token = boost::make_shared<int>(0);
+    label->laidOut.connect(token, [&](Label&) { ++layouts; });
+
+    label->setFixedSize(30, 300);
+    settle(*label);
+    EXPECT_EQ(layouts, 0) << "a new height breaks no line differently";
+    EXPECT_EQ(lineTexts(*label), (std::vector<std::wstring>{L"aaa ", L"bbb"}));
+
+    label->setFixedSize(40, 300);
+    settle(*label);
+    EXPECT_EQ(layouts, 1);
+    EXPECT_EQ(lineTexts(*label), std::vector<std::wstring>{L"aaa bbb"});
+
+    // Its height follows the text: a new padding changes the height and moves the text.
+    auto free = makeLabel(L"aaa bbb");
+    free->setTextAlignment(Label::kAlignTextStart);
+    free->setWrapMode(Label::kWrapWord);
+    free->setFixedWidth(40);
+    settle(*free);
+    free->setPaddingBottom(6);
+    free->setPaddingLeft(4);
+    settle(*free);
+    ASSERT_EQ(runsByLine(*free).size(), 1u);
+    EXPECT_EQ(runsByLine(*free)[0][0].box, gfx::Rect::makeLTRB(4, 0, 39, 15));
 }
 
 TEST_F(LayoutTest, EllipsisKeepsOneLineAndLaterSpansGiveEmptyTruncatedRuns) {
