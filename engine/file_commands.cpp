@@ -366,7 +366,11 @@ CommandResult executeRelaxCommand(const CommandWords& words, std::wstring& error
     error_code error;
     std::wstring problem;
     if (const std::optional<OpenParent> parent = parentOf(*target, false, error, problem)) {
-        makeWorldWritableRecursiveAt(parent->folder.get(), parent->name, *target, error, isLeftAloneByRelax);
+        const fs::path& relaxed = *target;
+        makeWorldWritableRecursiveAt(parent->folder.get(), parent->name, relaxed, error,
+                                     [&relaxed](const fs::path& entry, bool isFolder) {
+                                         return isLeftAloneByRelax(relaxed, entry, isFolder);
+                                     });
         if (!error) {
             return CommandResult::Done;
         }

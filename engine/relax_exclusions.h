@@ -1,6 +1,6 @@
 // What the "relax" command leaves alone while it opens a data-folder tree to everyone: code and files
-// whose protection matters more than sharing them (bundles, the session, the server override and
-// the self-updater's download and staging files).
+// whose protection matters more than sharing them (bundles, the session, the server override, the
+// self-updater's download and staging files, and the files of the download cache).
 #pragma once
 
 #include <boost/filesystem/path.hpp>
@@ -12,9 +12,13 @@ namespace qm {
 // renaming it into place.
 inline constexpr std::string_view kUpdaterStagingFolderName = "installer.staging";
 
-// True for a bundle (a folder holding "Contents/Info.plist"), and for an entry named "session",
-// "server.txt", "installer.update", "installer.update.part", "installer.update.meta",
-// "installer.old" or kUpdaterStagingFolderName. Never throws.
-bool isLeftAloneByRelax(const boost::filesystem::path& path);
+// For path, an entry of the tree opened from relaxedFolder: true for a bundle (a folder holding
+// "Contents/Info.plist"), for an entry named "session", "server.txt", "installer.update",
+// "installer.update.part", "installer.update.meta", "installer.old" or kUpdaterStagingFolderName,
+// and for anything but a folder below relaxedFolder / kDownloadCacheFolderName: a cached copy is
+// trusted only while nobody else can write it, so it keeps the mode its writer gave it, while the
+// cache folders stay open for every account's downloads. Never throws.
+bool isLeftAloneByRelax(const boost::filesystem::path& relaxedFolder, const boost::filesystem::path& path,
+                        bool isFolder);
 
 }  // namespace qm

@@ -47,7 +47,7 @@ Error invalidCachePathError(std::wstring_view cachePath, std::wstring_view probl
 }
 
 boost::filesystem::path downloadCacheFolder() {
-    return Paths::get().dataFolder / "cache";
+    return Paths::get().dataFolder / std::string(kDownloadCacheFolderName);
 }
 
 boost::filesystem::path cacheLocalPath(const boost::filesystem::path& cacheFolder,

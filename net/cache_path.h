@@ -19,7 +19,10 @@ std::optional<std::wstring> cachePathProblem(std::wstring_view cachePath);
 // The Error for a refused cache path: "Invalid cache path '<path>': <problem>".
 Error invalidCachePathError(std::wstring_view cachePath, std::wstring_view problem);
 
-// The download cache: Paths::dataFolder / "cache".
+// The name of the download cache folder in the data folder.
+inline constexpr std::string_view kDownloadCacheFolderName = "cache";
+
+// The download cache: Paths::dataFolder / kDownloadCacheFolderName.
 boost::filesystem::path downloadCacheFolder();
 
 // The local file of a cache path that passed the check: the cache folder, one "/" and the cache path

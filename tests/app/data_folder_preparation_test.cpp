@@ -3,16 +3,24 @@
 #include <gtest/gtest.h>
 
 #include <boost/filesystem/operations.hpp>
+#include <ctime>
 #include <stdexcept>
 #include <string>
 
-#include "sdk/src/common/util/old_data_folder.h"
 #include "engine/command_client.h"
+#include "net/http_system.h"
+#include "net/online_data_loader.h"
+#include "net/online_file_future.h"
+#include "net/program_start_time.h"
+#include "sdk/src/common/util/context_scope.h"
+#include "sdk/src/common/util/old_data_folder.h"
 #include "sdk/src/common/util/paths.h"
 #include "sdk/src/common/util/utf.h"
 #include "tests/engine/refused_elevation.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/run_until_finished.h"
 #include "tests/support/sandbox_root.h"
+#include "tests/support/scripted_http_server.h"
 #include "tests/support/temp_folder.h"
 
 namespace qm {
@@ -65,7 +73,9 @@ TEST_F(DataFolderPreparationTest, CreatesMergesAndOpensTheDataFolderButLeavesPro
     EXPECT_EQ(readFileText(data("presets/a.preset")), "old preset");
     EXPECT_EQ(fileMode(paths.dataFolder) & 0777, 0777u);
     EXPECT_EQ(fileMode(data("presets/a.preset")) & 0777, 0777u);
-    EXPECT_EQ(fileMode(data("cache/index.json")) & 0777, 0777u);
+    EXPECT_EQ(fileMode(data("cache")) & 0777, 0777u);
+    EXPECT_EQ(fileMode(data("cache/index.json")), 0600u)
+        << "a cached copy is trusted only while nobody else can write it";
     EXPECT_EQ(fileMode(data("session")), 0600u);
     EXPECT_EQ(fileMode(data("server.txt")), 0644u);
     EXPECT_EQ(fileMode(data("Quillmarsh Installer.app")), 0755u);
@@ -73,6 +83,43 @@ TEST_F(DataFolderPreparationTest, CreatesMergesAndOpensTheDataFolderButLeavesPro
     EXPECT_EQ(fileMode(data("Quillmarsh Installer.app/Contents/Info.plist")), 0644u);
     for (const test::CapturedLogLine& line : log.lines())
         EXPECT_FALSE(line.warning) << wideToUtf8(line.line);
+}
+
+// The catalogue downloaded in one run is what the next run shows when the server cannot be reached:
+// opening the data folder at start-up must not make the cached copy untrusted.
+TEST_F(DataFolderPreparationTest, CachedIndexOfTheLastRunIsStillUsedWhenTheDownloadFails) {
+    test::ScriptedHttpServer server;
+    HTTPSystem http(L"test");
+    ContextScope scope(&http);
+    const fs::path cache = data("cache");
+    const auto loadIndex = [&] {
+        const boost::shared_ptr<OnlineDataLoader> loader =
+            createOnlineDataLoader(cache, utf8ToWide(server.url("/")));
+        const boost::shared_ptr<FileFuture> future =
+            loader->load(L"files/releases/index.json", L"index.json", true, false);
+        EXPECT_TRUE(test::runUntilFinished({future}));
+        return future;
+    };
+    const auto now = static_cast<std::int64_t>(std::time(nullptr));
+
+    setProgramStartTime(now - 100);
+    prepareDataFolder(client, paths);
+    server.enqueue("/files/releases/index.json", test::ScriptedAnswer::withStatus(200, "[\"cached\"]"));
+    const boost::shared_ptr<FileFuture> first = loadIndex();
+    ASSERT_EQ(first->state(), TaskState::Done) << first->error().describe();
+
+    // The next start: the copy is no longer current, the folder is prepared again and the server fails.
+    setProgramStartTime(now + 100);
+    prepareDataFolder(client, paths);
+    server.enqueue("/files/releases/index.json", test::ScriptedAnswer::withStatus(404));
+    const boost::shared_ptr<FileFuture> second = loadIndex();
+
+    EXPECT_EQ(second->downloadState(), TaskState::Failed);
+    ASSERT_EQ(second->state(), TaskState::Done) << second->error().describe();
+    EXPECT_EQ(second->data(), "[\"cached\"]");
+    for (const char* file : {"cache/index.json", "cache/index.json.meta"})
+        EXPECT_EQ(fileMode(data(file)) & 022, 0u) << file;
+    EXPECT_EQ(fileMode(cache) & 0777, 0777u) << "every account can still download into the cache";
 }
 
 TEST_F(DataFolderPreparationTest, WithoutAnOldFolderNothingIsMerged) {

@@ -240,7 +240,11 @@ TEST_F(FileCommandsTest, DeleteRemovesTreesAndLinksButNeverWhatLinksPointTo) {
 
 TEST_F(FileCommandsTest, RelaxOpensDataButLeavesCodeProtectedFilesAndLinksAlone) {
     const fs::path data = temp_.makeFolder("data", 0755);
-    const fs::path dataFile = temp_.writeFile("data/cache/index.json", "{}", 0644);
+    const fs::path dataFile = temp_.writeFile("data/presets/cache/a.preset", "{}", 0644);
+    const fs::path cachedIndex = temp_.writeFile("data/cache/index.json", "{}", 0644);
+    const fs::path cachedMeta = temp_.writeFile("data/cache/index.json.meta", "\n\"e\"\n", 0600);
+    const fs::path cachedPackage = temp_.writeFile("data/cache/files/a/p.zip", "zip", 0640);
+    temp_.makeFolder("data/cache/files/a", 0755);
     const fs::path bundleBinary =
         temp_.writeFile("data/Quillmarsh Installer.app/Contents/MacOS/x", "code", 0755);
     temp_.writeFile("data/Quillmarsh Installer.app/Contents/Info.plist", "plist", 0644);
@@ -257,8 +261,15 @@ TEST_F(FileCommandsTest, RelaxOpensDataButLeavesCodeProtectedFilesAndLinksAlone)
     EXPECT_EQ(run({"relax", "@/data"}, text), CommandResult::Done) << wideToUtf8(text);
 
     EXPECT_EQ(fileMode(data), 0777u);
-    EXPECT_EQ(fileMode(dataFile), 0777u);
+    EXPECT_EQ(fileMode(dataFile), 0777u) << "only the data folder's own cache is special";
     EXPECT_EQ(fileMode(dataFile.parent_path()), 0777u);
+    // The download cache's folders are shared, its files keep the mode their writer gave them.
+    EXPECT_EQ(fileMode(data / "cache"), 0777u);
+    EXPECT_EQ(fileMode(data / "cache/files"), 0777u);
+    EXPECT_EQ(fileMode(data / "cache/files/a"), 0777u);
+    EXPECT_EQ(fileMode(cachedIndex), 0644u);
+    EXPECT_EQ(fileMode(cachedMeta), 0600u);
+    EXPECT_EQ(fileMode(cachedPackage), 0640u);
     EXPECT_EQ(fileMode(bundleBinary), 0755u);
     EXPECT_EQ(fileMode(nestedBundle), 0644u);
     EXPECT_EQ(fileMode(outside), 0600u);

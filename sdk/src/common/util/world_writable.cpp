@@ -64,7 +64,7 @@ void makeEntryWorldWritable(const UniqueFd& entry, const fs::path& shown, error_
     }
     if (S_ISLNK(st.st_mode))
         return;
-    if (skip && skip(shown))
+    if (skip && skip(shown, S_ISDIR(st.st_mode)))
         return;
     addAllPermissions(entry.get(), st, error);
     if (error || !S_ISDIR(st.st_mode))

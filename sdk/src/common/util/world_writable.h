@@ -24,7 +24,9 @@ void makeWorldWritableQuiet(const boost::filesystem::path& path, boost::system::
 void makeWorldWritableQuiet(int fd, boost::system::error_code& error);
 
 // Entries the recursive walk leaves alone, itself and everything below it (for example bundles).
-using WorldWritableSkip = std::function<bool(const boost::filesystem::path&)>;
+// isFolder comes from the entry the walk holds open, so a swap after the walk looked cannot change
+// the answer for what it then changes.
+using WorldWritableSkip = std::function<bool(const boost::filesystem::path& path, bool isFolder)>;
 
 // Depth first, in directory-listing order: the path, then each entry below it. Stops at the first
 // failure, which is left in error. Links are left alone and never descended into; an entry (the

@@ -90,7 +90,7 @@ TEST_F(WorldWritableTest, RecursiveFormOpensUpTheTreeAndLeavesSkippedEntriesAlon
 
     boost::system::error_code error;
     makeWorldWritableRecursive(folder.path() / "data", error,
-                               [](const fs::path& path) { return fs::exists(path / "Contents/Info.plist"); });
+                               [](const fs::path& path, bool) { return fs::exists(path / "Contents/Info.plist"); });
     EXPECT_FALSE(error) << error.message();
     for (const char* relative : {"data", "data/a.txt", "data/sub", "data/sub/b.txt", "data/sub/deeper"})
         EXPECT_EQ(fileMode(folder.path() / relative), 0777u) << relative;
