@@ -144,10 +144,11 @@ void SuperSoaker::startupFinish() {
 }
 
 void SuperSoaker::showMain() {
+    // Only the process's first call scans, so only the first showMain can lead to the repair screen;
+    // the start-up stays unfinished until that screen is left.
     if (FixScreenScan::scan(false)) {
-        // The repair screen is not part of this installer yet: the list shows, the log says why not.
-        logWarning(
-            L"The installation scan found bundles of the discontinued product; the product list shows.");
+        showFixScreen();
+        return;
     }
     startupDone_ = true;
     setMode(InstallerMode::Idle);

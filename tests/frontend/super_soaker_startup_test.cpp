@@ -230,16 +230,21 @@ TEST_P(SanitizeTest, ASessionOfMoreThanTenUsersIsDroppedAndTheUserAskedToReautho
 
 INSTANTIATE_TEST_SUITE_P(Users, SanitizeTest, ::testing::Values(10u, 11u));
 
-TEST_F(StartupTest, AnOldProductFoundByTheFirstScanIsLoggedAndTheListShows) {
+TEST_F(StartupTest, AnOldProductFoundByTheFirstScanOpensTheRepairScreenUntilItIsLeft) {
     const fs::path old =
         test::processSandboxRoot().root() / "Library/Audio/Plug-Ins/VST3/Quillmarsh/qWm Vorn.vst3";
     fs::create_directories(old / "Contents");
-    test::LogCapture log;
     makeController();
-    EXPECT_EQ(controller_->mode(), InstallerMode::Idle);
-    EXPECT_TRUE(controller_->isStartupDone());
     EXPECT_EQ(FixScreenScan::oldProductBundles, std::vector<std::string>{old.string()});
-    EXPECT_EQ(log.countContaining(L"discontinued product"), 1);
+    EXPECT_EQ(controller_->mode(), InstallerMode::Fix);
+    EXPECT_TRUE(controller_->screen(InstallerMode::Fix));
+    EXPECT_FALSE(controller_->isStartupDone());
+
+    // Leaving the repair screen shows the list; only the process's first scan can open it.
+    controller_->showMain();
+    EXPECT_EQ(controller_->mode(), InstallerMode::Idle);
+    EXPECT_FALSE(controller_->screen(InstallerMode::Fix));
+    EXPECT_TRUE(controller_->isStartupDone());
 }
 
 TEST_F(StartupTest, TheSettingsScreenOffersCancelAndLeavesForTheList) {

@@ -13,9 +13,12 @@
 #include <sstream>
 
 #include "frontend/fix_screen.h"
+#include "frontend/top_bar.h"
 #include "sdk/src/common/util/old_data_folder.h"
 #include "tests/engine/bundle_fixture.h"
 #include "tests/frontend/journeys/installer_journey.h"
+#include "tests/frontend/journeys/product_list_journey.h"
+#include "ui/widgets/text_button.h"
 
 namespace qm {
 namespace {
@@ -93,17 +96,12 @@ TEST(J10Repair, EachFixRemovesItsSection) {
     const auto modeToken = boost::make_shared<int>(0);
     const int exitCode =
         test::runInstallerJourney(journey, {"--skipUpdate"}, [&](test::JourneyDriver& driver) {
-            // The start-up's first scan finds the old product and opens the repair screen; while the
-            // start-up does not, the journey opens it as that scan would.
+            // The start-up's first scan finds the old product and opens the repair screen itself.
             ASSERT_TRUE(driver.waitFor([] {
                 SuperSoaker* controller = test::runningController();
-                return controller && controller->window()->isOpen() &&
-                       (fixScreen() || controller->isStartupDone());
+                return controller && controller->window()->isOpen() && fixScreen();
             }));
-            driver.onMainThread([] {
-                if (!fixScreen())
-                    test::runningController()->showFixScreen();
-            });
+            EXPECT_FALSE(driver.onMainThread([] { return test::runningController()->isStartupDone(); }));
             ASSERT_TRUE(test::waitForText(driver, L"Potential issues found."));
             ASSERT_TRUE(test::waitUntilDrawn(driver, L"Potential issues found."));
             for (const wchar_t* button : {L"Delete", L"Uninstall old qWm Vorn files", L"Repair", L"Clean"})
@@ -161,8 +159,20 @@ TEST(J10Repair, EachFixRemovesItsSection) {
                 [&] { return fs::exists(components / "Alpha.component/Contents/Info.plist"); }));
             driver.screenshot("repaired");
 
-            // What the top bar's warning button does.
-            driver.onMainThread([] { test::runningController()->showFixScreen(); });
+            // The warning button stays until the next forced scan; once the run is over it opens the
+            // repair screen again.
+            const auto warningButton = [] {
+                SuperSoaker* controller = test::runningController();
+                const auto topBar =
+                    boost::dynamic_pointer_cast<TopBar>(controller->ui()->root()->children().front());
+                return topBar ? topBar->warningButton() : boost::shared_ptr<TextButton>();
+            };
+            ASSERT_TRUE(driver.waitFor([&] {
+                const auto button = warningButton();
+                return test::runningController()->mode() == InstallerMode::Idle && button && button->isEnabled() &&
+                       button->visibility() == UIComponent::kVisible;
+            }));
+            test::clickOn(driver, warningButton);
             ASSERT_TRUE(test::waitForText(driver, L"No issues found."));
             ASSERT_TRUE(test::waitUntilDrawn(driver, L"No issues found."));
             driver.screenshot("no-issues");
