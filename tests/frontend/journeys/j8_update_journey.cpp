@@ -191,7 +191,8 @@ TEST(J8Update, ChoosesMovesAndRemembersPreviews) {
 
             before = windowPixels(driver);
             test::clickText(driver, L"Show preview versions.");
-            ASSERT_TRUE(test::waitForText(driver, L"3.0.0 - Preview"));
+            // The preview row holds its text while collapsed: wait for it to take its place.
+            ASSERT_TRUE(driver.waitFor([] { return listedRows().size() == 3; }));
             driver.onMainThread([] {
                 EXPECT_EQ(listedRows(),
                           (std::vector<std::wstring>{L"*3.0.0 - Preview", L"2.0.0 - Latest Stable",
