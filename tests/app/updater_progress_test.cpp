@@ -7,7 +7,7 @@
 #include <boost/make_shared.hpp>
 
 #include "app/updater_progress_ui.h"
-#include "tests/support/fake_wall_clock.h"
+#include "tests/support/fake_millis_clock.h"
 #include "tests/support/test_fonts.h"
 #include "ui/core/fonts.h"
 #include "ui/core/style_tags.h"
@@ -23,7 +23,7 @@ namespace {
 
 class UpdaterProgressTest : public ::testing::Test {
   protected:
-    test::FakeWallClock clock{50'000};
+    test::FakeMillisClock clock{50'000};
     boost::shared_ptr<UpdaterProgress> progress = boost::make_shared<UpdaterProgress>(clock.now());
     boost::shared_ptr<UI> ui = makeUpdaterProgressUI(progress);
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <boost/make_shared.hpp>
 
-#include "tests/support/fake_wall_clock.h"
+#include "tests/support/fake_millis_clock.h"
 #include "tests/support/test_fonts.h"
 #include "tests/ui/widgets/label_fixture.h"
 #include "ui/core/fonts.h"
@@ -26,7 +26,7 @@ namespace {
 // fixed face gives every character 5 points, so 8 fit on a line.
 class LabelToolTipTest : public testing::FixedFontLabelTest {
   protected:
-    test::FakeWallClock clock;
+    test::FakeMillisClock clock;
     boost::shared_ptr<UI> ui = boost::make_shared<UI>();
     boost::shared_ptr<Label> label;
 

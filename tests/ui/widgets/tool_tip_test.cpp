@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <boost/make_shared.hpp>
 
-#include "tests/support/fake_wall_clock.h"
+#include "tests/support/fake_millis_clock.h"
 #include "tests/support/test_fonts.h"
 #include "ui/core/fonts.h"
 #include "ui/core/meta_mode_payload.h"
@@ -27,7 +27,7 @@ namespace {
 // clock.
 class ToolTipTest : public ::testing::Test {
   protected:
-    test::FakeWallClock clock;
+    test::FakeMillisClock clock;
     boost::shared_ptr<UI> ui = boost::make_shared<UI>();
     UIComponent::Ptr target = boost::make_shared<UIComponent>();
     UIComponent::Ptr inner = boost::make_shared<UIComponent>();
