@@ -2,6 +2,7 @@
 
 #include <boost/make_shared.hpp>
 
+#include "frontend/edge_scrollbar.h"
 #include "frontend/form_validator_impl.h"
 #include "frontend/format_configuration.h"
 #include "frontend/style_presets.h"
@@ -12,7 +13,6 @@
 #include "ui/widgets/scroller.h"
 #include "ui/widgets/text_button.h"
 #include "ui/widgets/v_list_container.h"
-#include "ui/widgets/v_scrollbar.h"
 
 namespace qm {
 
@@ -26,12 +26,7 @@ ConfigurationScreen::ConfigurationScreen(const std::wstring& title, const std::w
 
     const auto scroller = boost::make_shared<Scroller>(Orientation::Vertical);
     scroller->anchorAll(0);
-    const auto scrollbar = boost::make_shared<VScrollbar>();
-    scrollbar->anchorTop(0);
-    scrollbar->anchorBottom(0);
-    scrollbar->anchorRight(0);
-    scrollbar->setScroller(scroller);
-    scroller->addChild(scrollbar);
+    addEdgeScrollbar(scroller);
     scroller->content()->setHorizontalAlignment(kAlignFill);
 
     const auto page = boost::make_shared<VListContainer>();

@@ -2,6 +2,7 @@
 
 #include <boost/make_shared.hpp>
 
+#include "frontend/edge_scrollbar.h"
 #include "frontend/style_presets.h"
 #include "platform/linux/clipboard.h"
 #include "sdk/src/common/util/string_utils.h"
@@ -12,7 +13,6 @@
 #include "ui/widgets/scroller.h"
 #include "ui/widgets/text_button.h"
 #include "ui/widgets/v_list_container.h"
-#include "ui/widgets/v_scrollbar.h"
 
 namespace qm {
 
@@ -78,12 +78,7 @@ void DiagScreen::build() {
     list = inner;
     scroller_->content()->addChild(list);
 
-    const auto scrollbar = boost::make_shared<VScrollbar>();
-    scrollbar->anchorTop(0);
-    scrollbar->anchorBottom(0);
-    scrollbar->anchorRight(0);
-    scrollbar->setScroller(scroller_);
-    scroller_->addChild(scrollbar);
+    addEdgeScrollbar(scroller_);
 
     root->addChild(scroller_);
 

@@ -2,6 +2,7 @@
 
 #include <boost/make_shared.hpp>
 
+#include "frontend/edge_scrollbar.h"
 #include "frontend/style_presets.h"
 #include "platform/linux/clipboard.h"
 #include "sdk/src/common/util/error.h"
@@ -15,7 +16,6 @@
 #include "ui/widgets/text_button.h"
 #include "ui/widgets/text_styles.h"
 #include "ui/widgets/v_list_container.h"
-#include "ui/widgets/v_scrollbar.h"
 #include "ui/widgets/vector_drawing.h"
 
 namespace qm {
@@ -54,12 +54,7 @@ boost::shared_ptr<Scroller> detailsScroller(const std::wstring& details) {
     label->setText(details);
     scroller->content()->addChild(label);
 
-    const auto scrollbar = boost::make_shared<VScrollbar>();
-    scrollbar->anchorTop(0);
-    scrollbar->anchorBottom(0);
-    scrollbar->anchorRight(0);
-    scrollbar->setScroller(scroller);
-    scroller->addChild(scrollbar);
+    addEdgeScrollbar(scroller);
     return scroller;
 }
 

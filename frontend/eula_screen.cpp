@@ -2,6 +2,7 @@
 
 #include <boost/make_shared.hpp>
 
+#include "frontend/edge_scrollbar.h"
 #include "frontend/style_presets.h"
 #include "sdk/src/common/util/resource.h"
 #include "sdk/src/common/util/utf.h"
@@ -10,7 +11,6 @@
 #include "ui/widgets/scroller.h"
 #include "ui/widgets/text_button.h"
 #include "ui/widgets/v_list_container.h"
-#include "ui/widgets/v_scrollbar.h"
 
 namespace qm {
 
@@ -41,12 +41,7 @@ EulaScreen::EulaScreen() {
     text->addChild(agreement);
     scroller->content()->addChild(text);
 
-    const auto scrollbar = boost::make_shared<VScrollbar>();
-    scrollbar->anchorTop(0);
-    scrollbar->anchorBottom(0);
-    scrollbar->anchorRight(0);
-    scrollbar->setScroller(scroller);
-    scroller->addChild(scrollbar);
+    addEdgeScrollbar(scroller);
     root->addChild(scroller);
 
     const auto bar = boost::make_shared<ButtonBar>();

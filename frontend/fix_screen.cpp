@@ -11,6 +11,7 @@
 #include "engine/configuration.h"
 #include "engine/plugin.h"
 #include "engine/plugin_repository.h"
+#include "frontend/edge_scrollbar.h"
 #include "frontend/style_presets.h"
 #include "platform/linux/desktop_open.h"
 #include "platform/linux/os_version.h"
@@ -30,7 +31,6 @@
 #include "ui/widgets/scroller.h"
 #include "ui/widgets/text_button.h"
 #include "ui/widgets/v_list_container.h"
-#include "ui/widgets/v_scrollbar.h"
 
 namespace qm {
 namespace {
@@ -147,12 +147,7 @@ void FixScreen::rebuild() {
     buildPage(inconsistent, missingTexts);
     scroller->content()->addChild(page_);
 
-    const auto scrollbar = boost::make_shared<VScrollbar>();
-    scrollbar->anchorTop(0);
-    scrollbar->anchorBottom(0);
-    scrollbar->anchorRight(0);
-    scrollbar->setScroller(scroller);
-    scroller->addChild(scrollbar);
+    addEdgeScrollbar(scroller);
     root->addChild(scroller);
 
     const auto bar = boost::make_shared<ButtonBar>();

@@ -10,6 +10,7 @@
 #include "engine/plugin_repository.h"
 #include "frontend/action_bar.h"
 #include "frontend/action_bar_row.h"
+#include "frontend/edge_scrollbar.h"
 #include "frontend/plug_container_wrapper.h"
 #include "frontend/plugin_item.h"
 #include "frontend/usage_test_container.h"
@@ -23,7 +24,6 @@
 #include "ui/widgets/scroller.h"
 #include "ui/widgets/text_button.h"
 #include "ui/widgets/v_list_container.h"
-#include "ui/widgets/v_scrollbar.h"
 
 namespace qm {
 
@@ -130,12 +130,7 @@ boost::shared_ptr<UIComponent> MainScreen::buildList() {
     inside->addChild(groups);
     scroller_->content()->addChild(inside);
 
-    auto bar = boost::make_shared<VScrollbar>();
-    bar->anchorTop(0);
-    bar->anchorBottom(0);
-    bar->anchorRight(0);
-    scroller_->addChild(bar);
-    bar->setScroller(scroller_);
+    addEdgeScrollbar(scroller_);
     return scroller_;
 }
 
