@@ -1,12 +1,15 @@
 // J8, moving the installation to another release: with Alpha Synth and Beta Delay at 2.0.0 the update
 // screen chooses the installed latest release and keeps Update off; 1.0.0 warns that Beta Delay goes
-// and Update moves everything there; reopened, 2.0.0 is offered with the version 2 band; previews
-// shown choose 3.0.0 with its notice, whose link writes a bug report mail; the setting outlives the
-// screen.
+// and Update moves everything there, greying Beta Delay's tile; reopened, 2.0.0 is offered with the version 2
+// band; previews shown choose 3.0.0 with its notice, whose link writes a bug report mail; the setting
+// outlives the screen.
 #include <gtest/gtest.h>
 
 #include <boost/filesystem/operations.hpp>
 
+#include "engine/plugin.h"
+#include "frontend/main_screen.h"
+#include "frontend/plugin_item.h"
 #include "frontend/release_info_item.h"
 #include "frontend/update_screen.h"
 #include "frontend/version_item.h"
@@ -18,6 +21,7 @@
 #include "tests/support/temp_folder.h"
 #include "ui/widgets/label.h"
 #include "ui/widgets/text_button.h"
+#include "ui/widgets/tool_tip.h"
 #include "ui/widgets/v_list_container.h"
 #include "ui/widgets/warning_container.h"
 
@@ -75,6 +79,15 @@ std::optional<std::pair<int, int>> noticeLinkOnScreen() {
     return std::nullopt;
 }
 
+// Main thread: the product list's tile of Beta Delay.
+boost::shared_ptr<PluginItem> betaTile() {
+    for (const auto& tile : test::runningController()->mainScreen()->tiles()) {
+        if (tile->plugin()->displayName() == L"Beta Delay")
+            return tile;
+    }
+    return nullptr;
+}
+
 // Driver thread: clicks the middle of the update screen's button with the caption (the top bar and
 // the product list's action bar have an Update and a Cancel too).
 void clickScreenButton(test::JourneyDriver& driver, const std::wstring& caption) {
@@ -105,6 +118,17 @@ bool waitUntilRedrawn(test::JourneyDriver& driver, const std::vector<std::uint32
         std::vector<std::uint32_t> now = windowPixels(driver);
         const bool steady = changed && now == last;
         changed = changed || now != before;
+        last = std::move(now);
+        return steady;
+    });
+}
+
+// Driver thread: waits until the window shows the same in two looks in a row.
+bool waitUntilSteady(test::JourneyDriver& driver) {
+    std::vector<std::uint32_t> last = windowPixels(driver);
+    return test::waitUntil([&] {
+        std::vector<std::uint32_t> now = windowPixels(driver);
+        const bool steady = now == last;
         last = std::move(now);
         return steady;
     });
@@ -174,6 +198,17 @@ TEST(J8Update, ChoosesMovesAndRemembersPreviews) {
             ASSERT_TRUE(test::waitUntilDrawn(driver, L"Done!"));
             EXPECT_EQ(driver.onMainThread([] { return test::runningController()->mode(); }),
                       InstallerMode::Idle);
+            // Beta Delay's bundles are gone, so its tile greys out (a 0.1 s fade that starts with
+            // "Done!") and keeps the arrow of a product the installed 1.0.0 engine lacks.
+            driver.onMainThread([] {
+                const auto tile = betaTile();
+                ASSERT_TRUE(tile);
+                EXPECT_FALSE(tile->plugin()->isInstalled());
+                EXPECT_EQ(tile->unselectedColorLevel(), 0.0f);
+                EXPECT_EQ(tile->toolTip()->label()->text(), L"Not installed. (Requires update.)");
+            });
+            ASSERT_TRUE(driver.waitFor([] { return betaTile()->colorLevel() == 0.0f; }));
+            ASSERT_TRUE(waitUntilSteady(driver));
             driver.screenshot("updated");
 
             before = windowPixels(driver);
