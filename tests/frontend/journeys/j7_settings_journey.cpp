@@ -1,8 +1,13 @@
 // J7, the settings: the cog opens "Settings" with Cancel and a disabled "Apply", the cog highlighted
 // and not pressable; Cancel returns to the product list and leaves the configuration file as it was.
+// With products installed, switching VST on and Apply takes the bundles out of the old folders, puts
+// them back with the new one and writes the file.
 #include <gtest/gtest.h>
 
+#include <boost/filesystem/fstream.hpp>
+
 #include "frontend/configuration_screen.h"
+#include "frontend/format_configuration.h"
 #include "tests/frontend/journeys/product_list_journey.h"
 #include "tests/support/temp_folder.h"
 #include "ui/core/style_tags.h"
@@ -15,11 +20,109 @@ boost::shared_ptr<ConfigurationScreen> settingsScreen() {
         test::runningController()->screen(InstallerMode::Configure));
 }
 
-TEST(J7Settings, TheCogOpensSettingsAndCancelKeepsTheFile) {
+// Main thread: the settings row of a format.
+std::size_t rowOf(PluginFormat format) {
+    const auto& rows = settingsScreen()->rows();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i]->location()->format == format)
+            return i;
+    }
+    throw std::runtime_error("no settings row for the format");
+}
+
+// Driver thread: clicks the cog and waits for the settings.
+void openSettings(test::JourneyDriver& driver) {
+    test::clickOn(driver, [] { return test::topBar().modeButton(InstallerMode::Configure); });
+    ASSERT_TRUE(driver.waitFor([] { return bool(settingsScreen()); }));
+    ASSERT_TRUE(test::waitForText(driver, L"Settings"));
+}
+
+// Driver thread: Cancel of the untouched settings.
+void cancelLeg(test::JourneyDriver& driver, const boost::filesystem::path& file) {
+    const std::string before = test::readFileText(file);
+    openSettings(driver);
+    driver.onMainThread([] {
+        EXPECT_EQ(test::runningController()->mode(), InstallerMode::Configure);
+        const auto& apply = settingsScreen()->primaryButton();
+        EXPECT_EQ(apply->text(), L"Apply");
+        EXPECT_FALSE(apply->isEnabled());
+        EXPECT_TRUE(test::findText(settingsScreen(), L"Cancel"));
+        const auto cog = test::topBar().modeButton(InstallerMode::Configure);
+        EXPECT_FALSE(cog->isEnabled());
+        // Highlighted: full colour on the hover colour although disabled.
+        EXPECT_EQ(cog->styles().value<styles::DisabledColorMatrix>(), gfx::ColorMatrix());
+        EXPECT_EQ(cog->backgroundColor, 0xff222222u);
+        EXPECT_EQ(test::productList().visibility(), UIComponent::kCollapsed);
+    });
+    ASSERT_TRUE(test::waitUntilDrawn(driver, L"Settings", 0xff222222));
+    driver.screenshot("settings");
+
+    test::clickOn(driver, [] { return test::findText(settingsScreen(), L"Cancel"); });
+    ASSERT_TRUE(driver.waitFor(
+        [] { return test::runningController()->mode() == InstallerMode::Idle && !settingsScreen(); }));
+    EXPECT_TRUE(
+        driver.onMainThread([] { return test::topBar().modeButton(InstallerMode::Configure)->isEnabled(); }));
+    EXPECT_EQ(test::readFileText(file), before) << "Cancel writes nothing";
+}
+
+// Driver thread: VST switched on and applied. Returns the stray files it left in the old bundles:
+// gone again only if each bundle was removed before the new install put it back.
+std::vector<boost::filesystem::path> applyLeg(test::JourneyDriver& driver) {
+    // The quiet install used VST3 alone.
+    const auto marks = driver.onMainThread([] {
+        std::vector<boost::filesystem::path> found;
+        for (const wchar_t* id : {L"alpha", L"gamma"}) {
+            for (const auto& [bundle, there] : test::bundlesOf(id)) {
+                if (there && boost::filesystem::is_directory(bundle))
+                    found.push_back(bundle / "stray-mark");
+            }
+        }
+        return found;
+    });
+    for (const auto& mark : marks) {
+        boost::filesystem::ofstream out(mark);
+        out << "old";
+    }
+
+    openSettings(driver);
+    const std::size_t vst = driver.onMainThread([] { return rowOf(PluginFormat::VST2); });
+    EXPECT_FALSE(driver.onMainThread([vst] { return settingsScreen()->rows()[vst]->location()->enabled; }));
+    test::clickOn(driver, [vst] { return settingsScreen()->rows()[vst]->checkbox(); });
+    EXPECT_TRUE(driver.waitFor([vst] {
+        return settingsScreen()->rows()[vst]->location()->enabled &&
+               settingsScreen()->primaryButton()->isEnabled();
+    }));
+    EXPECT_TRUE(test::waitUntilDrawn(driver, L"Apply", 0xff222222));
+    driver.screenshot("vst-ticked");
+
+    test::clickOn(driver, [] { return settingsScreen()->primaryButton(); });
+    // "Done!" is only shown at the end of a run in mode 5.
+    EXPECT_TRUE(driver.waitFor([] { return !settingsScreen() && test::barText() == L"Done!"; }));
+    driver.onMainThread([] {
+        EXPECT_EQ(test::runningController()->mode(), InstallerMode::Idle);
+        EXPECT_EQ(test::productList().actionButton()->text(), L"Sweet!");
+        const auto alpha = test::bundlesOf(L"alpha");
+        EXPECT_EQ(alpha.size(), 3u) << "AU, VST and VST3";
+        for (const auto& [bundle, there] : alpha)
+            EXPECT_TRUE(there) << bundle;
+        const auto gamma = test::bundlesOf(L"gamma");
+        EXPECT_EQ(gamma.size(), 2u) << "it has no VST";
+        for (const auto& [bundle, there] : gamma)
+            EXPECT_TRUE(there) << bundle;
+        EXPECT_TRUE(test::tileOf(L"core")->plugin()->isInstalled());
+    });
+    EXPECT_TRUE(test::waitUntilDrawn(driver, L"Sweet!", 0xff222222));
+    driver.screenshot("applied");
+    return marks;
+}
+
+TEST(J7Settings, CancelKeepsTheFileAndApplyMovesTheBundlesIntoTheNewFolders) {
     test::Journey journey("j7-settings");
     journey.sandbox().writeConfiguration(test::kAuAndVst3);
+    ASSERT_EQ(test::installQuietly("Alpha Synth,Gamma Free"), 0);
     const boost::filesystem::path file = journey.sandbox().dataFolder() / "quillMarsh.conf";
-    const std::string before = test::readFileText(file);
+    ASSERT_EQ(test::readFileText(file).find("\"vst_enabled\": \"true\""), std::string::npos);
+    std::vector<boost::filesystem::path> marks;
 
     const int exitCode =
         test::runInstallerJourney(journey, {"--skipUpdate"}, [&](test::JourneyDriver& driver) {
@@ -27,35 +130,18 @@ TEST(J7Settings, TheCogOpensSettingsAndCancelKeepsTheFile) {
                 SuperSoaker* controller = test::runningController();
                 return controller && controller->mode() == InstallerMode::Idle;
             }));
-            test::clickOn(driver, [] { return test::topBar().modeButton(InstallerMode::Configure); });
-            ASSERT_TRUE(driver.waitFor([] { return bool(settingsScreen()); }));
-            ASSERT_TRUE(test::waitForText(driver, L"Settings"));
-            driver.onMainThread([] {
-                EXPECT_EQ(test::runningController()->mode(), InstallerMode::Configure);
-                const auto& apply = settingsScreen()->primaryButton();
-                EXPECT_EQ(apply->text(), L"Apply");
-                EXPECT_FALSE(apply->isEnabled());
-                EXPECT_TRUE(test::findText(settingsScreen(), L"Cancel"));
-                const auto cog = test::topBar().modeButton(InstallerMode::Configure);
-                EXPECT_FALSE(cog->isEnabled());
-                // Highlighted: full colour on the hover colour although disabled.
-                EXPECT_EQ(cog->styles().value<styles::DisabledColorMatrix>(), gfx::ColorMatrix());
-                EXPECT_EQ(cog->backgroundColor, 0xff222222u);
-                EXPECT_EQ(test::productList().visibility(), UIComponent::kCollapsed);
-            });
-            ASSERT_TRUE(test::waitUntilDrawn(driver, L"Settings", 0xff222222));
-            driver.screenshot("settings");
-
-            test::clickOn(driver, [] { return test::findText(settingsScreen(), L"Cancel"); });
-            ASSERT_TRUE(driver.waitFor([] {
-                return test::runningController()->mode() == InstallerMode::Idle && !settingsScreen();
-            }));
-            EXPECT_TRUE(driver.onMainThread(
-                [] { return test::topBar().modeButton(InstallerMode::Configure)->isEnabled(); }));
+            cancelLeg(driver, file);
+            marks = applyLeg(driver);
             test::requestClose(driver);
         });
     EXPECT_EQ(exitCode, 0);
-    EXPECT_EQ(test::readFileText(file), before) << "Cancel writes nothing";
+    ASSERT_EQ(marks.size(), 2u);
+    for (const auto& mark : marks)
+        EXPECT_FALSE(boost::filesystem::exists(mark)) << mark << ": the old bundle was not taken out first";
+    const std::string written = test::readFileText(file);
+    EXPECT_NE(written.find("\"vst_enabled\": \"true\""), std::string::npos) << written;
+    EXPECT_NE(written.find("\"vst3_enabled\": \"true\""), std::string::npos) << written;
+    EXPECT_NE(written.find("\"component_enabled\": \"true\""), std::string::npos) << written;
 }
 
 }  // namespace
