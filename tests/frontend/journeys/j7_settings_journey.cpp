@@ -1,10 +1,10 @@
 // J7, the settings: the cog opens "Settings" with Cancel and a disabled "Apply", the cog highlighted
 // and not pressable; Cancel returns to the product list and leaves the configuration file as it was.
-// With products installed, switching VST on and Apply takes the bundles out of the old folders, puts
-// them back with the new one and writes the file.
+// With products installed, VST in place of VST3 and Apply runs to "Done!": the VST3 folder is emptied,
+// the VST one holds the bundles and the file the new rows.
 #include <gtest/gtest.h>
 
-#include <boost/filesystem/fstream.hpp>
+#include <boost/filesystem/operations.hpp>
 
 #include "frontend/configuration_screen.h"
 #include "frontend/format_configuration.h"
@@ -18,6 +18,22 @@ namespace {
 boost::shared_ptr<ConfigurationScreen> settingsScreen() {
     return boost::dynamic_pointer_cast<ConfigurationScreen>(
         test::runningController()->screen(InstallerMode::Configure));
+}
+
+bool noPendingChanges(const boost::shared_ptr<UIComponent>& component) {
+    if (component->hasPendingChanges())
+        return false;
+    for (const auto& child : component->children()) {
+        if (!noPendingChanges(child))
+            return false;
+    }
+    return true;
+}
+
+// Main thread: every change is laid out and drawn.
+bool settled() {
+    const auto& ui = test::runningController()->ui();
+    return noPendingChanges(ui->root()) && ui->dirtyRegion().isEmpty();
 }
 
 // Main thread: the settings row of a format.
@@ -65,35 +81,42 @@ void cancelLeg(test::JourneyDriver& driver, const boost::filesystem::path& file)
     EXPECT_EQ(test::readFileText(file), before) << "Cancel writes nothing";
 }
 
-// Driver thread: VST switched on and applied. Returns the stray files it left in the old bundles:
-// gone again only if each bundle was removed before the new install put it back.
+// Driver thread: clicks a format's box on the settings and waits for its new state.
+void toggleFormat(test::JourneyDriver& driver, PluginFormat format, bool on) {
+    const std::size_t row = driver.onMainThread([format] { return rowOf(format); });
+    EXPECT_NE(driver.onMainThread([row] { return settingsScreen()->rows()[row]->location()->enabled; }), on);
+    test::clickOn(driver, [row] { return settingsScreen()->rows()[row]->checkbox(); });
+    EXPECT_TRUE(
+        driver.waitFor([row, on] { return settingsScreen()->rows()[row]->location()->enabled == on; }));
+}
+
+// Driver thread: VST switched on, VST3 off, applied. Returns the bundles of the old VST3 folder.
 std::vector<boost::filesystem::path> applyLeg(test::JourneyDriver& driver) {
     // The quiet install used VST3 alone.
-    const auto marks = driver.onMainThread([] {
+    const auto old = driver.onMainThread([] {
         std::vector<boost::filesystem::path> found;
         for (const wchar_t* id : {L"alpha", L"gamma"}) {
             for (const auto& [bundle, there] : test::bundlesOf(id)) {
-                if (there && boost::filesystem::is_directory(bundle))
-                    found.push_back(bundle / "stray-mark");
+                if (there)
+                    found.push_back(bundle);
             }
         }
         return found;
     });
-    for (const auto& mark : marks) {
-        boost::filesystem::ofstream out(mark);
-        out << "old";
-    }
 
     openSettings(driver);
-    const std::size_t vst = driver.onMainThread([] { return rowOf(PluginFormat::VST2); });
-    EXPECT_FALSE(driver.onMainThread([vst] { return settingsScreen()->rows()[vst]->location()->enabled; }));
-    test::clickOn(driver, [vst] { return settingsScreen()->rows()[vst]->checkbox(); });
-    EXPECT_TRUE(driver.waitFor([vst] {
-        return settingsScreen()->rows()[vst]->location()->enabled &&
-               settingsScreen()->primaryButton()->isEnabled();
-    }));
-    EXPECT_TRUE(test::waitUntilDrawn(driver, L"Apply", 0xff222222));
-    driver.screenshot("vst-ticked");
+    // The disabled Apply as the window shows it; the frame of the new choice shows it enabled.
+    const gfx::IRect apply =
+        driver.onMainThread([] { return test::screenRectNow(*settingsScreen()->primaryButton()); }).value();
+    const auto captureApply = [&] {
+        return driver.input().capture(apply.left, apply.top, int(apply.width()), int(apply.height()));
+    };
+    const auto disabledApply = captureApply();
+    toggleFormat(driver, PluginFormat::VST2, true);
+    toggleFormat(driver, PluginFormat::VST3, false);
+    EXPECT_TRUE(driver.waitFor([] { return settingsScreen()->primaryButton()->isEnabled() && settled(); }));
+    EXPECT_TRUE(test::waitUntil([&] { return captureApply() != disabledApply; }));
+    driver.screenshot("vst-for-vst3");
 
     test::clickOn(driver, [] { return settingsScreen()->primaryButton(); });
     // "Done!" is only shown at the end of a run in mode 5.
@@ -102,18 +125,19 @@ std::vector<boost::filesystem::path> applyLeg(test::JourneyDriver& driver) {
         EXPECT_EQ(test::runningController()->mode(), InstallerMode::Idle);
         EXPECT_EQ(test::productList().actionButton()->text(), L"Sweet!");
         const auto alpha = test::bundlesOf(L"alpha");
-        EXPECT_EQ(alpha.size(), 3u) << "AU, VST and VST3";
+        EXPECT_EQ(alpha.size(), 2u) << "AU and VST";
         for (const auto& [bundle, there] : alpha)
             EXPECT_TRUE(there) << bundle;
         const auto gamma = test::bundlesOf(L"gamma");
-        EXPECT_EQ(gamma.size(), 2u) << "it has no VST";
+        EXPECT_EQ(gamma.size(), 1u) << "it has no VST";
         for (const auto& [bundle, there] : gamma)
             EXPECT_TRUE(there) << bundle;
+        EXPECT_TRUE(test::tileOf(L"alpha")->plugin()->isInstalled());
         EXPECT_TRUE(test::tileOf(L"core")->plugin()->isInstalled());
     });
     EXPECT_TRUE(test::waitUntilDrawn(driver, L"Sweet!", 0xff222222));
     driver.screenshot("applied");
-    return marks;
+    return old;
 }
 
 TEST(J7Settings, CancelKeepsTheFileAndApplyMovesTheBundlesIntoTheNewFolders) {
@@ -122,7 +146,7 @@ TEST(J7Settings, CancelKeepsTheFileAndApplyMovesTheBundlesIntoTheNewFolders) {
     ASSERT_EQ(test::installQuietly("Alpha Synth,Gamma Free"), 0);
     const boost::filesystem::path file = journey.sandbox().dataFolder() / "quillMarsh.conf";
     ASSERT_EQ(test::readFileText(file).find("\"vst_enabled\": \"true\""), std::string::npos);
-    std::vector<boost::filesystem::path> marks;
+    std::vector<boost::filesystem::path> old;
 
     const int exitCode =
         test::runInstallerJourney(journey, {"--skipUpdate"}, [&](test::JourneyDriver& driver) {
@@ -131,16 +155,16 @@ TEST(J7Settings, CancelKeepsTheFileAndApplyMovesTheBundlesIntoTheNewFolders) {
                 return controller && controller->mode() == InstallerMode::Idle;
             }));
             cancelLeg(driver, file);
-            marks = applyLeg(driver);
+            old = applyLeg(driver);
             test::requestClose(driver);
         });
     EXPECT_EQ(exitCode, 0);
-    ASSERT_EQ(marks.size(), 2u);
-    for (const auto& mark : marks)
-        EXPECT_FALSE(boost::filesystem::exists(mark)) << mark << ": the old bundle was not taken out first";
+    ASSERT_EQ(old.size(), 2u) << "Alpha and Gamma in VST3";
+    for (const auto& bundle : old)
+        EXPECT_FALSE(boost::filesystem::exists(bundle)) << bundle << ": left in the old folder";
     const std::string written = test::readFileText(file);
     EXPECT_NE(written.find("\"vst_enabled\": \"true\""), std::string::npos) << written;
-    EXPECT_NE(written.find("\"vst3_enabled\": \"true\""), std::string::npos) << written;
+    EXPECT_NE(written.find("\"vst3_enabled\": \"false\""), std::string::npos) << written;
     EXPECT_NE(written.find("\"component_enabled\": \"true\""), std::string::npos) << written;
 }
 
