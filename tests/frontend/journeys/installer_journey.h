@@ -51,6 +51,23 @@ inline int runInstallerJourney(Journey& journey, const std::vector<std::string>&
 }
 
 // Driver thread: waits until a Label or TextButton with the text is in the window.
+// Main thread: no component holds changes not yet laid out.
+inline bool noPendingChanges(const boost::shared_ptr<UIComponent>& component) {
+    if (component->hasPendingChanges())
+        return false;
+    for (const auto& child : component->children()) {
+        if (!noPendingChanges(child))
+            return false;
+    }
+    return true;
+}
+
+// Main thread: every change is laid out and drawn.
+inline bool uiSettled() {
+    const auto& ui = runningController()->ui();
+    return noPendingChanges(ui->root()) && ui->dirtyRegion().isEmpty();
+}
+
 inline bool waitForText(JourneyDriver& driver, const std::wstring& text) {
     return driver.waitFor([&] {
         SuperSoaker* controller = runningController();

@@ -58,27 +58,11 @@ boost::shared_ptr<ConfigurationScreen> helloScreen() {
         test::runningController()->screen(InstallerMode::Configure));
 }
 
-bool noPendingChanges(const boost::shared_ptr<UIComponent>& component) {
-    if (component->hasPendingChanges())
-        return false;
-    for (const auto& child : component->children()) {
-        if (!noPendingChanges(child))
-            return false;
-    }
-    return true;
-}
-
-// Main thread: every change is laid out and drawn.
-bool settled() {
-    const auto& ui = test::runningController()->ui();
-    return noPendingChanges(ui->root()) && ui->dirtyRegion().isEmpty();
-}
-
 // Driver thread: once `ready` holds and the window has drawn everything it was asked to, the
 // screenshot of the step.
 void screenshotWhenDrawn(test::JourneyDriver& driver, const std::string& step,
                          const std::function<bool()>& ready) {
-    ASSERT_TRUE(driver.waitFor([&] { return ready() && settled(); })) << step;
+    ASSERT_TRUE(driver.waitFor([&] { return ready() && test::uiSettled(); })) << step;
     driver.screenshot(step);
 }
 
@@ -90,7 +74,7 @@ void toggleFormat(test::JourneyDriver& driver, std::size_t row, bool on) {
     ASSERT_TRUE(driver.waitFor([row, on] {
         const auto format = helloScreen()->rows()[row];
         return format->location()->enabled == on &&
-               (format->details()->visibility() == UIComponent::kVisible) == on && settled();
+               (format->details()->visibility() == UIComponent::kVisible) == on && test::uiSettled();
     }));
 }
 

@@ -20,22 +20,6 @@ boost::shared_ptr<ConfigurationScreen> settingsScreen() {
         test::runningController()->screen(InstallerMode::Configure));
 }
 
-bool noPendingChanges(const boost::shared_ptr<UIComponent>& component) {
-    if (component->hasPendingChanges())
-        return false;
-    for (const auto& child : component->children()) {
-        if (!noPendingChanges(child))
-            return false;
-    }
-    return true;
-}
-
-// Main thread: every change is laid out and drawn.
-bool settled() {
-    const auto& ui = test::runningController()->ui();
-    return noPendingChanges(ui->root()) && ui->dirtyRegion().isEmpty();
-}
-
 // Main thread: the settings row of a format.
 std::size_t rowOf(PluginFormat format) {
     const auto& rows = settingsScreen()->rows();
@@ -114,7 +98,7 @@ std::vector<boost::filesystem::path> applyLeg(test::JourneyDriver& driver) {
     const auto disabledApply = captureApply();
     toggleFormat(driver, PluginFormat::VST2, true);
     toggleFormat(driver, PluginFormat::VST3, false);
-    EXPECT_TRUE(driver.waitFor([] { return settingsScreen()->primaryButton()->isEnabled() && settled(); }));
+    EXPECT_TRUE(driver.waitFor([] { return settingsScreen()->primaryButton()->isEnabled() && test::uiSettled(); }));
     EXPECT_TRUE(test::waitUntil([&] { return captureApply() != disabledApply; }));
     driver.screenshot("vst-for-vst3");
 
