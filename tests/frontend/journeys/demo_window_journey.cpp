@@ -4,6 +4,7 @@
 // side ends the demo with 0 after it listed the sandbox.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <boost/filesystem/operations.hpp>
 #include <chrono>
 #include <memory>
@@ -20,64 +21,12 @@
 #include "tests/support/xtest_input.h"
 #include "ui/gfx/image.h"
 
-// Last: Xlib defines macros (None, Status, Bool) that the headers above would trip over.
-#include <X11/Xlib.h>
-
 extern char** environ;
 
 namespace qm {
 namespace {
 
 namespace fs = boost::filesystem;
-
-struct DisplayCloser {
-    void operator()(Display* display) const { XCloseDisplay(display); }
-};
-
-bool hasTitle(Display* display, Window window, const char* title) {
-    char* name = nullptr;
-    if (!XFetchName(display, window, &name) || !name)
-        return false;
-    const bool same = std::string(name) == title;
-    XFree(name);
-    return same;
-}
-
-std::optional<Window> findTitled(Display* display, Window parent, const char* title) {
-    Window root = 0, up = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(display, parent, &root, &up, &children, &count))
-        return std::nullopt;
-    std::optional<Window> found;
-    for (unsigned i = 0; i < count && !found; ++i) {
-        if (hasTitle(display, children[i], title))
-            found = children[i];
-        else
-            found = findTitled(display, children[i], title);
-    }
-    if (children)
-        XFree(children);
-    return found;
-}
-
-bool isViewable(Display* display, Window window) {
-    XWindowAttributes attributes{};
-    return XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
-}
-
-// What a window manager sends when the user closes the window.
-void sendDeleteWindow(Display* display, Window window) {
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, window, False, NoEventMask, &event);
-    XFlush(display);
-}
 
 TEST(DemoWindow, TheWindowRoadOpensTheInstalledCopyAndEndsWhenItCloses) {
     test::Journey journey("demo-window");
@@ -97,36 +46,37 @@ TEST(DemoWindow, TheWindowRoadOpensTheInstalledCopyAndEndsWhenItCloses) {
     ASSERT_TRUE(spawned.child) << "errno " << spawned.error;
     ChildProcess& child = *spawned.child;
 
-    const std::unique_ptr<Display, DisplayCloser> display(XOpenDisplay(journey.displayName().c_str()));
-    ASSERT_TRUE(display);
-    std::optional<Window> window;
+    test::XTestInput input(journey.displayName());
+    std::optional<test::XTestInput::WindowFrame> frame;
     const bool mapped = test::waitUntil(
         [&] {
-            window = findTitled(display.get(), DefaultRootWindow(display.get()), "Quillmarsh Installer");
+            frame = input.findWindow("Quillmarsh Installer");
             // A demo that ended early shows no window: the wait ends with it.
-            return (window && isViewable(display.get(), *window)) || child.status() == ProcessStatus::Exited;
+            return frame || child.status() == ProcessStatus::Exited;
         },
         std::chrono::seconds(240));
-    if (!mapped || child.status() == ProcessStatus::Exited) {
+    if (!mapped || !frame) {
         child.wait();
         FAIL() << "no installer window mapped; the demo ended with "
                << (child.exitCode() ? std::to_string(*child.exitCode()) : "no exit code");
     }
 
-    XWindowAttributes attributes{};
-    XGetWindowAttributes(display.get(), *window, &attributes);
-    int x = 0, y = 0;
-    Window ignored = 0;
-    XTranslateCoordinates(display.get(), *window, DefaultRootWindow(display.get()), 0, 0, &x, &y, &ignored);
-    EXPECT_GT(attributes.width, 0);
-    test::XTestInput input(journey.displayName());
-    const std::vector<std::uint32_t> pixels = input.capture(x, y, attributes.width, attributes.height);
-    const auto image = gfx::Image::makeFromPixels(attributes.width, attributes.height, pixels.data(),
-                                                  std::size_t(attributes.width) * 4);
+    EXPECT_GT(frame->width, 0);
+    // The window maps before its first frame: wait until it shows more than black.
+    std::vector<std::uint32_t> pixels;
+    EXPECT_TRUE(test::waitUntil(
+        [&] {
+            pixels = input.capture(frame->x, frame->y, frame->width, frame->height);
+            return std::any_of(pixels.begin(), pixels.end(),
+                               [](std::uint32_t pixel) { return (pixel & 0xffffff) != 0; });
+        },
+        std::chrono::seconds(60)));
+    const auto image = gfx::Image::makeFromPixels(frame->width, frame->height, pixels.data(),
+                                                  std::size_t(frame->width) * 4);
     ASSERT_TRUE(image);
     EXPECT_TRUE(image->writePng((journey.folder() / "01-window.png").c_str()));
 
-    sendDeleteWindow(display.get(), *window);
+    EXPECT_TRUE(input.requestClose("Quillmarsh Installer"));
     child.wait();
     EXPECT_EQ(child.exitCode(), std::optional<int>(0));
 }
