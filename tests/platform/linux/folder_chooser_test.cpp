@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/fake_program.h"
+#include "tests/support/fake_zenity.h"
 #include "tests/support/temp_folder.h"
 
 namespace qm {
@@ -16,33 +16,8 @@ namespace {
 
 namespace fs = boost::filesystem;
 
-// A fake "zenity" first on PATH: it records its arguments, prints the file "answer" and exits with
-// the status in the file "status".
-class FakeZenity {
-  public:
-    void answer(const std::string& output, int status) const {
-        fake_.folder().writeFile("answer", output);
-        fake_.folder().writeFile("status", std::to_string(status));
-    }
-    std::vector<std::string> arguments() const {
-        std::ifstream in((fake_.folder().path() / "arguments").string());
-        std::vector<std::string> lines;
-        for (std::string line; std::getline(in, line);)
-            lines.push_back(line);
-        return lines;
-    }
-
-  private:
-    test::FakeProgram fake_{"zenity",
-                            "#!/bin/sh\n"
-                            "dir=$(dirname \"$0\")\n"
-                            "printf '%s\\n' \"$@\" > \"$dir/arguments\"\n"
-                            "cat \"$dir/answer\"\n"
-                            "exit $(cat \"$dir/status\")\n"};
-};
-
 TEST(FolderChooserTest, ChosenFolderComesBackAndCancelGivesNothing) {
-    FakeZenity zenity;
+    test::FakeZenity zenity;
     test::TempFolder folder;
     const fs::path start = folder.makeFolder("start here");
 

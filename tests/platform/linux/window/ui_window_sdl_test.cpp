@@ -17,7 +17,7 @@
 #include "platform/linux/main_loop.h"
 #include "platform/linux/timer.h"
 #include "platform/linux/window/sdl_loop_waiter.h"
-#include "tests/support/fake_program.h"
+#include "tests/support/fake_zenity.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/virtual_loop_time.h"
 #include "tests/ui/core/component_fixture.h"
@@ -638,32 +638,8 @@ TEST_F(UIWindowSdlTest, AHiddenPointerIsShownAgainWhenTheWindowCloses) {
 
 // --- File dialogs ---
 
-// A fake "zenity" first on PATH: records its arguments, prints the file "answer", exits with "status".
-class FakeZenity {
-  public:
-    void answer(const std::string& output, int status) const {
-        fake_.folder().writeFile("answer", output);
-        fake_.folder().writeFile("status", std::to_string(status));
-    }
-    std::vector<std::string> arguments() const {
-        std::ifstream in((fake_.folder().path() / "arguments").string());
-        std::vector<std::string> lines;
-        for (std::string line; std::getline(in, line);)
-            lines.push_back(line);
-        return lines;
-    }
-
-  private:
-    test::FakeProgram fake_{"zenity",
-                            "#!/bin/sh\n"
-                            "dir=$(dirname \"$0\")\n"
-                            "printf '%s\\n' \"$@\" > \"$dir/arguments\"\n"
-                            "cat \"$dir/answer\"\n"
-                            "exit $(cat \"$dir/status\")\n"};
-};
-
 TEST_F(UIWindowSdlTest, FileDialogsReleaseTheButtonsAndAnswerThePathOrNothing) {
-    FakeZenity zenity;
+    test::FakeZenity zenity;
     auto ui = makeUI();
     auto window = open(ui);
     auto box = make();
