@@ -50,7 +50,6 @@ inline int runInstallerJourney(Journey& journey, const std::vector<std::string>&
     return journey.run([&] { return programMain(argv); }, drive, installerWindowRect);
 }
 
-// Driver thread: waits until a Label or TextButton with the text is in the window.
 // Main thread: no component holds changes not yet laid out.
 inline bool noPendingChanges(const boost::shared_ptr<UIComponent>& component) {
     if (component->hasPendingChanges())
@@ -68,6 +67,7 @@ inline bool uiSettled() {
     return noPendingChanges(ui->root()) && ui->dirtyRegion().isEmpty();
 }
 
+// Driver thread: waits until a Label or TextButton with the text is in the window.
 inline bool waitForText(JourneyDriver& driver, const std::wstring& text) {
     return driver.waitFor([&] {
         SuperSoaker* controller = runningController();
@@ -76,11 +76,13 @@ inline bool waitForText(JourneyDriver& driver, const std::wstring& text) {
 }
 
 // Main thread: where the component with the text is on the screen in device pixels, once laid out.
+// Nothing while a layout is pending: a component just shown still has the place of its last layout.
 inline std::optional<gfx::IRect> screenRectOfTextNow(const std::wstring& text) {
     SuperSoaker* controller = runningController();
     const auto component = controller ? findText(controller->ui()->root(), text) : nullptr;
     const std::optional<gfx::IRect> window = installerWindowRect();
-    if (!component || !window || controller->ui()->root()->size().width <= 0)
+    if (!component || !window || controller->ui()->root()->size().width <= 0 ||
+        !noPendingChanges(controller->ui()->root()))
         return std::nullopt;
     const gfx::Rect rect = component->windowRect();
     const float scale = float(controller->ui()->pixelSize().width) / controller->ui()->root()->size().width;
