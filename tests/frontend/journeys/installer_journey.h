@@ -67,6 +67,22 @@ inline bool uiSettled() {
     return noPendingChanges(ui->root()) && ui->dirtyRegion().isEmpty();
 }
 
+// Main thread: no component of the tree waits for an animation step.
+inline bool nothingAnimating(const boost::shared_ptr<UIComponent>& component) {
+    if (component->tickPending())
+        return false;
+    for (const auto& child : component->children()) {
+        if (!nothingAnimating(child))
+            return false;
+    }
+    return true;
+}
+
+// Main thread: every change is drawn and every fade and slide has ended; for screenshots.
+inline bool uiAtRest() {
+    return uiSettled() && nothingAnimating(runningController()->ui()->root());
+}
+
 // Driver thread: waits until a Label or TextButton with the text is in the window.
 inline bool waitForText(JourneyDriver& driver, const std::wstring& text) {
     return driver.waitFor([&] {

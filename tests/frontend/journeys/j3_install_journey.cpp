@@ -61,6 +61,7 @@ TEST(J3Install, ChoosesOneProductAndInstallsItAfterTheEngine) {
                 EXPECT_TRUE(test::productList().actionButton()->isEnabled());
             });
             ASSERT_TRUE(test::waitUntilDrawn(driver, L"Cancel", 0xff222222));
+            ASSERT_TRUE(driver.waitFor(test::uiAtRest));
             driver.screenshot("preselected");
 
             // "none" ends the links label.
