@@ -1,5 +1,6 @@
 // Painting: the fixed order of a component's own drawing, its cached layer, and its text font.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -188,7 +189,18 @@ float UIComponent::measureText(const gfx::Font& font, std::wstring_view text, gf
     const float scale = uiScale();
     gfx::Font scaled = font;
     scaled.setSize(font.size() * scale);
-    const std::u32string wide(text.begin(), text.end());
+    // Short texts, the usual case, are widened on the stack.
+    constexpr std::size_t kShort = 128;
+    std::array<char32_t, kShort> shortText;
+    std::u32string longText;
+    std::u32string_view wide;
+    if (text.size() <= kShort) {
+        std::copy(text.begin(), text.end(), shortText.begin());
+        wide = std::u32string_view(shortText.data(), text.size());
+    } else {
+        longText.assign(text.begin(), text.end());
+        wide = longText;
+    }
     const float advance = scaled.measureText(wide, bounds);
     if (bounds) {
         *bounds = gfx::Rect::makeLTRB(bounds->left / scale, bounds->top / scale, bounds->right / scale,

@@ -1,5 +1,7 @@
 #include "ui/gfx/font.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "ui/gfx/font_manager.h"
@@ -18,14 +20,15 @@ void Font::setSize(float size) {
 
 std::vector<GlyphId> Font::textToGlyphs(std::u32string_view text) const {
     std::vector<GlyphId> glyphs(text.size());
-    const auto face = typefaceOrDefault();
-    if (!face) {
-        return glyphs;
-    }
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        glyphs[i] = face->glyphForChar(text[i]);
-    }
+    textToGlyphs(text, glyphs);
     return glyphs;
+}
+
+void Font::textToGlyphs(std::u32string_view text, std::span<GlyphId> glyphs) const {
+    const auto face = typefaceOrDefault();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        glyphs[i] = face ? face->glyphForChar(text[i]) : GlyphId(0);
+    }
 }
 
 void Font::getWidthsBounds(std::span<const GlyphId> glyphs, std::span<float> widths,
@@ -40,17 +43,25 @@ void Font::getWidthsBounds(std::span<const GlyphId> glyphs, std::span<float> wid
 }
 
 float Font::measureText(std::u32string_view text, Rect* bounds) const {
-    const std::vector<GlyphId> glyphs = textToGlyphs(text);
-    std::vector<float> widths(glyphs.size());
-    std::vector<Rect> glyphBounds(bounds ? glyphs.size() : 0);
-    getWidthsBounds(glyphs, widths, glyphBounds);
+    // Measured in pieces through fixed buffers: labels measure many short runs, and the sum and the
+    // union come out the same as in one go.
+    constexpr std::size_t kPiece = 64;
+    std::array<GlyphId, kPiece> glyphs;
+    std::array<float, kPiece> widths;
+    std::array<Rect, kPiece> glyphBounds;
     float x = 0;
     Rect ink;
-    for (std::size_t i = 0; i < glyphs.size(); ++i) {
-        if (bounds) {
-            ink.join(glyphBounds[i].makeOffset(x, 0));
+    for (std::size_t at = 0; at < text.size(); at += kPiece) {
+        const std::size_t n = std::min(kPiece, text.size() - at);
+        textToGlyphs(text.substr(at, n), glyphs);
+        getWidthsBounds(std::span<const GlyphId>(glyphs.data(), n), std::span<float>(widths.data(), n),
+                        std::span<Rect>(glyphBounds.data(), bounds ? n : 0));
+        for (std::size_t i = 0; i < n; ++i) {
+            if (bounds) {
+                ink.join(glyphBounds[i].makeOffset(x, 0));
+            }
+            x += widths[i];
         }
-        x += widths[i];
     }
     if (bounds) {
         *bounds = ink;

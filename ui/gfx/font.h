@@ -38,6 +38,8 @@ class Font {
 
     // One glyph per character, from the typeface's character map.
     std::vector<GlyphId> textToGlyphs(std::u32string_view text) const;
+    // The same into glyphs, which holds at least text.size() entries: no allocation.
+    void textToGlyphs(std::u32string_view text, std::span<GlyphId> glyphs) const;
     // Advances and ink bounds of each glyph; either span may be empty.
     void getWidthsBounds(std::span<const GlyphId> glyphs, std::span<float> widths,
                          std::span<Rect> bounds) const;

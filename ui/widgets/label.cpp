@@ -219,17 +219,18 @@ std::size_t Label::fitCharacters(const gfx::Font& font, const wchar_t* character
     // Converts and measures in chunks, only as far as the walk goes: they start small, since a narrow
     // box stops the walk after a few characters on every line.
     constexpr std::size_t kChunk = 64;
-    std::u32string chunk;
+    std::array<char32_t, kChunk> chunk{};
+    std::array<gfx::GlyphId, kChunk> glyphs{};
     std::array<float, kChunk> advances{};
     std::array<gfx::Rect, kChunk> bounds{};
     float sum = 0;
     std::size_t chunkSize = 8;
     for (std::size_t at = 0; at < count; at += chunkSize, chunkSize = std::min(kChunk, chunkSize * 2)) {
         const std::size_t n = std::min(chunkSize, count - at);
-        chunk.assign(characters + at, characters + at + n);
-        const std::vector<gfx::GlyphId> glyphs = font.textToGlyphs(chunk);
-        font.getWidthsBounds(glyphs, std::span<float>(advances.data(), n),
-                             std::span<gfx::Rect>(bounds.data(), n));
+        std::copy(characters + at, characters + at + n, chunk.begin());
+        font.textToGlyphs(std::u32string_view(chunk.data(), n), glyphs);
+        font.getWidthsBounds(std::span<const gfx::GlyphId>(glyphs.data(), n),
+                             std::span<float>(advances.data(), n), std::span<gfx::Rect>(bounds.data(), n));
         for (std::size_t k = 0; k < n; ++k) {
             if (bounds[k].right + sum > width) {
                 const std::size_t i = at + k;
@@ -266,6 +267,9 @@ void Label::layoutText() {
     pressedLink_.reset();
     truncated_ = false;
     float widest = 0;
+    // Before its box arrives a word-wrapped label keeps each paragraph on one line: breaking at every
+    // character costs a line per character and is replaced as soon as the box is given.
+    const bool wrapWords = wrapMode_ == kWrapWord && available > 0;
 
     for (const LabelLine& paragraph : paragraphs_) {
         LabelLine line;
@@ -287,7 +291,7 @@ void Label::layoutText() {
                 };
                 std::int64_t n = remaining;
                 bool cutByEllipsis = false;
-                if (wrapMode_ == kWrapWord) {
+                if (wrapWords) {
                     n = fit(available - penX);
                     if (n < remaining) {
                         const std::int64_t from =

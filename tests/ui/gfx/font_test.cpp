@@ -25,6 +25,9 @@ TEST(Font, MeasuresTheSumOfAdvancesAndTheJoinedInkBounds) {
         {U"a", 10, 5, Rect::makeLTRB(0, -7.5f, 5, 2.5f)},
         {U"abc", 10, 15, Rect::makeLTRB(0, -7.5f, 15, 2.5f)},
         {U"abcd", 8, 16, Rect::makeLTRB(0, -6, 16, 2)},
+        // Longer than the pieces it is measured in.
+        {std::u32string(63, U'a') + U' ' + std::u32string(136, U'b'), 2, 200,
+         Rect::makeLTRB(0, -1.5f, 200, 0.5f)},
     };
     for (const Case& c : cases) {
         Rect bounds = Rect::makeLTRB(1, 2, 3, 4);

@@ -214,6 +214,8 @@ TEST_F(LayoutTest, WordWrapBreaksAfterSpacesAndInsideLongWords) {
         {L"abcdefghij", 30, {L"abcde", L"fghij"}},
         // Never fewer than one character per line.
         {L"abc", 3, {L"a", L"b", L"c"}},
+        // No room at all, as before the box arrives: each paragraph stays one line.
+        {L"abc def\ngh", 0, {L"abc def", L"gh"}},
         {L"aa bb\ncc", 100, {L"aa bb", L"cc"}},
         // A span cut over two lines.
         {L"x[b|yy zz]", 25, {L"xyy ", L"zz"}},
