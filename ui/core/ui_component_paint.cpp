@@ -5,6 +5,7 @@
 #include "ui/core/decoration.h"
 #include "ui/core/ui.h"
 #include "ui/core/ui_component.h"
+#include "ui/core/ui_root.h"
 
 namespace qm {
 
@@ -23,7 +24,15 @@ void UIComponent::invalidatePaintedArea(bool force) {
     }
     if (const boost::shared_ptr<UI> ui = ui_.lock()) {
         const float margin = float(paintMargin());
-        ui->invalidateRect(windowRect().makeOutset(margin, margin));
+        gfx::Rect area = windowRect().makeOutset(margin, margin);
+        // What lies beyond the root is never drawn. Left in, the rows of a long scrolled list would
+        // make the dirty region one rectangle per row, each union slower than the last.
+        const gfx::Size root = ui->root()->size();
+        if (root.width > 0 && root.height > 0 &&
+            !area.intersect(gfx::Rect::makeWH(root.width, root.height))) {
+            return;
+        }
+        ui->invalidateRect(area);
     }
 }
 

@@ -83,6 +83,20 @@ TEST(UIComponentPaint, HiddenComponentsSendNothingUnlessForced) {
     EXPECT_EQ(p.takeDirty(), gfx::IRect::makeXYWH(30, 40, 20, 10));
 }
 
+TEST(UIComponentPaint, DamageStopsAtTheRootsEdge) {
+    Placed p;
+    p.component->setMargin(195, 0, 0, 190);
+    p.takeDirty();
+    p.component->repaint();
+    EXPECT_EQ(p.takeDirty(), gfx::IRect::makeLTRB(190, 195, 200, 200));
+
+    // Wholly outside, as the rows of a long list below the window: nothing to draw.
+    p.component->setMargin(400, 0, 0, 30);
+    p.takeDirty();
+    p.component->repaint();
+    EXPECT_TRUE(p.ui->dirtyRegion().isEmpty());
+}
+
 TEST(UIComponentPaint, ShrinkingThePaintMarginOrTurningSendsTheOldAreaToo) {
     Placed p;
     p.component->setPaintMargin(10);
