@@ -7,6 +7,7 @@
 
 #include <boost/filesystem/operations.hpp>
 #include <boost/shared_ptr.hpp>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -50,15 +51,21 @@ inline int runInstallerJourney(Journey& journey, const std::vector<std::string>&
     return journey.run([&] { return programMain(argv); }, drive, installerWindowRect);
 }
 
-// Main thread: no component holds changes not yet laid out.
-inline bool noPendingChanges(const boost::shared_ptr<UIComponent>& component) {
-    if (component->hasPendingChanges())
+// Main thread: whether every component of the tree holds.
+inline bool everyComponent(const boost::shared_ptr<UIComponent>& component,
+                           const std::function<bool(const UIComponent&)>& holds) {
+    if (!holds(*component))
         return false;
     for (const auto& child : component->children()) {
-        if (!noPendingChanges(child))
+        if (!everyComponent(child, holds))
             return false;
     }
     return true;
+}
+
+// Main thread: no component holds changes not yet laid out.
+inline bool noPendingChanges(const boost::shared_ptr<UIComponent>& component) {
+    return everyComponent(component, [](const UIComponent& c) { return !c.hasPendingChanges(); });
 }
 
 // Main thread: every change is laid out and drawn.
@@ -67,20 +74,11 @@ inline bool uiSettled() {
     return noPendingChanges(ui->root()) && ui->dirtyRegion().isEmpty();
 }
 
-// Main thread: no component of the tree waits for an animation step.
-inline bool nothingAnimating(const boost::shared_ptr<UIComponent>& component) {
-    if (component->tickPending())
-        return false;
-    for (const auto& child : component->children()) {
-        if (!nothingAnimating(child))
-            return false;
-    }
-    return true;
-}
-
-// Main thread: every change is drawn and every fade and slide has ended; for screenshots.
+// Main thread: every change is drawn and every fade and slide has ended (no component waits for an
+// animation step); for screenshots.
 inline bool uiAtRest() {
-    return uiSettled() && nothingAnimating(runningController()->ui()->root());
+    return uiSettled() && everyComponent(runningController()->ui()->root(),
+                                         [](const UIComponent& c) { return !c.tickPending(); });
 }
 
 // Driver thread: waits until a Label or TextButton with the text is in the window.
