@@ -2,8 +2,11 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include <SDL.h>
+
+#include "platform/linux/window/x11_error_handler.h"
 
 namespace qm {
 
@@ -25,6 +28,9 @@ std::shared_ptr<SdlVideo> SdlVideo::acquire() {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         throw std::runtime_error(std::string("Cannot start SDL video: ") + SDL_GetError());
+    }
+    if (const char* driver = SDL_GetCurrentVideoDriver(); driver && std::string_view(driver) == "x11") {
+        installX11ErrorHandler();
     }
     auto video = std::make_shared<SdlVideo>(Key{});
     current() = video;

@@ -1,0 +1,14 @@
+// The process's handler of X protocol errors while SDL drives an X11 display: it logs the error and
+// lets the program go on. Xlib's own handler ends the process, and SDL can cause a harmless error
+// behind the program's back (its cross-thread wake-up is sent to a window that the main thread may
+// have destroyed a moment earlier), which would end an installation half done.
+#pragma once
+
+namespace qm {
+
+// Puts the handler in place for every display connection of the process. Called after SDL's video
+// start, which installs a handler of its own that passes errors on to Xlib's; SDL's short-lived
+// handlers around single requests still come first while they are in place.
+void installX11ErrorHandler();
+
+}  // namespace qm
