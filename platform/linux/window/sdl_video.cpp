@@ -2,7 +2,6 @@
 
 #include <stdexcept>
 #include <string>
-#include <string_view>
 
 #include <SDL.h>
 
@@ -26,12 +25,14 @@ std::shared_ptr<SdlVideo> SdlVideo::acquire() {
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     // Window surfaces go straight to the display server: no GL renderer behind them.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // Before: SDL's X11 video keeps the handler it finds and puts it back as it shuts down, when closing
+    // its connections reads the last errors. After: in place of the one SDL installs, which passes
+    // errors on to the handler it found.
+    installX11ErrorHandler();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         throw std::runtime_error(std::string("Cannot start SDL video: ") + SDL_GetError());
     }
-    if (const char* driver = SDL_GetCurrentVideoDriver(); driver && std::string_view(driver) == "x11") {
-        installX11ErrorHandler();
-    }
+    installX11ErrorHandler();
     auto video = std::make_shared<SdlVideo>(Key{});
     current() = video;
     return video;

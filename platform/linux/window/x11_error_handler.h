@@ -6,9 +6,8 @@
 
 namespace qm {
 
-// Puts the handler in place for every display connection of the process. Called after SDL's video
-// start, which installs a handler of its own that passes errors on to Xlib's; SDL's short-lived
-// handlers around single requests still come first while they are in place.
+// Puts the handler in place for every display connection of the process (harmless when SDL uses no
+// X11 display). SDL's short-lived handlers around single requests still come first while in place.
 void installX11ErrorHandler();
 
 }  // namespace qm

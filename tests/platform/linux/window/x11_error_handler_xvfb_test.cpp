@@ -14,11 +14,24 @@
 namespace qm {
 namespace {
 
-TEST(X11ErrorHandlerXvfb, AnErrorIsLoggedAndTheProgramGoesOn) {
+// A window that does not exist, as one destroyed just before SDL sends its wake-up to it.
+constexpr Window kGone = 0x1fffff;
+// BadWindow (3) for SendEvent (25).
+constexpr const wchar_t* kLogged = L"Ignored X error 3 (request 25.0, resource 0x1fffff)";
+
+void sendToGoneWindow(Display* display) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.format = 8;
+    XSendEvent(display, kGone, False, NoEventMask, &event);
+    XSync(display, False);
+}
+
+TEST(X11ErrorHandlerXvfb, AnErrorIsLoggedAndTheProgramGoesOnWhileSdlRunsAndAfterItsShutDown) {
     test::XvfbDisplay xvfb;
     setenv("DISPLAY", xvfb.name().c_str(), 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
-    const std::shared_ptr<SdlVideo> video = SdlVideo::acquire();
+    std::shared_ptr<SdlVideo> video = SdlVideo::acquire();
     test::LogCapture log;
 
     // A connection of the program's own: the handler serves every connection of the process, as it
@@ -26,17 +39,14 @@ TEST(X11ErrorHandlerXvfb, AnErrorIsLoggedAndTheProgramGoesOn) {
     const std::unique_ptr<Display, int (*)(Display*)> display(XOpenDisplay(xvfb.name().c_str()),
                                                               XCloseDisplay);
     ASSERT_NE(display, nullptr);
-    // A window that does not exist, as one destroyed just before an event is sent to it.
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.format = 8;
-    const Window gone = 0x1fffff;
-    XSendEvent(display.get(), gone, False, NoEventMask, &event);
-    XSync(display.get(), False);
+    sendToGoneWindow(display.get());
+    EXPECT_EQ(log.countContaining(kLogged), 1);
 
-    // BadWindow (3) for SendEvent (25).
-    EXPECT_EQ(log.countContaining(L"Ignored X error 3 (request 25.0, resource 0x1fffff)"), 1)
-        << ::testing::PrintToString(log.warningTexts().size());
+    // SDL puts back the handler it found when it started; errors read while its connections close
+    // (or later) must not end the program either.
+    video.reset();
+    sendToGoneWindow(display.get());
+    EXPECT_EQ(log.countContaining(kLogged), 2);
 }
 
 }  // namespace
