@@ -12,13 +12,13 @@
 #include "sdk/src/common/util/string_utils.h"
 #include "sdk/src/common/util/support_email_address.h"
 #include "tests/engine/bundle_fixture.h"
+#include "tests/frontend/ui_clicks.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_fonts.h"
 #include "tools/widget_gallery/gallery_page.h"
 #include "tools/widget_gallery/render_page.h"
 #include "ui/core/fonts.h"
 #include "ui/core/images.h"
-#include "ui/core/mouse_event.h"
 #include "ui/core/ui.h"
 #include "ui/core/ui_root.h"
 #include "ui/widgets/label.h"
@@ -67,10 +67,7 @@ class DiagScreenTest : public ::testing::Test {
     }
 
     void click(const UIComponent& target) {
-        const gfx::Point at = target.windowRect().center();
-        ui_->dispatchMouseMoveTo(at.x, at.y);
-        ui_->dispatchMouseDown(MouseEvent::kLeft);
-        ui_->dispatchMouseUp(MouseEvent::kLeft);
+        test::clickCentre(*ui_, target);
         settle();
     }
 

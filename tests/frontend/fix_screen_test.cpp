@@ -22,6 +22,7 @@
 #include "tests/engine/immutable_file.h"
 #include "tests/engine/refused_elevation.h"
 #include "tests/frontend/product_catalogue_fixture.h"
+#include "tests/frontend/ui_clicks.h"
 #include "tests/support/fake_program.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/scoped_environment.h"
@@ -31,7 +32,6 @@
 #include "tools/widget_gallery/render_page.h"
 #include "ui/core/fonts.h"
 #include "ui/core/images.h"
-#include "ui/core/mouse_event.h"
 #include "ui/core/style_tags.h"
 #include "ui/core/ui.h"
 #include "ui/core/ui_root.h"
@@ -152,10 +152,7 @@ class FixScreenTest : public test::ProductCatalogueFixture {
         }
         ASSERT_TRUE(button) << wideToUtf8(text);
         ASSERT_EQ(button->text(), text);
-        const gfx::Point at = button->windowRect().center();
-        ui_->dispatchMouseMoveTo(at.x, at.y);
-        ui_->dispatchMouseDown(MouseEvent::kLeft);
-        ui_->dispatchMouseUp(MouseEvent::kLeft);
+        test::clickCentre(*ui_, *button);
         settle();
     }
 
@@ -322,10 +319,7 @@ TEST_F(FixScreenTest, AFolderPathAndTheProductLinkReachTheDesktopOpener) {
                utf8ToWide((test::processSandboxRoot().root() / "Library/Audio/Plug-Ins").string());
     });
     ASSERT_TRUE(path);
-    const gfx::Point at = path->windowRect().center();
-    ui_->dispatchMouseMoveTo(at.x, at.y);
-    ui_->dispatchMouseDown(MouseEvent::kLeft);
-    ui_->dispatchMouseUp(MouseEvent::kLeft);
+    test::clickCentre(*ui_, *path);
     const auto section = findFirst<Label>(
         screen->page(), [](const Label& l) { return l.text().find(L"[c=url|") != std::wstring::npos; });
     ASSERT_TRUE(section);

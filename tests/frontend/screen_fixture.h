@@ -14,6 +14,7 @@
 #include <string>
 
 #include "frontend/style_presets.h"
+#include "tests/frontend/ui_clicks.h"
 #include "tests/support/fake_millis_clock.h"
 #include "tests/support/source_folder.h"
 #include "tests/support/test_fonts.h"
@@ -86,10 +87,7 @@ class ScreenFixture : public ::testing::Test {
     }
 
     void click(const UIComponent& component) {
-        const gfx::Rect rect = component.windowRect();
-        ui->dispatchMouseMoveTo((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
-        ui->dispatchMouseDown(0);
-        ui->dispatchMouseUp(0);
+        clickCentre(*ui, component);
         settle();
     }
 

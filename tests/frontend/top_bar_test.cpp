@@ -9,9 +9,9 @@
 #include <boost/make_shared.hpp>
 
 #include "tests/frontend/product_catalogue_fixture.h"
+#include "tests/frontend/ui_clicks.h"
 #include "tests/support/source_folder.h"
 #include "tests/support/test_fonts.h"
-#include "ui/core/mouse_event.h"
 #include "ui/core/style_tags.h"
 #include "ui/core/theme_colors.h"
 #include "ui/core/ui.h"
@@ -84,10 +84,7 @@ class TopBarTest : public test::ProductCatalogueFixture {
     void settle() { ui_->processPendingUpdates(); }
 
     void click(const UIComponent& target) {
-        const gfx::Rect r = target.windowRect();
-        ui_->dispatchMouseMoveTo((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-        ui_->dispatchMouseDown(MouseEvent::kLeft);
-        ui_->dispatchMouseUp(MouseEvent::kLeft);
+        test::clickCentre(*ui_, target);
         // Away again, so no button stays hovered.
         ui_->dispatchMouseMoveTo(999, 63);
         settle();

@@ -16,13 +16,13 @@
 #include "sdk/src/common/util/resource.h"
 #include "sdk/src/common/util/settings_file.h"
 #include "tests/frontend/product_catalogue_fixture.h"
+#include "tests/frontend/ui_clicks.h"
 #include "tests/support/fake_millis_clock.h"
 #include "tests/support/test_fonts.h"
 #include "tools/widget_gallery/gallery_page.h"
 #include "tools/widget_gallery/render_page.h"
 #include "ui/core/fonts.h"
 #include "ui/core/images.h"
-#include "ui/core/mouse_event.h"
 #include "ui/core/style_tags.h"
 #include "ui/core/ui.h"
 #include "ui/core/ui_root.h"
@@ -98,10 +98,7 @@ class UpdateScreenTest : public test::ProductCatalogueFixture {
     }
 
     void click(const UIComponent& target) {
-        const gfx::Point at = target.windowRect().center();
-        ui_->dispatchMouseMoveTo(at.x, at.y);
-        ui_->dispatchMouseDown(MouseEvent::kLeft);
-        ui_->dispatchMouseUp(MouseEvent::kLeft);
+        test::clickCentre(*ui_, target);
         settle();
     }
 
