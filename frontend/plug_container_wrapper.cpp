@@ -54,10 +54,24 @@ void PlugContainerWrapper::update(const ChangeSet& changes) {
     const int columns = fitting >= 2 ? int(std::min(fitting, kMaxColumns)) : 1;
     grid_->setColumns(columns);
     grid_->setFixedWidth(float(columns) * tileWidth_);
+    // Whole pixels; what the rounding leaves stays at the grid's right.
+    columnWidth_ =
+        std::floor((float(columns) * tileWidth_ - float(columns - 1) * kColumnSpacing) / float(columns));
+    fitTilesToColumns();
+}
+
+void PlugContainerWrapper::fitTilesToColumns() {
+    if (!(columnWidth_ > 0)) {
+        return;
+    }
+    for (const auto& tile : grid_->children()) {
+        tile->setFixedWidth(columnWidth_);
+    }
 }
 
 void PlugContainerWrapper::onGridChildrenChanged() {
     setVisibility(grid_->children().empty() ? kCollapsed : kVisible);
+    fitTilesToColumns();
 }
 
 }  // namespace qm

@@ -1,5 +1,7 @@
 #include "frontend/plugin_item.h"
 
+#include <algorithm>
+
 #include <boost/make_shared.hpp>
 
 #include "engine/path_component.h"
@@ -22,9 +24,11 @@ namespace qm {
 
 namespace {
 
-constexpr float kIconColumnWidth = 40;
 constexpr float kMarkFadeSeconds = 0.1f;
 constexpr gfx::Color kTagLineColor = 0xFFB0B0B0;
+constexpr float kToolTipMaxWidth = 600;
+constexpr float kBadgeHeight = 32;
+constexpr float kBadgeInset = 2;
 
 // A mark of the icon column: a drawing centred in it, hidden at once.
 boost::shared_ptr<FadeContainer> makeMark(const wchar_t* resource) {
@@ -37,6 +41,13 @@ boost::shared_ptr<FadeContainer> makeMark(const wchar_t* resource) {
     mark->addChild(drawing);
     mark->setOpacity(0, true);
     return mark;
+}
+
+// A name or tag line stays on its one line: a line break in it shows as a space.
+std::wstring oneLine(std::wstring text) {
+    std::replace_if(
+        text.begin(), text.end(), [](wchar_t c) { return c == L'\n' || c == L'\r' || c == L'\t'; }, L' ');
+    return text;
 }
 
 // The picture is looked up by the product id, which comes from the catalogue: an id that is not one
@@ -66,6 +77,10 @@ PluginItem::PluginItem(boost::shared_ptr<Plugin> plugin)
     levelStart_ = currentTimeMillis();
 
     toolTip_ = boost::make_shared<ToolTip>();
+    // The tip may start with the product's name, which is shown as written; a long one wraps.
+    toolTip_->label()->setMarkupEnabled(false);
+    toolTip_->label()->setWrapMode(Label::kWrapWord);
+    toolTip_->label()->setMaxWidth(kToolTipMaxWidth);
     addChild(toolTip_);
 }
 
@@ -95,7 +110,10 @@ void PluginItem::build() {
     auto nameRow = boost::make_shared<HListContainer>();
     nameLabel_ = boost::make_shared<Label>();
     nameLabel_->applyStyles(headingTextStyle());
-    nameLabel_->setText(plugin_->displayName());
+    // The catalogue's name is shown as written, cut to the tile's width.
+    nameLabel_->setMarkupEnabled(false);
+    nameLabel_->setWrapMode(Label::kWrapEllipsis);
+    nameLabel_->setText(oneLine(plugin_->displayName()));
     nameLabel_->setPaddingBottom(10);
     nameRow->addChild(nameLabel_);
     if (plugin_->free()) {
@@ -108,8 +126,12 @@ void PluginItem::build() {
     tagLineLabel_->anchorBottom(0);
     tagLineLabel_->applyStyles(lightBodyTextStyle());
     tagLineLabel_->setStyle<styles::TextColor>(kTagLineColor);
-    tagLineLabel_->setText(plugin_->tagLine());
+    tagLineLabel_->setWrapMode(Label::kWrapEllipsis);
+    tagLineLabel_->setText(oneLine(plugin_->tagLine()));
     textColumn->addChild(tagLineLabel_);
+    // A cut text changes what the tip tells.
+    nameLabel_->laidOut.then(eventToken(), this, &PluginItem::refreshToolTip);
+    tagLineLabel_->laidOut.then(eventToken(), this, &PluginItem::refreshToolTip);
 
     contentRow_->addChild(textColumn);
 }
@@ -119,11 +141,15 @@ boost::shared_ptr<FadeContainer> PluginItem::makeFreeBadge() {
     badge->setOpacity(0, true);
 
     auto bitmap = boost::make_shared<StaticBitmap>();
-    bitmap->setProperty(bitmap->image, Images::get(L"red.png"));
+    const auto picture = Images::get(L"red.png");
+    bitmap->setProperty(bitmap->image, picture);
     bitmap->setProperty(bitmap->mode, StaticBitmap::kAspectFit);
-    bitmap->setFixedHeight(32);
+    bitmap->setFixedHeight(kBadgeHeight);
     // Reaches 5 above the name row, turned and shrunk like a sticker.
-    bitmap->anchorTopLeft(2, -5);
+    bitmap->anchorTopLeft(kBadgeInset, -5);
+    if (picture && picture->height() > 0) {
+        badgeWidth_ = kBadgeInset + kBadgeHeight * float(picture->width()) / float(picture->height());
+    }
     gfx::Matrix turn = gfx::Matrix::rotateDegrees(-20, gfx::Point{16, 16});
     turn.postConcat(gfx::Matrix::scale(0.8f, 0.8f));
     bitmap->setTransform(turn);

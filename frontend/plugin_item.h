@@ -22,6 +22,9 @@ class ToolTip;
 
 class PluginItem : public UIComponent {
   public:
+    // The icon column at the tile's left.
+    static constexpr float kIconColumnWidth = 40;
+
     // Raised with the tile when a selectable tile is clicked.
     EventSlot<PluginItem&> toggleRequested;
 
@@ -52,6 +55,7 @@ class PluginItem : public UIComponent {
     // The colour level at this moment, from the running animation and the clock.
     float colorLevel() const;
 
+    // Cuts the name and the tag line to the tile's width whenever that changes.
     void update(const ChangeSet& changes) override;
     // Applies the colour level to the content row as one colour-matrix layer paint.
     void tick() override;
@@ -70,6 +74,11 @@ class PluginItem : public UIComponent {
     void build();
     boost::shared_ptr<FadeContainer> makeFreeBadge();
     void onClicked();
+    // The status line: the installed version, or that the product is not installed.
+    std::wstring statusText() const;
+    // The status, after the whole name and tag line when the tile shows either cut.
+    void refreshToolTip();
+    void fitTextsToWidth();
     float levelAt(std::int64_t now) const;
 
     bool selected_ = false;
@@ -93,6 +102,8 @@ class PluginItem : public UIComponent {
     boost::shared_ptr<ToolTip> toolTip_;
     bool isPremium_ = false;
     bool isBank_ = false;
+    // The room the "FREE" badge takes after the name.
+    float badgeWidth_ = 0;
 };
 
 }  // namespace qm

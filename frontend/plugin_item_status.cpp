@@ -11,6 +11,7 @@
 #include "ui/gfx/paint.h"
 #include "ui/widgets/fade_container.h"
 #include "ui/widgets/h_list_container.h"
+#include "ui/widgets/label.h"
 #include "ui/widgets/tool_tip.h"
 
 namespace qm {
@@ -68,23 +69,42 @@ void PluginItem::refreshStatus() {
         freeBadge_->setOpacity(!installed && target >= 0 ? 1.0f : 0.0f, false);
     }
 
-    const bool incompatible = plugin_->isIncompatibleWithInstalledCore();
-    std::wstring status;
-    if (installed) {
-        status = L"Installed version: " + formatVersion(plugin_->installedVersion());
-    } else {
-        status = L"Not installed.";
-        if (incompatible) {
-            status += L" (Requires update.)";
-        }
-    }
-    updateMark_->setOpacity(incompatible ? 1.0f : 0.0f, false);
-    toolTip_->setText(status);
+    updateMark_->setOpacity(plugin_->isIncompatibleWithInstalledCore() ? 1.0f : 0.0f, false);
+    refreshToolTip();
     requestTick();
+}
+
+std::wstring PluginItem::statusText() const {
+    if (plugin_->isInstalled()) {
+        return L"Installed version: " + formatVersion(plugin_->installedVersion());
+    }
+    return plugin_->isIncompatibleWithInstalledCore() ? L"Not installed. (Requires update.)"
+                                                      : L"Not installed.";
+}
+
+void PluginItem::refreshToolTip() {
+    if (!toolTip_) {
+        return;
+    }
+    std::wstring tip = statusText();
+    if (nameLabel_->truncated() || tagLineLabel_->truncated()) {
+        const std::wstring& tagLine = tagLineLabel_->displayText();
+        tip = nameLabel_->displayText() + L"\n" + (tagLine.empty() ? L"" : tagLine + L"\n") + tip;
+    }
+    toolTip_->setText(tip);
+}
+
+void PluginItem::fitTextsToWidth() {
+    const float textWidth = std::max(0.0f, size().width - kIconColumnWidth);
+    nameLabel_->setMaxWidth(std::max(0.0f, textWidth - badgeWidth_));
+    tagLineLabel_->setMaxWidth(textWidth);
 }
 
 void PluginItem::update(const ChangeSet& changes) {
     UIComponent::update(changes);
+    if (changes.contains(changeKeys::size)) {
+        fitTextsToWidth();
+    }
     if (changes.contains(&selected_) || changes.contains(&selectable_) || stylesChangedIn(changes) ||
         changes.contains(&selectedColorLevel_) || changes.contains(&unselectedColorLevel_)) {
         refreshStatus();

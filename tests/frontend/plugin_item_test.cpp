@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "frontend/plug_container_wrapper.h"
 #include "tests/frontend/tile_fixture.h"
 #include "ui/core/mouse_cursor.h"
 #include "ui/core/style_tags.h"
 #include "ui/gfx/color_matrix.h"
 #include "ui/widgets/fade_container.h"
+#include "ui/widgets/grid_container.h"
 #include "ui/widgets/h_list_container.h"
 #include "ui/widgets/label.h"
 #include "ui/widgets/tool_tip.h"
@@ -80,6 +82,96 @@ TEST_F(PluginItemTest, AProductIdThatIsNoSinglePathComponentIsNeverLookedUp) {
     Plugin stray(Plugin::Description{L"../x", L"Stray", L"Stray"});
     const auto tile = boost::make_shared<PluginItem>(boost::shared_ptr<Plugin>(&stray, [](Plugin*) {}));
     EXPECT_FALSE(tile->isPremium());
+}
+
+// A name of n characters: the text repeated and cut.
+std::wstring nameOf(const std::wstring& text, std::size_t n) {
+    std::wstring name;
+    while (name.size() < n)
+        name += text;
+    name.resize(n);
+    return name;
+}
+
+TEST_F(PluginItemTest, EveryTileKeepsToItsColumnWhateverItsNameAndTheTipKeepsTheWholeName) {
+    struct Case {
+        const char* what;
+        std::wstring name;
+        std::wstring tagLine;
+        bool free;
+        // The name as the tile shows it (before any cut), and whether the tile cuts it.
+        std::wstring shown;
+        bool cut;
+    };
+    const std::wstring latin = nameOf(L"Very Long Analogue Modelled Delay ", 200);
+    const std::wstring japanese = nameOf(L"\u30a2\u30ca\u30ed\u30b0\u9045\u5ef6", 200);
+    const std::wstring unbroken = nameOf(L"Reverb", 200);
+    const Case cases[] = {
+        {"short", L"Delay", L"Echoes", false, L"Delay", false},
+        {"200 characters", latin, L"Echoes", false, latin, true},
+        {"200 characters, free", latin, L"Echoes", true, latin, true},
+        {"200 characters without a space", unbroken, L"", false, unbroken, true},
+        {"Japanese", japanese, L"Echoes", false, japanese, true},
+        {"a long tag line", L"Delay", nameOf(L"Tape echo with wow ", 200), false, L"Delay", false},
+        {"mark-up is shown as written", L"[b|Bold Markup]", L"", false, L"[b|Bold Markup]", false},
+        {"brackets", L"<i>Italic</i> Delay [b]x[/b]", L"", false, L"<i>Italic</i> Delay [b]x[/b]", true},
+        {"a line feed", L"Two\nLines", L"Tag", false, L"Two Lines", false},
+        {"zero-width characters", L"Zero\u200bWidth\u200dJoin", L"", false, L"Zero\u200bWidth\u200dJoin",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto group = boost::make_shared<PlugContainerWrapper>(L"Groundkit", 20);
+        group->setFixedWidth(651);
+        group->setProperty(group->backgroundColor, gfx::Color(0xFF222222));
+        ui->root()->addChild(group);
+        std::vector<boost::shared_ptr<Plugin>> products;
+        std::vector<boost::shared_ptr<PluginItem>> tiles;
+        // Seven tiles in three columns, the case's in the middle of the first column.
+        for (int i = 0; i < 7; ++i) {
+            const bool theCase = i == 1;
+            products.push_back(boost::make_shared<Plugin>(Plugin::Description{
+                L"p" + std::to_wstring(i), theCase ? c.name : L"Plug " + std::to_wstring(i),
+                L"P" + std::to_wstring(i), theCase ? c.tagLine : L"Tag", theCase && c.free}));
+            tiles.push_back(boost::make_shared<PluginItem>(products.back()));
+            tiles.back()->setHorizontalAlignment(UIComponent::kAlignFill);
+            tiles.back()->setUnselectedColorLevel(1);
+            group->grid()->addChild(tiles.back());
+        }
+        settle();
+        step(200);
+        ASSERT_EQ(group->grid()->columns(), 3);
+        const gfx::Rect area = group->windowRect();
+        for (const auto& tile : tiles) {
+            const gfx::Rect at = tile->windowRect();
+            EXPECT_GE(at.left, area.left);
+            EXPECT_LE(at.right, area.right) << "no column reaches past the group";
+            EXPECT_LE(at.width(), (651 - 2 * 10) / 3.0f);
+            for (const auto& label : {tile->nameLabel(), tile->tagLineLabel()})
+                EXPECT_LE(label->windowRect().right, at.right);
+        }
+        const PluginItem& tile = *tiles[1];
+        EXPECT_EQ(tile.nameLabel()->displayText(), c.shown);
+        EXPECT_EQ(tile.nameLabel()->lines().size(), 1u) << "the name keeps to one line";
+        EXPECT_EQ(tile.nameLabel()->truncated(), c.cut);
+        // No taller than a tile of a short name: a line feed does not push the name onto its tag line.
+        EXPECT_FLOAT_EQ(tile.nameLabel()->size().height, tiles[0]->nameLabel()->size().height);
+        EXPECT_FLOAT_EQ(tile.size().height, tiles[0]->size().height);
+        if (c.free) {
+            EXPECT_LE(tile.nameLabel()->windowRect().right, tile.freeBadge()->windowRect().left);
+            EXPECT_LE(tile.freeBadge()->windowRect().right, tile.windowRect().right);
+        }
+        // A cut name or tag line is told whole at the start of the tip.
+        const bool told = tile.nameLabel()->truncated() || tile.tagLineLabel()->truncated();
+        EXPECT_EQ(tip(tile).rfind(c.shown + L"\n", 0) == 0, told)
+            << std::string(tip(tile).begin(), tip(tile).end());
+        EXPECT_EQ(tip(tile).substr(tip(tile).size() - 14), L"Not installed.");
+        if (std::string(c.what) == "200 characters, free")
+            renderTo("long_product_names.png");
+        if (std::string(c.what) == "mark-up is shown as written")
+            renderTo("markup_product_names.png");
+        group->removeFromParent();
+    }
 }
 
 TEST_F(PluginItemTest, StatusTextAndMarksFollowTheProductAndTheSelection) {
