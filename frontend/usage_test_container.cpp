@@ -1,10 +1,12 @@
 #include "frontend/usage_test_container.h"
 
+#include <algorithm>
+
 #include <boost/make_shared.hpp>
 
 #include "engine/usage_tester.h"
 #include "sdk/src/common/util/context_scope.h"
-#include "sdk/src/common/util/string_utils.h"
+#include "ui/widgets/label.h"
 #include "ui/widgets/warning_container.h"
 
 namespace qm {
@@ -12,6 +14,13 @@ namespace qm {
 namespace {
 
 constexpr float kMinWarningWidth = 123;
+// The names take at most about two lines of the narrowest band (the smallest window less the band's
+// padding), each name at most a fifth of them; the rest is counted.
+constexpr float kNarrowestLine = 960;
+constexpr float kNamesWidth = 2 * kNarrowestLine;
+constexpr float kMaxNameWidth = 2 * kNarrowestLine / 5;
+constexpr wchar_t kSeparator[] = L", ";
+constexpr wchar_t kEllipsis[] = L"\u2026";
 constexpr wchar_t kWarningLead[] =
     L"The following programs seem to be currently using Quillmarsh files and may cause installation "
     L"issues if they are not closed:\n";
@@ -52,8 +61,36 @@ void UsageTestContainer::refreshWarning() {
     if (suppressed_ || programs_.empty()) {
         warning_->setText(L"");
     } else {
-        warning_->setText(kWarningLead + join(programs_, L", "));
+        warning_->setText(kWarningLead + namesText());
     }
+}
+
+std::wstring UsageTestContainer::namesText() {
+    const gfx::Font font = warning_->font();
+    const auto width = [&](std::wstring_view text) { return warning_->measureText(font, text); };
+    const auto more = [](std::size_t n) { return L" and " + std::to_wstring(n) + L" more"; };
+    std::wstring text;
+    float used = 0;
+    for (std::size_t i = 0; i < programs_.size(); ++i) {
+        // A name stays on its line; an overlong one is cut.
+        std::wstring name = programs_[i];
+        std::replace_if(
+            name.begin(), name.end(), [](wchar_t c) { return c == L'\n' || c == L'\r' || c == L'\t'; }, L' ');
+        if (width(name) > kMaxNameWidth) {
+            name.resize(
+                Label::fitCharacters(font, name.data(), name.size(), kMaxNameWidth - width(kEllipsis)));
+            name += kEllipsis;
+        }
+        const std::wstring entry = (i == 0 ? L"" : kSeparator) + name;
+        const std::size_t after = programs_.size() - i - 1;
+        const float needed = width(entry) + (after > 0 ? width(more(after)) : 0.0f);
+        if (i > 0 && used + needed > kNamesWidth) {
+            return text + more(programs_.size() - i);
+        }
+        text += entry;
+        used += width(entry);
+    }
+    return text;
 }
 
 }  // namespace qm

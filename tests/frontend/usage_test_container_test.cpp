@@ -11,6 +11,8 @@
 #include "platform/linux/event_loop.h"
 #include "sdk/src/common/util/context_scope.h"
 #include "tests/support/fake_millis_clock.h"
+#include "tests/support/test_fonts.h"
+#include "ui/core/fonts.h"
 #include "ui/core/ui.h"
 #include "ui/core/ui_root.h"
 #include "ui/widgets/label.h"
@@ -73,6 +75,71 @@ TEST_F(UsageTestContainerTest, NamesTheProgramsOfTheLastScanInOrderWithDuplicate
     tester_->changed.emit(Programs{L"Mixer"});
     EXPECT_EQ(band->programs(), Programs{L"Mixer"});
     EXPECT_EQ(text(*band), kLead + L"Mixer");
+}
+
+// n names of the given length, numbered at their start.
+Programs manyNames(std::size_t n, std::size_t length) {
+    Programs names;
+    for (std::size_t i = 0; i < n; ++i) {
+        std::wstring name = L"Program" + std::to_wstring(i) + L" ";
+        while (name.size() < length)
+            name += L"Plugin Host ";
+        name.resize(std::max(length, name.find(L' ')));
+        names.push_back(name);
+    }
+    return names;
+}
+
+TEST_F(UsageTestContainerTest, ManyOrLongNamesTakeAFewLinesAndTheRestIsCounted) {
+    test::useTestFontSet();
+    Fonts::freeAll();
+    struct Case {
+        const char* what;
+        Programs programs;
+        float width;
+        // How many names the band names; the others are counted.
+        std::size_t named;
+    };
+    const Case cases[] = {
+        {"a few short names", manyNames(5, 10), 1000, 5},
+        {"1,000 long names", manyNames(1000, 200), 1000, 0},
+        {"1,000 long names, wide", manyNames(1000, 200), 1920, 0},
+        {"1,000 short names", manyNames(1000, 12), 1000, 0},
+        {"one long name", manyNames(1, 2000), 1000, 1},
+        {"names with line feeds", Programs{L"Host\nTwo", L"Editor\r\nThree"}, 1000, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        startTester(c.programs);
+        const auto band = place();
+        band->setFixedWidth(c.width);
+        settle();
+        const Label& label = *band->warning()->label();
+        ASSERT_EQ(label.text().rfind(kLead, 0), 0u);
+        const std::wstring names = label.text().substr(kLead.size());
+        const std::size_t more = names.rfind(L" and ");
+        const bool counted = more != std::wstring::npos && names.substr(names.size() - 5) == L" more";
+        // Names before " and N more", each given whole or cut by an ellipsis.
+        const std::wstring listed = counted ? names.substr(0, more) : names;
+        std::size_t shown = 1;
+        for (std::size_t at = listed.find(L", "); at != std::wstring::npos; at = listed.find(L", ", at + 2))
+            ++shown;
+        if (c.named > 0) {
+            EXPECT_FALSE(counted) << std::string(names.begin(), names.end());
+            EXPECT_EQ(shown, c.named);
+        } else {
+            ASSERT_TRUE(counted) << std::string(names.begin(), names.end());
+            EXPECT_GE(shown, 1u);
+            EXPECT_EQ(names.substr(more), L" and " + std::to_wstring(c.programs.size() - shown) + L" more");
+        }
+        EXPECT_EQ(listed.find(L'\n'), std::wstring::npos) << "each name keeps to the names' line";
+        // The sentence takes two lines at most; the names and the count about two more.
+        EXPECT_LE(label.lines().size(), 5u);
+        EXPECT_LE(band->size().height, 5 * 27 + 20);
+        band->removeFromParent();
+        scope_.pop();
+    }
+    Fonts::freeAll();
 }
 
 TEST_F(UsageTestContainerTest, WithoutProgramsTheBandIsCollapsedAndKeepsItsLastWords) {
