@@ -1,10 +1,12 @@
 #include "frontend/update_screen.h"
 
+#include <algorithm>
 #include <boost/make_shared.hpp>
 #include <optional>
 
 #include "engine/plugin.h"
 #include "engine/plugin_repository.h"
+#include "frontend/edge_scrollbar.h"
 #include "frontend/follow_inherited_style.h"
 #include "frontend/release_info_item.h"
 #include "frontend/release_plugin_lists.h"
@@ -31,6 +33,10 @@ namespace {
 
 constexpr gfx::Color kScreenBackground = 0xFF222222;
 constexpr std::uint32_t kVersion2 = 0x20000;
+// What the warnings may take at least, and what they leave to the version list at least, when the
+// page is short.
+constexpr float kMinWarningsHeight = 64;
+constexpr float kVersionListRoom = 60;
 
 const wchar_t* const kRemovedText =
     L"These products are not available in the selected release, and will be uninstalled:\n";
@@ -151,20 +157,40 @@ void UpdateScreen::buildPage(VListContainer& page) {
     columns->addChild(right);
     page.addChild(columns);
 
+    // The warnings grow with their texts up to the room the page leaves them, then scroll: however
+    // many products a release removes, Cancel and Update stay in the window.
+    warningsScroller = boost::make_shared<Scroller>(Orientation::Vertical);
+    warningsScroller->setHorizontalAlignment(kAlignFill);
+    warningsScroller->setProperty(warningsScroller->fitHeightToContent, true);
+    warningsScroller->content()->setHorizontalAlignment(kAlignFill);
+    const auto warnings = boost::make_shared<VListContainer>();
+    warnings->setHorizontalAlignment(kAlignFill);
     majorVersionWarning = boost::make_shared<WarningContainer>();
     majorVersionWarning->setHorizontalAlignment(kAlignFill);
     majorVersionWarning->setBackgroundColor<styles::MainBackgroundColor>();
-    page.addChild(majorVersionWarning);
+    warnings->addChild(majorVersionWarning);
     removedPluginsWarning = boost::make_shared<WarningContainer>();
     removedPluginsWarning->setHorizontalAlignment(kAlignFill);
-    page.addChild(removedPluginsWarning);
+    warnings->addChild(removedPluginsWarning);
     usageTestContainer = boost::make_shared<UsageTestContainer>();
     usageTestContainer->setHorizontalAlignment(kAlignFill);
-    page.addChild(usageTestContainer);
+    warnings->addChild(usageTestContainer);
+    warningsScroller->content()->addChild(warnings);
+    addEdgeScrollbar(warningsScroller);
+    page.addChild(warningsScroller);
 
     buttonBar = boost::make_shared<ButtonBar>();
     buttonBar->setHorizontalAlignment(kAlignFill);
     page.addChild(buttonBar);
+
+    page.resized.connect(eventToken(), [this, columns](UIComponent& resized) {
+        fitWarningsToPage(resized.size().height, columns->preferredSize(true).height);
+    });
+}
+
+void UpdateScreen::fitWarningsToPage(float pageHeight, float columnsHeight) {
+    const float room = pageHeight - buttonBar->preferredSize(true).height - columnsHeight - kVersionListRoom;
+    warningsScroller->setMaxHeight(std::max(kMinWarningsHeight, room));
 }
 
 void UpdateScreen::refreshPreviewCheckbox() {

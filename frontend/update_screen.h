@@ -49,6 +49,8 @@ class UpdateScreen : public UIComponent {
     boost::shared_ptr<UsageTestContainer> usageTestContainer;
     boost::shared_ptr<WarningContainer> removedPluginsWarning;
     boost::shared_ptr<WarningContainer> majorVersionWarning;
+    // Holds the two warnings and the running-programs band above the buttons.
+    boost::shared_ptr<Scroller> warningsScroller;
     boost::shared_ptr<VListContainer> versionList;
     boost::shared_ptr<VScrollbar> releaseNotesScrollbar;
     boost::shared_ptr<VScrollbar> versionScrollbar;
@@ -74,6 +76,8 @@ class UpdateScreen : public UIComponent {
 
   private:
     void initLayout();
+    // Caps the warnings' height so that the buttons and a little of the version list keep their room.
+    void fitWarningsToPage(float pageHeight, float columnsHeight);
 };
 
 }  // namespace qm

@@ -30,6 +30,7 @@
 #include "ui/gfx/region.h"
 #include "ui/widgets/button_bar.h"
 #include "ui/widgets/label.h"
+#include "ui/widgets/scroller.h"
 #include "ui/widgets/text_button.h"
 #include "ui/widgets/warning_container.h"
 
@@ -368,17 +369,112 @@ TEST_F(UpdateScreenTest, TheRunningProgramsBandStandsAboveTheButtonsAndIsNeverSu
     EXPECT_NE(band->warning()->label()->text().find(L"Host, Editor"), std::wstring::npos);
     EXPECT_EQ(band->horizontalAlignment(), UIComponent::kAlignFill);
 
-    const auto page = band->parent();
-    ASSERT_TRUE(page);
-    const auto& children = page->children();
+    const auto warnings = band->parent();
+    ASSERT_TRUE(warnings);
+    const auto& children = warnings->children();
     const auto at = [&](const UIComponent::Ptr& child) {
         return std::find(children.begin(), children.end(), child) - children.begin();
     };
     EXPECT_EQ(at(band), at(screen_->removedPluginsWarning) + 1);
-    EXPECT_EQ(at(screen_->buttonBar), at(band) + 1);
+    EXPECT_EQ(at(band), std::ptrdiff_t(children.size()) - 1) << "the band is the last warning";
+    const auto& page = screen_->buttonBar->parent()->children();
+    const auto scroller = std::find(page.begin(), page.end(), screen_->warningsScroller);
+    ASSERT_NE(scroller, page.end());
+    EXPECT_EQ(*(scroller + 1), screen_->buttonBar) << "the warnings stand right above the buttons";
     EXPECT_LE(band->windowRect().bottom, screen_->buttonBar->windowRect().top);
     screen_->removeFromParent();
     screen_.reset();
+}
+
+TEST_F(UpdateScreenTest, LongWarningsLeaveTheButtonsInTheSmallestWindow) {
+    using Programs = std::vector<std::wstring>;
+    Programs programs;
+    for (int i = 0; i < 1000; ++i)
+        programs.push_back(L"Program " + std::to_wstring(i) + std::wstring(190, L'x'));
+    UsageTester tester([programs] { return programs; }, std::chrono::milliseconds(1), std::chrono::hours(1));
+    ContextScope scope;
+    scope.add(&tester);
+    bool scanned = false;
+    tester.changed.connect(token_, [&scanned](const Programs&) { scanned = true; });
+    ASSERT_TRUE(runEventLoopUntil([&scanned] { return scanned; }));
+
+    // 2.1.0 holds 40 installed products with long names that 2.0.0 lacks; engine 1.5.0 is below 2.
+    std::string products;
+    std::map<std::wstring, std::string> installed{{L"core", "1.5.0"}};
+    for (int i = 0; i < 40; ++i) {
+        const std::string id = "p" + std::to_string(i);
+        products += R"(,{"id": ")" + id + R"(", "displayName": "Product )" + std::to_string(i) + " " +
+                    std::string(190, 'y') + R"(", "fileName": ")" + id + R"(", "packageMac": ")" + id +
+                    R"(.zip", "formats": ["au"]})";
+        installed[std::wstring(id.begin(), id.end())] = "2.1.0";
+    }
+    const std::string catalogue = R"({"releases": [
+        {"version": 131328, "date": 1640000000, "notes": "Stable", "plugins": [
+            {"id": "core", "displayName": "Anvilbase", "fileName": "Anvilbase", "packageMac": "c21.zip",
+             "formats": ["anvilbase"]})" +
+                                  products + R"(]},
+        {"version": 131072, "date": 1600000000, "notes": "First", "plugins": [
+            {"id": "core", "displayName": "Anvilbase", "fileName": "Anvilbase", "packageMac": "c20.zip",
+             "formats": ["anvilbase"]}]}]})";
+    catalogueLoader_.answerWith(test::FakeFileFuture::withData(catalogue));
+    loadCatalogue();
+    setInstalled(installed);
+
+    test::useTestFontSet();
+    Fonts::freeAll();
+    initResourceFolder(gallery::defaultResourceFolder());
+    struct Case {
+        float width;
+        float height;
+    };
+    // The smallest window less the top bar, the default one, and one just as small but wide.
+    const Case cases[] = {{1000, 346}, {1425, 621}, {1920, 346}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        SCOPED_TRACE(c.height);
+        ui_->root()->setFixedSize(c.width, c.height);
+        open();
+        click(*row(k200));
+        clock_.advance(1000);
+        for (int frame = 0; frame < 3; ++frame) {
+            ui_->frame(1.0f / 60);
+            settle();
+        }
+        ASSERT_TRUE(screen_->removedPluginsWarning->isExpanded());
+        ASSERT_TRUE(screen_->majorVersionWarning->isExpanded());
+        ASSERT_TRUE(screen_->usageTestContainer->warning()->isExpanded());
+        const gfx::Rect window = ui_->root()->windowRect();
+        for (const auto& button : screen_->buttonBar->children()) {
+            if (!button->takesSpace())
+                continue;
+            const gfx::Rect at = button->windowRect();
+            EXPECT_GE(at.top, window.top);
+            EXPECT_LE(at.bottom, window.bottom) << "the button is in the window";
+            EXPECT_LE(at.right, window.right);
+        }
+        EXPECT_LE(screen_->buttonBar->windowRect().bottom, window.bottom);
+        EXPECT_LE(screen_->warningsScroller->windowRect().bottom, screen_->buttonBar->windowRect().top);
+        // The warnings scroll: the last of them can be brought above the buttons.
+        EXPECT_GT(screen_->warningsScroller->content()->size().height,
+                  screen_->warningsScroller->size().height);
+        // A click on Update still reaches it.
+        std::vector<std::uint32_t> updates;
+        screen_->updateRequested.connect(token_, [&](std::uint32_t version) { updates.push_back(version); });
+        click(*screen_->updateButton);
+        EXPECT_EQ(updates, std::vector<std::uint32_t>{k200});
+        if (c.width == 1000) {
+            const gfx::ISize pixels = ui_->pixelSize();
+            const auto surface = gfx::RasterSurface::make(pixels);
+            ASSERT_TRUE(surface);
+            ui_->render(surface->canvas(), gfx::Region(gfx::IRect::makeWH(pixels.width, pixels.height)));
+            ASSERT_TRUE(surface->makeImageSnapshot()->writePng("update_screen_smallest.png"));
+        }
+        screen_->removeFromParent();
+    }
+    screen_.reset();
+    freeResources();
+    Images::freeAll();
+    Fonts::freeAll();
 }
 
 TEST_F(UpdateScreenTest, APreviewOnlyCatalogueKeepsTheChoiceAndOpens) {
