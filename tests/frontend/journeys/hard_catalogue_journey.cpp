@@ -1,0 +1,246 @@
+// The window on a hard catalogue (HardCatalogue): at the default and at the smallest window every
+// product's tile can be scrolled to with the wheel, lies whole inside its group and the list, and is
+// chosen by a click on it; four products are installed; the update screen shows the long notes and,
+// for a release without the installed products, the warning that names them, with Cancel and
+// Update inside the window at both sizes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "frontend/plug_container_wrapper.h"
+#include "frontend/update_screen.h"
+#include "frontend/version_item.h"
+#include "tests/frontend/journeys/hard_catalogue.h"
+#include "tests/frontend/journeys/product_list_journey.h"
+#include "ui/widgets/fade_container.h"
+#include "ui/widgets/grid_container.h"
+#include "ui/widgets/scroller.h"
+#include "ui/widgets/warning_container.h"
+
+namespace qm {
+namespace {
+
+using test::HardCatalogue;
+
+constexpr int kWheelUp = 4;
+constexpr int kWheelDown = 5;
+// The wheel turns in the list's right margin, right of every group and left of the scroll bar: the
+// pointer rests on no tile.
+constexpr int kWheelInset = 30;
+
+// Main thread: the list has stopped moving and everything is drawn.
+bool listAtRest() {
+    return test::uiSettled() && !test::productList().scroller()->tickPending();
+}
+
+boost::shared_ptr<UpdateScreen> updateScreen() {
+    SuperSoaker* controller = test::runningController();
+    return controller ? boost::dynamic_pointer_cast<UpdateScreen>(controller->screen(InstallerMode::Update))
+                      : nullptr;
+}
+
+// Main thread: the tiles on show, group by group, each group's column by column.
+std::vector<boost::shared_ptr<PluginItem>> tilesOnShow() {
+    std::vector<boost::shared_ptr<PluginItem>> tiles;
+    MainScreen& list = test::productList();
+    for (const auto& grid : {list.premiumGrid(), list.groundkitGrid(), list.bankGrid()}) {
+        for (const auto& child : grid->children())
+            tiles.push_back(boost::static_pointer_cast<PluginItem>(child));
+    }
+    return tiles;
+}
+
+// Main thread: the tile lies whole inside its group and the window; where it stands along the list
+// relative to the part the scroller shows: -1 above, 1 below, 0 whole in view.
+struct TilePlace {
+    bool insideGroup = false;
+    int along = 0;
+};
+
+TilePlace placeOf(const PluginItem& tile) {
+    const gfx::Rect at = tile.windowRect();
+    // The grid's parent is the group, which clips its tiles.
+    const gfx::Rect group = tile.parent()->parent()->windowRect();
+    const gfx::Rect view = test::productList().scroller()->windowRect();
+    TilePlace place;
+    place.insideGroup = at.left >= group.left && at.right <= group.right && at.width() > 0 &&
+                        at.right <= test::runningController()->ui()->root()->size().width;
+    place.along = at.top < view.top ? -1 : at.bottom > view.bottom ? 1 : 0;
+    return place;
+}
+
+// Driver thread: turns the wheel over the list until the tile is whole in view; throws when it
+// never comes.
+void scrollTo(test::JourneyDriver& driver, const boost::shared_ptr<PluginItem>& tile) {
+    const gfx::IRect list = test::pointAt(driver, [] { return test::productList().scroller(); });
+    driver.input().moveTo(list.right - kWheelInset, (list.top + list.bottom) / 2);
+    for (int turn = 0; turn < 100; ++turn) {
+        ASSERT_TRUE(driver.waitFor(listAtRest));
+        const int along = driver.onMainThread([&] { return placeOf(*tile).along; });
+        if (along == 0)
+            return;
+        driver.input().click(along > 0 ? kWheelDown : kWheelUp);
+    }
+    FAIL() << "the wheel never brought "
+           << wideToUtf8(driver.onMainThread([&] { return tile->plugin()->id(); })) << " into view";
+}
+
+// Driver thread: in install mode with nothing chosen, scrolls to each tile, sees it whole in its
+// group and clicks it; each click chooses one more. A picture whenever the list has moved.
+void chooseEveryTile(test::JourneyDriver& driver, const std::string& step) {
+    const auto tiles = driver.onMainThread(tilesOnShow);
+    ASSERT_EQ(tiles.size(), HardCatalogue::products().size());
+    float lastOffset = 0;
+    int pictures = 0;
+    for (std::size_t i = 0; i < tiles.size(); ++i) {
+        const auto& tile = tiles[i];
+        const std::string id = wideToUtf8(driver.onMainThread([&] { return tile->plugin()->id(); }));
+        SCOPED_TRACE(id);
+        scrollTo(driver, tile);
+        ASSERT_TRUE(driver.onMainThread([&] { return placeOf(*tile).insideGroup; }))
+            << "cut at its group's edge";
+        const float offset =
+            driver.onMainThread([] { return test::productList().scroller()->content()->margin().top; });
+        if (i == 0 || offset != lastOffset) {
+            driver.screenshot(step + "-" + std::to_string(++pictures));
+            lastOffset = offset;
+        }
+        test::clickOn(driver, [&] { return tile; });
+        ASSERT_TRUE(driver.waitFor([&] { return tile->selected(); })) << "the click chose the product";
+        ASSERT_TRUE(driver.waitFor([&] {
+            return test::barText() == std::to_wstring(i + 1) + L" plugins selected for installation.";
+        }));
+    }
+    ASSERT_TRUE(driver.waitFor(test::uiAtRest));
+    driver.screenshot(step + "-all-chosen");
+}
+
+// Driver thread: turns the wheel back to the top of the list and clicks "none" at the end of the
+// links label.
+void chooseNone(test::JourneyDriver& driver) {
+    const gfx::IRect list = test::pointAt(driver, [] { return test::productList().scroller(); });
+    driver.input().moveTo(list.right - kWheelInset, (list.top + list.bottom) / 2);
+    ASSERT_TRUE(test::waitUntil([&] {
+        driver.input().click(kWheelUp);
+        return driver.waitFor(listAtRest) && driver.onMainThread([] {
+            return test::productList().scroller()->content()->margin().top >= 0;
+        });
+    }));
+    const gfx::IRect links = test::pointAt(driver, [] { return test::productList().linksLabel(); });
+    driver.input().moveTo(links.right - 4, (links.top + links.bottom) / 2);
+    driver.input().click(1);
+    ASSERT_TRUE(driver.waitFor([] { return test::barText() == L"Select plugins to install."; }));
+}
+
+// Main thread: every button of the update screen's bar lies whole inside the window.
+bool updateButtonsInWindow() {
+    const auto screen = updateScreen();
+    const gfx::Size window = test::runningController()->ui()->root()->size();
+    int shown = 0;
+    for (const auto& button : screen->buttonBar->children()) {
+        if (!button->takesSpace() || !boost::dynamic_pointer_cast<TextButton>(button))
+            continue;
+        const gfx::Rect at = button->windowRect();
+        if (at.top < 0 || at.bottom > window.height || at.right > window.width || at.height() <= 0)
+            return false;
+        ++shown;
+    }
+    return shown == 2;
+}
+
+void setWindowSize(test::JourneyDriver& driver, float width, float height) {
+    driver.onMainThread([=] { test::runningController()->ui()->root()->setFixedSize(width, height); });
+    ASSERT_TRUE(driver.waitFor(
+        [=] { return test::runningController()->ui()->root()->size().width == width && test::uiAtRest(); }));
+}
+
+TEST(HardCatalogueJourney, EveryProductInViewInstallsAndTheUpdateWarningsLeaveTheButtons) {
+    test::Journey journey("hard-catalogue");
+    journey.sandbox().writeConfiguration(test::kAuAndVst3);
+    HardCatalogue::serve(journey.server());
+
+    const int exitCode =
+        test::runInstallerJourney(journey, {"--skipUpdate"}, [&](test::JourneyDriver& driver) {
+            ASSERT_TRUE(driver.waitFor([] {
+                SuperSoaker* controller = test::runningController();
+                return controller && controller->mode() == InstallerMode::Idle &&
+                       test::productList().tiles().size() == HardCatalogue::products().size() + 1;
+            }));
+            ASSERT_TRUE(driver.waitFor(test::uiAtRest));
+            driver.screenshot("list");
+
+            test::clickOn(driver, [] { return test::topBar().modeButton(InstallerMode::SelectInstall); });
+            ASSERT_TRUE(driver.waitFor(
+                [] { return test::runningController()->mode() == InstallerMode::SelectInstall; }));
+            ASSERT_NO_FATAL_FAILURE(chooseNone(driver));
+            ASSERT_NO_FATAL_FAILURE(chooseEveryTile(driver, "default"));
+
+            ASSERT_NO_FATAL_FAILURE(setWindowSize(driver, 1000, 400));
+            ASSERT_NO_FATAL_FAILURE(chooseNone(driver));
+            ASSERT_NO_FATAL_FAILURE(chooseEveryTile(driver, "smallest"));
+            ASSERT_NO_FATAL_FAILURE(setWindowSize(driver, 1425, 675));
+
+            // Four products, the engine first.
+            ASSERT_NO_FATAL_FAILURE(chooseNone(driver));
+            for (const test::HardProduct& product : HardCatalogue::installed()) {
+                const auto tile = driver.onMainThread([&] { return test::tileOf(utf8ToWide(product.id)); });
+                ASSERT_NO_FATAL_FAILURE(scrollTo(driver, tile));
+                test::clickOn(driver, [&] { return tile; });
+                ASSERT_TRUE(driver.waitFor([&] { return tile->selected(); }));
+            }
+            test::clickOn(driver, [] { return test::productList().actionButton(); });
+            ASSERT_TRUE(driver.waitFor([] { return test::barText() == L"Done!"; }));
+            driver.onMainThread([] {
+                for (const test::HardProduct& product : HardCatalogue::installed())
+                    EXPECT_TRUE(test::tileOf(utf8ToWide(product.id))->plugin()->isInstalled()) << product.id;
+            });
+            ASSERT_TRUE(driver.waitFor(test::uiAtRest));
+            driver.screenshot("installed");
+            test::clickOn(driver, [] { return test::productList().actionButton(); });
+
+            // The update screen: the installed release is chosen; 3.6.0 would remove what was
+            // installed.
+            test::clickText(driver, L"Update");
+            ASSERT_TRUE(driver.waitFor([] {
+                const auto screen = updateScreen();
+                return screen && screen->versionItems.size() == 30 && test::uiAtRest();
+            }));
+            EXPECT_TRUE(driver.onMainThread(updateButtonsInWindow));
+            driver.screenshot("update-screen");
+            test::clickOn(driver, [] {
+                for (const auto& row : updateScreen()->versionItems) {
+                    if (row->release.version == HardCatalogue::kWithoutInstalled)
+                        return row;
+                }
+                return boost::shared_ptr<VersionItem>();
+            });
+            ASSERT_TRUE(driver.waitFor([] {
+                const auto& warning = *updateScreen()->removedPluginsWarning;
+                return warning.isExpanded() && warning.fraction() >= 1.0f && test::uiAtRest();
+            }));
+            driver.onMainThread([] {
+                const std::wstring text = updateScreen()->removedPluginsWarning->label()->text();
+                for (const test::HardProduct& product : HardCatalogue::installed()) {
+                    std::wstring name = utf8ToWide(product.name);
+                    EXPECT_NE(text.find(name), std::wstring::npos) << product.id;
+                }
+                EXPECT_TRUE(updateButtonsInWindow());
+                EXPECT_TRUE(updateScreen()->updateButton->isEnabled());
+            });
+            driver.screenshot("removed-products-warning");
+
+            ASSERT_NO_FATAL_FAILURE(setWindowSize(driver, 1000, 400));
+            EXPECT_TRUE(driver.onMainThread(updateButtonsInWindow)) << "the warning leaves Cancel and Update";
+            driver.screenshot("update-screen-smallest");
+            test::clickOn(driver, [] { return test::findText(updateScreen(), L"Cancel"); });
+            ASSERT_TRUE(
+                driver.waitFor([] { return test::runningController()->mode() == InstallerMode::Idle; }));
+            ASSERT_TRUE(driver.waitFor(test::uiAtRest));
+            driver.screenshot("back-to-the-list");
+            test::requestClose(driver);
+        });
+    EXPECT_EQ(exitCode, 0);
+}
+
+}  // namespace
+}  // namespace qm
