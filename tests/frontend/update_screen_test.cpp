@@ -129,6 +129,30 @@ class UpdateScreenTest : public test::ProductCatalogueFixture {
         return texts;
     }
 
+    // Opens the screen, chooses the release and lets the warnings finish opening.
+    void openAndChoose(std::uint32_t version) {
+        open();
+        click(*row(version));
+        clock_.advance(1000);
+        for (int frame = 0; frame < 3; ++frame) {
+            ui_->frame(1.0f / 60);
+            settle();
+        }
+    }
+
+    // The whole UI, rendered and written to name in the working folder.
+    std::shared_ptr<const gfx::Image> renderTo(const std::string& name) {
+        const gfx::ISize pixels = ui_->pixelSize();
+        const auto surface = gfx::RasterSurface::make(pixels);
+        EXPECT_TRUE(surface);
+        if (!surface)
+            return nullptr;
+        ui_->render(surface->canvas(), gfx::Region(gfx::IRect::makeWH(pixels.width, pixels.height)));
+        auto picture = surface->makeImageSnapshot();
+        EXPECT_TRUE(picture->writePng(name.c_str()));
+        return picture;
+    }
+
     std::wstring warningText(const WarningContainer& warning) const {
         return warning.isExpanded() ? warning.label()->text() : L"";
     }
@@ -433,13 +457,7 @@ TEST_F(UpdateScreenTest, LongWarningsLeaveTheButtonsInTheSmallestWindow) {
         SCOPED_TRACE(c.width);
         SCOPED_TRACE(c.height);
         ui_->root()->setFixedSize(c.width, c.height);
-        open();
-        click(*row(k200));
-        clock_.advance(1000);
-        for (int frame = 0; frame < 3; ++frame) {
-            ui_->frame(1.0f / 60);
-            settle();
-        }
+        openAndChoose(k200);
         ASSERT_TRUE(screen_->removedPluginsWarning->isExpanded());
         ASSERT_TRUE(screen_->majorVersionWarning->isExpanded());
         ASSERT_TRUE(screen_->usageTestContainer->warning()->isExpanded());
@@ -463,11 +481,7 @@ TEST_F(UpdateScreenTest, LongWarningsLeaveTheButtonsInTheSmallestWindow) {
         click(*screen_->updateButton);
         EXPECT_EQ(updates, std::vector<std::uint32_t>{k200});
         if (c.width == 1000) {
-            const gfx::ISize pixels = ui_->pixelSize();
-            const auto surface = gfx::RasterSurface::make(pixels);
-            ASSERT_TRUE(surface);
-            ui_->render(surface->canvas(), gfx::Region(gfx::IRect::makeWH(pixels.width, pixels.height)));
-            ASSERT_TRUE(surface->makeImageSnapshot()->writePng("update_screen_smallest.png"));
+            ASSERT_TRUE(renderTo("update_screen_smallest.png"));
         }
         screen_->removeFromParent();
     }
@@ -498,19 +512,9 @@ TEST_F(UpdateScreenTest, Picture) {
     useUpdateCatalogue();
     setInstalled({{L"core", "1.5.0"}, {L"beta", "2.1.0"}});
     writeShowPreviews(true);
-    open();
-    click(*row(k200));
-    clock_.advance(1000);
-    for (int frame = 0; frame < 3; ++frame) {
-        ui_->frame(1.0f / 60);
-        settle();
-    }
-    const gfx::ISize pixels = ui_->pixelSize();
-    const auto surface = gfx::RasterSurface::make(pixels);
-    ASSERT_TRUE(surface);
-    ui_->render(surface->canvas(), gfx::Region(gfx::IRect::makeWH(pixels.width, pixels.height)));
-    const auto picture = surface->makeImageSnapshot();
-    ASSERT_TRUE(picture->writePng("update_screen.png"));
+    openAndChoose(k200);
+    const auto picture = renderTo("update_screen.png");
+    ASSERT_TRUE(picture);
     EXPECT_EQ(picture->colorAt(300, 5), 0xFF222222u);
     freeResources();
     Images::freeAll();
