@@ -17,13 +17,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <exception>
 #include <string>
 #include <string_view>
 
 #include "engine/package_check.h"
 #include "engine/zip_extraction.h"
+#include "tests/engine/zip_builder.h"
 
 namespace {
 
@@ -80,66 +80,24 @@ std::string presetText(Random& random, std::size_t size) {
     return data;
 }
 
-// Writes a package entry by entry; the archive is written when it is closed.
-class PackageWriter {
-  public:
-    explicit PackageWriter(const fs::path& file) {
-        int error = 0;
-        archive_ = zip_open(file.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-        if (!archive_) {
-            throw std::runtime_error("cannot create " + file.string());
-        }
-    }
-    PackageWriter(const PackageWriter&) = delete;
-    PackageWriter& operator=(const PackageWriter&) = delete;
-    ~PackageWriter() {
-        if (archive_) {
-            zip_discard(archive_);
-        }
-    }
-
-    void add(const std::string& name, std::string data, unsigned mode) {
-        const std::string& stored = contents_.emplace_back(std::move(data));
-        zip_source_t* source = zip_source_buffer(archive_, stored.data(), stored.size(), 0);
-        const zip_int64_t index = zip_file_add(archive_, name.c_str(), source, ZIP_FL_ENC_UTF_8);
-        if (index < 0) {
-            zip_source_free(source);
-            throw std::runtime_error(zip_strerror(archive_));
-        }
-        zip_file_set_external_attributes(archive_, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX,
-                                         (S_IFREG | mode) << 16);
-    }
-
-    void close() {
-        if (zip_close(archive_) != 0) {
-            throw std::runtime_error(zip_strerror(archive_));
-        }
-        archive_ = nullptr;
-    }
-
-  private:
-    zip_t* archive_ = nullptr;
-    std::deque<std::string> contents_;  // libzip reads the buffers when the archive is closed
-};
-
 void makePackage(const fs::path& file, std::size_t mebibytes) {
-    PackageWriter package(file);
+    qm::test::ZipBuilder package(file);
     // Per 256 MiB: 40 binaries of 4 MiB (about 85 MiB compressed), 530 resources of 320 KiB (166 MiB)
     // and 2400 presets of 8 KiB (a few MiB).
     const std::size_t scale = mebibytes;
     Random random(0x5eed);
     const std::string root = "Product.vst3/Contents/";
     for (std::size_t i = 0; i < 40 * scale / 256; ++i) {
-        package.add(root + "MacOS/module" + std::to_string(i), machineCode(random, 4 << 20), 0755);
+        package.file(root + "MacOS/module" + std::to_string(i), machineCode(random, 4 << 20), 0755);
     }
     for (std::size_t i = 0; i < 530 * scale / 256; ++i) {
         // Entries of one folder follow each other, as archivers write them.
-        package.add(root + "Resources/images/set" + std::to_string(i / 27) + "/image" + std::to_string(i) +
+        package.file(root + "Resources/images/set" + std::to_string(i / 27) + "/image" + std::to_string(i) +
                         ".png",
                     noise(random, 320 << 10), 0644);
     }
     for (std::size_t i = 0; i < 2400 * scale / 256; ++i) {
-        package.add(root + "Resources/presets/bank" + std::to_string(i / 50) + "/preset" + std::to_string(i) +
+        package.file(root + "Resources/presets/bank" + std::to_string(i / 50) + "/preset" + std::to_string(i) +
                         ".xml",
                     presetText(random, 8 << 10), 0644);
     }
@@ -150,10 +108,10 @@ void makePackage(const fs::path& file, std::size_t mebibytes) {
 void makeLargePackage(const fs::path& file) {
     constexpr std::size_t kFiles = 6;
     constexpr std::size_t kBytes = (201u << 20) / kFiles;
-    PackageWriter package(file);
+    qm::test::ZipBuilder package(file);
     Random random(0x1a4e);
     for (std::size_t i = 0; i < kFiles; ++i) {
-        package.add("Library/Samples/volume" + std::to_string(i) + ".bin",
+        package.file("Library/Samples/volume" + std::to_string(i) + ".bin",
                     i % 2 == 0 ? noise(random, kBytes) : machineCode(random, kBytes), 0644);
     }
     package.close();
