@@ -1,13 +1,18 @@
 // Loading a large catalogue: a release index of 200 releases with 40 products each, read into releases
-// and plug-ins, side by side with Python's json.loads building a whole document of the same file, and
-// the whole reload step (read, write-back of the newest plug-in list, a rescan of every plug-in
-// against the default install locations, none of them installed). The reader and json.loads are both
-// timed in CPU time per read (run both on one core: taskset). Each also reports how far its first read
-// raised the process's peak resident memory, as a multiple of the file's size.
+// and plug-ins, beside two references: a plain simdjson On Demand reader that builds the same records
+// (without the reader's checks of the whole text), and Python's json.loads building a whole document
+// of the same file; and the whole reload step (read, write-back of the newest plug-in list, a rescan
+// of every plug-in against the default install locations, none of them installed). Reads are timed in
+// CPU time per read (run on one core: taskset). Each also reports how far its first read raised the
+// process's peak resident memory, as a multiple of the file's size.
 //
-//     release_index_bench [--catalogue=FILE] [benchmark options]
-//
-// --catalogue=FILE writes the catalogue to FILE and ends (for whole-command comparisons).
+//     release_index_bench [benchmark options]
+//     release_index_bench --catalogue=FILE    writes the catalogue to FILE (for whole commands)
+//     release_index_bench --side-by-side=N    N rounds, each one read of the reader, the reference and
+//                                             json.loads in a rotating order; per side the median CPU
+//                                             time, and the reader's ratios round by round
+//     release_index_bench --first-read=N      the first read of this process, then N more: prints
+//                                             "first <ms> warm <median ms>" (CPU time)
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -16,8 +21,13 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <boost/filesystem/operations.hpp>
+#include <functional>
+#include <memory>
+#include <stdexcept>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -27,14 +37,21 @@
 #include <string>
 #include <vector>
 
+#include <simdjson.h>
+
+#include <boost/make_shared.hpp>
+#include <unordered_map>
+
 #include "engine/configuration.h"
 #include "engine/plugin_reload_task.h"
+#include "engine/plugin_color.h"
 #include "engine/release_index.h"
 #include "net/data_loader.h"
 #include "net/file_future.h"
 #include "platform/linux/child_process.h"
 #include "sdk/src/common/util/context_scope.h"
 #include "sdk/src/common/util/paths.h"
+#include "sdk/src/common/util/utf.h"
 #include "tests/engine/fake_data_loader.h"
 
 namespace {
@@ -113,6 +130,85 @@ const std::string& loadedCatalogue() {
     }();
     return text;
 }
+
+// The reference: the records built the plain way with simdjson's On Demand API, keys looked up in any
+// order, names shared as the reader shares them, and no checks beyond what simdjson does itself.
+class ReferenceReader {
+  public:
+    qm::ReleaseIndex read(std::string_view json, std::size_t spareCapacity) {
+        namespace od = simdjson::ondemand;
+        qm::ReleaseIndex index;
+        od::parser parser;
+        od::document document =
+            parser.iterate(simdjson::padded_string_view(json.data(), json.size(), json.size() + spareCapacity));
+        std::unordered_map<std::string_view, qm::Plugin*> plugins;
+        for (od::object entry : document["releases"].get_array()) {
+            qm::Release release;
+            release.version = static_cast<std::uint32_t>(entry["version"].get_uint64());
+            release.day = qm::releaseDayFromSeconds(entry["date"].get_int64());
+            release.notes = qm::utf8ToWide(entry["notes"].get_string().value());
+            std::string_view preview;
+            release.preview = entry["preview"].get_string().get(preview) == simdjson::SUCCESS && preview == "true";
+            od::object dependencies;
+            if (entry["dependencies"].get_object().get(dependencies) == simdjson::SUCCESS) {
+                for (od::field field : dependencies) {
+                    release.dependencies.insert_or_assign(name(field.unescaped_key().value()),
+                                                          qm::utf8ToWide(field.value().get_string().value()));
+                }
+            }
+            for (od::object package : entry["plugins"].get_array()) {
+                const std::string_view id = package["id"].get_string();
+                qm::Plugin*& plugin = plugins[id];
+                if (plugin == nullptr) {
+                    qm::Plugin::Description description;
+                    description.id = name(id);
+                    description.displayName = qm::utf8ToWide(package["displayName"].get_string().value());
+                    description.fileName = qm::utf8ToWide(package["fileName"].get_string().value());
+                    description.tagLine = qm::utf8ToWide(package["tagLine"].get_string().value());
+                    description.free = package["free"].get_string().value() == "true";
+                    description.color =
+                        qm::pluginColorFromText(qm::utf8ToWide(package["color"].get_string().value()));
+                    index.plugins.push_back(boost::make_shared<qm::Plugin>(std::move(description)));
+                    plugin = index.plugins.back().get();
+                }
+                plugin->addReleaseVersion(release.version);
+                qm::PluginPackage record;
+                record.packageMac = qm::utf8ToWide(package["packageMac"].get_string().value());
+                record.packagePresets = qm::utf8ToWide(package["packagePresets"].get_string().value());
+                for (std::string_view dependency : package["dependencies"].get_array()) {
+                    record.dependencies.push_back(name(dependency));
+                }
+                for (std::string_view format : package["formats"].get_array()) {
+                    const qm::SharedText& shared = name(format);
+                    record.formats.insert(shared);
+                    if (!plugin->hasFormat(shared)) {
+                        plugin->addFormat(shared);
+                    }
+                }
+                release.packages.insert_or_assign(name(id), std::move(record));
+            }
+            index.releases.push_back(std::move(release));
+        }
+        std::stable_sort(index.releases.begin(), index.releases.end(),
+                         [](const qm::Release& a, const qm::Release& b) { return a.version > b.version; });
+        return index;
+    }
+
+  private:
+    const qm::SharedText& name(std::string_view text) {
+        auto found = names_.find(text);
+        if (found == names_.end()) {
+            found = names_.emplace(std::string(text), qm::SharedText(qm::utf8ToWide(text))).first;
+        }
+        return found->second;
+    }
+
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>()(text); }
+    };
+    std::unordered_map<std::string, qm::SharedText, Hash, std::equal_to<>> names_;
+};
 
 std::uint64_t statusKilobytes(const char* field) {
     std::ifstream status("/proc/self/status");
@@ -197,6 +293,17 @@ void BM_ReadReleaseIndex(benchmark::State& state) {
     state.counters["records_x_file"] = first.records / static_cast<double>(json.size());
 }
 BENCHMARK(BM_ReadReleaseIndex)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_ReadReference(benchmark::State& state) {
+    const std::string& json = loadedCatalogue();
+    for (auto _ : state) {
+        const double start = cpuSeconds();
+        std::optional<qm::ReleaseIndex> index = ReferenceReader().read(json, json.capacity() - json.size());
+        state.SetIterationTime(cpuSeconds() - start);
+        benchmark::DoNotOptimize(index->releases.data());
+    }
+}
+BENCHMARK(BM_ReadReference)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 constexpr int kPythonLoads = 30;
 
@@ -289,6 +396,147 @@ void BM_ReloadStep(benchmark::State& state) {
 }
 BENCHMARK(BM_ReloadStep)->Unit(benchmark::kMillisecond);
 
+// One json.loads per line read from standard input, answered with its CPU time, after one untimed load.
+const char* const kPythonServer = R"(
+import json, sys, time
+data = open(sys.argv[1], 'rb').read()
+json.loads(data)
+print('ready', flush=True)
+for _ in sys.stdin:
+    cpu = time.process_time()
+    document = json.loads(data)
+    print(time.process_time() - cpu, flush=True)
+    del document
+)";
+
+// json.loads in a Python process of its own, one load at a time on request.
+class PythonLoads {
+  public:
+    PythonLoads() {
+        useSandboxRoot();
+        const boost::filesystem::path file = qm::Paths::get().dataFolder / "catalogue.json";
+        std::ofstream(file.string(), std::ios::binary) << catalogueText();
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0) {
+            throw std::runtime_error("pipe");
+        }
+        const qm::UniqueFd in(fds[0]);
+        requests_ = qm::UniqueFd(fds[1]);
+        qm::SpawnRequest request;
+        request.program = "python3";
+        request.searchPath = true;
+        request.arguments = {"-c", kPythonServer, file.string()};
+        request.captureOutput = true;
+        request.inheritedFds = {{in.get(), 0}};
+        auto spawned = qm::ChildProcess::spawn(request);
+        if (!spawned.child) {
+            throw std::runtime_error("python3 did not start");
+        }
+        child_ = std::move(spawned.child);
+        answers_ = child_->takeOutput();
+        if (line() != "ready") {
+            throw std::runtime_error("python3 did not load the catalogue");
+        }
+    }
+    PythonLoads(const PythonLoads&) = delete;
+    PythonLoads& operator=(const PythonLoads&) = delete;
+    ~PythonLoads() {
+        requests_ = qm::UniqueFd();  // its standard input ends, and so does it
+        child_->wait();
+    }
+
+    // The CPU time of one load, in seconds.
+    double load() {
+        if (::write(requests_.get(), "\n", 1) != 1) {
+            throw std::runtime_error("python3 went away");
+        }
+        return std::stod(line());
+    }
+
+  private:
+    std::string line() {
+        std::string text;
+        char c = 0;
+        while (::read(answers_.get(), &c, 1) == 1 && c != '\n') {
+            text += c;
+        }
+        return text;
+    }
+
+    std::unique_ptr<qm::ChildProcess> child_;
+    qm::UniqueFd requests_;
+    qm::UniqueFd answers_;
+};
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// The CPU time, in seconds, of one read; freeing what it returns is not reading.
+template <typename Read>
+double timedRead(Read&& read) {
+    const double start = cpuSeconds();
+    std::optional<qm::ReleaseIndex> index = read();
+    const double seconds = cpuSeconds() - start;
+    benchmark::DoNotOptimize(index->releases.data());
+    return seconds;
+}
+
+int sideBySide(int rounds) {
+    const std::string& json = loadedCatalogue();
+    const std::size_t spare = json.capacity() - json.size();
+    PythonLoads python;
+    struct Side {
+        const char* name;
+        std::function<double()> time;
+        std::vector<double> seconds;
+    };
+    Side sides[] = {
+        {"reader", [&] { return timedRead([&] { return qm::ReleaseIndex::read(json, spare); }); }, {}},
+        {"reference", [&] { return timedRead([&] { return ReferenceReader().read(json, spare); }); }, {}},
+        {"json.loads", [&] { return python.load(); }, {}},
+    };
+    constexpr std::size_t kSides = std::size(sides);
+    for (int round = -1; round < rounds; ++round) {  // round -1 warms every side up
+        for (std::size_t i = 0; i < kSides; ++i) {
+            Side& side = sides[(static_cast<std::size_t>(round + 1) + i) % kSides];
+            const double seconds = side.time();
+            if (round >= 0) {
+                side.seconds.push_back(seconds);
+            }
+        }
+    }
+    std::printf("%d rounds, order rotating; CPU time per read, median:\n", rounds);
+    for (const Side& side : sides) {
+        std::printf("  %-10s %8.3f ms\n", side.name, median(side.seconds) * 1e3);
+    }
+    for (std::size_t other = 1; other < kSides; ++other) {
+        std::vector<double> ratios;
+        for (int round = 0; round < rounds; ++round) {
+            ratios.push_back(sides[0].seconds[round] / sides[other].seconds[round]);
+        }
+        std::printf("  reader / %-10s ratio min %.3f  median %.3f  max %.3f\n", sides[other].name,
+                    *std::min_element(ratios.begin(), ratios.end()), median(ratios),
+                    *std::max_element(ratios.begin(), ratios.end()));
+    }
+    return 0;
+}
+
+int firstRead(int warmReads) {
+    const std::string& json = loadedCatalogue();
+    const std::size_t spare = json.capacity() - json.size();
+    const auto read = [&] { return qm::ReleaseIndex::read(json, spare); };
+    const double first = timedRead(read);
+    std::vector<double> warm;
+    for (int i = 0; i < warmReads; ++i) {
+        warm.push_back(timedRead(read));
+    }
+    std::printf("first %.3f warm %.3f\n", first * 1e3, median(warm) * 1e3);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -297,6 +545,13 @@ int main(int argc, char** argv) {
         std::ofstream out(argv[1] + option.size(), std::ios::binary);
         out << catalogueText();
         return out ? 0 : 1;
+    }
+    for (const auto& [flag, mode] : {std::pair{std::string("--side-by-side="), &sideBySide},
+                                     std::pair{std::string("--first-read="), &firstRead}}) {
+        if (argc == 2 && std::string(argv[1]).rfind(flag, 0) == 0) {
+            const int count = std::atoi(argv[1] + flag.size());
+            return count > 0 ? mode(count) : 2;
+        }
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {

@@ -1,6 +1,8 @@
-// Zip extraction speed. Three modes:
+// Zip extraction speed. Four modes:
 //   zip_extraction_bench make-package FILE [MiB]  writes a deterministic product-like package of about
 //                                                 MiB (default 256) with a few thousand entries
+//   zip_extraction_bench make-large-package FILE  writes a package of six large files, 201 MiB in all
+//                                                 (sample libraries, installers of their own)
 //   zip_extraction_bench extract FILE FOLDER      extracts FILE into FOLDER once (what
 //                                                 tools/zip_extraction_benchmark.sh times against bsdtar)
 //   zip_extraction_bench [benchmark flags]        Google Benchmark of extractZip, and of the damage
@@ -15,13 +17,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <exception>
 #include <string>
 #include <string_view>
 
 #include "engine/package_check.h"
 #include "engine/zip_extraction.h"
+#include "tests/engine/zip_builder.h"
 
 namespace {
 
@@ -79,44 +81,40 @@ std::string presetText(Random& random, std::size_t size) {
 }
 
 void makePackage(const fs::path& file, std::size_t mebibytes) {
-    int error = 0;
-    zip_t* archive = zip_open(file.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    if (!archive) {
-        throw std::runtime_error("cannot create " + file.string());
-    }
-    std::deque<std::string> contents;  // libzip reads the buffers when the archive is closed
-    const auto add = [&](const std::string& name, std::string data, unsigned mode) {
-        const std::string& stored = contents.emplace_back(std::move(data));
-        zip_source_t* source = zip_source_buffer(archive, stored.data(), stored.size(), 0);
-        const zip_int64_t index = zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8);
-        if (index < 0) {
-            throw std::runtime_error(zip_strerror(archive));
-        }
-        zip_file_set_external_attributes(archive, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX,
-                                         (S_IFREG | mode) << 16);
-    };
+    qm::test::ZipBuilder package(file);
     // Per 256 MiB: 40 binaries of 4 MiB (about 85 MiB compressed), 530 resources of 320 KiB (166 MiB)
     // and 2400 presets of 8 KiB (a few MiB).
     const std::size_t scale = mebibytes;
     Random random(0x5eed);
     const std::string root = "Product.vst3/Contents/";
     for (std::size_t i = 0; i < 40 * scale / 256; ++i) {
-        add(root + "MacOS/module" + std::to_string(i), machineCode(random, 4 << 20), 0755);
+        package.file(root + "MacOS/module" + std::to_string(i), machineCode(random, 4 << 20), 0755);
     }
     for (std::size_t i = 0; i < 530 * scale / 256; ++i) {
         // Entries of one folder follow each other, as archivers write them.
-        add(root + "Resources/images/set" + std::to_string(i / 27) + "/image" + std::to_string(i) + ".png",
-            noise(random, 320 << 10), 0644);
+        package.file(root + "Resources/images/set" + std::to_string(i / 27) + "/image" + std::to_string(i) +
+                        ".png",
+                    noise(random, 320 << 10), 0644);
     }
     for (std::size_t i = 0; i < 2400 * scale / 256; ++i) {
-        add(root + "Resources/presets/bank" + std::to_string(i / 50) + "/preset" + std::to_string(i) + ".xml",
-            presetText(random, 8 << 10), 0644);
+        package.file(root + "Resources/presets/bank" + std::to_string(i / 50) + "/preset" + std::to_string(i) +
+                        ".xml",
+                    presetText(random, 8 << 10), 0644);
     }
-    if (zip_close(archive) != 0) {
-        const std::string message = zip_strerror(archive);
-        zip_discard(archive);
-        throw std::runtime_error(message);
+    package.close();
+}
+
+// Half incompressible (which deflate keeps as it is), half machine code.
+void makeLargePackage(const fs::path& file) {
+    constexpr std::size_t kFiles = 6;
+    constexpr std::size_t kBytes = (201u << 20) / kFiles;
+    qm::test::ZipBuilder package(file);
+    Random random(0x1a4e);
+    for (std::size_t i = 0; i < kFiles; ++i) {
+        package.file("Library/Samples/volume" + std::to_string(i) + ".bin",
+                    i % 2 == 0 ? noise(random, kBytes) : machineCode(random, kBytes), 0644);
     }
+    package.close();
 }
 
 void BM_ExtractPackage(benchmark::State& state) {
@@ -160,6 +158,10 @@ int main(int argc, char** argv) {
     try {
         if (mode == "make-package" && (argc == 3 || argc == 4)) {
             makePackage(argv[2], argc == 4 ? std::strtoul(argv[3], nullptr, 10) : 256);
+            return 0;
+        }
+        if (mode == "make-large-package" && argc == 3) {
+            makeLargePackage(argv[2]);
             return 0;
         }
         if (mode == "extract" && argc == 4) {

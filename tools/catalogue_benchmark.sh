@@ -1,18 +1,23 @@
 #!/usr/bin/env bash
-# Times reading the catalogue, two ways, on a Release build:
-#   1. in process: the release index reader on a catalogue of 200 releases x 40 products (2.5 MB),
-#      side by side with Python's json.loads of the same file (bench/release_index_bench), both in CPU
-#      time per read, with the growth of peak resident memory as a multiple of the file's size, and
-#      the ratio of the medians;
-#   2. whole commands (hyperfine): an unattended offline install ("--skipUpdate --offlineMode") of the
-#      sample plug-ins against the sample catalogue, and against a large one (the sample's releases
-#      and the 200 x 40 releases below them), then the ratio of the medians.
+# Times reading the catalogue, three ways, on a Release build:
+#   1. in process (bench/release_index_bench): the release index reader on a catalogue of 200
+#      releases x 40 products (2.5 MB), interleaved read by read with a plain simdjson On Demand
+#      reader that builds the same records and with Python's json.loads of the same file, in CPU time
+#      per read: medians and the round-by-round ratios (min, median, max); then the growth of peak
+#      resident memory as a multiple of the file's size. Target: at most 1.2 x the reference.
+#   2. the first read of a process against the warm reads after it, in fresh processes one after the
+#      other: the ratio per process (min, median, max). Target: at most 2.
+#   3. whole commands (tools/side_by_side.py, interleaved): an unattended offline install
+#      ("--skipUpdate --offlineMode") of the sample plug-ins against the sample catalogue, and against
+#      a large one (the sample's releases and the 200 x 40 releases below them).
 #
 #   tools/catalogue_benchmark.sh [BUILD_DIR] [WORK_DIR]
 #
 # BUILD_DIR (default build-bench beside the repository) gets an optimised build with the benchmarks;
-# WORK_DIR (default a fresh folder under ${TMPDIR:-/tmp}) holds the two sandboxes. RUNS (default 20).
-# Everything runs on one core, CORE (default the last one), so that both sides meet the same machine.
+# WORK_DIR (default a fresh folder under ${TMPDIR:-/tmp}) holds the two sandboxes. RUNS (default 20)
+# rounds. Everything runs on one core, CORE (default the last one), so that all sides meet the same
+# machine. BASELINE, the release_index_bench of another build, joins the first reads of 2, process by
+# process in turn with this build's.
 set -euo pipefail
 
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -22,7 +27,7 @@ runs="${RUNS:-20}"
 core="${CORE:-$(($(nproc) - 1))}"
 mkdir -p "$work"
 
-for tool in hyperfine jq python3 cmake ninja; do
+for tool in jq python3 taskset cmake ninja; do
     command -v "$tool" >/dev/null || { echo "missing $tool (see scripts/packages.txt)" >&2; exit 1; }
 done
 
@@ -31,14 +36,33 @@ cmake --build "$build" --target release_index_bench quillmarsh_installer_bundle 
 bench="$build/bench/release_index_bench"
 
 echo "== In process (CPU time per read, core $core)"
-taskset -c "$core" "$bench" --benchmark_filter='ReadReleaseIndex|PythonJsonLoads' --benchmark_repetitions=5 \
-    --benchmark_report_aggregates_only=true --benchmark_out="$work/in-process.json" --benchmark_out_format=json
-jq -r '[.benchmarks[] | select(.aggregate_name == "median")] as $m
-    | ($m[] | select(.run_name | startswith("BM_ReadReleaseIndex"))) as $reader
-    | ($m[] | select(.run_name | startswith("BM_PythonJsonLoads"))) as $python
-    | "ratio of the medians (reader / json.loads): \($reader.real_time / $python.real_time)",
-      "peak memory growth: reader \($reader.peak_x_file) x the file, json.loads \($python.peak_x_file) x"' \
+taskset -c "$core" "$bench" --side-by-side="$runs"
+taskset -c "$core" "$bench" --benchmark_filter='ReadReleaseIndex|PythonJsonLoads' \
+    --benchmark_out="$work/in-process.json" --benchmark_out_format=json >/dev/null
+jq -r '[.benchmarks[]] as $b
+    | ($b[] | select(.run_name | startswith("BM_ReadReleaseIndex"))) as $reader
+    | ($b[] | select(.run_name | startswith("BM_PythonJsonLoads"))) as $python
+    | "peak memory growth: reader \($reader.peak_x_file) x the file, json.loads \($python.peak_x_file) x"' \
     "$work/in-process.json"
+
+echo "== First read of a process against the warm reads after it (CPU time, $runs processes each)"
+programs=("$bench")
+[[ -n "${BASELINE:-}" ]] && programs+=("$BASELINE")
+for _ in $(seq "$runs"); do
+    for side in "${!programs[@]}"; do
+        echo "$side $(taskset -c "$core" "${programs[$side]}" --first-read=10)"
+    done
+done >"$work/first-reads.txt"
+python3 - "$work/first-reads.txt" "${programs[@]}" <<'EOF'
+import statistics, sys
+rows = [line.split() for line in open(sys.argv[1])]  # side "first" ms "warm" ms
+for side, program in enumerate(sys.argv[2:]):
+    firsts = [float(row[2]) for row in rows if int(row[0]) == side]
+    warms = [float(row[4]) for row in rows if int(row[0]) == side]
+    ratios = [first / warm for first, warm in zip(firsts, warms)]
+    print(f"  {program}: first {statistics.median(firsts):.2f} ms, warm {statistics.median(warms):.2f} ms,"
+          f" first / warm: min {min(ratios):.2f}  median {statistics.median(ratios):.2f}  max {max(ratios):.2f}")
+EOF
 
 echo "== Whole commands"
 catalogue="$work/catalogue-200x40.json"
@@ -63,6 +87,5 @@ command_for() {  # SANDBOX
         "Reed Synth, Marsh Verb, Field Recordings" "$root/Library/Audio/Plug-Ins/Components" \
         "$root/Library/Audio/Plug-Ins/VST/Quillmarsh"
 }
-taskset -c "$core" hyperfine -N --warmup 3 --runs "$runs" --export-json "$work/commands.json" \
-    -n sample "$(command_for "$work/sample")" -n large "$(command_for "$work/large")"
-jq -r '.results | "ratio of the medians (large / sample): \(.[1].median / .[0].median)"' "$work/commands.json"
+python3 "$repo/tools/side_by_side.py" --rounds "$runs" --warmup 3 --core "$core" --json "$work/commands.json" \
+    "large=$(command_for "$work/large")" "sample=$(command_for "$work/sample")"

@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
-# Times the extraction of a 256 MiB product-like package (a few thousand entries) by the installer's
-# zip extraction against `bsdtar -xf` of the same archive: median of repeated runs (hyperfine), then
-# the ratio of the medians. Target: at most 1.1.
+# Times the installer's zip extraction against `bsdtar -xf` and `unzip` of the same archive, for two
+# packages: a 256 MiB product-like package of a few thousand entries, and six large files of 201 MiB
+# in all. The sides run interleaved (tools/side_by_side.py: each round runs every side once, in a
+# rotating order), pinned to one core, each into an emptied folder with nothing left to write back
+# from the run before; printed are the medians and the round-by-round ratios (min, median, max).
+# Target: at most 1.0 against bsdtar for both packages.
 #
 #   tools/zip_extraction_benchmark.sh [BUILD_DIR] [WORK_DIR]
 #
 # BUILD_DIR (default build-bench beside the repository) gets an optimised build with the benchmarks;
-# WORK_DIR (default a fresh folder under ${TMPDIR:-/tmp}) holds the package and the extracted trees.
-# RUNS (default 15) and MIB (default 256) can be set in the environment.
+# WORK_DIR (default a fresh folder under ${TMPDIR:-/tmp}; put it on the file system to measure) holds
+# the packages and the extracted trees. In the environment: RUNS (default 15) rounds, MIB (default
+# 256) for the product-like package, CORE (default the last one), and BASELINE, the bench program of
+# another build, timed as one more side (to compare two versions of the extraction in one run).
 set -euo pipefail
 
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -15,28 +20,34 @@ build="${1:-$repo/../build-bench}"
 work="${2:-$(mktemp -d "${TMPDIR:-/tmp}/qm-zip-bench.XXXXXX")}"
 runs="${RUNS:-15}"
 mib="${MIB:-256}"
+core="${CORE:-$(($(nproc) - 1))}"
+mkdir -p "$work"
 
-for tool in hyperfine bsdtar jq cmake ninja; do
+for tool in bsdtar unzip python3 taskset cmake ninja; do
     command -v "$tool" >/dev/null || { echo "missing $tool (see scripts/packages.txt)" >&2; exit 1; }
 done
 
 cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQM_BENCH=ON -DQM_TESTS=OFF >/dev/null
 cmake --build "$build" --target zip_extraction_bench -j4 >/dev/null
 bench="$build/bench/zip_extraction_bench"
+echo "file system of $work: $(df -T "$work" | awk 'NR == 2 { print $2 }')"
 
-package="$work/package.zip"
-[[ -f "$package" ]] || "$bench" make-package "$package" "$mib"
-entries="$(bsdtar -tf "$package" | wc -l)"
-echo "package: $(du -m "$package" | cut -f1) MiB, $entries entries, in $work"
+[[ -f "$work/many.zip" ]] || "$bench" make-package "$work/many.zip" "$mib"
+[[ -f "$work/large.zip" ]] || "$bench" make-large-package "$work/large.zip"
 
 out="$work/out"
-hyperfine --warmup 2 --runs "$runs" --export-json "$work/result.json" \
-    --prepare "rm -rf '$out' && mkdir -p '$out'" \
-    -n quillmarsh "'$bench' extract '$package' '$out'" \
-    -n bsdtar "bsdtar -xf '$package' -C '$out'"
-
-ours="$(jq '.results[] | select(.command == "quillmarsh") | .median' "$work/result.json")"
-theirs="$(jq '.results[] | select(.command == "bsdtar") | .median' "$work/result.json")"
-ratio="$(jq -n --argjson a "$ours" --argjson b "$theirs" '$a / $b * 1000 | round / 1000')"
-echo "median: quillmarsh ${ours}s, bsdtar ${theirs}s, ratio $ratio (target <= 1.1)"
+for package in many large; do
+    zip="$work/$package.zip"
+    echo
+    echo "== $package: $(du -m "$zip" | cut -f1) MiB packed, $(unzip -Z1 "$zip" | wc -l) entries," \
+        "$(unzip -Zt "$zip" | awk '{ printf "%d MiB", $3 / 1048576 }') unpacked"
+    sides=("quillmarsh=$(printf '%q extract %q %q' "$bench" "$zip" "$out")")
+    if [[ -n "${BASELINE:-}" ]]; then
+        sides+=("baseline=$(printf '%q extract %q %q' "$BASELINE" "$zip" "$out")")
+    fi
+    sides+=("bsdtar=$(printf 'bsdtar -xf %q -C %q' "$zip" "$out")"
+        "unzip=$(printf 'unzip -q %q -d %q' "$zip" "$out")")
+    python3 "$repo/tools/side_by_side.py" --rounds "$runs" --core "$core" --json "$work/$package.json" \
+        --prepare "$(printf 'rm -rf %q && mkdir -p %q && sync' "$out" "$out")" "${sides[@]}"
+done
 rm -rf "$out"
