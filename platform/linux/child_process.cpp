@@ -126,9 +126,32 @@ ChildProcess::ChildProcess(Token, pid_t pid, UniqueFd pidfd, UniqueFd output)
     : pid_(pid), pidfd_(std::move(pidfd)), output_(std::move(output)) {}
 
 ChildProcess::~ChildProcess() {
+    std::function<void(std::optional<int>)> ended;
+    std::optional<int> code;
+    {
+        std::lock_guard lock(mutex_);
+        ended = std::move(endHandler_);
+        if (!tryReap()) {
+            ChildReaper::EndHandler handler;
+            if (ended)
+                handler = [ended](int waitStatus) { ended(exitCodeOf(waitStatus)); };
+            ChildReaper::instance().adopt(pid_, std::move(pidfd_), std::move(handler));
+            return;
+        }
+        code = exitCode_;
+    }
+    if (ended) {
+        try {
+            ended(code);
+        } catch (...) {
+            // A destructor passes nothing on.
+        }
+    }
+}
+
+void ChildProcess::setEndHandler(std::function<void(std::optional<int>)> ended) {
     std::lock_guard lock(mutex_);
-    if (!tryReap())
-        ChildReaper::instance().adopt(pid_, std::move(pidfd_));
+    endHandler_ = std::move(ended);
 }
 
 bool ChildProcess::tryReap() {

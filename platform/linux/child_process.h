@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -67,6 +68,12 @@ class ChildProcess final : public LaunchedProgram {
     // The read end of the child's standard output (captureOutput); empty after the first call.
     UniqueFd takeOutput();
 
+    // For a child that is not waited for: once it has ended and this handle has gone, `ended` gets
+    // its exit code (128 + the signal for a signal), or nothing when the end was collected elsewhere.
+    // It runs on the thread that drops the handle when the child had ended by then, else on the
+    // ChildReaper's thread.
+    void setEndHandler(std::function<void(std::optional<int> exitCode)> ended);
+
   private:
     // Under the lock: collects the end without blocking; true once it is known.
     bool tryReap();
@@ -77,6 +84,7 @@ class ChildProcess final : public LaunchedProgram {
     UniqueFd output_;
     bool ended_ = false;
     std::optional<int> exitCode_;
+    std::function<void(std::optional<int>)> endHandler_;
 };
 
 }  // namespace qm

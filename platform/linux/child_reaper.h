@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -26,9 +27,13 @@ class ChildReaper {
     // Stops the thread; children still running are left to the system.
     ~ChildReaper();
 
+    // Called on the reaper's thread with the child's wait status once it is reaped.
+    using EndHandler = std::function<void(int waitStatus)>;
+
     // Takes over a child of this process that nobody else waits for. pidfd may be empty (the child
-    // is then polled every 100 ms instead of being watched). Never throws. Any thread.
-    void adopt(pid_t pid, UniqueFd pidfd) noexcept;
+    // is then polled every 100 ms instead of being watched). `ended`, when given, learns how the
+    // child ended; what it throws is dropped. Never throws. Any thread.
+    void adopt(pid_t pid, UniqueFd pidfd, EndHandler ended = {}) noexcept;
 
     // The number of adopted children not reaped yet.
     std::size_t pendingCount() const;
@@ -37,11 +42,17 @@ class ChildReaper {
     struct Child {
         pid_t pid;
         UniqueFd pidfd;
+        EndHandler ended;
+    };
+    struct Reaped {
+        EndHandler ended;
+        int waitStatus;
     };
 
     void run();
-    // Under the lock: reaps the children that have ended.
-    void reapEnded();
+    // Under the lock: reaps the children that have ended; their handlers are left in `reaped` to be
+    // called once the lock is let go.
+    void reapEnded(std::vector<Reaped>& reaped);
 
     mutable std::mutex mutex_;
     std::vector<Child> children_;

@@ -1,23 +1,39 @@
 #include "platform/linux/desktop_open.h"
 
 #include <boost/filesystem/operations.hpp>
+#include <cstring>
 #include <cwctype>
 #include <exception>
+#include <optional>
+#include <string>
 
 #include "platform/linux/child_process.h"
+#include "sdk/src/common/util/logging.h"
 #include "sdk/src/common/util/utf.h"
 
 namespace qm {
 namespace {
 
-// The opener is not waited for; the ChildReaper collects it when it ends.
+// The opener is not waited for; the ChildReaper collects it when it ends. Its failures are logged,
+// since the link or folder button that asked shows nothing.
 bool startOpener(const std::string& target) {
     SpawnRequest request;
     request.program = "xdg-open";
     request.searchPath = true;
     request.arguments = {target};
     request.newSession = true;
-    return ChildProcess::spawn(request).child != nullptr;
+    ChildProcess::SpawnResult spawned = ChildProcess::spawn(request);
+    const std::wstring what = L"Could not open \"" + utf8ToWide(target) + L"\": ";
+    if (!spawned.child) {
+        logWarning(what + L"xdg-open could not be started (" + utf8ToWide(std::strerror(spawned.error)) +
+                   L")");
+        return false;
+    }
+    spawned.child->setEndHandler([what](std::optional<int> exitCode) {
+        if (exitCode && *exitCode != 0)
+            logWarning(what + L"xdg-open ended with code " + std::to_wstring(*exitCode));
+    });
+    return true;
 }
 
 bool hasPrefixIgnoringCase(std::wstring_view text, std::wstring_view prefix) {

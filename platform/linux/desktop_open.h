@@ -1,5 +1,6 @@
 // Opening links and folders in the desktop's own applications (the browser, the mail program, the
-// file manager) through "xdg-open", started with an argument vector and not waited for.
+// file manager) through "xdg-open", started with an argument vector and not waited for. An opener
+// that cannot be started, or that ends with an error, is logged as a warning naming the target.
 #pragma once
 
 #include <boost/filesystem/path.hpp>

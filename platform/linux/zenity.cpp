@@ -3,14 +3,21 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <optional>
+#include <string>
 
 #include "platform/linux/child_process.h"
+#include "sdk/src/common/util/logging.h"
+#include "sdk/src/common/util/utf.h"
 
 namespace qm {
 
 namespace {
 // A chosen path is one line; a longer answer is not a path.
 constexpr std::size_t kMaxAnswerLength = 64 * 1024;
+// What zenity answers when the user closes or cancels the chooser.
+constexpr int kCancelled = 1;
 }  // namespace
 
 std::string runZenity(const std::vector<std::string>& arguments) {
@@ -20,8 +27,12 @@ std::string runZenity(const std::vector<std::string>& arguments) {
     request.arguments = arguments;
     request.captureOutput = true;
     ChildProcess::SpawnResult spawned = ChildProcess::spawn(request);
-    if (!spawned.child)
+    if (!spawned.child) {
+        // The button that asked for the chooser shows nothing: the log says why.
+        logWarning(L"Could not show a chooser: zenity could not be started (" +
+                   utf8ToWide(std::strerror(spawned.error)) + L")");
         return {};
+    }
     std::string answer;
     {
         const UniqueFd output = spawned.child->takeOutput();
@@ -37,7 +48,12 @@ std::string runZenity(const std::vector<std::string>& arguments) {
         }
     }
     spawned.child->wait();
-    if (spawned.child->exitCode() != 0 || answer.size() >= kMaxAnswerLength)
+    const std::optional<int> exitCode = spawned.child->exitCode();
+    if (exitCode != 0 && exitCode != kCancelled) {
+        logWarning(L"The chooser failed: zenity ended with code " +
+                   (exitCode ? std::to_wstring(*exitCode) : std::wstring(L"unknown")));
+    }
+    if (exitCode != 0 || answer.size() >= kMaxAnswerLength)
         return {};
     if (!answer.empty() && answer.back() == '\n')
         answer.pop_back();

@@ -3,12 +3,13 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
@@ -55,6 +56,23 @@ std::string readDisplayNumber(int fd) {
     return text;
 }
 
+// The program's path as execvp would find it, looked up before fork.
+std::string findInPath(std::string const& name) {
+    char const* path = std::getenv("PATH");
+    std::string const folders = path ? path : "/usr/bin:/bin";
+    for (std::size_t start = 0; start <= folders.size();) {
+        std::size_t end = folders.find(':', start);
+        if (end == std::string::npos)
+            end = folders.size();
+        std::string folder = folders.substr(start, end - start);
+        std::string const candidate = (folder.empty() ? std::string(".") : folder) + "/" + name;
+        if (::access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        start = end + 1;
+    }
+    return {};
+}
+
 }  // namespace
 
 XvfbDisplay::XvfbDisplay(int width, int height) {
@@ -64,12 +82,10 @@ XvfbDisplay::XvfbDisplay(int width, int height) {
     UniqueFd readEnd(fds[0]);
     UniqueFd writeEnd(fds[1]);
 
-    // The child gets the write end as descriptor 3, without close-on-exec.
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, writeEnd.get(), 3);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    // Everything the child needs is made before fork: after it only async-signal-safe calls run.
+    std::string const program = findInPath("Xvfb");
+    if (program.empty())
+        throw std::runtime_error("Cannot start Xvfb: not found in PATH");
     std::string const screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
     std::vector<std::string> words = {"Xvfb", "-displayfd", "3",   "-screen", "0",
                                       screen, "-nolisten",  "tcp", "-noreset"};
@@ -77,16 +93,33 @@ XvfbDisplay::XvfbDisplay(int width, int height) {
     for (auto& word : words)
         argv.push_back(word.data());
     argv.push_back(nullptr);
-    int const spawned = ::posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        throw std::runtime_error(std::string("Cannot start Xvfb: ") + std::strerror(spawned));
+    pid_t const parent = ::getpid();
+    pid_ = ::fork();
+    if (pid_ < 0)
+        throw std::runtime_error(std::string("Cannot start Xvfb: ") + std::strerror(errno));
+    if (pid_ == 0) {
+        // The server dies with the test program however that ends (a crash, an abort, SIGKILL):
+        // a test that fails must not leave its X server behind. The signal follows the thread
+        // that forked, which is the test's own thread.
+        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent)
+            ::_exit(127);
+        int const devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (devNull < 0 || ::dup2(devNull, 1) < 0 || ::dup2(devNull, 2) < 0)
+            ::_exit(127);
+        // dup2 onto itself would keep close-on-exec, so that case clears it instead.
+        int const reported = writeEnd.get() == 3 ? ::fcntl(3, F_SETFD, 0) : ::dup2(writeEnd.get(), 3);
+        if (reported < 0)
+            ::_exit(127);
+        ::execve(program.c_str(), argv.data(), environ);
+        ::_exit(127);
+    }
     writeEnd.reset();
     try {
         name_ = ":" + readDisplayNumber(readEnd.get());
     } catch (...) {
         ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
+        while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+        }
         throw;
     }
 }

@@ -1,6 +1,7 @@
 // XvfbDisplay: a private X server for one end-to-end window test. Xvfb picks a free display number
 // and reports it through -displayfd, so tests can each run their own server side by side; the
-// server is stopped and reaped when the object goes. Only tests labelled "xvfb" use it.
+// server is stopped and reaped when the object goes, and killed by the kernel when the test program
+// dies first, so a crash leaves no server behind. Only tests labelled "xvfb" use it.
 #pragma once
 
 #include <sys/types.h>

@@ -41,8 +41,9 @@ void DragHandler::detach() {
     const boost::shared_ptr<UIComponent> component = component_.lock();
     if (active_ && component) {
         const boost::shared_ptr<UI> ui = component->ui();
-        MouseEvent lost(MouseEvent::kCaptureLost, ui ? ui->pointerSource() : MouseEvent::kMouse,
-                        MouseEvent::kNoButton, ui ? ui->modifiers() : KeyModifiers(), &emptyPayload,
+        // The source says that no pointer ended this press: the handler was taken away.
+        MouseEvent lost(MouseEvent::kCaptureLost, MouseEvent::kDetachedDrag, MouseEvent::kNoButton,
+                        ui ? ui->modifiers() : KeyModifiers(), &emptyPayload,
                         ui ? ui->mousePosition() : gfx::Point{});
         lost.target = component;
         lost.currentTarget = component;

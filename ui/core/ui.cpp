@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <iterator>
 #include <utility>
 
@@ -82,7 +83,14 @@ void UI::processPendingUpdates() {
         return;
     }
     FlagScope updating(updating_);
-    runUpdatePasses();
+    // A failure is passed on only once the pass is complete: the size, the hover and the damage of
+    // everything else still reach the window.
+    std::exception_ptr failure;
+    try {
+        runUpdatePasses();
+    } catch (...) {
+        failure = std::current_exception();
+    }
     syncRootSize();
     if (hoverDirty_) {
         // Layout may have moved components under the pointer.
@@ -93,18 +101,33 @@ void UI::processPendingUpdates() {
         const gfx::Region dirty = std::exchange(dirtyRegion_, gfx::Region());
         needsRedraw.emit(dirty);
     }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
 }
 
 void UI::runUpdatePasses() {
     if (pendingUpdates_.empty()) {
         return;
     }
+    // A component whose update throws is passed over, not the rest of its cycle: the others were
+    // taken out of the queue with it and would wait for some later change of their own.
+    std::exception_ptr failure;
+    const auto attempt = [&failure](auto&& step) {
+        try {
+            step();
+        } catch (...) {
+            if (!failure) {
+                failure = std::current_exception();
+            }
+        }
+    };
     for (int cycle = 0; cycle < kMaxUpdateCycles && !pendingUpdates_.empty(); ++cycle) {
         const ComponentSet batch = std::exchange(pendingUpdates_, ComponentSet());
         for (const auto& [key, weak] : batch) {
             const boost::shared_ptr<UIComponent> component = weak.lock();
             if (component && component->ui().get() == this) {
-                component->processChanges();
+                attempt([&] { component->processChanges(); });
             }
         }
     }
@@ -112,10 +135,13 @@ void UI::runUpdatePasses() {
     for (const auto& [key, weak] : updated) {
         const boost::shared_ptr<UIComponent> component = weak.lock();
         if (component && component->ui().get() == this) {
-            component->afterUpdate();
+            attempt([&] { component->afterUpdate(); });
         }
     }
     hoverDirty_ = true;
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
 }
 
 void UI::syncRootSize() {

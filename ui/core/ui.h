@@ -98,9 +98,11 @@ class UI : public boost::enable_shared_from_raw {
     // Queues a component for change processing and for afterUpdate.
     void requestUpdate(const boost::weak_ptr<UIComponent>& component);
     // The update pass: change processing, root size synchronisation, the hover when it may have
-    // changed, and the hand-over of the dirty region. Calls made while it runs do nothing.
+    // changed, and the hand-over of the dirty region. Calls made while it runs do nothing. When a
+    // component throws, the pass still completes and then throws the first failure.
     void processPendingUpdates();
-    // Change processing: at most kMaxUpdateCycles cycles, then afterUpdate on every queued component.
+    // Change processing: at most kMaxUpdateCycles cycles, then afterUpdate on every queued component;
+    // a component that throws does not stop the others, and the first failure is thrown at the end.
     void runUpdatePasses();
     void markHoverDirty() { hoverDirty_ = true; }
     bool hoverDirty() const { return hoverDirty_; }

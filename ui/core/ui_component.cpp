@@ -160,6 +160,11 @@ void UIComponent::setUI(const boost::shared_ptr<UI>& ui) {
     if (old == ui) {
         return;
     }
+    if (old && old->captured().get() == this) {
+        // While still attached, so that whoever pressed ends the press; a capture kept by a
+        // component outside the tree would take every later event of the window.
+        old->releaseCapture();
+    }
     ui_ = ui;
     const boost::weak_ptr<UIComponent> self = boost::weak_from_raw(this);
     if (old) {

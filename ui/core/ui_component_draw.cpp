@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "ui/core/canvas_restore.h"
 #include "ui/core/decoration.h"
 #include "ui/core/fonts.h"
 #include "ui/core/style_tags.h"
@@ -126,7 +127,9 @@ void UIComponent::paint(gfx::Canvas& canvas, float scale) {
     const float m = float(deviceMargin);
     if (layerDirty_ || !layerImage_) {
         gfx::Canvas& layer = layerSurface_->canvas();
-        const int saved = layer.save();
+        // The layer's canvas outlives this paint: a draw that throws must not leave its state there.
+        const CanvasRestore restore(layer);
+        layer.save();
         layer.clear(gfx::kTransparent);
         layer.scale(scale, scale);
         layer.translate((fraction.x + m) / scale, (fraction.y + m) / scale);
@@ -135,7 +138,6 @@ void UIComponent::paint(gfx::Canvas& canvas, float scale) {
         layerScale_ = scale;
         layerOffset_ = fraction;
         layerImage_ = layerSurface_->makeImageSnapshot();
-        layer.restoreToCount(saved);
     }
     if (layerImage_) {
         canvas.scale(1 / scale, 1 / scale);

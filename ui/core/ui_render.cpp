@@ -1,6 +1,7 @@
 // The UI's render pass.
 #include <cmath>
 
+#include "ui/core/canvas_restore.h"
 #include "ui/core/render.h"
 #include "ui/core/ui.h"
 #include "ui/core/ui_root.h"
@@ -35,7 +36,8 @@ void UI::render(gfx::Canvas& canvas, const gfx::Region& deviceRegion) {
     if (deviceRegion.isEmpty()) {
         return;
     }
-    const int saved = canvas.save();
+    const CanvasRestore restore(canvas);
+    canvas.save();
     const float s = scale_ * backingScale_;
     gfx::Region clip = unitsCovering(deviceRegion, s);
     canvas.clipRegion(deviceRegion);
@@ -43,7 +45,6 @@ void UI::render(gfx::Canvas& canvas, const gfx::Region& deviceRegion) {
     canvas.scale(s, s);
     Render render(canvas, std::move(clip), s);
     traverse(gfx::Point{0, 0}, root_, render, false);
-    canvas.restoreToCount(saved);
 }
 
 }  // namespace qm

@@ -208,6 +208,9 @@ void Scroller::afterUpdate() {
 }
 
 void Scroller::tick() {
+    // A viewport that grew since the last application leaves less to scroll: the end is taken from
+    // the lengths of now, or the offset would stay past the content's end.
+    minOffset_ = length(*this) - length(*content_);
     // Without animation the step is complete at once: dividing by the time would give 0 / 0 on the
     // tick that every resize runs.
     float t = 1;

@@ -61,7 +61,15 @@ void UIWindowSdl::runFrame(float dt) {
             native_->pending.setRect(gfx::IRect::makeWH(size.width, size.height));
         }
         gfx::Region const region = std::exchange(native_->pending, gfx::Region());
-        ui->render(native_->backBuffer->canvas(), region);
+        try {
+            ui->render(native_->backBuffer->canvas(), region);
+        } catch (...) {
+            // Not drawn, so still to draw: the next frame tries again.
+            if (native_) {
+                native_->pending.op(region, gfx::Region::Op::Union);
+            }
+            throw;
+        }
         copyToScreen(region);
         if (native_->armAfterFrame) {
             native_->frames.arm();

@@ -6,11 +6,15 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "platform/linux/child_reaper.h"
 #include "tests/support/fake_program.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/scoped_environment.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/wait_until.h"
 
@@ -79,6 +83,41 @@ TEST(DesktopOpenTest, OpenerGetsTheLinkOrFolderAsOneArgument) {
     EXPECT_FALSE(openFolder(folder.path() / "missing"));
     EXPECT_EQ(opener.calls(2), (std::set<std::vector<std::string>>{{"https://example.com/a b?c=$(id)&d='e'"},
                                                                    {existing.string()}}));
+}
+
+TEST(DesktopOpenTest, AnOpenerThatIsMissingOrFailsIsLoggedWithTheTarget) {
+    struct Case {
+        const char* name;
+        const char* opener;  // the fake's script; none: no opener on PATH
+        bool started;
+        const wchar_t* logged;  // none: nothing logged
+    };
+    const Case cases[] = {
+        {"missing", nullptr, false, L"xdg-open could not be started"},
+        {"failing", "#!/bin/sh\nexit 3\n", true, L"xdg-open ended with code 3"},
+        {"working", "#!/bin/sh\nexit 0\n", true, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempFolder empty;
+        std::optional<test::ScopedEnvironment> path;
+        std::optional<test::FakeProgram> opener;
+        if (c.opener) {
+            opener.emplace("xdg-open", c.opener);
+        } else {
+            path.emplace("PATH", empty.path().string());
+        }
+        test::LogCapture log;
+        EXPECT_EQ(openUrl(L"https://example.com/page"), c.started);
+        // The opener is not waited for: its end shows once the reaper has collected it.
+        ASSERT_TRUE(test::waitUntil([] { return ChildReaper::instance().pendingCount() == 0; }));
+        if (c.logged) {
+            EXPECT_TRUE(test::waitUntil([&] { return log.countContaining(c.logged) == 1; }));
+            EXPECT_EQ(log.countContaining(L"Could not open \"https://example.com/page\""), 1);
+        } else {
+            EXPECT_TRUE(log.warningTexts().empty());
+        }
+    }
 }
 
 }  // namespace

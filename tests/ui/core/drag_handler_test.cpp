@@ -83,9 +83,13 @@ TEST(DragHandler, DetachDuringAPressReleasesWithACaptureLostEvent) {
     f.toBox();
     Log log;
     log.watch(h);
+    std::vector<int> sources;
+    h.released.connect(log.token, [&](DragHandler&, MouseEvent& e) { sources.push_back(e.pointerSource()); });
     f.ui->dispatchMouseDown(0);
     h.detach();
     EXPECT_EQ(log.lines, (std::vector<std::string>{"pressed 1/0", "released 6/5"}));
+    // No pointer ended the press: the event says the handler was taken away.
+    EXPECT_EQ(sources, std::vector<int>{MouseEvent::kDetachedDrag});
     EXPECT_FALSE(h.isActive());
     EXPECT_EQ(f.ui->captured(), nullptr);
     EXPECT_EQ(h.component(), nullptr);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,41 @@ TEST(UIRender, ClearsAndDrawsOnlyInsideTheRegion) {
     // The right box misses the region: not even visited.
     EXPECT_EQ(rightDrawn.count, 0);
     EXPECT_EQ(surface->canvas().saveCount(), 1);
+}
+
+TEST(UIRender, ADrawThatThrowsLeavesNoClipOrMatrixBehindForTheNextFrame) {
+    for (const bool cached : {false, true}) {
+        auto ui = makeScreen();
+        auto frame = box(10, 5, 20, 20, 0xFF0000FF);
+        frame->setClipContent(true);
+        auto inner = box(4, 4, 8, 8, 0xFF00FF00);
+        inner->setCached(cached);
+        // The margin moves the layer's drawing, so a layer canvas left as the failure left it shows.
+        inner->setPaintMargin(2);
+        bool failing = true;
+        const auto token = boost::make_shared<const int>(0);
+        inner->drawn.connect(token, [&](UIComponent&, gfx::Canvas&) {
+            if (failing) {
+                throw std::runtime_error("draw failed");
+            }
+        });
+        frame->addChild(inner);
+        ui->root()->addChild(frame);
+        auto surface = gfx::RasterSurface::make({40, 30});
+        const Region all(IRect::makeWH(40, 30));
+
+        EXPECT_THROW(ui->render(surface->canvas(), all), std::runtime_error) << cached;
+        EXPECT_EQ(surface->canvas().saveCount(), 1) << cached;
+        EXPECT_TRUE(surface->canvas().totalMatrix().isIdentity()) << cached;
+
+        failing = false;
+        ui->render(surface->canvas(), all);
+        EXPECT_EQ(surface->pixelAt(2, 2), 0x00000000u) << cached;
+        EXPECT_EQ(surface->pixelAt(11, 6), 0xFF0000FFu) << cached;
+        EXPECT_EQ(surface->pixelAt(14, 9), 0xFF00FF00u) << cached;
+        EXPECT_EQ(surface->pixelAt(21, 16), 0xFF00FF00u) << cached;
+        EXPECT_EQ(surface->pixelAt(23, 18), 0xFF0000FFu) << cached;
+    }
 }
 
 TEST(UIRender, AHiddenComponentsVisibleChildrenAreNotVisited) {

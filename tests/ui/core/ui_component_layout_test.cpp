@@ -255,30 +255,48 @@ TEST(UIComponentLayout, ChildrenArePlacedInThePaddedAreaAndMeasured) {
 }
 
 TEST(UIComponentLayout, SetSizeEmitsAndInvalidatesOnlyOnRealChanges) {
+    struct Row {
+        const char* name;
+        int horizontalAlignment;
+        float fixedWidth;
+        bool relaidOut;
+    };
+    // A filling child with a fixed width keeps its size when placed, so only the parent's resize
+    // can ask for its layout.
+    const Row rows[] = {
+        {"filling", 3, -1, true},
+        {"filling with a fixed width", 3, 30, true},
+        {"start-aligned", 0, -1, false},
+    };
     const auto ui = makeUI();
     const auto parent = make();
-    const auto filling = make();
-    const auto plain = make();
-    filling->setHorizontalAlignment(3);
-    parent->addChild(filling);
-    parent->addChild(plain);
+    std::vector<UIComponent::Ptr> children;
+    for (const Row& row : rows) {
+        children.push_back(make());
+        children.back()->setHorizontalAlignment(row.horizontalAlignment);
+        if (row.fixedWidth >= 0) {
+            children.back()->setFixedWidth(row.fixedWidth);
+        }
+        parent->addChild(children.back());
+    }
     ui->root()->addChild(parent);
     ui->processPendingUpdates();
     ui->markHoverDirty();
     Counter resized;
     resized.watch(parent->resized);
-    Counter fillingLayout;
-    fillingLayout.watch(filling->onChange(changeKeys::layout));
-    Counter plainLayout;
-    plainLayout.watch(plain->onChange(changeKeys::layout));
+    std::vector<Counter> layouts(children.size());
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        layouts[i].watch(children[i]->onChange(changeKeys::layout));
+    }
 
     parent->setMinSize(80, 20);
     EXPECT_EQ(resized.count, 1);
     ui->processPendingUpdates();
-    // Once or twice, by the order in which the pass meets parent and child.
-    EXPECT_GE(fillingLayout.count, 1);
-    EXPECT_EQ(plainLayout.count, 0);
-    EXPECT_EQ(filling->size().width, 80);
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        // Once or twice, by the order in which the pass meets parent and child.
+        EXPECT_EQ(layouts[i].count >= 1, rows[i].relaidOut) << rows[i].name;
+    }
+    EXPECT_EQ(children[0]->size().width, 80);
 
     parent->setSize(80.005f, 20);
     EXPECT_EQ(resized.count, 1);

@@ -108,6 +108,33 @@ TEST(UIComponentPaint, ShrinkingThePaintMarginOrTurningSendsTheOldAreaToo) {
     EXPECT_EQ(p.takeDirty(), gfx::IRect::makeLTRB(30, 40, 150, 50));
 }
 
+TEST(UIComponentPaint, ShrinkingOrMovingHandsOverTheAreaLeft) {
+    struct Case {
+        const char* name;
+        void (*change)(UIComponent&);
+    };
+    const Case cases[] = {
+        {"shrink", [](UIComponent& c) { c.setFixedSize(40, 40); }},
+        {"move", [](UIComponent& c) { c.setMargin(100, 0, 0, 100); }},
+    };
+    for (const Case& c : cases) {
+        const auto ui = makeUI();
+        const auto component = make();
+        ui->root()->setFixedSize(300, 300);
+        ui->root()->addChild(component);
+        component->setFixedSize(100, 100);
+        ui->processPendingUpdates();
+        gfx::Region handedOver;
+        const auto token = boost::make_shared<const int>(0);
+        ui->needsRedraw.connect(token, [&](const gfx::Region& region) { handedOver = region; });
+
+        c.change(*component);
+        ui->processPendingUpdates();
+        // Without it the old pixels would stay on screen.
+        EXPECT_TRUE(handedOver.contains(90, 90)) << c.name;
+    }
+}
+
 TEST(UIComponentPaint, SubtreeBoundsJoinChildrenAndApplyTheTransform) {
     const auto parent = make();
     const auto child = make();

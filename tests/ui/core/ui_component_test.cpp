@@ -8,7 +8,10 @@
 #include <boost/smart_ptr/bad_weak_ptr.hpp>
 
 #include "tests/ui/core/component_fixture.h"
+#include "ui/core/drag_handler.h"
 #include "ui/core/focus_event.h"
+#include "ui/core/mouse_event.h"
+#include "ui/core/ui.h"
 
 namespace qm {
 namespace {
@@ -401,6 +404,41 @@ TEST(UIComponentFocus, FocusRoutesLostAndGainedAndLeavingTheUIClearsIt) {
     const auto detached = make();
     detached->focus();
     EXPECT_EQ(ui->focused(), nullptr);
+}
+
+TEST(UIComponentFocus, LeavingTheUIEndsACaptureHeldInTheRemovedSubtree) {
+    for (const bool byChild : {false, true}) {
+        const auto ui = makeUI();
+        ui->root()->setFixedSize(100, 100);
+        const auto panel = make();
+        const auto child = make();
+        panel->setFixedSize(50, 50);
+        child->setFixedSize(20, 20);
+        ui->root()->addChild(panel);
+        panel->addChild(child);
+        ui->processPendingUpdates();
+        DragHandler press;
+        press.attach(byChild ? child : panel);
+        int released = 0;
+        const auto token = boost::make_shared<const int>(0);
+        press.released.connect(token, [&](DragHandler&, MouseEvent&) { ++released; });
+        // On the child, or on the panel beside it.
+        ui->dispatchMouseMoveTo(byChild ? 10 : 30, byChild ? 10 : 30);
+        ui->dispatchMouseDown(0);
+        ASSERT_TRUE(press.isActive()) << byChild;
+
+        panel->removeFromParent();
+        EXPECT_EQ(ui->captured(), nullptr) << byChild;
+        EXPECT_FALSE(press.isActive()) << byChild;
+        EXPECT_EQ(released, 1) << byChild;
+        // The window answers again: the next press reaches the tree that is left.
+        int rootDowns = 0;
+        ui->root()
+            ->mouseEvents(MouseEvent::kButtonDown, UIComponent::kBubblePhase)
+            .connect(token, [&](MouseEvent&) { ++rootDowns; });
+        ui->dispatchMouseDown(0);
+        EXPECT_EQ(rootDowns, 1) << byChild;
+    }
 }
 
 TEST(UIComponentInput, SlotsAreKeptPerKindAndPhase) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -120,6 +121,40 @@ TEST(UIUpdatePass, ProcessingFromANeedsRedrawHandlerDoesNothing) {
     EXPECT_EQ(fired.count, 1);
     EXPECT_FALSE(ui->isUpdating());
     EXPECT_EQ(ui->dirtyRegion().bounds(), gfx::IRect::makeWH(3, 3));
+}
+
+TEST(UIUpdatePass, ComponentsThatThrowHoldUpNeitherTheOthersNorTheDamage) {
+    const auto ui = makeUI();
+    std::vector<boost::shared_ptr<CountsAfterUpdate>> components;
+    const auto token = boost::make_shared<const int>(0);
+    int updates = 0;
+    for (int i = 0; i < 4; ++i) {
+        components.push_back(make<CountsAfterUpdate>());
+        ui->root()->addChild(components.back());
+    }
+    ui->processPendingUpdates();
+    for (const auto& c : components) {
+        // Every one throws, so whichever comes first in the pass, the others come after it.
+        c->onChange(changeKeys::scroll).connect(token, [&updates](UIComponent&) {
+            ++updates;
+            throw std::runtime_error("update failed");
+        });
+    }
+    std::vector<gfx::IRect> handed;
+    ui->needsRedraw.connect(token, [&](const gfx::Region& r) { handed.push_back(r.bounds()); });
+
+    for (const auto& c : components) {
+        c->invalidate(changeKeys::scroll);
+    }
+    ui->invalidateRect(gfx::Rect::makeXYWH(1, 1, 2, 2));
+    EXPECT_THROW(ui->processPendingUpdates(), std::runtime_error);
+    EXPECT_EQ(updates, 4);
+    for (const auto& c : components) {
+        EXPECT_EQ(c->afterUpdates, 2);
+        EXPECT_FALSE(c->hasPendingChanges());
+    }
+    EXPECT_EQ(handed, (std::vector<gfx::IRect>{gfx::IRect::makeXYWH(1, 1, 2, 2)}));
+    EXPECT_FALSE(ui->isUpdating());
 }
 
 TEST(UIUpdatePass, DirtyRegionIsHandedOverOnceAndEmptied) {

@@ -313,15 +313,27 @@ TEST(Scroller, WithoutAnimationTimeScrollsAtOnceAndAResizeKeepsThePosition) {
     }
 }
 
-TEST(Scroller, ContentThatShrinksBelowTheOffsetIsPulledBack) {
-    ScrollForm f(500);
-    f.scroller->animationTime = 0;
-    f.scroller->setScrollOffset(false, -400);
-    f.settle();
-    f.column->setFixedSize(100, 250);
-    f.settle();
-    EXPECT_EQ(f.scroller->minOffset(), -150);
-    EXPECT_EQ(f.offset(), -150);
+TEST(Scroller, ContentThatShrinksOrAViewportThatGrowsPullsTheOffsetBackToTheEnd) {
+    struct Case {
+        const char* name;
+        void (*change)(ScrollForm&);
+        float end;
+    };
+    const Case cases[] = {
+        {"content shrinks", [](ScrollForm& f) { f.column->setFixedSize(100, 250); }, -150},
+        {"viewport grows", [](ScrollForm& f) { f.scroller->setFixedSize(100, 300); }, -200},
+    };
+    for (const Case& c : cases) {
+        ScrollForm f(500);
+        f.scroller->animationTime = 0;
+        f.scroller->setScrollOffset(false, -400);
+        f.settle();
+        c.change(f);
+        f.settle();
+        f.frameAfter(20);
+        EXPECT_EQ(f.scroller->minOffset(), c.end) << c.name;
+        EXPECT_EQ(f.offset(), c.end) << c.name;
+    }
 }
 
 TEST(Scroller, HorizontalScrollsAlongX) {

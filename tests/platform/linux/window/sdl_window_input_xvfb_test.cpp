@@ -27,13 +27,15 @@ using namespace std::chrono_literals;
 // menus.
 class MenuSink : public test::RecordingInputSink {
   public:
-    bool laterPassRan = false;
+    // Shared with the calls below: the later one is still queued when the test ends, and runs in
+    // the next test's loop, after this sink is gone.
+    std::shared_ptr<bool> laterPassRan = std::make_shared<bool>(false);
     void unhandledKeyDown(std::uint32_t modifiers, int key) override {
         RecordingInputSink::unhandledKeyDown(modifiers, key);
         if (activateMenuShortcut(nullptr, KeyModifiers(modifiers), key)) {
             // Events arrive inside the loop's wait, so a call posted here still runs in this pass; the
             // call it posts in turn needs a pass after it.
-            mainLoop().post([this] { mainLoop().post([this] { laterPassRan = true; }); });
+            mainLoop().post([ran = laterPassRan] { mainLoop().post([ran] { *ran = true; }); });
         }
     }
 };
@@ -97,7 +99,7 @@ TEST(SdlWindowInputXvfb, ClicksTypingAndCtrlQTravelFromTheServerToTheMenus) {
 
     input.pressKey("q", {"Control_L"});
     // The menu's stopEventLoop ends this run before the pass that would run the later call.
-    EXPECT_FALSE(runEventLoopUntil([&] { return target->sink.laterPassRan; }, 30s));
+    EXPECT_FALSE(runEventLoopUntil([&] { return *target->sink.laterPassRan; }, 30s));
     EXPECT_TRUE(target->saw("unhandled 8 81"));
     EXPECT_FALSE(target->saw("text 113"));
     setApplicationMenu(nullptr);

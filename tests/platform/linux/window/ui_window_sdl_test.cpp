@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -358,11 +359,22 @@ TEST_F(UIWindowSdlTest, AWindowThatIsNotResizableKeepsItsRootSize) {
     EXPECT_EQ(h, 200);
 }
 
-TEST_F(UIWindowSdlTest, HighDpiOffGivesScaleOneAndTheUiFollows) {
+TEST_F(UIWindowSdlTest, HighDpiDecidesWhatTheWindowAsksForAndOffBringsTheUiBackToScaleOne) {
+    // The dummy driver gives a pixel per point either way: what differs is the window's request to
+    // SDL, and a UI that a 2x display left at scale 2.
     auto ui = makeUI();
     auto window = open(ui);
+    EXPECT_NE(SDL_GetWindowFlags(sdlWindow(*window)) & SDL_WINDOW_ALLOW_HIGHDPI, 0u);
+    ui->setBackingScale(2);
+    ui->processPendingUpdates();
+    ASSERT_EQ(ui->pixelSize(), (gfx::ISize{200, 200}));
     window->setHighDpi(false);
-    EXPECT_EQ(window->backingScaleFactor(), 1.0f);
+    EXPECT_EQ(ui->backingScale(), 1.0f);
+    EXPECT_EQ(ui->pixelSize(), (gfx::ISize{100, 100}));
+
+    window->close();
+    window->create(UIWindow::Normal, UIWindow::NoFlags, nullptr, ui);
+    EXPECT_EQ(SDL_GetWindowFlags(sdlWindow(*window)) & SDL_WINDOW_ALLOW_HIGHDPI, 0u);
     EXPECT_EQ(ui->backingScale(), 1.0f);
 }
 
@@ -488,6 +500,41 @@ TEST_F(UIWindowSdlTest, AnExceptionInAFrameIsLoggedAndTheLoopGoesOn) {
     runFor(100ms);
     EXPECT_EQ(log.countContaining(L"Exception caught: tick went wrong"), 1);
     EXPECT_TRUE(window->isOpen());
+}
+
+TEST_F(UIWindowSdlTest, AFrameWhoseDrawThrowsKeepsItsDamageForTheNextFrame) {
+    test::LogCapture log;
+    auto ui = makeUI();
+    ui->root()->setFixedSize(100, 60);
+    auto flaky = make();
+    auto other = make();
+    flaky->setFixedSize(50, 60);
+    other->setFixedSize(50, 60);
+    other->anchorTopLeft(50, 0);
+    flaky->backgroundColor = gfx::Color(0xFFFF0000);
+    other->backgroundColor = gfx::Color(0xFF0000FF);
+    bool failing = true;
+    auto token = boost::make_shared<int>(0);
+    flaky->drawn.connect(token, [&](UIComponent&, gfx::Canvas&) {
+        if (failing) {
+            throw std::runtime_error("draw went wrong");
+        }
+    });
+    ui->root()->addChild(flaky);
+    ui->root()->addChild(other);
+    auto window = open(ui);
+    runFor(100ms);
+    ASSERT_EQ(log.countContaining(L"Exception caught: draw went wrong"), 1);
+
+    // Damage elsewhere brings the next frame, which draws what the failed one could not.
+    failing = false;
+    other->repaint();
+    runFor(100ms);
+    int w = 0, h = 0;
+    std::vector<std::uint32_t> const pixels = window->backBufferPixels(&w, &h);
+    ASSERT_EQ(w, 100);
+    EXPECT_EQ(pixels[10 * 100 + 10], 0xFFFF0000u);
+    EXPECT_EQ(pixels[10 * 100 + 90], 0xFF0000FFu);
 }
 
 // --- Tick timer ---

@@ -106,7 +106,8 @@ TEST(UIWindowSdlXvfb, ClicksTypingAndTheScreenFollowTheWindowAndCtrlQEndsTheLoop
     input.typeText("hi there");
     ASSERT_TRUE(runEventLoopUntil([&] { return field->text == "hi there"; }, 30s));
 
-    // The screen catches up with the back buffer once the last frame has been copied.
+    // The frame that draws the click may run after the typing: the wait is for the clicked colour
+    // in the back buffer and on the screen, which catches up once the last frame has been copied.
     gfx::Point const origin = window->toScreen({0, 0});
     int width = 0, height = 0;
     std::vector<std::uint32_t> expected;
@@ -117,7 +118,7 @@ TEST(UIWindowSdlXvfb, ClicksTypingAndTheScreenFollowTheWindowAndCtrlQEndsTheLoop
             // Alpha is dropped on the way to the screen: transparent shows black.
             pixel = 0xFF000000u | (pixel & 0x00FFFFFFu);
         }
-        if (width != 320 || height != 200) {
+        if (width != 320 || height != 200 || expected[90 * 320 + 80] != 0xFF8E44ADu) {
             return false;
         }
         shown = input.capture(int(origin.x), int(origin.y), width, height);
