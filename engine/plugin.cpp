@@ -130,23 +130,87 @@ std::vector<boost::shared_ptr<PluginTask>> Plugin::createInstallTasks(std::uint3
     return tasks;
 }
 
-void Plugin::install(std::uint32_t releaseVersion) {
-    for (const auto& task : createInstallTasks(releaseVersion)) {
+std::vector<boost::shared_ptr<PluginTask>> Plugin::install(std::uint32_t releaseVersion) {
+    std::vector<boost::shared_ptr<PluginTask>> tasks = createInstallTasks(releaseVersion);
+    for (const auto& task : tasks) {
         track(task);
     }
     taskListChanged.emit(*this);
+    return tasks;
 }
 
-void Plugin::uninstall() {
+std::vector<boost::shared_ptr<PluginTask>> Plugin::uninstall() {
     const Configuration& configuration = *ContextScope::get<Configuration>();
     CommandClient& client = *ContextScope::get<CommandClient>();
+    std::vector<boost::shared_ptr<PluginTask>> tasks;
     for (const InstallLocation& row : configuration.locations) {
         if (row.enabled && hasFormat(row.id)) {
-            track(boost::shared_ptr<PluginTask>(
+            tasks.push_back(boost::shared_ptr<PluginTask>(
                 new PluginUninstallationTask(client, id_, displayName_, fileName_, row)));
+            track(tasks.back());
         }
     }
     taskListChanged.emit(*this);
+    return tasks;
+}
+
+std::optional<std::vector<boost::shared_ptr<PluginTask>>> Plugin::move(std::uint32_t releaseVersion,
+                                                                       const Configuration& from) {
+    const Configuration& to = *ContextScope::get<Configuration>();
+    const PluginRepository& repository = *ContextScope::get<PluginRepository>();
+    CommandClient& client = *ContextScope::get<CommandClient>();
+
+    const Release& release = repository.findRelease(releaseVersion);
+    const auto found = release.packages.find(id_);
+    if (found == release.packages.end()) {
+        return std::nullopt;
+    }
+    const PluginPackage& package = found->second;
+    const auto holds = [](const Configuration& table, const InstallLocation& place) {
+        return std::any_of(table.locations.begin(), table.locations.end(), [&](const InstallLocation& row) {
+            return row.enabled && row.format == place.format && row.folder.compare(place.folder) == 0;
+        });
+    };
+    const auto offers = [&](PluginFormat format) {
+        return std::any_of(to.locations.begin(), to.locations.end(), [&](const InstallLocation& row) {
+            return row.enabled && row.format == format && package.formats.contains(row.id);
+        });
+    };
+    const auto stays = [&](PluginFormat format) {
+        return std::any_of(to.locations.begin(), to.locations.end(),
+                           [&](const InstallLocation& row) { return row.enabled && row.format == format; });
+    };
+
+    std::vector<boost::shared_ptr<const Task>> arrivals;
+    std::vector<boost::shared_ptr<PluginTask>> tasks;
+    for (const InstallLocation& row : to.locations) {
+        if (row.enabled && package.formats.contains(row.id) && !holds(from, row)) {
+            tasks.push_back(boost::shared_ptr<PluginTask>(
+                new PluginInstallationTask(client, id_, displayName_, fileName_, package.packageMac, row)));
+            arrivals.push_back(tasks.back());
+        }
+    }
+    std::vector<boost::shared_ptr<PluginTask>> departures;
+    for (const InstallLocation& row : from.locations) {
+        if (!row.enabled || !hasFormat(row.id) || holds(to, row)) {
+            continue;
+        }
+        // A kind still installed elsewhere must find its new place in this package, or it would be lost.
+        if (stays(row.format) && !offers(row.format)) {
+            if (installedFormats_.contains(row.format)) {
+                return std::nullopt;
+            }
+            continue;
+        }
+        departures.push_back(boost::shared_ptr<PluginTask>(
+            new PluginUninstallationTask(client, id_, displayName_, fileName_, row, arrivals)));
+    }
+    tasks.insert(tasks.end(), departures.begin(), departures.end());
+    for (const auto& task : tasks) {
+        track(task);
+    }
+    taskListChanged.emit(*this);
+    return tasks;
 }
 
 void Plugin::track(const boost::shared_ptr<PluginTask>& task) {

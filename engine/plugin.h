@@ -9,6 +9,7 @@
 #include <boost/smart_ptr/enable_shared_from_raw.hpp>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -99,14 +100,27 @@ class Plugin : public boost::enable_shared_from_raw {
     // PluginRepository" for an unknown release.
     std::vector<boost::shared_ptr<PluginTask>> createInstallTasks(std::uint32_t releaseVersion) const;
     // Submits createInstallTasks to the registered TaskExecutor, tracking each task, then emits
-    // taskListChanged. Throws, before submitting anything, what createInstallTasks throws.
+    // taskListChanged; returns the tasks submitted. Throws, before submitting anything, what
+    // createInstallTasks throws.
     // When every tracked task has ended the plug-in forgets them and rescans. Under the background
     // executor that is once, after the last task of all running batches; under the immediate executor
     // each task has ended when it is submitted, so the plug-in rescans after every task.
-    void install(std::uint32_t releaseVersion);
+    std::vector<boost::shared_ptr<PluginTask>> install(std::uint32_t releaseVersion);
     // Submits one uninstallation per enabled location whose id the plug-in offers, tracking each task,
-    // then emits taskListChanged.
-    void uninstall();
+    // then emits taskListChanged; returns the tasks submitted.
+    std::vector<boost::shared_ptr<PluginTask>> uninstall();
+    // Moves the bundles from the places of `from` to those of the registered Configuration (a place
+    // is an enabled row's format and folder), with the package of the given release: first one
+    // installation per place the registered table has and `from` has not, then one uninstallation per
+    // place of `from` the registered table has not, each of which takes the old bundle out only when
+    // every installation of the move has ended Done. Places both tables have are not touched.
+    // Returns the tasks submitted, tracked as by install, and emits taskListChanged; nothing (no task,
+    // no event) when the release has no package of this plug-in, or when a bundle found in a place
+    // that moves would have no new place of its kind (the package lacks that format): the plug-in
+    // then stays where it is. Throws "Unable to find release in PluginRepository" for an unknown
+    // release.
+    std::optional<std::vector<boost::shared_ptr<PluginTask>>> move(std::uint32_t releaseVersion,
+                                                                   const Configuration& from);
 
     // Looks for the bundle in every enabled location whose id the plug-in offers: installedVersion
     // becomes the lowest version found (the bundle's Info.plist version; a content bank counts as

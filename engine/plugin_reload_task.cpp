@@ -29,8 +29,9 @@ TaskState PluginReloadTask::fail(Error error) {
 
 TaskState PluginReloadTask::run() {
     if (!future_) {
-        future_ =
-            ContextScope::get<DataLoader>()->load(L"files/releases/index.json", L"index.json", true, false);
+        DataLoader& loader = *ContextScope::get<DataLoader>();
+        cacheOnlyLoader_ = loader.readsOnlyTheCache();
+        future_ = loader.load(L"files/releases/index.json", L"index.json", true, false);
     }
     // Waiting here a moment keeps the worker from spinning while the file downloads.
     waitForTaskEnd(*future_, std::chrono::milliseconds(20));
@@ -41,7 +42,8 @@ TaskState PluginReloadTask::run() {
     if (loaded != TaskState::Done) {
         return TaskState::Running;
     }
-    servedFromCache_ = future_->downloadState() != TaskState::Done;
+    // An offline loader reports its reads as done downloads, yet the index never came from the server.
+    servedFromCache_ = cacheOnlyLoader_ || future_->downloadState() != TaskState::Done;
 
     // The loader leaves room after the bytes, so the reader takes them where they lie.
     const std::string& bytes = future_->data();

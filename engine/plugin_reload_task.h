@@ -41,7 +41,8 @@ class PluginReloadTask final : public InstallerTask {
     // What the task read; valid once it has ended Done.
     const std::vector<Release>& releases() const noexcept { return releases_; }
     const std::vector<boost::shared_ptr<Plugin>>& plugins() const noexcept { return plugins_; }
-    // True until the index has been received; then whether its download did not succeed.
+    // True until the index has been received; then whether its download did not succeed or the
+    // loader reads only the download cache (an offline run).
     bool servedFromCache() const noexcept { return servedFromCache_; }
 
   private:
@@ -51,6 +52,8 @@ class PluginReloadTask final : public InstallerTask {
 
     const Configuration configuration_;
     boost::shared_ptr<FileFuture> future_;
+    // The loader that gave future_ never asks the server.
+    bool cacheOnlyLoader_ = false;
     std::vector<Release> releases_;
     std::vector<boost::shared_ptr<Plugin>> plugins_;
     bool servedFromCache_ = true;

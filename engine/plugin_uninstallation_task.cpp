@@ -9,14 +9,21 @@ namespace qm {
 
 PluginUninstallationTask::PluginUninstallationTask(CommandClient& commandClient, std::wstring id,
                                                    std::wstring displayName, std::wstring fileName,
-                                                   InstallLocation location)
+                                                   InstallLocation location,
+                                                   std::vector<boost::shared_ptr<const Task>> prerequisites)
     : commandClient_(&commandClient),
       id_(std::move(id)),
       displayName_(std::move(displayName)),
       fileName_(std::move(fileName)),
-      location_(std::move(location)) {}
+      location_(std::move(location)),
+      prerequisites_(std::move(prerequisites)) {}
 
 TaskState PluginUninstallationTask::run() {
+    for (const auto& prerequisite : prerequisites_) {
+        if (prerequisite->state() != TaskState::Done) {
+            return TaskState::Cancelled;
+        }
+    }
     if (auto invalid = firstInvalidPathComponent({{L"plug-in file name", fileName_}})) {
         Error error(L"Could not remove " + displayName_ + L".");
         error.setCause(std::move(*invalid));

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <boost/filesystem/path.hpp>
+#include <boost/shared_ptr.hpp>
 #include <string>
+#include <vector>
 
 #include "engine/install_location.h"
 #include "sdk/src/common/util/plugin_task.h"
@@ -15,15 +17,19 @@ class CommandClient;
 
 class PluginUninstallationTask final : public PluginTask {
   public:
-    // Copies every argument; the client must outlive the task.
+    // Copies every argument; the client must outlive the task. With prerequisites the bundle is taken
+    // out only when every one of them has ended Done (a move drops the old bundle only once the new
+    // one is in place); they must run before this task.
     PluginUninstallationTask(CommandClient& commandClient, std::wstring id, std::wstring displayName,
-                             std::wstring fileName, InstallLocation location);
+                             std::wstring fileName, InstallLocation location,
+                             std::vector<boost::shared_ptr<const Task>> prerequisites = {});
 
     // One step that does everything: deletes the bundle and returns the delete command's state (Done
     // also when nothing was there). A failed delete gives "Could not remove <name>.\nIf any programs are
     // currently open that may be using any plugins, please close them and try again." with the
     // command's Error as cause; a file name that is not one path component fails before anything is
-    // touched.
+    // touched. A prerequisite that did not end Done leaves the bundle alone: Cancelled, no Error (its
+    // own failure has been reported).
     TaskState run() override;
 
     // Always 0.
@@ -37,6 +43,7 @@ class PluginUninstallationTask final : public PluginTask {
     const std::wstring& displayName() const noexcept { return displayName_; }
     const std::wstring& fileName() const noexcept { return fileName_; }
     const InstallLocation& location() const noexcept { return location_; }
+    const std::vector<boost::shared_ptr<const Task>>& prerequisites() const noexcept { return prerequisites_; }
 
   private:
     CommandClient* const commandClient_;
@@ -44,6 +51,7 @@ class PluginUninstallationTask final : public PluginTask {
     const std::wstring displayName_;
     const std::wstring fileName_;
     const InstallLocation location_;
+    const std::vector<boost::shared_ptr<const Task>> prerequisites_;
 };
 
 }  // namespace qm

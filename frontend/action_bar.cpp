@@ -35,8 +35,8 @@ void ActionBar::showStatus(const std::wstring& status) {
     setBusy(!status.empty());
 }
 
-void ActionBar::showFinished(const std::wstring& message) {
-    action_->setText(L"Sweet!");
+void ActionBar::showFinished(const std::wstring& message, const std::wstring& dismissCaption) {
+    action_->setText(dismissCaption);
     action_->setEnabled(true);
     action_->setVisible(true, true);
     cancel_->setVisible(false, true);

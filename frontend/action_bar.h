@@ -27,9 +27,9 @@ class ActionBar : public ButtonBar {
     // The status of the running task: with the spinner, or, when the task has none, without the
     // spinner and with the last text kept.
     void showStatus(const std::wstring& status);
-    // The closing message, with the action button captioned "Sweet!" to dismiss it. Only for the
-    // idle list.
-    void showFinished(const std::wstring& message);
+    // The closing message, with the action button captioned to dismiss it ("Sweet!" after a run
+    // that did everything). Only for the idle list.
+    void showFinished(const std::wstring& message, const std::wstring& dismissCaption = L"Sweet!");
 
     const boost::shared_ptr<TextButton>& cancelButton() const { return cancel_; }
     const boost::shared_ptr<TextButton>& actionButton() const { return action_; }

@@ -12,6 +12,7 @@
 #include <boost/shared_ptr.hpp>
 
 #include "frontend/installer_mode.h"
+#include "frontend/run_outcome.h"
 
 namespace qm {
 
@@ -31,11 +32,15 @@ struct EngineActions {
 // - SelectUninstall: the selection in order, then the engine when every installed product other
 //   than the engine is selected (also when none is installed);
 // - any other mode: nothing.
+// A selected product the release holds no bundle of for an enabled location is left out of an
+// install (not submitted at all). With `outcome`, what was submitted and left out for the selection
+// is recorded there, so the run can close with the products it did not do.
 // Returns the mode that follows: Working after an install or uninstall, Idle otherwise. Returns
 // nothing, and submits nothing, when an install cannot take a release (no engine and no stable
 // release, or the engine's release has left the catalogue); that is reported as a non-fatal error.
 std::optional<InstallerMode> submitMainAction(InstallerMode mode,
                                               const std::vector<boost::shared_ptr<Plugin>>& selection,
-                                              const EngineActions& engine);
+                                              const EngineActions& engine,
+                                              std::optional<RunOutcome>* outcome = nullptr);
 
 }  // namespace qm

@@ -260,16 +260,28 @@ void MainScreen::refreshActionBar() {
     usageTest_->setSuppressed(row.warningSuppressed);
     setVisible(row.screenShown, true);
 
+    // A run ends in its tick: ended by a refresh that follows the mode event instead (the selection
+    // cleared on entering Working), its closing line would be wiped by the tick's refresh.
     if (!ContextScope::get<TaskExecutor>()->pendingTasks().empty() ||
-        (mode == InstallerMode::Working && inModeEvent_)) {
+        (mode == InstallerMode::Working && (inModeEvent_ || tickPending()))) {
         requestTick();
         return;
     }
     if (mode == InstallerMode::Working) {
+        const std::optional<RunOutcome> run = std::move(run_);
+        run_.reset();
         modeRequested.emit(InstallerMode::Idle);
-        if (!controller_.hasErrorDialog())
+        // An error dialog tells of a failure, not of what else was left undone: the names stay in the
+        // bar under it.
+        if (run && !run->allDone())
+            showFinished(run->closingMessage(), L"Ok");
+        else if (!controller_.hasErrorDialog())
             showFinished(L"Done!");
     }
+}
+
+void MainScreen::followRun(RunOutcome outcome) {
+    run_ = std::move(outcome);
 }
 
 void MainScreen::onModeChanged() {
@@ -290,19 +302,22 @@ void MainScreen::tick() {
     buttonBar_->showStatus(pending.front()->statusText());
 }
 
-void MainScreen::showFinished(const std::wstring& message) {
+void MainScreen::showFinished(const std::wstring& message, const std::wstring& dismissCaption) {
     if (mode_() != InstallerMode::Idle)
         return;
-    buttonBar_->showFinished(message);
+    buttonBar_->showFinished(message, dismissCaption);
 }
 
 void MainScreen::runMainAction() {
     const InstallerMode mode = mode_();
     const std::vector<boost::shared_ptr<Plugin>> selected(selection_.begin(), selection_.end());
-    const std::optional<InstallerMode> next = submitMainAction(mode, selected, controller_.engine);
+    std::optional<RunOutcome> run;
+    const std::optional<InstallerMode> next = submitMainAction(mode, selected, controller_.engine, &run);
     // An install that could not take a release has been reported; the choice stays for another try.
     if (!next)
         return;
+    if (run)
+        followRun(std::move(*run));
     for (const auto& tile : tiles_) {
         tile->setSelected(false);
     }

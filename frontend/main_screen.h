@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 
 #include "frontend/installer_mode.h"
 #include "frontend/main_action.h"
+#include "frontend/run_outcome.h"
 #include "sdk/src/common/util/event_slot.h"
 #include "ui/core/ui_component.h"
 
@@ -66,13 +68,17 @@ class MainScreen : public UIComponent {
     void cancel();
     // Gives every placed tile the selection properties of the mode in force, shows the bar's row of
     // that mode, and follows the executor's queue: polls it every frame while tasks are pending and
-    // ends a run (Working with nothing pending) in Idle with "Done!".
+    // ends a run (Working with nothing pending) in Idle with "Done!" (not while an error dialog is
+    // open), or, when the run's outcome has products it did not do, with their names, shown also
+    // under an error dialog, where it waits for the dialog to go.
     void refreshActionBar();
+    // The run about to start (set before Working): its products, for the line that closes it.
+    void followRun(RunOutcome outcome);
     // The action button: submits what the mode asks for the selection, clears it and asks for the
     // next mode. An install that cannot take a release keeps the mode and the selection.
     void runMainAction();
-    // The closing message with "Sweet!"; only while the controller is idle.
-    void showFinished(const std::wstring& message);
+    // The closing message with a button that dismisses it; only while the controller is idle.
+    void showFinished(const std::wstring& message, const std::wstring& dismissCaption = L"Sweet!");
     // The status of the first pending task, once per frame while any is pending.
     void tick() override;
 
@@ -112,6 +118,7 @@ class MainScreen : public UIComponent {
     boost::shared_ptr<TextButton> actionButton_;
     boost::shared_ptr<Label> linksLabel_;
     bool inModeEvent_ = false;
+    std::optional<RunOutcome> run_;
 };
 
 }  // namespace qm

@@ -59,7 +59,9 @@ void MessagePoller::onClaimFinished(Task& task) {
     if (task.state() != TaskState::Done)
         return;
     ContextScope::get<Session>()->merge(static_cast<ClaimInstallFuture&>(task).session);
-    if (mode_() != InstallerMode::Working)
+    // Any other mode holds something of the user's (a selection, a running install, an open
+    // screen with unsaved choices) that a switch to the list would throw away.
+    if (mode_() == InstallerMode::Idle)
         mainScreenRequested.emit();
 }
 

@@ -35,8 +35,8 @@ class MessagePoller {
     // The queue held "--update" in the idle product list.
     EventSlot<> updateScreenRequested;
     // An install id was claimed and the server's session merged into the registered Session (whose
-    // change event saves it): the product list should show again. Not fired while tasks run
-    // (Working): the running install stays on screen.
+    // change event saves it): the idle product list should refresh. Fired only when the claim ends
+    // in the idle list: a selection, a running install or an open screen stays as it is.
     EventSlot<> mainScreenRequested;
     // Words were worked off, in whatever mode.
     EventSlot<> bringToFrontRequested;

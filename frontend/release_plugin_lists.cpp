@@ -31,7 +31,7 @@ std::vector<boost::shared_ptr<Plugin>> pluginsToRemoveForRelease(const PluginRep
 std::vector<boost::shared_ptr<Plugin>> pluginsToReinstall(const PluginRepository& repository) {
     std::vector<boost::shared_ptr<Plugin>> list;
     for (const auto& plugin : repository.plugins()) {
-        if (plugin->isInstalled() && !plugin->hasFormat(L"bank"))
+        if (plugin->isInstalled() && !plugin->hasFormat(L"bank") && !plugin->hasFormat(L"anvilbase"))
             list.push_back(plugin);
     }
     return list;

@@ -21,8 +21,8 @@ std::vector<boost::shared_ptr<Plugin>> pluginsToInstallForRelease(const PluginRe
 std::vector<boost::shared_ptr<Plugin>> pluginsToRemoveForRelease(const PluginRepository& repository,
                                                                  std::uint32_t release);
 
-// In repository order: the installed products other than content banks; what a change of install
-// folders moves.
+// In repository order: the installed products other than content banks and the engine (whose place
+// never changes); what a change of install folders moves.
 std::vector<boost::shared_ptr<Plugin>> pluginsToReinstall(const PluginRepository& repository);
 
 }  // namespace qm

@@ -87,12 +87,16 @@ class SuperSoaker : public ErrorHandler, public boost::enable_shared_from_raw {
     // "Need help?" (Diagnostics): Done leads back to the list.
     boost::shared_ptr<DiagScreen> showDiagScreen();
 
-    // Copies the edited configuration's loaded flag, locations and start-menu flag into the
-    // registered one and writes it to the configuration file.
-    void applyConfiguration(const Configuration& edited);
-    // The settings screen's Apply: writes the edited configuration and shows the product list; when
-    // an install folder changed and the engine is installed, moves the installed products (content
-    // banks aside) there at the engine's release and switches to Working.
+    // Writes the registered configuration with the edited one's loaded flag, locations and
+    // start-menu flag to the configuration file and, once written, takes them over. A file that
+    // cannot be written is reported (naming it and why) and changes nothing: false.
+    bool applyConfiguration(const Configuration& edited);
+    // The settings screen's Apply: writes the edited configuration (when that fails the screen stays
+    // and nothing else happens) and shows the product list; when an install folder changed, moves
+    // the installed products (content banks and the engine aside) to their new places with the
+    // packages of the engine's release and switches to Working. Products that release cannot place,
+    // or all of them when no engine is installed, stay where they were; the list's closing line
+    // names them and those whose move failed.
     void onConfigurationApplied(const Configuration& edited);
 
     // Product actions. The engine calls submit tasks; an engine call that throws is reported as a

@@ -5,9 +5,13 @@
 #include "engine/plugin_repository.h"
 #include "frontend/engine_call.h"
 #include "frontend/install_locations_changed.h"
+#include "frontend/main_screen.h"
 #include "frontend/release_plugin_lists.h"
+#include "frontend/run_outcome.h"
 #include "frontend/super_soaker.h"
 #include "sdk/src/common/util/context_scope.h"
+#include "sdk/src/common/util/error.h"
+#include "sdk/src/common/util/utf.h"
 
 namespace qm {
 namespace {
@@ -36,27 +40,54 @@ bool SuperSoaker::uninstall(const std::vector<boost::shared_ptr<Plugin>>& plugin
     return true;
 }
 
-void SuperSoaker::applyConfiguration(const Configuration& edited) {
+bool SuperSoaker::applyConfiguration(const Configuration& edited) {
     Configuration& configuration = *ContextScope::get<Configuration>();
-    configuration.loaded = edited.loaded;
-    configuration.locations = edited.locations;
-    configuration.startMenu = edited.startMenu;
-    configuration.save(configurationPath_);
+    // Written before it takes effect: a configuration that cannot be kept changes nothing.
+    Configuration updated = configuration;
+    updated.loaded = edited.loaded;
+    updated.locations = edited.locations;
+    updated.startMenu = edited.startMenu;
+    try {
+        updated.save(configurationPath_);
+    } catch (const std::exception& e) {
+        Error error(L"Could not save the settings to " + utf8ToWide(configurationPath_) + L".");
+        error.setCause(Error(utf8ToWide(e.what())));
+        nonFatalError(error);
+        return false;
+    }
+    configuration = std::move(updated);
+    return true;
 }
 
 void SuperSoaker::onConfigurationApplied(const Configuration& edited) {
     const Configuration old = *ContextScope::get<Configuration>();
     const std::vector<boost::shared_ptr<Plugin>> list = pluginsToReinstall(repository());
-    const std::uint32_t core = repository().installedCoreVersion();
-    // Nothing is taken out of the old folders unless it can be put into the new ones: the engine's
-    // release must still be in the catalogue.
-    const bool move = installLocationsChanged(old, edited) && !list.empty() && core != 0 &&
-                      callEngine([&] { repository().findRelease(core); });
-    const bool removed = move && uninstall(list);
-    applyConfiguration(edited);
+    const bool changed = installLocationsChanged(old, edited);
+    if (!applyConfiguration(edited))
+        return;
     showMain();
-    if (removed && install(list, core))
-        setMode(InstallerMode::Working);
+    if (!changed || list.empty())
+        return;
+
+    // A product is moved only with its package of the engine's release in hand: each new bundle is
+    // unpacked before the old one goes, and a product that release cannot place stays where it is.
+    const std::uint32_t core = repository().installedCoreVersion();
+    RunOutcome run(RunOutcome::Kind::Move, core);
+    const bool known = core != 0 && callEngine([&] { repository().findRelease(core); });
+    for (const auto& plugin : list) {
+        std::optional<std::vector<boost::shared_ptr<PluginTask>>> tasks;
+        if (known && callEngine([&] { tasks = plugin->move(core, old); }) && tasks)
+            run.add(*plugin, std::move(*tasks));
+        else
+            run.leaveOut(*plugin);
+    }
+    if (!run.hasTasks()) {
+        if (!run.allDone())
+            mainScreen_->showFinished(run.closingMessage(), L"Ok");
+        return;
+    }
+    mainScreen_->followRun(std::move(run));
+    setMode(InstallerMode::Working);
 }
 
 void SuperSoaker::reinstallPlugins(const std::vector<boost::shared_ptr<Plugin>>& plugins) {

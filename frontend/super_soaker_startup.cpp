@@ -83,8 +83,9 @@ void SuperSoaker::startupCheckConfiguration() {
 
 void SuperSoaker::onFirstConfigurationApplied() {
     // "Done" stays enabled while the session request runs; another press must not ask the server
-    // again or claim the install id twice.
-    if (firstConfigurationDone_)
+    // again or claim the install id twice. A configuration that could not be written keeps the
+    // screen for another try.
+    if (firstConfigurationDone_ || !ContextScope::get<Configuration>()->loaded)
         return;
     firstConfigurationDone_ = true;
     startupLoadSession();

@@ -275,20 +275,19 @@ void UpdateScreen::refreshSelection() {
     const std::uint32_t installed = repository.installedCoreVersion();
     const std::optional<std::uint32_t> latest = latestStableVersion(repository);
 
-    if ((chosen.version == 0 || (chosen.preview && !showPreviews)) && !versionItems.empty()) {
-        if (showPreviews) {
-            chosen = versionItems.front()->release;
-        } else {
-            for (const auto& item : versionItems) {
-                if (!item->release.preview) {
-                    chosen = item->release;
-                    break;
-                }
+    const auto listed = [this](const Release& release) { return showPreviews || !release.preview; };
+    if (chosen.version == 0 || !listed(chosen)) {
+        // A hidden preview is never kept: with no listed release to fall back on nothing is chosen.
+        chosen = Release();
+        for (const auto& item : versionItems) {
+            if (listed(item->release)) {
+                chosen = item->release;
+                break;
             }
         }
     }
 
-    updateButton->setEnabled(chosen.version != installed);
+    updateButton->setEnabled(chosen.version != 0 && chosen.version != installed);
 
     std::wstring removedText;
     if (chosen.version != 0) {
@@ -302,7 +301,6 @@ void UpdateScreen::refreshSelection() {
     removedPluginsWarning->setText(removedText);
     majorVersionWarning->setText(chosen.version >= kVersion2 && installed < kVersion2 ? kVersion2Text : L"");
 
-    const auto listed = [this](const Release& release) { return showPreviews || !release.preview; };
     for (const auto& item : versionItems) {
         const Release& release = item->release;
         item->setVisible(listed(release), true);
@@ -331,7 +329,7 @@ void UpdateScreen::onCancel() {
 
 void UpdateScreen::onUpdate() {
     for (const auto& item : versionItems) {
-        if (item->selected) {
+        if (item->selected && (showPreviews || !item->release.preview)) {
             updateRequested.emit(item->release.version);
             return;
         }

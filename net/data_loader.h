@@ -27,6 +27,10 @@ class DataLoader {
     virtual boost::shared_ptr<FileFuture> load(const std::wstring& urlPath, const std::wstring& cachePath,
                                                bool allowStaleCopy, bool reuse) = 0;
 
+    // True when every load is answered from the download cache and the server is never asked (an
+    // offline run): what such a loader gives says nothing about whether the server can be reached.
+    virtual bool readsOnlyTheCache() const { return false; }
+
   protected:
     DataLoader() = default;
     DataLoader(const DataLoader&) = delete;

@@ -25,6 +25,7 @@ class OfflineDataLoader : public DataLoader {
     // unless data() was asked for) as long as the loader lives.
     boost::shared_ptr<FileFuture> load(const std::wstring& urlPath, const std::wstring& cachePath,
                                        bool allowStaleCopy, bool reuse) override;
+    bool readsOnlyTheCache() const override { return true; }
 
     const boost::filesystem::path& cacheFolder() const { return cacheFolder_; }
 

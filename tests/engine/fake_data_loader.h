@@ -83,6 +83,10 @@ class FakeDataLoader final : public DataLoader {
         return calls_;
     }
 
+    // As an offline loader answers, whatever its futures say of their downloads.
+    void setReadsOnlyTheCache(bool value) { readsOnlyTheCache_ = value; }
+    bool readsOnlyTheCache() const override { return readsOnlyTheCache_; }
+
     boost::shared_ptr<HTTPRequestTask> request(const std::wstring&) override { return {}; }
 
     // Any thread: the reload task asks from the executor's worker.
@@ -97,6 +101,7 @@ class FakeDataLoader final : public DataLoader {
     mutable std::mutex mutex_;
     boost::shared_ptr<FileFuture> answer_;
     std::vector<Call> calls_;
+    bool readsOnlyTheCache_ = false;
 };
 
 }  // namespace qm::test

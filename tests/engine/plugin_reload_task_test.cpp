@@ -12,6 +12,7 @@
 #include "engine/plugin_repository.h"
 #include "engine/release_index.h"
 #include "net/data_loader.h"
+#include "net/offline_data_loader.h"
 #include "net/offline_file_future.h"
 #include "platform/linux/event_loop.h"
 #include "sdk/src/common/util/background_task_executor.h"
@@ -89,6 +90,20 @@ TEST_F(PluginReloadTaskTest, WritesBackThePluginListOfTheHighestReleaseAndRescan
               R"("packageMac":"d2.zip","formats":["vst3"]}]})"
               "\n");
     EXPECT_EQ(test::fileMode(pluginIndexPath()), 0666u);
+}
+
+// Offline every read counts as a finished download, yet the index never came from the server: the
+// front end must not take it as a sign that the server answers.
+TEST_F(PluginReloadTaskTest, AnIndexFromAnOfflineLoaderIsServedFromTheCache) {
+    const test::TempFolder folder;
+    folder.writeFile("cache/index.json", kCatalogue);
+    OfflineDataLoader offline(folder.path() / "cache");
+    ContextScope inForce(static_cast<DataLoader*>(&offline));
+    const auto task = PluginReloadTask::create();
+    task->runToCompletion();
+    ASSERT_EQ(task->state(), TaskState::Done) << task->error().describe();
+    EXPECT_EQ(task->plugins().size(), 2u);
+    EXPECT_TRUE(task->servedFromCache());
 }
 
 TEST_F(PluginReloadTaskTest, LeavesThePluginListAloneWhenEveryVersionIsZero) {

@@ -5,6 +5,7 @@
 #include <boost/filesystem/operations.hpp>
 #include <boost/pointer_cast.hpp>
 #include <boost/property_tree/json_parser.hpp>
+#include <functional>
 #include <future>
 #include <optional>
 #include <set>
@@ -28,6 +29,7 @@
 #include "sdk/src/common/util/event_token_provider.h"
 #include "sdk/src/common/util/immediate_task_executor.h"
 #include "sdk/src/common/util/paths.h"
+#include "sdk/src/common/util/utf.h"
 #include "tests/engine/bundle_fixture.h"
 #include "tests/engine/fake_data_loader.h"
 #include "tests/engine/recording_error_handler.h"
@@ -101,6 +103,13 @@ class PluginTest : public testing::Test {
     }
 
     fs::path synthBundle(PluginFormat format) { return bundlePath(row(format), L"Synth"); }
+    static InstallLocation& rowIn(Configuration& configuration, PluginFormat format) {
+        for (InstallLocation& location : configuration.locations) {
+            if (location.format == format)
+                return location;
+        }
+        throw std::logic_error("no such row");
+    }
 
     Configuration configuration_;
     test::FakeDataLoader catalogueLoader_{test::FakeFileFuture::withData(kCatalogue)};
@@ -258,6 +267,64 @@ TEST_F(PluginTest, InstallTasksComeAsPresetsThenLocationsInTableOrderThenDepende
     const auto tasks = synth_->createInstallTasks(kV2);
     ASSERT_EQ(tasks.size(), 1u);
     EXPECT_TRUE(boost::dynamic_pointer_cast<PluginInstallationTask>(tasks.front()));
+}
+
+// Only changed places move; a product whose bundle would have no new place stays whole.
+TEST_F(PluginTest, AMoveInstallsTheNewPlacesThenDropsTheOldOnesAfterThem) {
+    class Recording final : public TaskExecutor {
+      public:
+        void submit(boost::shared_ptr<InstallerTask> task) override { tasks.push_back(std::move(task)); }
+        void stop() override {}
+        const std::vector<boost::shared_ptr<InstallerTask>>& pendingTasks() const override { return tasks; }
+        float progress() const override { return 0; }
+        std::vector<boost::shared_ptr<InstallerTask>> tasks;
+    };
+    using Lines = std::vector<std::string>;
+    struct Case {
+        const char* what;
+        std::uint32_t release;
+        std::function<void(Configuration&)> edit;
+        std::optional<Lines> moved;
+    };
+    const fs::path elsewhere = test::processSandboxRoot().root() / "Elsewhere";
+    const Case cases[] = {
+        {"AU moved", kV2, [&](Configuration& c) { rowIn(c, PluginFormat::AU).folder = elsewhere; },
+         Lines{"install AU Elsewhere", "uninstall AU Components after 1"}},
+        {"AU switched off", kV2, [](Configuration& c) { rowIn(c, PluginFormat::AU).enabled = false; },
+         Lines{"uninstall AU Components after 0"}},
+        {"VST2 switched on, which release 2 lacks", kV2,
+         [](Configuration& c) { rowIn(c, PluginFormat::VST2).enabled = true; }, Lines{}},
+        {"AU moved at a release without the product", kV3,
+         [&](Configuration& c) { rowIn(c, PluginFormat::AU).folder = elsewhere; }, std::nullopt},
+    };
+    test::writeBundle(synthBundle(PluginFormat::AU), "2.0.0");
+    test::writeBundle(synthBundle(PluginFormat::VST3), "2.0.0");
+    synth_->rescanInstalled();
+    const Configuration from = configuration_;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        configuration_ = from;
+        c.edit(configuration_);
+        Recording recording;
+        ContextScope inForce(static_cast<TaskExecutor*>(&recording));
+        const std::size_t tracked = synth_->pendingTasks().size();
+        const auto tasks = synth_->move(c.release, from);
+        ASSERT_EQ(tasks.has_value(), c.moved.has_value());
+        Lines lines;
+        for (const auto& task : recording.tasks) {
+            if (const auto install = boost::dynamic_pointer_cast<PluginInstallationTask>(task)) {
+                lines.push_back("install " + wideToUtf8(install->location().displayName) + " " +
+                                install->location().folder.filename().string());
+            } else if (const auto removal = boost::dynamic_pointer_cast<PluginUninstallationTask>(task)) {
+                lines.push_back("uninstall " + wideToUtf8(removal->location().displayName) + " " +
+                                removal->location().folder.filename().string() + " after " +
+                                std::to_string(removal->prerequisites().size()));
+            }
+        }
+        EXPECT_EQ(lines, c.moved.value_or(Lines{}));
+        EXPECT_EQ(synth_->pendingTasks().size() - tracked, recording.tasks.size());
+        EXPECT_EQ(tasks ? tasks->size() : 0u, recording.tasks.size());
+    }
 }
 
 TEST_F(PluginTest, InstallOfAnUnknownReleaseThrowsBeforeAnythingIsSubmitted) {

@@ -3,14 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <boost/filesystem/operations.hpp>
+#include <boost/make_shared.hpp>
 #include <boost/shared_ptr.hpp>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "tests/engine/immutable_file.h"
 #include "tests/engine/install_task_fixture.h"
 #include "tests/engine/refused_elevation.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/probe_task.h"
 
 namespace qm {
 namespace {
@@ -47,6 +50,39 @@ TEST_F(PluginUninstallationTaskTest, RemovesTheBundleInOneStep) {
     EXPECT_TRUE(fs::is_directory(location.folder));
     EXPECT_FLOAT_EQ(task->progress(), 0.0F);
     EXPECT_EQ(task->missingFilesText(), L"");
+}
+
+// A move takes the old bundle out only once every new one is in.
+TEST_F(PluginUninstallationTaskTest, WithPrerequisitesTheBundleGoesOnlyWhenAllEndedDone) {
+    struct Case {
+        const char* what;
+        std::vector<TaskState> prerequisites;
+        TaskState state;
+        bool bundleStays;
+    };
+    const Case cases[] = {
+        {"all done", {TaskState::Done, TaskState::Done}, TaskState::Done, false},
+        {"one failed", {TaskState::Done, TaskState::Failed}, TaskState::Cancelled, true},
+        {"one cancelled", {TaskState::Cancelled}, TaskState::Cancelled, true},
+        {"one never ran", {TaskState::New}, TaskState::Cancelled, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeBundle(bundle);
+        std::vector<boost::shared_ptr<const Task>> prerequisites;
+        for (const TaskState state : c.prerequisites) {
+            const auto prerequisite = boost::make_shared<test::ProbeTask>([state](test::ProbeTask&) { return state; });
+            if (state != TaskState::New)
+                prerequisite->execute();
+            prerequisites.push_back(prerequisite);
+        }
+        const boost::shared_ptr<PluginUninstallationTask> task(
+            new PluginUninstallationTask(client, L"foo", L"Foo Synth", L"Foo", location, prerequisites));
+        task->execute();
+        EXPECT_EQ(task->state(), c.state);
+        EXPECT_TRUE(task->error().empty());
+        EXPECT_EQ(fs::exists(bundle), c.bundleStays);
+    }
 }
 
 TEST_F(PluginUninstallationTaskTest, AbsentBundleIsDone) {

@@ -443,6 +443,8 @@ TEST_F(MainScreenTest, ARunEndingUnderAnErrorDialogShowsNoMessage) {
     errorDialog = true;
     screen = makeScreen();
     setMode(InstallerMode::Working);
+    ASSERT_TRUE(screen->tickPending()) << "the run ends at its tick";
+    screen->runTick();
     EXPECT_EQ(mode, InstallerMode::Idle);
     EXPECT_FALSE(shown(*screen->buttonBar()));
     EXPECT_NE(barText(), L"Done!");
@@ -450,6 +452,37 @@ TEST_F(MainScreenTest, ARunEndingUnderAnErrorDialogShowsNoMessage) {
     mode = InstallerMode::SelectInstall;
     screen->showFinished(L"Done!");
     EXPECT_NE(barText(), L"Done!");
+}
+
+// Without an engine the newest stable release (3.0.0) is taken, which holds none of the two chosen:
+// nothing of them is submitted, and the run closes with their names, also under an error dialog.
+TEST_F(MainScreenTest, ChosenProductsTheReleaseLacksAreNamedAndTheRunDoesNotEndDone) {
+    for (const bool dialog : {false, true}) {
+        SCOPED_TRACE(dialog ? "under an error dialog" : "without a dialog");
+        PendingListExecutor executor;
+        ContextScope scope;
+        scope.add<TaskExecutor>(&executor);
+        followRequests = true;
+        errorDialog = dialog;
+        engineCalls.clear();
+        screen = makeScreen();
+        setMode(InstallerMode::SelectInstall);
+        screen->clearSelection();
+        screen->onTileToggled(*tileOf(L"delay"));
+        screen->onTileToggled(*tileOf(L"old"));
+        EXPECT_EQ(barText(), L"2 plugins selected for installation.");
+
+        screen->runMainAction();
+        EXPECT_EQ(engineCalls, std::vector<std::wstring>{L"install 196608"});
+        EXPECT_TRUE(executor.pending.empty());
+        ASSERT_TRUE(screen->tickPending());
+        screen->runTick();
+        EXPECT_EQ(mode, InstallerMode::Idle);
+        EXPECT_EQ(barText(), L"Not installed, version 3.0.0 does not include: Delay, Old.");
+        EXPECT_TRUE(shown(*screen->buttonBar()));
+        EXPECT_EQ(screen->actionButton()->text(), L"Ok");
+        EXPECT_TRUE(shown(*screen->actionButton()));
+    }
 }
 
 TEST_F(MainScreenTest, TheActionSubmitsTheSelectionClearsItAndAsksForWork) {

@@ -197,15 +197,25 @@ TEST_F(MessagePollerTest, AFailedClaimChangesNothing) {
     EXPECT_EQ(mainScreens_, 1);
 }
 
-TEST_F(MessagePollerTest, AClaimThatEndsWhileTasksRunMergesButKeepsTheRunningInstallOnScreen) {
+TEST_F(MessagePollerTest, AClaimThatEndsOutsideTheIdleListMergesButLeavesTheScreenAsItIs) {
     server_.setFallback("/data/claimInstall", ScriptedAnswer::ok(kClaimAnswer));
-    poller_.queueWords({L"[abcd]"});
-    poller_.pollMessages();
-    mode_ = InstallerMode::Working;
+    // A selection, a running install, or a screen with the user's unsaved choices.
+    const InstallerMode modes[] = {InstallerMode::SelectInstall, InstallerMode::SelectUninstall,
+                                   InstallerMode::Update,        InstallerMode::Working,
+                                   InstallerMode::Configure,     InstallerMode::Diagnostics,
+                                   InstallerMode::Fix};
+    for (const InstallerMode mode : modes) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        session_.id = L"S-0";
+        mode_ = InstallerMode::Idle;
+        poller_.queueWords({L"[abcd]"});
+        poller_.pollMessages();
+        mode_ = mode;
 
-    ASSERT_TRUE(runEventLoopUntil([&] { return session_.id == L"S-claimed"; }));
-    runPendingEvents();
-    EXPECT_EQ(mainScreens_, 0);
+        ASSERT_TRUE(runEventLoopUntil([&] { return session_.id == L"S-claimed"; }));
+        runPendingEvents();
+        EXPECT_EQ(mainScreens_, 0);
+    }
 }
 
 TEST_F(MessagePollerTest, HandedOverWordsAreNotLogged) {

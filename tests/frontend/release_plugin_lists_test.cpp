@@ -63,9 +63,9 @@ TEST_F(ReleasePluginListsTest, InstallAndRemoveListsFollowTheInstalledStateAndTh
     }
 }
 
-TEST_F(ReleasePluginListsTest, ReinstallListHoldsInstalledProductsOtherThanContentBanks) {
+TEST_F(ReleasePluginListsTest, ReinstallListHoldsInstalledProductsOtherThanContentBanksAndTheEngine) {
     setInstalled({{L"core", "2.0.0"}, {L"strings", "2.0.0"}, {L"synth", "2.0.0"}, {L"delay", "2.0.0"}});
-    EXPECT_EQ(idsOf(pluginsToReinstall(repository_)), (Ids{L"core", L"synth", L"delay"}));
+    EXPECT_EQ(idsOf(pluginsToReinstall(repository_)), (Ids{L"synth", L"delay"}));
     setInstalled({});
     EXPECT_TRUE(pluginsToReinstall(repository_).empty());
 }

@@ -6,7 +6,12 @@
 
 #include "engine/plugin_installation_task.h"
 #include "engine/plugin_uninstallation_task.h"
+#include "frontend/action_bar.h"
+#include "frontend/main_screen.h"
 #include "frontend/super_soaker.h"
+#include "platform/linux/event_loop.h"
+#include "ui/core/ui.h"
+#include "ui/widgets/label.h"
 #include "sdk/src/common/util/utf.h"
 #include "tests/engine/recording_error_handler.h"
 #include "tests/frontend/controller_fixture.h"
@@ -173,6 +178,7 @@ class ApplyConfigurationTest : public ProductActionsTest {
         test::rowOf(edited, PluginFormat::AU).folder = test::processSandboxRoot().root() / "NewAU";
         return edited;
     }
+    std::wstring barText() const { return controller_->mainScreen()->buttonBar()->statusLabel()->text(); }
     std::string confText() const {
         return boost::filesystem::exists(dataFile("quillMarsh.conf"))
                    ? test::readFileText(dataFile("quillMarsh.conf"))
@@ -192,7 +198,7 @@ TEST_F(ApplyConfigurationTest, NoChangeWritesTheFileAndStaysIdle) {
     EXPECT_EQ(controller_->mode(), InstallerMode::Idle);
 }
 
-TEST_F(ApplyConfigurationTest, AChangedFolderWithoutAnEngineOnlyWrites) {
+TEST_F(ApplyConfigurationTest, AChangedFolderWithoutAnEngineOnlyWritesAndNamesWhatStays) {
     setInstalled({{L"synth", "2.0.0"}});
     record();
     controller_->onConfigurationApplied(movedAU());
@@ -201,17 +207,18 @@ TEST_F(ApplyConfigurationTest, AChangedFolderWithoutAnEngineOnlyWrites) {
               test::processSandboxRoot().root() / "NewAU");
     EXPECT_TRUE(recorder_.pendingTasks().empty());
     EXPECT_EQ(controller_->mode(), InstallerMode::Idle);
+    EXPECT_EQ(barText(), L"Left in the old folders: Synth.");
 }
 
-TEST_F(ApplyConfigurationTest, AChangedFolderMovesInstalledProductsButNotBanksAtTheEnginesRelease) {
+// Only what changed place moves: the new bundle first, the old one after it (only once the new one
+// is in), nothing for the unchanged VST3 folder, the content bank or the engine.
+TEST_F(ApplyConfigurationTest, AChangedFolderMovesInstalledProductsButNotBanksOrTheEngine) {
     setInstalled({{L"core", "1.0.0"}, {L"synth", "1.0.0"}, {L"strings", "1.0.0"}});
     record();
     controller_->setMode(InstallerMode::Configure);
     modeEvents_.clear();
     controller_->onConfigurationApplied(movedAU());
-    EXPECT_EQ(scheduled(), (Lines{"uninstall core " + kData, "uninstall synth " + kAU,
-                                  "uninstall synth " + kVST3, "install core core1.zip " + kData,
-                                  "install synth synth1.zip NewAU", "install synth synth1.zip " + kVST3}));
+    EXPECT_EQ(scheduled(), (Lines{"install synth synth1.zip NewAU", "uninstall synth " + kAU}));
     EXPECT_EQ(modeEvents_, (std::vector<InstallerMode>{InstallerMode::Idle, InstallerMode::Working}));
     EXPECT_NE(confText().find("NewAU"), std::string::npos);
 }
@@ -225,6 +232,42 @@ TEST_F(ApplyConfigurationTest, AnEngineReleaseTheCatalogueLostMovesNothing) {
     EXPECT_TRUE(recorder_.pendingTasks().empty()) << "nothing is taken out of the old folders";
     EXPECT_NE(confText().find("NewAU"), std::string::npos);
     EXPECT_EQ(controller_->mode(), InstallerMode::Idle);
+    EXPECT_EQ(barText(), L"Left in the old folders, version 9.0.0 does not include: Synth.");
+}
+
+// Run for real: Delay is not in the engine's release 1.0.0, and Synth's package cannot be fetched.
+// Both stay in the old AU folder, the new one gets nothing, the engine is not fetched, and the list
+// names both when the run ends.
+TEST_F(ApplyConfigurationTest, AMoveLeavesWhatItCannotPlaceWhereItWasAndSaysWhich) {
+    setInstalled({{L"core", "1.0.0"}, {L"synth", "1.0.0"}, {L"delay", "2.0.0"}});
+    Configuration old = configuration_;
+    Configuration edited = movedAU();
+    loader_.answerWith(
+        test::FakeFileFuture::ended({TaskState::Failed, TaskState::Failed, "", Error(L"No connection."), {}}));
+    const std::size_t loads = loader_.calls().size();
+
+    controller_->onConfigurationApplied(edited);
+    ASSERT_EQ(controller_->mode(), InstallerMode::Working);
+    ASSERT_TRUE(runEventLoopUntil(
+        [&] {
+            controller_->ui()->frame(0.016f);
+            controller_->ui()->processPendingUpdates();
+            return controller_->mode() == InstallerMode::Idle;
+        },
+        std::chrono::seconds(30)));
+
+    for (const wchar_t* name : {L"Synth", L"Delay"}) {
+        EXPECT_TRUE(boost::filesystem::exists(bundlePath(test::rowOf(old, PluginFormat::AU), name)));
+        EXPECT_FALSE(boost::filesystem::exists(bundlePath(test::rowOf(edited, PluginFormat::AU), name)));
+    }
+    EXPECT_TRUE(boost::filesystem::exists(bundlePath(test::rowOf(old, PluginFormat::Core), L"Anvilbase")));
+    std::vector<std::wstring> fetched;
+    for (std::size_t i = loads; i < loader_.calls().size(); ++i)
+        fetched.push_back(loader_.calls()[i].cachePath);
+    EXPECT_EQ(fetched, std::vector<std::wstring>{L"synth1.zip"});
+    EXPECT_TRUE(controller_->hasErrorDialog()) << "the failed download is reported";
+    EXPECT_EQ(barText(), L"Left in the old folders, version 1.0.0 does not include: Delay. Left in the old "
+                         L"folders, could not move: Synth.");
 }
 
 }  // namespace

@@ -12,12 +12,16 @@
 #include "frontend/format_configuration.h"
 #include "frontend/super_soaker.h"
 #include "sdk/src/common/util/utf.h"
+#include "tests/engine/bundle_fixture.h"
 #include "tests/frontend/controller_fixture.h"
 #include "tests/frontend/recording_task_executor.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/probe_task.h"
 #include "tests/support/temp_folder.h"
 #include "ui/core/mouse_event.h"
+#include "ui/core/ui.h"
+#include "ui/core/ui_root.h"
+#include "ui/widgets/label.h"
 #include "ui/widgets/text_button.h"
 
 namespace qm {
@@ -164,29 +168,33 @@ TEST_F(StartupTest, AFailedSessionRequestAndAFailedClaimShowNothingAndTheListCom
     EXPECT_FALSE(controller_->hasErrorDialog());
 }
 
-TEST_F(StartupTest, ACatalogueFromTheCacheAsksNothingAtStartAndTheQueueClaimsInTheIdleList) {
-    loader_.answerWith(
-        test::FakeFileFuture::ended({TaskState::Done, TaskState::Failed, test::kProductCatalogue, {}, {}}));
+// The catalogue comes from the cache when its download failed and an older copy was there, and in
+// every offline run, where the loader never asks the server. One start per test: a catalogue loads
+// once per repository.
+class CachedCatalogueTest : public StartupTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(CachedCatalogueTest, AsksNothingAtStartAndTheQueueClaimsInTheIdleList) {
+    const bool offline = GetParam();
+    loader_.answerWith(test::FakeFileFuture::ended(
+        {TaskState::Done, offline ? TaskState::Done : TaskState::Failed, test::kProductCatalogue, {}, {}}));
+    loader_.setReadsOnlyTheCache(offline);
     saveSession(L"saved-id", 1);
     server_.setFallback("/data/claimInstall", ScriptedAnswer::ok(sessionAnswer("S-claimed")));
     startupInfo_.arguments = {L"[abcd]", L"--update"};
     makeController();
 
-    bool updateScreenOpened = controller_->mode() == InstallerMode::Update;
-    const auto token = boost::make_shared<const int>(0);
-    controller_->modeChanged.connect(token, [&](InstallerMode mode) {
-        updateScreenOpened = updateScreenOpened || mode == InstallerMode::Update;
-    });
     ASSERT_TRUE(runEventLoopUntil([&] { return session_.id == L"S-claimed"; }));
     runPendingEvents();
     EXPECT_EQ(server_.requestCount("/data/getSession"), 0u);
     EXPECT_EQ(targets("/data/claimInstall"),
               std::vector<std::string>{"/data/claimInstall?session_id=saved-id&install_id=abcd"});
-    EXPECT_TRUE(updateScreenOpened) << "worked off in the idle list";
-    EXPECT_EQ(controller_->mode(), InstallerMode::Idle) << "the claim's list replaces the update screen";
-    EXPECT_FALSE(controller_->screen(InstallerMode::Update));
+    // Worked off in the idle list; the claim that ends while the update screen is open leaves it.
+    EXPECT_EQ(controller_->mode(), InstallerMode::Update);
+    EXPECT_TRUE(controller_->screen(InstallerMode::Update));
     EXPECT_GE(window_->broughtToFront, 2);
 }
+
+INSTANTIATE_TEST_SUITE_P(StaleOrOffline, CachedCatalogueTest, ::testing::Bool());
 
 TEST_F(StartupTest, AClaimThatEndsWhileTasksRunIsSavedButTheRunningInstallStaysOnScreen) {
     loader_.answerWith(
@@ -205,6 +213,78 @@ TEST_F(StartupTest, AClaimThatEndsWhileTasksRunIsSavedButTheRunningInstallStaysO
     EXPECT_EQ(controller_->mode(), InstallerMode::Working);
     EXPECT_NE(test::readFileText(dataFile("session")).find("S-claimed"), std::string::npos);
 }
+
+// The texts of every Label below root, in tree order.
+void collectLabelTexts(const UIComponent::Ptr& root, std::vector<std::wstring>& texts) {
+    if (const auto label = boost::dynamic_pointer_cast<Label>(root))
+        texts.push_back(label->text());
+    for (const auto& child : root->children())
+        collectLabelTexts(child, texts);
+}
+
+// A configuration file that cannot be written (here a folder stands in its place, which stops even
+// root) on the first run's "Done" and on the settings' "Apply" with a moved folder and installed
+// products: the dialog names the file and why, nothing is taken over or scheduled, and the screen
+// stays for another try, which works once the file can be written.
+class UnsavableConfigurationTest : public StartupTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(UnsavableConfigurationTest, IsReportedAndChangesNothingAndTheScreenStaysForAnotherTry) {
+    const bool firstRun = GetParam();
+    Configuration before = configuration_;
+    if (firstRun)
+        removeConfigurationFile();
+    makeController();
+    if (firstRun) {
+        boost::dynamic_pointer_cast<EulaScreen>(controller_->screen(InstallerMode::Eula))->accept();
+    } else {
+        test::writeBundle(bundlePath(test::rowOf(configuration_, PluginFormat::Core), L"Anvilbase"), "1.0.0");
+        test::writeBundle(bundlePath(test::rowOf(configuration_, PluginFormat::AU), L"Synth"), "1.0.0");
+        for (const auto& plugin : repository_.plugins())
+            plugin->rescanInstalled();
+        ASSERT_TRUE(repository_.find(L"synth")->isInstalled());
+        controller_->showConfigurationScreen(false);
+    }
+    const auto screen =
+        boost::dynamic_pointer_cast<ConfigurationScreen>(controller_->screen(InstallerMode::Configure));
+    ASSERT_TRUE(screen);
+    toggle(*screen->rows()[1]);
+    ASSERT_TRUE(screen->primaryButton()->isEnabled());
+    test::RecordingTaskExecutor recorder;
+    ContextScope recording(static_cast<TaskExecutor*>(&recorder));
+    fs::remove(dataFile("quillMarsh.conf"));
+    fs::create_directories(dataFile("quillMarsh.conf"));
+    const std::size_t sessionRequests = server_.requestCount("/data/getSession");
+
+    screen->apply();
+    runPendingEvents();
+    ASSERT_TRUE(controller_->hasErrorDialog());
+    std::vector<std::wstring> texts;
+    collectLabelTexts(boost::static_pointer_cast<UIComponent>(controller_->ui()->root()), texts);
+    const std::wstring head =
+        L"Could not save the settings to " + utf8ToWide(dataFile("quillMarsh.conf").string()) + L".\n";
+    const auto message = std::find_if(texts.begin(), texts.end(),
+                                      [&](const std::wstring& text) { return text.rfind(head, 0) == 0; });
+    ASSERT_NE(message, texts.end());
+    EXPECT_GT(message->size(), head.size()) << "the reason follows the file";
+    EXPECT_EQ(controller_->mode(), InstallerMode::Configure);
+    EXPECT_EQ(controller_->screen(InstallerMode::Configure), screen);
+    EXPECT_EQ(configuration_.loaded, !firstRun);
+    EXPECT_EQ(test::rowOf(configuration_, PluginFormat::VST2).enabled,
+              test::rowOf(before, PluginFormat::VST2).enabled);
+    EXPECT_TRUE(recorder.pendingTasks().empty());
+    EXPECT_EQ(server_.requestCount("/data/getSession"), sessionRequests) << "the first run goes no further";
+
+    fs::remove(dataFile("quillMarsh.conf"));
+    screen->apply();
+    ASSERT_TRUE(waitForIdle());
+    EXPECT_TRUE(configuration_.loaded);
+    EXPECT_NE(test::rowOf(configuration_, PluginFormat::VST2).enabled,
+              test::rowOf(before, PluginFormat::VST2).enabled);
+    EXPECT_NE(test::readFileText(dataFile("quillMarsh.conf")).find("\"vst_enabled\": \"true\""),
+              std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(FirstRunOrSettings, UnsavableConfigurationTest, ::testing::Bool());
 
 // A catalogue loads once per repository: one start per test.
 class SanitizeTest : public StartupTest, public ::testing::WithParamInterface<std::size_t> {};

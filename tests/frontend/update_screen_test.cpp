@@ -491,18 +491,42 @@ TEST_F(UpdateScreenTest, LongWarningsLeaveTheButtonsInTheSmallestWindow) {
     Fonts::freeAll();
 }
 
-TEST_F(UpdateScreenTest, APreviewOnlyCatalogueKeepsTheChoiceAndOpens) {
+// Hidden previews are never chosen: with nothing else listed, nothing is, and Update stays off.
+TEST_F(UpdateScreenTest, APreviewOnlyCatalogueOffersNothingToUpdateToWhilePreviewsAreHidden) {
     catalogueLoader_.answerWith(test::FakeFileFuture::withData(R"({"releases": [
-        {"version": 196608, "date": 0, "notes": "p", "preview": "true", "plugins": [
+        {"version": 196608, "date": 0, "notes": "p3", "preview": "true", "plugins": [
             {"id": "core", "displayName": "Anvilbase", "fileName": "Anvilbase", "packageMac": "c3.zip",
+             "formats": ["anvilbase"]}]},
+        {"version": 131072, "date": 0, "notes": "p2", "preview": "true", "plugins": [
+            {"id": "core", "displayName": "Anvilbase", "fileName": "Anvilbase", "packageMac": "c2.zip",
              "formats": ["anvilbase"]}]}]})"));
     loadCatalogue();
+    setInstalled({{L"core", "2.0.0"}});
     open();
-    EXPECT_EQ(rows(), std::vector<std::wstring>{L"(collapsed)"});
-    EXPECT_TRUE(chosen().empty());
-    click(*screen_->previewCheckbox);
-    EXPECT_EQ(rows(), std::vector<std::wstring>{L"3.0.0 - Preview"});
-    EXPECT_EQ(chosen(), std::vector<std::uint32_t>{0x30000});
+    std::vector<std::uint32_t> updates;
+    screen_->updateRequested.connect(token_, [&](std::uint32_t version) { updates.push_back(version); });
+
+    struct Step {
+        const char* what;
+        std::vector<std::wstring> rows;
+        std::vector<std::uint32_t> chosen;
+        bool updateEnabled;
+    };
+    const Step steps[] = {
+        {"opened with previews hidden", {L"(collapsed)", L"(collapsed)"}, {}, false},
+        {"previews shown", {L"3.0.0 - Preview", L"2.0.0 - Preview - Installed"}, {0x30000}, true},
+        {"hidden again after the preview was chosen", {L"(collapsed)", L"(collapsed)"}, {}, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (&step != &steps[0])
+            click(*screen_->previewCheckbox);
+        EXPECT_EQ(rows(), step.rows);
+        EXPECT_EQ(chosen(), step.chosen);
+        EXPECT_EQ(screen_->updateButton->isEnabled(), step.updateEnabled);
+    }
+    screen_->onUpdate();
+    EXPECT_TRUE(updates.empty()) << "no hidden preview is installed";
 }
 
 TEST_F(UpdateScreenTest, Picture) {

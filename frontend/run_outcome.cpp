@@ -1,0 +1,84 @@
+#include "frontend/run_outcome.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "engine/plugin.h"
+#include "sdk/src/common/util/natural_compare.h"
+#include "sdk/src/common/util/version.h"
+
+namespace qm {
+namespace {
+
+// In the order the product list shows them.
+std::wstring joinNames(std::vector<std::wstring> names) {
+    std::sort(names.begin(), names.end(),
+              [](const std::wstring& a, const std::wstring& b) { return naturalCompare(a, b) < 0; });
+    std::wstring text;
+    for (const std::wstring& name : names)
+        text += (text.empty() ? L"" : L", ") + name;
+    return text;
+}
+
+}  // namespace
+
+RunOutcome::RunOutcome(Kind kind, std::uint32_t release) : kind_(kind), release_(release) {}
+
+void RunOutcome::add(const Plugin& plugin, std::vector<boost::shared_ptr<PluginTask>> tasks) {
+    products_.push_back({plugin.displayName(), std::move(tasks)});
+}
+
+void RunOutcome::leaveOut(const Plugin& plugin) {
+    leftOut_.push_back(plugin.displayName());
+}
+
+bool RunOutcome::hasTasks() const {
+    return std::any_of(products_.begin(), products_.end(),
+                       [](const Product& product) { return !product.tasks.empty(); });
+}
+
+std::vector<std::wstring> RunOutcome::unfinished() const {
+    std::vector<std::wstring> names;
+    for (const Product& product : products_) {
+        if (std::any_of(product.tasks.begin(), product.tasks.end(),
+                        [](const auto& task) { return task->state() != TaskState::Done; }))
+            names.push_back(product.name);
+    }
+    return names;
+}
+
+bool RunOutcome::allDone() const {
+    return leftOut_.empty() && unfinished().empty();
+}
+
+std::wstring RunOutcome::closingMessage() const {
+    if (allDone())
+        return L"Done!";
+    // Without a release (no engine installed) there is nothing to say why.
+    const std::wstring lacking =
+        release_ != 0 ? L", version " + formatVersion(release_) + L" does not include: " : L": ";
+    std::wstring leftOut;
+    std::wstring failed;
+    switch (kind_) {
+        case Kind::Install:
+            leftOut = L"Not installed" + lacking;
+            failed = L"Could not install: ";
+            break;
+        case Kind::Uninstall:
+            leftOut = L"Not uninstalled: ";
+            failed = L"Could not uninstall: ";
+            break;
+        case Kind::Move:
+            leftOut = L"Left in the old folders" + lacking;
+            failed = L"Left in the old folders, could not move: ";
+            break;
+    }
+    std::wstring text;
+    if (!leftOut_.empty())
+        text = leftOut + joinNames(leftOut_) + L".";
+    if (const std::vector<std::wstring> names = unfinished(); !names.empty())
+        text += (text.empty() ? L"" : L" ") + failed + joinNames(names) + L".";
+    return text;
+}
+
+}  // namespace qm
