@@ -95,7 +95,7 @@ void PluginItem::build() {
     auto nameRow = boost::make_shared<HListContainer>();
     nameLabel_ = boost::make_shared<Label>();
     nameLabel_->applyStyles(headingTextStyle());
-    nameLabel_->setText(plugin_->displayName());
+    nameLabel_->setText(escapeMarkup(oneLineText(plugin_->displayName())));
     nameLabel_->setPaddingBottom(10);
     nameRow->addChild(nameLabel_);
     if (plugin_->free()) {
@@ -108,7 +108,7 @@ void PluginItem::build() {
     tagLineLabel_->anchorBottom(0);
     tagLineLabel_->applyStyles(lightBodyTextStyle());
     tagLineLabel_->setStyle<styles::TextColor>(kTagLineColor);
-    tagLineLabel_->setText(plugin_->tagLine());
+    tagLineLabel_->setText(oneLineText(plugin_->tagLine()));
     textColumn->addChild(tagLineLabel_);
 
     contentRow_->addChild(textColumn);

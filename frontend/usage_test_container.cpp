@@ -5,6 +5,7 @@
 #include "engine/usage_tester.h"
 #include "sdk/src/common/util/context_scope.h"
 #include "sdk/src/common/util/string_utils.h"
+#include "ui/widgets/label_markup.h"
 #include "ui/widgets/warning_container.h"
 
 namespace qm {
@@ -52,7 +53,7 @@ void UsageTestContainer::refreshWarning() {
     if (suppressed_ || programs_.empty()) {
         warning_->setText(L"");
     } else {
-        warning_->setText(kWarningLead + join(programs_, L", "));
+        warning_->setText(kWarningLead + escapeMarkup(oneLineText(join(programs_, L", "))));
     }
 }
 
