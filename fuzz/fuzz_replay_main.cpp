@@ -1,14 +1,17 @@
 // Replays a fuzz harness without a fuzzing engine, so it runs as an ordinary test under the sanitizers:
-// every seed file given, then (with --tile) each seed repeated to BYTES bytes, then a fixed-seed
-// series of mutations of them (bit flips, byte changes, cuts, duplicated and spliced ranges), a
-// bounded number of inputs in all. An input that takes absurdly long for its size fails the run:
-// the bound is on the processor time the input uses, generous enough that a busy machine or the
-// sanitizers never reach it, while work that grows with the square of the size does.
+// every seed file given, then (with --tile) each seed repeated to a quarter of BYTES and to BYTES
+// bytes, then a fixed-seed series of mutations of them (bit flips, byte changes, cuts, duplicated and
+// spliced ranges), a bounded number of inputs in all. An input that takes absurdly long for its size
+// fails the run: the bound is on the processor time the input uses, generous enough that a busy
+// machine or the sanitizers never reach it. A tiled seed also fails it when four times the bytes
+// take more than eight times the processor time: work that grows with the square of the size, seen
+// on the same machine in the same run, whatever its speed.
 //     <harness> [--tile BYTES] ROUNDS SEED...
 #include <sys/time.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <ctime>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -47,6 +50,12 @@ void run(const std::string& input) {
     arm(kBaseSeconds + kSecondsPerByte * double(copy.size()));
     LLVMFuzzerTestOneInput(copy.data(), copy.size());
     arm(0);
+}
+
+double processorSeconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
 std::string tiled(const std::string& seed, std::size_t bytes) {
@@ -126,8 +135,20 @@ int main(int argc, char** argv) {
         run(seeds.back());
     }
     if (tile > 0) {
+        // Below this the times are too short to compare.
+        constexpr double kNoise = 0.5;
         for (const std::string& seed : seeds) {
+            const double start = processorSeconds();
+            run(tiled(seed, tile / 4));
+            const double middle = processorSeconds();
             run(tiled(seed, tile));
+            const double small = middle - start;
+            const double large = processorSeconds() - middle;
+            if (large > 8 * small + kNoise) {
+                std::fprintf(stderr, "%zu bytes took %.2f s, a quarter of them %.2f s: more than linear\n",
+                             tile, large, small);
+                return 3;
+            }
         }
     }
     std::mt19937 random(20261214);
