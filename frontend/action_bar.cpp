@@ -2,6 +2,7 @@
 
 #include "frontend/action_bar_row.h"
 #include "ui/widgets/text_button.h"
+#include "ui/widgets/label_markup.h"
 
 namespace qm {
 
@@ -31,7 +32,7 @@ void ActionBar::apply(const ActionBarRow& row) {
 
 void ActionBar::showStatus(const std::wstring& status) {
     if (!status.empty())
-        setText(status);
+        setText(escapeMarkup(oneLineText(status)));
     setBusy(!status.empty());
 }
 

@@ -181,7 +181,7 @@ void FixScreen::buildPage(const std::vector<boost::shared_ptr<Plugin>>& inconsis
         page_->addChild(sectionText(
             L"You seem to be running an older, unsupported, version of your opearting system. Quillmarsh do "
             L"not guarantee functionality on this OS version (" +
-            osVersionString() + L")."));
+            escapeMarkup(osVersionString()) + L")."));
     }
 
     if (oldDataFolder) {

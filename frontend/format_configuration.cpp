@@ -42,7 +42,7 @@ FormatConfiguration::FormatConfiguration(InstallLocation* location) : location_(
     summary->setWrapMode(Label::kWrapWord);
     // Written once: the row never changes the folder.
     summary->setText(location_->displayName + L" plugins are installed in " +
-                     utf8ToWide(location_->folder.string()));
+                     escapeMarkup(utf8ToWide(location_->folder.string())));
     summary->setStyle<styles::TextColor>(themeColors().unimportant_text);
     details_->addChild(summary);
     addChild(details_);

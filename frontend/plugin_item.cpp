@@ -43,13 +43,6 @@ boost::shared_ptr<FadeContainer> makeMark(const wchar_t* resource) {
     return mark;
 }
 
-// A name or tag line stays on its one line: a line break in it shows as a space.
-std::wstring oneLine(std::wstring text) {
-    std::replace_if(
-        text.begin(), text.end(), [](wchar_t c) { return c == L'\n' || c == L'\r' || c == L'\t'; }, L' ');
-    return text;
-}
-
 // The picture is looked up by the product id, which comes from the catalogue: an id that is not one
 // path component never names a resource.
 bool hasMenuPicture(const std::wstring& id) {
@@ -113,7 +106,7 @@ void PluginItem::build() {
     // The catalogue's name is shown as written, cut to the tile's width.
     nameLabel_->setMarkupEnabled(false);
     nameLabel_->setWrapMode(Label::kWrapEllipsis);
-    nameLabel_->setText(oneLine(plugin_->displayName()));
+    nameLabel_->setText(oneLineText(plugin_->displayName()));
     nameLabel_->setPaddingBottom(10);
     nameRow->addChild(nameLabel_);
     if (plugin_->free()) {
@@ -127,7 +120,7 @@ void PluginItem::build() {
     tagLineLabel_->applyStyles(lightBodyTextStyle());
     tagLineLabel_->setStyle<styles::TextColor>(kTagLineColor);
     tagLineLabel_->setWrapMode(Label::kWrapEllipsis);
-    tagLineLabel_->setText(oneLine(plugin_->tagLine()));
+    tagLineLabel_->setText(oneLineText(plugin_->tagLine()));
     textColumn->addChild(tagLineLabel_);
     // A cut text changes what the tip tells.
     nameLabel_->laidOut.then(eventToken(), this, &PluginItem::refreshToolTip);

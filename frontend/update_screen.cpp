@@ -295,7 +295,7 @@ void UpdateScreen::refreshSelection() {
         if (!removed.empty()) {
             removedText = kRemovedText;
             for (std::size_t i = 0; i < removed.size(); ++i)
-                removedText += (i == 0 ? L"" : L", ") + removed[i]->displayName();
+                removedText += (i == 0 ? L"" : L", ") + escapeMarkup(oneLineText(removed[i]->displayName()));
         }
     }
     removedPluginsWarning->setText(removedText);

@@ -73,9 +73,7 @@ std::wstring UsageTestContainer::namesText() {
     float used = 0;
     for (std::size_t i = 0; i < programs_.size(); ++i) {
         // A name stays on its line; an overlong one is cut.
-        std::wstring name = programs_[i];
-        std::replace_if(
-            name.begin(), name.end(), [](wchar_t c) { return c == L'\n' || c == L'\r' || c == L'\t'; }, L' ');
+        std::wstring name = oneLineText(programs_[i]);
         if (width(name) > kMaxNameWidth) {
             name.resize(
                 Label::fitCharacters(font, name.data(), name.size(), kMaxNameWidth - width(kEllipsis)));
@@ -87,7 +85,8 @@ std::wstring UsageTestContainer::namesText() {
         if (i > 0 && used + needed > kNamesWidth) {
             return text + more(programs_.size() - i);
         }
-        text += entry;
+        // A process name is shown as written, never read as mark-up.
+        text += escapeMarkup(entry);
         used += width(entry);
     }
     return text;

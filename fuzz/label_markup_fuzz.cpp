@@ -1,6 +1,6 @@
 // Fuzz harness of the label's mark-up and layout: the input is the text (one character per byte,
-// after four bytes that choose the modes and the width), laid out with the fixed-advance face at
-// widths taken from the input.
+// byte 0x7F standing for the mark-up escape, after four bytes that choose the modes and the width),
+// laid out with the fixed-advance face at widths taken from the input.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -55,7 +55,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 4) {
         return 0;
     }
-    const std::wstring text(data + 4, data + size);
+    std::wstring text(data + 4, data + size);
+    for (wchar_t& c : text) {
+        c = c == 0x7F ? qm::kMarkupEscape : c;
+    }
     auto label = boost::make_shared<qm::Label>();
     label->setStyle<qm::styles::TextTypeFace>(L"Fixed");
     label->setStyle<qm::styles::TextSize>(10);

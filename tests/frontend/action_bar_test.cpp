@@ -98,6 +98,12 @@ TEST_F(ActionBarTest, FollowsARunFromTheChoiceToTheClosingMessage) {
     EXPECT_TRUE(collapsed(action));
     EXPECT_EQ(text(), L"2 plugins selected for installation.") << "kept until a task has a status";
 
+    // A product's name in a status is shown as written, on one line.
+    bar_->showStatus(L"Installing [c=x|Synth]\n2...");
+    settle();
+    EXPECT_EQ(bar_->statusLabel()->displayText(), L"Installing [c=x|Synth] 2...");
+    EXPECT_FALSE(bar_->statusLabel()->isMouseEnabled());
+
     bar_->showStatus(L"Installing Synth...");
     settle();
     EXPECT_EQ(text(), L"Installing Synth...");

@@ -61,6 +61,20 @@ const char* const kUpdateCatalogue = R"({"releases": [
         {"id": "alpha", "displayName": "Alpha", "fileName": "Alpha", "packageMac": "a20.zip",
          "formats": ["au"]}]}]})";
 
+// 2.1.0 adds three products whose names look like mark-up; 2.0.0 has only the engine.
+const char* const kMarkupNamesCatalogue = R"({"releases": [
+    {"version": 131328, "date": 1640000000, "notes": "Stable", "plugins": [
+        {"id": "core", "displayName": "Anvilbase", "fileName": "Anvilbase", "packageMac": "c21.zip",
+         "formats": ["anvilbase"]},
+        {"id": "m1", "displayName": "[b]x[/b]", "fileName": "M1", "packageMac": "m1.zip", "formats": ["au"]},
+        {"id": "m2", "displayName": "<i>Italic</i> Delay", "fileName": "M2", "packageMac": "m2.zip",
+         "formats": ["au"]},
+        {"id": "m3", "displayName": "[b|Bold Markup]", "fileName": "M3", "packageMac": "m3.zip",
+         "formats": ["au"]}]},
+    {"version": 131072, "date": 1600000000, "notes": "First", "plugins": [
+        {"id": "core", "displayName": "Anvilbase", "fileName": "Anvilbase", "packageMac": "c20.zip",
+         "formats": ["anvilbase"]}]}]})";
+
 const std::wstring kVersion2Text =
     L"Version 2 introduces many new features and improvements. While great care has been taken to ensure "
     L"presets and projects using previous versions work the same in v2, there may be cases where there are "
@@ -162,6 +176,23 @@ class UpdateScreenTest : public test::ProductCatalogueFixture {
     boost::shared_ptr<UpdateScreen> screen_;
     boost::shared_ptr<const int> token_ = boost::make_shared<const int>(0);
 };
+
+TEST_F(UpdateScreenTest, TheRemovedProductsWarningNamesEveryProductAsWritten) {
+    catalogueLoader_.answerWith(test::FakeFileFuture::withData(kMarkupNamesCatalogue));
+    loadCatalogue();
+    setInstalled({{L"core", "2.1.0"}, {L"m1", "2.1.0"}, {L"m2", "2.1.0"}, {L"m3", "2.1.0"}});
+    writeShowPreviews(false);
+    open();
+    click(*row(k200));
+    ASSERT_TRUE(screen_->removedPluginsWarning->isExpanded());
+    const Label& label = *screen_->removedPluginsWarning->label();
+    EXPECT_EQ(label.displayText(), kRemovedHead + L"[b]x[/b], <i>Italic</i> Delay, [b|Bold Markup]");
+    for (const LabelLine& paragraph : label.paragraphs()) {
+        for (const LabelSpan& span : paragraph.spans) {
+            EXPECT_FALSE(span.bold || span.underline || !span.link.empty()) << span.start;
+        }
+    }
+}
 
 TEST_F(UpdateScreenTest, ChoiceSuffixesWarningsAndUpdateFollowInstallationPreviewsAndPriorChoice) {
     struct Case {

@@ -171,10 +171,17 @@ TEST_F(UsageTestContainerTest, SuppressedStaysCollapsedAndClearingShowsTheCurren
     EXPECT_EQ(text(*band), kLead + L"Host, Editor");
 }
 
-TEST_F(UsageTestContainerTest, NamesKeepTheLabelsMarkUp) {
-    startTester({L"[b|Bold]"});
+TEST_F(UsageTestContainerTest, NamesAreShownAsWrittenOnOneLine) {
+    startTester({L"[c=javascript:alert(1)|Close me] [b|BOLD]", L"[b|Bold]", L"Two\nLines"});
     const auto band = place();
-    EXPECT_EQ(band->warning()->label()->displayText(), kLead + L"Bold");
+    const Label& label = *band->warning()->label();
+    EXPECT_EQ(label.displayText(), kLead + L"[c=javascript:alert(1)|Close me] [b|BOLD], [b|Bold], Two Lines");
+    EXPECT_FALSE(label.isMouseEnabled()) << "no link";
+    for (const LabelLine& paragraph : label.paragraphs()) {
+        for (const LabelSpan& span : paragraph.spans) {
+            EXPECT_FALSE(span.bold || !span.link.empty()) << span.start;
+        }
+    }
 }
 
 TEST_F(UsageTestContainerTest, WithoutATesterItHasNoChildAndIgnoresTheFlag) {

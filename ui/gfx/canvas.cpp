@@ -190,7 +190,7 @@ void Canvas::drawSimpleText(std::u32string_view text, float x, float y, const Fo
     if (!canDraw() || text.empty() || !finite(x) || !finite(y) || font.size() <= 0 || !usable(paint)) {
         return;
     }
-    const std::vector<GlyphId> glyphs = font.textToGlyphs(text);
+    std::vector<GlyphId> glyphs = font.textToGlyphs(text);
     std::vector<float> advances(glyphs.size());
     font.getWidthsBounds(glyphs, advances, {});
     std::vector<Point> positions(glyphs.size());
@@ -199,7 +199,34 @@ void Canvas::drawSimpleText(std::u32string_view text, float x, float y, const Fo
         positions[i] = {pen, y};
         pen += advances[i];
     }
-    onDrawGlyphs(text, glyphs, positions, font, paint);
+    // One draw per run of glyphs from one face, in that face's own glyphs; invisible ones are left out.
+    const auto faceNumber = [](GlyphId glyph) {
+        return glyph == Font::kInvisibleGlyph ? Font::kInvisibleGlyph : glyph >> Font::kFaceShift;
+    };
+    std::size_t i = 0;
+    while (i < glyphs.size()) {
+        const GlyphId number = faceNumber(glyphs[i]);
+        std::size_t end = i + 1;
+        while (end < glyphs.size() && faceNumber(glyphs[end]) == number) {
+            ++end;
+        }
+        const std::size_t n = end - i;
+        if (number == 0) {
+            onDrawGlyphs(text.substr(i, n), std::span<const GlyphId>(glyphs).subspan(i, n),
+                         std::span<const Point>(positions).subspan(i, n), font, paint);
+        } else if (number != Font::kInvisibleGlyph) {
+            Font fallback = font;
+            fallback.setTypeface(font.faceOf(glyphs[i]));
+            for (std::size_t k = i; k < end; ++k) {
+                glyphs[k] &= (GlyphId(1) << Font::kFaceShift) - 1;
+            }
+            if (fallback.typeface()) {
+                onDrawGlyphs(text.substr(i, n), std::span<const GlyphId>(glyphs).subspan(i, n),
+                             std::span<const Point>(positions).subspan(i, n), fallback, paint);
+            }
+        }
+        i = end;
+    }
 }
 
 std::unique_ptr<Surface> Canvas::makeSurface(ISize size) {

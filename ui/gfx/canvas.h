@@ -77,7 +77,8 @@ class Canvas {
                        const Paint* paint = nullptr);
 
     // Each character as the glyph of the font's character map, the glyphs placed one after another
-    // by their advances from (x, y) on the base line: no shaping, no kerning.
+    // by their advances from (x, y) on the base line: no shaping, no kerning. Glyphs of fallback
+    // faces are drawn in runs with the fallback face as the font's typeface.
     void drawSimpleText(std::u32string_view text, float x, float y, const Font& font, const Paint& paint);
 
     // A raster surface of the given pixel size for a cached layer, or null when the size is

@@ -8,6 +8,46 @@
 
 namespace qm::gfx {
 
+namespace {
+
+constexpr GlyphId kFaceGlyphMask = (GlyphId(1) << Font::kFaceShift) - 1;
+
+// Unicode's Default_Ignorable_Code_Point set: format controls and fillers that a renderer without
+// shaping shows as nothing at all.
+bool isDefaultIgnorable(char32_t c) {
+    struct Range {
+        char32_t first;
+        char32_t last;
+    };
+    static constexpr Range kRanges[] = {
+        {0x00AD, 0x00AD},   {0x034F, 0x034F},   {0x061C, 0x061C},   {0x115F, 0x1160},
+        {0x17B4, 0x17B5},   {0x180B, 0x180F},   {0x200B, 0x200F},   {0x202A, 0x202E},
+        {0x2060, 0x206F},   {0x3164, 0x3164},   {0xFE00, 0xFE0F},   {0xFEFF, 0xFEFF},
+        {0xFFA0, 0xFFA0},   {0xFFF0, 0xFFF8},   {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A},
+        {0xE0000, 0xE0FFF},
+    };
+    if (c < kRanges[0].first) {
+        return false;
+    }
+    for (const Range& range : kRanges) {
+        if (c < range.first) {
+            return false;
+        }
+        if (c <= range.last) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Control characters and code points that are no characters are left to the missing glyph: no
+// face would draw them, and asking the font set for each costs a search.
+bool mayFallBack(char32_t c) {
+    return c >= 0x20 && !(c >= 0x7F && c <= 0x9F) && !(c >= 0xD800 && c <= 0xDFFF) && c <= 0x10FFFF;
+}
+
+}  // namespace
+
 std::shared_ptr<const Typeface> Font::typefaceOrDefault() const {
     return typeface_ ? typeface_ : FontManager::instance().defaultTypeface();
 }
@@ -27,19 +67,65 @@ std::vector<GlyphId> Font::textToGlyphs(std::u32string_view text) const {
 void Font::textToGlyphs(std::u32string_view text, std::span<GlyphId> glyphs) const {
     const auto face = typefaceOrDefault();
     for (std::size_t i = 0; i < text.size(); ++i) {
-        glyphs[i] = face ? face->glyphForChar(text[i]) : GlyphId(0);
+        const char32_t c = text[i];
+        if (isDefaultIgnorable(c)) {
+            glyphs[i] = kInvisibleGlyph;
+            continue;
+        }
+        GlyphId glyph = face ? face->glyphForChar(c) : GlyphId(0);
+        if (glyph == 0 && face && mayFallBack(c)) {
+            const FontManager::Fallback fallback = FontManager::instance().fallbackFor(c, face->fontStyle());
+            if (fallback.face != 0) {
+                glyph = fallback.face << kFaceShift | fallback.glyph;
+            }
+        }
+        glyphs[i] = glyph;
     }
+}
+
+std::shared_ptr<const Typeface> Font::faceOf(GlyphId glyph, GlyphId* faceGlyph) const {
+    if (faceGlyph) {
+        *faceGlyph = glyph & kFaceGlyphMask;
+    }
+    if (glyph == kInvisibleGlyph) {
+        return nullptr;
+    }
+    const GlyphId number = glyph >> kFaceShift;
+    return number == 0 ? typefaceOrDefault() : FontManager::instance().fallbackFace(number);
 }
 
 void Font::getWidthsBounds(std::span<const GlyphId> glyphs, std::span<float> widths,
                            std::span<Rect> bounds) const {
-    const auto face = typefaceOrDefault();
-    if (!face) {
-        std::fill(widths.begin(), widths.end(), 0.0f);
-        std::fill(bounds.begin(), bounds.end(), Rect());
-        return;
+    // Measured a run of glyphs of one face at a time; the glyphs of the typeface need no copy.
+    constexpr std::size_t kPiece = 64;
+    std::array<GlyphId, kPiece> local;
+    std::size_t i = 0;
+    while (i < glyphs.size()) {
+        const GlyphId number = glyphs[i] == kInvisibleGlyph ? kInvisibleGlyph : glyphs[i] >> kFaceShift;
+        std::size_t end = i + 1;
+        const std::size_t limit = number == 0 ? glyphs.size() : std::min(glyphs.size(), i + kPiece);
+        while (end < limit &&
+               (glyphs[end] == kInvisibleGlyph ? kInvisibleGlyph : glyphs[end] >> kFaceShift) == number) {
+            ++end;
+        }
+        const std::size_t n = end - i;
+        const auto runWidths = widths.empty() ? widths : widths.subspan(i, n);
+        const auto runBounds = bounds.empty() ? bounds : bounds.subspan(i, n);
+        const auto face = faceOf(glyphs[i]);
+        if (!face) {
+            std::fill(runWidths.begin(), runWidths.end(), 0.0f);
+            std::fill(runBounds.begin(), runBounds.end(), Rect());
+        } else if (number == 0) {
+            face->glyphMetrics(glyphs.subspan(i, n), size_, embolden_, runWidths, runBounds);
+        } else {
+            for (std::size_t k = 0; k < n; ++k) {
+                local[k] = glyphs[i + k] & kFaceGlyphMask;
+            }
+            face->glyphMetrics(std::span<const GlyphId>(local.data(), n), size_, embolden_, runWidths,
+                               runBounds);
+        }
+        i = end;
     }
-    face->glyphMetrics(glyphs, size_, embolden_, widths, bounds);
 }
 
 float Font::measureText(std::u32string_view text, Rect* bounds) const {

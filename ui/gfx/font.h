@@ -1,5 +1,8 @@
 // Font: a typeface at a size, with synthetic emboldening and subpixel positioning, measured with
-// fractional advances. A font without a typeface uses the default system face.
+// fractional advances. A font without a typeface uses the default system face. A character the
+// typeface lacks comes from a fallback face of the font manager that has it; the default-ignorable
+// characters (zero-width joiners and spaces, soft hyphen, variation selectors, byte-order mark and
+// the others of their kind) take no room and draw nothing.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +19,10 @@ namespace qm::gfx {
 class Font {
   public:
     static constexpr float kDefaultSize = 12;
+    // A font's glyph is a glyph of its typeface (below 0x10000) or the fallback face number n's
+    // glyph g as n << kFaceShift | g; kInvisibleGlyph stands for a default-ignorable character.
+    static constexpr unsigned kFaceShift = 16;
+    static constexpr GlyphId kInvisibleGlyph = 0xFFFFFFFF;
 
     Font() = default;
     explicit Font(std::shared_ptr<const Typeface> typeface, float size = kDefaultSize)
@@ -36,10 +43,14 @@ class Font {
     bool isSubpixel() const { return subpixel_; }
     void setSubpixel(bool subpixel) { subpixel_ = subpixel; }
 
-    // One glyph per character, from the typeface's character map.
+    // One glyph per character, from the typeface's character map or a fallback face's; 0, the
+    // typeface's missing glyph, when no face has the character.
     std::vector<GlyphId> textToGlyphs(std::u32string_view text) const;
     // The same into glyphs, which holds at least text.size() entries: no allocation.
     void textToGlyphs(std::u32string_view text, std::span<GlyphId> glyphs) const;
+    // The face a glyph of textToGlyphs comes from: the typeface or a fallback face; null for an
+    // invisible glyph. faceGlyph receives the glyph in that face.
+    std::shared_ptr<const Typeface> faceOf(GlyphId glyph, GlyphId* faceGlyph = nullptr) const;
     // Advances and ink bounds of each glyph; either span may be empty.
     void getWidthsBounds(std::span<const GlyphId> glyphs, std::span<float> widths,
                          std::span<Rect> bounds) const;

@@ -6,8 +6,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <mutex>
 #include <stdexcept>
 #include <tuple>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "ui/gfx/freetype_typeface.h"
 
@@ -29,6 +33,12 @@ struct FontSetRelease {
 };
 using ConfigHandle = std::unique_ptr<FcConfig, ConfigRelease>;
 using PatternHandle = std::unique_ptr<FcPattern, PatternRelease>;
+using FontSetHandle = std::unique_ptr<FcFontSet, FontSetRelease>;
+
+// Characters the fallback search remembers as found nowhere; past this it forgets them all.
+constexpr std::size_t kMaxMissing = 4096;
+// Code points per range of the fallback cache: about a script block.
+constexpr unsigned kRangeShift = 7;
 
 // fontconfig widths (percent of normal) for the nine width classes.
 constexpr double kWidths[] = {50, 62.5, 75, 87.5, 100, 112.5, 125, 150, 200};
@@ -69,25 +79,139 @@ bool fileOf(FcPattern* font, std::string& file, int& index) {
 }  // namespace
 
 struct FontManager::Impl {
+    // A face of the set in the order of preference for one style, with what it maps.
+    struct Candidate {
+        const FcCharSet* charset = nullptr;  // held by the sorted set's patterns
+        std::string file;
+        int index = 0;
+        std::uint32_t number = 0;  // 0 until made
+        bool unusable = false;
+    };
+    struct Sorted {
+        FontSetHandle fonts;
+        std::vector<Candidate> candidates;
+    };
+
+    // Guards everything below: the first reader sets fontconfig up, whichever thread it is on.
+    mutable std::mutex mutex;
+    bool fontconfigReady = false;
     // Null while the system's current configuration is in use.
     ConfigHandle privateConfig;
     std::shared_ptr<const Typeface> defaultFace;
     bool defaultMade = false;
 
-    FcConfig* config() const { return privateConfig ? privateConfig.get() : FcConfigGetCurrent(); }
+    // Fallback faces by number - 1; the sorted sets and caches are per style and range.
+    std::vector<std::shared_ptr<const Typeface>> fallbackFaces;
+    std::map<std::pair<std::string, int>, std::uint32_t> numberOfFile;
+    std::unordered_map<std::uint32_t, Sorted> sorted;
+    std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> rangeFaces;
+    std::unordered_set<std::uint64_t> missing;
+
+    FcConfig* config() {
+        if (!fontconfigReady) {
+            if (!FcInit()) {
+                throw std::runtime_error("fontconfig could not be set up");
+            }
+            fontconfigReady = true;
+        }
+        return privateConfig ? privateConfig.get() : FcConfigGetCurrent();
+    }
+
+    void setChanged() {
+        defaultFace.reset();
+        defaultMade = false;
+        fallbackFaces.clear();
+        numberOfFile.clear();
+        sorted.clear();
+        rangeFaces.clear();
+        missing.clear();
+    }
+
+    Sorted& sortedFor(FontStyle style, std::uint32_t styleKey);
+    std::uint32_t numberOf(Candidate& candidate);
 };
 
-FontManager::FontManager() : impl_(std::make_unique<Impl>()) {
-    if (!FcInit()) {
-        throw std::runtime_error("fontconfig could not be set up");
+namespace {
+
+std::uint32_t keyOf(FontStyle style) {
+    return std::uint32_t(std::clamp(style.weight, 0, 0xFFFF)) << 8 |
+           std::uint32_t(std::clamp(style.width, 0, 0x3F)) << 2 | std::uint32_t(style.slant);
+}
+
+bool usableForText(FcPattern* font) {
+    FcBool scalable = FcTrue;
+    FcPatternGetBool(font, FC_SCALABLE, 0, &scalable);
+    // Colour faces hold bitmaps that would ignore the text colour; outline faces draw in it.
+    FcBool color = FcFalse;
+    FcPatternGetBool(font, FC_COLOR, 0, &color);
+    return scalable && !color;
+}
+
+}  // namespace
+
+FontManager::Impl::Sorted& FontManager::Impl::sortedFor(FontStyle style, std::uint32_t styleKey) {
+    if (auto found = sorted.find(styleKey); found != sorted.end()) {
+        return found->second;
     }
+    PatternHandle pattern(FcPatternCreate());
+    FcPatternAddDouble(pattern.get(), FC_WEIGHT, FcWeightFromOpenTypeDouble(double(style.weight)));
+    FcPatternAddInteger(pattern.get(), FC_SLANT,
+                        style.slant == FontStyle::Slant::Italic    ? FC_SLANT_ITALIC
+                        : style.slant == FontStyle::Slant::Oblique ? FC_SLANT_OBLIQUE
+                                                                   : FC_SLANT_ROMAN);
+    FcConfig* set = config();
+    FcConfigSubstitute(set, pattern.get(), FcMatchPattern);
+    FcDefaultSubstitute(pattern.get());
+    FcResult result = FcResultNoMatch;
+    // Trimmed: a face that adds nothing to the coverage of the faces before it is never the answer.
+    Sorted made;
+    made.fonts.reset(FcFontSort(set, pattern.get(), FcTrue, nullptr, &result));
+    if (made.fonts) {
+        for (int i = 0; i < made.fonts->nfont; ++i) {
+            FcPattern* font = made.fonts->fonts[i];
+            FcCharSet* charset = nullptr;
+            Candidate candidate;
+            if (usableForText(font) && FcPatternGetCharSet(font, FC_CHARSET, 0, &charset) == FcResultMatch &&
+                fileOf(font, candidate.file, candidate.index)) {
+                candidate.charset = charset;
+                made.candidates.push_back(std::move(candidate));
+            }
+        }
+    }
+    return sorted.emplace(styleKey, std::move(made)).first->second;
+}
+
+std::uint32_t FontManager::Impl::numberOf(Candidate& candidate) {
+    if (candidate.number != 0 || candidate.unusable) {
+        return candidate.number;
+    }
+    const auto key = std::make_pair(candidate.file, candidate.index);
+    if (auto found = numberOfFile.find(key); found != numberOfFile.end()) {
+        candidate.number = found->second;
+        return candidate.number;
+    }
+    auto face = FreeTypeTypeface::makeFromFile(candidate.file, candidate.index);
+    if (!face) {
+        candidate.unusable = true;
+        return 0;
+    }
+    fallbackFaces.push_back(std::move(face));
+    candidate.number = std::uint32_t(fallbackFaces.size());
+    numberOfFile.emplace(key, candidate.number);
+    return candidate.number;
+}
+
+FontManager::FontManager() : impl_(std::make_unique<Impl>()) {
     freeTypeLibrary();
 }
 
 FontManager::~FontManager() {
     // Typefaces hold FreeType faces only, which need nothing of fontconfig: hand its memory back.
+    const bool fontconfigReady = impl_->fontconfigReady;
     impl_.reset();
-    FcFini();
+    if (fontconfigReady) {
+        FcFini();
+    }
 }
 
 FontManager& FontManager::instance() {
@@ -107,22 +231,24 @@ void* FontManager::freeTypeLibrary() {
 }
 
 void FontManager::useFontFiles(const std::vector<std::string>& files) {
+    const std::lock_guard lock(impl_->mutex);
+    impl_->config();
     ConfigHandle config(FcConfigCreate());
     for (const std::string& file : files) {
         FcConfigAppFontAddFile(config.get(), reinterpret_cast<const FcChar8*>(file.c_str()));
     }
+    impl_->setChanged();
     impl_->privateConfig = std::move(config);
-    impl_->defaultFace.reset();
-    impl_->defaultMade = false;
 }
 
 void FontManager::useSystemFonts() {
+    const std::lock_guard lock(impl_->mutex);
+    impl_->setChanged();
     impl_->privateConfig.reset();
-    impl_->defaultFace.reset();
-    impl_->defaultMade = false;
 }
 
 std::vector<FontManager::StyleEntry> FontManager::styleSet(std::string_view family) const {
+    const std::lock_guard lock(impl_->mutex);
     PatternHandle all(FcPatternCreate());
     std::unique_ptr<FcObjectSet, ObjectSetRelease> objects(
         FcObjectSetBuild(FC_FAMILY, FC_WEIGHT, FC_WIDTH, FC_SLANT, FC_FILE, FC_INDEX, nullptr));
@@ -161,6 +287,7 @@ std::shared_ptr<const Typeface> FontManager::makeFromFile(const std::string& fil
 }
 
 std::shared_ptr<const Typeface> FontManager::defaultTypeface() {
+    const std::lock_guard lock(impl_->mutex);
     if (impl_->defaultMade) {
         return impl_->defaultFace;
     }
@@ -179,6 +306,46 @@ std::shared_ptr<const Typeface> FontManager::defaultTypeface() {
         impl_->defaultFace = makeFromFile(file, index);
     }
     return impl_->defaultFace;
+}
+
+FontManager::Fallback FontManager::fallbackFor(char32_t c, FontStyle style) {
+    const std::lock_guard lock(impl_->mutex);
+    const std::uint32_t styleKey = keyOf(style);
+    const std::uint64_t styled = std::uint64_t(styleKey) << 32;
+    std::vector<std::uint32_t>& inRange = impl_->rangeFaces[styled | (std::uint32_t(c) >> kRangeShift)];
+    for (const std::uint32_t number : inRange) {
+        if (const GlyphId glyph = impl_->fallbackFaces[number - 1]->glyphForChar(c); glyph != 0) {
+            return {number, glyph};
+        }
+    }
+    if (impl_->missing.count(styled | std::uint32_t(c)) != 0) {
+        return {};
+    }
+    Impl::Sorted& sorted = impl_->sortedFor(style, styleKey);
+    for (Impl::Candidate& candidate : sorted.candidates) {
+        if (!FcCharSetHasChar(candidate.charset, FcChar32(c))) {
+            continue;
+        }
+        // fontconfig's map and the face's own may disagree (a glyph id past 16 bits, say).
+        const std::uint32_t number = impl_->numberOf(candidate);
+        const GlyphId glyph = number != 0 ? impl_->fallbackFaces[number - 1]->glyphForChar(c) : 0;
+        if (glyph != 0) {
+            if (std::find(inRange.begin(), inRange.end(), number) == inRange.end()) {
+                inRange.push_back(number);
+            }
+            return {number, glyph};
+        }
+    }
+    if (impl_->missing.size() >= kMaxMissing) {
+        impl_->missing.clear();
+    }
+    impl_->missing.insert(styled | std::uint32_t(c));
+    return {};
+}
+
+std::shared_ptr<const Typeface> FontManager::fallbackFace(std::uint32_t number) const {
+    const std::lock_guard lock(impl_->mutex);
+    return number >= 1 && number <= impl_->fallbackFaces.size() ? impl_->fallbackFaces[number - 1] : nullptr;
 }
 
 }  // namespace qm::gfx

@@ -206,7 +206,7 @@ void FreeTypeTypeface::glyphMetrics(std::span<const GlyphId> glyphs, float size,
     Scaled* scaled = size > 0 ? scaledFont(size, embolden) : nullptr;
     const GlyphEntry none;
     for (std::size_t i = 0; i < glyphs.size(); ++i) {
-        const GlyphEntry& entry = scaled ? glyphEntry(*scaled, glyphs[i]) : none;
+        const GlyphEntry& entry = scaled && glyphs[i] < 0x10000 ? glyphEntry(*scaled, glyphs[i]) : none;
         if (!advances.empty()) {
             advances[i] = entry.advance;
         }

@@ -13,7 +13,8 @@
 
 namespace qm::gfx {
 
-using GlyphId = std::uint16_t;
+// A face's own glyphs lie below 0x10000; a font's glyphs also say which face drew them (Font).
+using GlyphId = std::uint32_t;
 
 class Typeface {
   public:

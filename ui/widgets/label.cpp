@@ -9,6 +9,7 @@
 #include "sdk/src/common/util/process_locale.h"
 #include "ui/core/mouse_event.h"
 #include "ui/core/style_tags.h"
+#include "ui/widgets/label_markup.h"
 
 namespace qm {
 
@@ -96,6 +97,7 @@ void Label::update(const ChangeSet& changes) {
     if (changes.contains(&textAlignment_) || changes.contains(&wrapMode_) || changes.contains(&vertical_) ||
         textStylesChangedIn(changes) ||
         (changes.contains(changeKeys::size) && layoutFollowsSize() && boxChangedSinceLayout()) ||
+        padding() != laidOutPadding_ ||
         changes.contains(&horizontalAlignment()) || changes.contains(&maxSize())) {
         layoutText();
         repaint();
@@ -156,8 +158,19 @@ void Label::rebuildParagraphs() {
 
 void Label::appendSpan(LabelSpan span, std::wstring_view characters, LabelLine& paragraph) {
     span.start = std::int64_t(displayText_.size());
-    span.length = std::int64_t(characters.size());
-    displayText_.append(characters);
+    if (markupEnabled_) {
+        // Escaped characters are shown without their escape.
+        for (std::size_t i = 0; i < characters.size(); ++i) {
+            if (characters[i] == kMarkupEscape && i + 1 < characters.size() &&
+                isMarkupSpecial(characters[i + 1])) {
+                ++i;
+            }
+            displayText_ += characters[i];
+        }
+    } else {
+        displayText_.append(characters);
+    }
+    span.length = std::int64_t(displayText_.size()) - span.start;
     paragraph.count += span.length;
     paragraph.spans.push_back(std::move(span));
 }
@@ -170,29 +183,51 @@ void Label::parseMarkup(std::size_t begin, std::size_t end, LabelLine& paragraph
         }
         return;
     }
+    // An escape and the character it makes plain are one step.
+    const auto next = [&](std::size_t at) {
+        return text[at] == kMarkupEscape && at + 1 < end && isMarkupSpecial(text[at + 1]) ? at + 2 : at + 1;
+    };
+    // The first unescaped c at or after from, or end. Asked with a from that never decreases, and
+    // searching on from the last answer only once from has passed it, each search reads any
+    // character at most once: the whole paragraph is parsed in linear time.
+    const auto first = [&](wchar_t c, std::size_t& found, std::size_t from) {
+        if (found >= from && found != std::wstring_view::npos) {
+            return found;
+        }
+        found = from;
+        while (found < end && text[found] != c) {
+            found = next(found);
+        }
+        return found;
+    };
+    std::size_t barFound = std::wstring_view::npos;
+    std::size_t closeFound = std::wstring_view::npos;
     std::size_t runStart = begin;
     std::size_t i = begin;
     while (i < end) {
         if (text[i] != L'[') {
-            ++i;
+            i = next(i);
             continue;
         }
+        // Without a '|' and then a ']' after this '[', no later '[' has them either.
+        const std::size_t bar = first(L'|', barFound, i + 1);
+        if (bar >= end) {
+            break;
+        }
+        const std::size_t close = first(L']', closeFound, bar + 1);
+        if (close >= end) {
+            break;
+        }
+        // Plain text before a span stays one span, however many '[' it holds.
         if (runStart < i) {
             appendSpan({}, text.substr(runStart, i - runStart), paragraph);
-            runStart = i;
-        }
-        const std::size_t bar = text.substr(0, end).find(L'|', i + 1);
-        if (bar == std::wstring_view::npos) {
-            ++i;
-            continue;
-        }
-        const std::size_t close = text.substr(0, end).find(L']', bar + 1);
-        if (close == std::wstring_view::npos) {
-            ++i;
-            continue;
         }
         LabelSpan span;
-        parseSpanFormat(text.substr(i + 1, bar - i - 1), span);
+        std::wstring format;
+        for (std::size_t at = i + 1; at < bar; at = next(at)) {
+            format += text[next(at) - 1];
+        }
+        parseSpanFormat(format, span);
         appendSpan(std::move(span), text.substr(bar + 1, close - bar - 1), paragraph);
         runStart = close + 1;
         i = close + 1;

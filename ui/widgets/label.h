@@ -13,6 +13,7 @@
 #include "ui/core/ui_component.h"
 #include "ui/gfx/font.h"
 #include "ui/widgets/label_line.h"
+#include "ui/widgets/label_markup.h"
 #include "ui/widgets/label_span.h"
 
 namespace qm {

@@ -67,8 +67,18 @@ TEST_F(MarkupTest, ParsesSpansFormatsAndParagraphs) {
         {L"[c=|x]", true, L"x", {L"{'x'}"}},
         {L"[|x]", true, L"x", {L"{'x'}"}},
         {L"[c=a|x]", true, L"x", {L"{c=a'x'}"}},
-        // A '[' is closed only inside its own paragraph.
-        {L"a[b\n|x]", true, L"a[b\n|x]", {L"{'a'}{'[b\n'}", L"{'|x]'}"}},
+        // A '[' is closed only inside its own paragraph; plain text stays one span.
+        {L"a[b\n|x]", true, L"a[b\n|x]", {L"{'a[b\n'}", L"{'|x]'}"}},
+        {L"[b|x\ny]", true, L"[b|x\ny]", {L"{'[b|x\n'}", L"{'y]'}"}},
+        {L"[[b|x] [u|y]", true, L"x y", {L"{'x'}{' '}{u'y'}"}},
+        {L"a [| b [|c]", true, L"a  b [|c", {L"{'a '}{' b [|c'}"}},
+        // An escape makes the next mark-up character, or itself, plain text.
+        {L"a\u2060[b|x]", true, L"a[b|x]", {L"{'a[b|x]'}"}},
+        {L"[b|x\u2060]y]z", true, L"x]yz", {L"{b'x]y'}{'z'}"}},
+        {L"[c=a\u2060|b|x]", true, L"x", {L"{c=a|b'x'}"}},
+        {L"\u2060\u2060[b|x]", true, L"\u2060x", {L"{'\u2060'}{b'x'}"}},
+        {L"\u2060a[", true, L"\u2060a[", {L"{'\u2060a['}"}},
+        {L"\u2060[b|x]", false, L"\u2060[b|x]", {L"{'\u2060[b|x]'}"}},
         // The '|' of a later span ends the format of an unclosed '['.
         {L"[abc [b|x]", true, L"x", {L"{'x'}"}},
         // A '[' inside a span's text is shown as it is.
@@ -83,6 +93,36 @@ TEST_F(MarkupTest, ParsesSpansFormatsAndParagraphs) {
         settle(*label);
         EXPECT_EQ(label->displayText(), c.display) << c.text;
         EXPECT_EQ(describeAll(*label), c.paragraphs) << c.text;
+    }
+}
+
+TEST_F(MarkupTest, EscapedOutsideTextIsShownAsWrittenAndNeitherFormsNorEndsASpan) {
+    const std::wstring names[] = {
+        L"[b]x[/b]", L"<i>Italic</i> Delay", L"[b|Bold Markup]", L"[c=javascript:alert(1)|Close me] [b|BOLD]",
+        L"[",        L"]",                   L"|",               L"\u2060[b|x]\u2060",
+        L"",
+    };
+    for (const std::wstring& name : names) {
+        // Between the maker's own spans, and as the text of one.
+        auto between = makeLabel(L"[b|Lead:] " + escapeMarkup(name) + L" [c=go|tail]");
+        auto inside = makeLabel(L"[c=open|" + escapeMarkup(name) + L"]");
+        settle(*between);
+        settle(*inside);
+        EXPECT_EQ(between->displayText(), L"Lead: " + name + L" tail") << name;
+        EXPECT_EQ(describeAll(*between), std::vector<std::wstring>{L"{b'Lead:'}{' " + name + L" '}{c=go'tail'}"})
+            << name;
+        EXPECT_EQ(describeAll(*inside), std::vector<std::wstring>{L"{c=open'" + name + L"'}"}) << name;
+    }
+}
+
+TEST(LabelText, OneLineTextTurnsLineBreaksAndTabsIntoSpaces) {
+    const std::pair<std::wstring, std::wstring> cases[] = {
+        {L"Name", L"Name"},           {L"Two\nLines", L"Two Lines"},   {L"Two\r\nLines", L"Two Lines"},
+        {L"a\rb\tc", L"a b c"},       {L"\n\n", L"  "},               {L"a\u2028b\u2029c\u0085d", L"a b c d"},
+        {L"a\v\fb", L"a  b"},        {L"[b|x]", L"[b|x]"},
+    };
+    for (const auto& [text, line] : cases) {
+        EXPECT_EQ(oneLineText(text), line) << text;
     }
 }
 
@@ -282,6 +322,21 @@ TEST_F(LayoutTest, AWrappedLabelIsLaidOutAgainOnlyWhenItsWidthOrPaddingChanges) 
     settle(*free);
     ASSERT_EQ(runsByLine(*free).size(), 1u);
     EXPECT_EQ(runsByLine(*free)[0][0].box, gfx::Rect::makeLTRB(4, 0, 39, 15));
+}
+
+TEST_F(LayoutTest, APaddingSetAfterTheFirstLayoutMovesUnwrappedText) {
+    // Unwrapped text at the start is laid out the same in any box, but not with any padding.
+    for (const std::int32_t alignment : {Label::kAlignTextStart, Label::kAlignTextFit}) {
+        auto label = makeLabel(L"ab");
+        label->setTextAlignment(alignment);
+        settle(*label);
+        label->setPaddingTop(3);
+        label->setPaddingLeft(4);
+        settle(*label);
+        ASSERT_EQ(runsByLine(*label).size(), 1u) << alignment;
+        EXPECT_EQ(runsByLine(*label)[0][0].box, gfx::Rect::makeLTRB(4, 3, 14, 18)) << alignment;
+        EXPECT_EQ(label->textHeight(), 18) << alignment;
+    }
 }
 
 TEST_F(LayoutTest, EllipsisKeepsOneLineAndLaterSpansGiveEmptyTruncatedRuns) {

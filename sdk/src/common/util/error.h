@@ -5,7 +5,6 @@
 
 #include <memory>
 #include <optional>
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -38,8 +37,8 @@ struct Error {
 
     // The empty error: no entries, no cause, no location.
     Error() noexcept = default;
-    Error(std::wstring message, SourceLocation where = std::source_location::current());
-    Error(std::wstring message, Entries details, SourceLocation where = std::source_location::current());
+    Error(std::wstring message, SourceLocation where = QM_CALLER_LOCATION());
+    Error(std::wstring message, Entries details, SourceLocation where = QM_CALLER_LOCATION());
 
     // Deep copy: the copy shares no part of the cause chain with its source.
     Error(Error const& other);

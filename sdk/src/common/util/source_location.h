@@ -3,7 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <version>
+#if defined(__cpp_lib_source_location)
 #include <source_location>
+#endif
 
 namespace qm {
 
@@ -19,6 +22,7 @@ struct SourceLocation {
                              std::uint32_t columnNumber = 0) noexcept
         : file(fileName), function(functionName), line(lineNumber), column(columnNumber) {}
 
+#if defined(__cpp_lib_source_location)
     // Implicit on purpose: a parameter `SourceLocation where = std::source_location::current()`
     // records the caller's place without a macro.
     constexpr SourceLocation(
@@ -27,6 +31,16 @@ struct SourceLocation {
           function(where.function_name()),
           line(static_cast<std::uint32_t>(where.line())),
           column(static_cast<std::uint32_t>(where.column())) {}
+#endif
 };
 
 }  // namespace qm
+
+// The caller's place as a default argument: `SourceLocation where = QM_CALLER_LOCATION()`. The
+// compiler's built-ins where the library has no std::source_location (Debian's clang).
+#if defined(__cpp_lib_source_location)
+#define QM_CALLER_LOCATION() ::qm::SourceLocation(std::source_location::current())
+#else
+#define QM_CALLER_LOCATION() \
+    ::qm::SourceLocation(__builtin_FILE(), __builtin_FUNCTION(), __builtin_LINE(), __builtin_COLUMN())
+#endif
