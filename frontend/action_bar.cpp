@@ -41,7 +41,8 @@ void ActionBar::showFinished(const std::wstring& message, const std::wstring& di
     action_->setEnabled(true);
     action_->setVisible(true, true);
     cancel_->setVisible(false, true);
-    setText(message);
+    // The closing line names products: it is shown as written.
+    setText(escapeMarkup(oneLineText(message)));
     setVisible(true, true);
 }
 
