@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <boost/shared_ptr.hpp>
 #include <exception>
+#include <stdexcept>
 
 #include "app/argument_log_text.h"
 #include "app/data_folder_preparation.h"
@@ -80,6 +81,8 @@ int runApplication(const std::vector<std::wstring>& arguments) {
     ProcessMutex mutex;
     if (mutex.acquire(kInstanceLockName))
         mutex.releaseWaiters();
+    else if (!mutex.failure().empty())
+        throw std::runtime_error(wideToUtf8(mutex.failure()));
 
     const bool offline = isPayloadPresent() || hasArgument(arguments, L"--offlineMode");
 

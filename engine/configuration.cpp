@@ -12,6 +12,7 @@
 #include "engine/path_component.h"
 #include "platform/linux/small_file_reader.h"
 #include "sdk/src/common/util/atomic_file_writer.h"
+#include "sdk/src/common/util/bounded_json.h"
 #include "sdk/src/common/util/logging.h"
 #include "sdk/src/common/util/paths.h"
 #include "sdk/src/common/util/root_prefix.h"
@@ -104,10 +105,9 @@ pt::ptree readTree(const fs::path& file) {
         throw pt::json_parser::json_parser_error("cannot open file (" + error.code().message() + ")",
                                                  file.string(), 0);
     }
-    std::istringstream in(text);
     pt::ptree tree;
     try {
-        pt::read_json(in, tree);
+        tree = readBoundedJson(text);
     } catch (const pt::json_parser::json_parser_error& error) {
         // The stream reader does not know the file; name it.
         throw pt::json_parser::json_parser_error(error.message(), file.string(), error.line());

@@ -351,8 +351,14 @@ void FixScreen::cleanDuplicates(const std::string& folder) {
     const fs::path wanted(folder);
     std::vector<std::string> paths;
     for (const std::string& path : duplicateBundles) {
-        if (fs::path(path).parent_path() == wanted)
-            paths.push_back(path);
+        if (fs::path(path).parent_path() != wanted)
+            continue;
+        // Looked at again now: the folder may have been replaced by a link since the scan.
+        if (isConfiguredInstallation(path)) {
+            logWarning(L"Could not clean '" + utf8ToWide(path) + L"': it is the configured installation");
+            continue;
+        }
+        paths.push_back(path);
     }
     deleteBundles(paths, L"Could not clean '");
     rebuild();

@@ -1,9 +1,12 @@
 #include "frontend/fix_screen_scan.h"
 
+#include <sys/stat.h>
+
 #include <boost/filesystem/directory.hpp>
 #include <boost/filesystem/operations.hpp>
 #include <cstdint>
 #include <exception>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -72,13 +75,74 @@ void recordOldProductBundles(const fs::path& root, const std::vector<std::wstrin
     }
 }
 
+// Which file system object a path leads to, links followed: the configured folders and bundles are
+// told by this, never by their path texts, since another name (a link, a second mount) may lead there.
+using ObjectId = std::pair<dev_t, ino_t>;
+
+std::optional<ObjectId> objectId(const fs::path& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return std::nullopt;
+    return ObjectId{info.st_dev, info.st_ino};
+}
+
+// fileName is one path component: the catalogue reader refuses anything else.
+fs::path bundleIn(const fs::path& folder, const Plugin& plugin, const std::wstring& extension) {
+    return folder / wideToUtf8(plugin.fileName() + L"." + extension);
+}
+
+// The configured folders and every catalogue bundle in them, by identity.
+struct ConfiguredObjects {
+    std::set<ObjectId> folders;
+    std::set<ObjectId> bundles;
+
+    bool holds(const fs::path& bundle) const {
+        const std::optional<ObjectId> id = objectId(bundle);
+        const std::optional<ObjectId> folder = objectId(bundle.parent_path());
+        return (id && bundles.contains(*id)) || (folder && folders.contains(*folder));
+    }
+};
+
+std::vector<std::wstring> bundleExtensions(const Configuration& configuration) {
+    std::vector<std::wstring> extensions;
+    for (const InstallLocation& location : configuration.locations)
+        extensions.push_back(location.extension);
+    return extensions;
+}
+
+std::vector<fs::path> configuredFolders(const Configuration& configuration) {
+    std::vector<fs::path> folders{Paths::get().dataFolder};
+    for (const InstallLocation& location : configuration.locations) {
+        if (location.enabled)
+            folders.push_back(location.folder);
+    }
+    return folders;
+}
+
+ConfiguredObjects configuredObjects(const Configuration& configuration, const PluginRepository& repository) {
+    ConfiguredObjects objects;
+    const std::vector<std::wstring> extensions = bundleExtensions(configuration);
+    for (const fs::path& folder : configuredFolders(configuration)) {
+        const std::optional<ObjectId> id = objectId(folder);
+        if (!id)
+            continue;
+        objects.folders.insert(*id);
+        for (const auto& plugin : repository.plugins()) {
+            for (const std::wstring& extension : extensions) {
+                if (const std::optional<ObjectId> bundle = objectId(bundleIn(folder, *plugin, extension)))
+                    objects.bundles.insert(*bundle);
+            }
+        }
+    }
+    return objects;
+}
+
 void recordDuplicates(const fs::path& root, const PluginRepository& repository,
-                      const std::vector<std::wstring>& extensions) {
+                      const std::vector<std::wstring>& extensions, const ConfiguredObjects& configured) {
     for (const auto& plugin : repository.plugins()) {
         for (const std::wstring& extension : extensions) {
-            // fileName is one path component: the catalogue reader refuses anything else.
-            const fs::path candidate = root / wideToUtf8(plugin->fileName() + L"." + extension);
-            if (objectExists(candidate))
+            const fs::path candidate = bundleIn(root, *plugin, extension);
+            if (objectExists(candidate) && !configured.holds(candidate))
                 FixScreenScan::duplicateBundles.push_back(candidate.string());
         }
     }
@@ -143,13 +207,11 @@ bool FixScreenScan::runScan() {
     const Configuration& configuration = *ContextScope::get<Configuration>();
     const Paths& paths = Paths::get();
 
-    std::set<fs::path> configured{normalizeFolder(paths.dataFolder)};
-    std::vector<std::wstring> extensions;
-    for (const InstallLocation& location : configuration.locations) {
-        extensions.push_back(location.extension);
-        if (location.enabled)
-            configured.insert(normalizeFolder(location.folder));
-    }
+    std::set<fs::path> configured;
+    for (const fs::path& folder : configuredFolders(configuration))
+        configured.insert(normalizeFolder(folder));
+    const std::vector<std::wstring> extensions = bundleExtensions(configuration);
+    const ConfiguredObjects configuredIds = configuredObjects(configuration, repository);
 
     std::set<fs::path> roots{
         normalizeFolder(aaxPluginFolder(paths)),
@@ -168,11 +230,16 @@ bool FixScreenScan::runScan() {
     for (const fs::path& root : roots) {
         recordOldProductBundles(root, extensions, found);
         if (!configured.contains(root))
-            recordDuplicates(root, repository, extensions);
+            recordDuplicates(root, repository, extensions, configuredIds);
     }
 
     checkInstalledPlugins(repository);
     return found;
+}
+
+bool FixScreenScan::isConfiguredInstallation(const fs::path& bundle) {
+    return configuredObjects(*ContextScope::get<Configuration>(), *ContextScope::get<PluginRepository>())
+        .holds(bundle);
 }
 
 bool FixScreenScan::hasIssues() {

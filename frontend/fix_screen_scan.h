@@ -45,6 +45,10 @@ class FixScreenScan {
     using OSVersionSource = std::function<OSVersion()>;
     static void setOSVersionSource(OSVersionSource source);
 
+    // Whether the bundle is, by file identity (links followed), a catalogue bundle in a configured
+    // folder of the Configuration in force, or lies in such a folder: what no fix may delete.
+    static bool isConfiguredInstallation(const boost::filesystem::path& bundle);
+
     // "." and ".." resolved without touching the disk, repeated separators collapsed, and no
     // trailing separator, so two spellings of one folder compare equal.
     static boost::filesystem::path normalizeFolder(const boost::filesystem::path& folder);

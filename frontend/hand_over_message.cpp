@@ -1,9 +1,15 @@
 #include "frontend/hand_over_message.h"
 
+#include <unistd.h>
+
 #include "sdk/src/common/util/string_utils.h"
 #include "sdk/src/common/util/utf.h"
 
 namespace qm {
+
+std::wstring instancePipeName() {
+    return std::wstring(kInstancePipeName) + L"." + std::to_wstring(::geteuid());
+}
 
 std::string encodeHandOverMessage(const std::vector<std::wstring>& words) {
     return wideToUtf8(join(words, std::wstring_view(L"\0", 1)));

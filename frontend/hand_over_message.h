@@ -9,8 +9,13 @@
 
 namespace qm {
 
-// The name of the instance pipe (NamedPipe adds the folder and prefix).
+// The shared part of the instance pipe's name.
 inline constexpr std::wstring_view kInstancePipeName = L"7a4ccc4b-19af-4f97-9d4a-9b9caa88994c";
+
+// The instance pipe of this user (NamedPipe adds the folder and prefix): kInstancePipeName, "." and
+// the effective user id. Every account's first instance has a pipe of its own, so one account's
+// window or a file planted by it never keeps another account's window from making its fifo.
+std::wstring instancePipeName();
 
 std::string encodeHandOverMessage(const std::vector<std::wstring>& words);
 // Split at every NUL; empty parts are kept, so n NUL characters always give n + 1 words. Bytes that

@@ -20,7 +20,7 @@ constexpr std::chrono::milliseconds kLookInterval{10};
 
 bool handOverToFirstInstance(const std::vector<std::wstring>& arguments, std::chrono::milliseconds window) {
     const Clock::time_point deadline = Clock::now() + window;
-    const boost::filesystem::path fifo = NamedPipe::fifoPath(kInstancePipeName);
+    const boost::filesystem::path fifo = NamedPipe::fifoPath(instancePipeName());
     NamedPipe pipe;
     bool sent = false;
     // The fifo the last open was started on. An open that failed is tried again only on another
@@ -41,7 +41,7 @@ bool handOverToFirstInstance(const std::vector<std::wstring>& arguments, std::ch
             continue;
         }
         if (state == NamedPipeState::Closed && current && current != tried) {
-            pipe.open(kInstancePipeName, NamedPipeMode::Write);
+            pipe.open(instancePipeName(), NamedPipeMode::Write);
             tried = current;
             continue;
         }

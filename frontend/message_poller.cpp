@@ -27,7 +27,7 @@ void MessagePoller::pollMessages() {
     NamedPipe& pipe = *ContextScope::get<NamedPipe>();
     // Closed before the first poll, after each sender has gone and after an error.
     if (pipe.state() == NamedPipeState::Closed)
-        pipe.create(kInstancePipeName, NamedPipeMode::Read);
+        pipe.create(instancePipeName(), NamedPipeMode::Read);
     std::string message;
     if (pipe.receive(message))
         queueWords(decodeHandOverMessage(message));

@@ -2,11 +2,11 @@
 
 #include <boost/property_tree/json_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
-#include <sstream>
 #include <stdexcept>
 #include <utility>
 
 #include "net/redact_url.h"
+#include "sdk/src/common/util/bounded_json.h"
 #include "sdk/src/common/util/utf.h"
 
 namespace qm {
@@ -30,10 +30,7 @@ TaskState ApiRequestFuture::run() {
         return TaskState::Failed;
     }
     try {
-        std::istringstream in(request->response());
-        pt::ptree tree;
-        pt::read_json(in, tree);
-        return processResponse(tree);
+        return processResponse(readBoundedJson(request->response()));
     } catch (const std::runtime_error& e) {
         setError(Error(L"Request failed.", {{L"URL", shownUrl}, {L"Error", utf8ToWide(e.what())}}));
         return TaskState::Failed;

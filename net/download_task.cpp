@@ -5,15 +5,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <boost/filesystem/exception.hpp>
 #include <boost/filesystem/operations.hpp>
 #include <cerrno>
 #include <cstring>
 #include <cwctype>
 #include <exception>
+#include <optional>
 #include <sstream>
 
 #include "net/program_start_time.h"
 #include "net/redact_url.h"
+#include "platform/linux/no_follow_walk.h"
 #include "platform/linux/trusted_file.h"
 #include "platform/linux/unique_fd.h"
 #include "sdk/src/common/util/atomic_file_writer.h"
@@ -29,6 +32,8 @@ namespace {
 
 // Readable by the elevated process and other accounts, replaceable (not changeable) by them.
 constexpr mode_t kFileMode = 0644;
+// Missing folders on the way to a target are made as create_directories makes them.
+constexpr mode_t kMadeFolderMode = 0777;
 
 fs::path withSuffix(const fs::path& path, const char* suffix) {
     return fs::path(path.string() + suffix);
@@ -54,8 +59,8 @@ bool isConditional(const HTTPRequestTaskBase::Headers& headers) {
 // Opens a cache file that must be a regular file of its own: never through a symbolic link, never
 // a FIFO or device (which could block or leak the write), never a second name of another file, and
 // only one that root or this user wrote and nobody else can change. problem says why not.
-UniqueFd openTrustedCacheFile(const fs::path& path, int access, std::wstring& problem) {
-    UniqueFd file(::open(path.c_str(), access | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+UniqueFd openTrustedCacheFile(int folder, const fs::path& path, int access, std::wstring& problem) {
+    UniqueFd file(::openat(folder, path.filename().c_str(), access | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!file) {
         problem = L"'" + utf8ToWide(path.string()) + L"': " +
                   (errno == ELOOP ? std::wstring(L"is a symbolic link") : utf8ToWide(std::strerror(errno)));
@@ -82,20 +87,28 @@ std::wstring systemErrorText(int number) {
     return L"[" + std::to_wstring(number) + L"] " + utf8ToWide(std::strerror(number));
 }
 
+// Whether anything (a link itself included) stands at name in the open folder.
+bool existsIn(int folder, const fs::path& path) {
+    struct stat info {};
+    return ::fstatat(folder, path.filename().c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
 }  // namespace
 
 boost::shared_ptr<DownloadTask> DownloadTask::create(const HTTPSystem* system, std::wstring url,
-                                                     fs::path target, Headers headers) {
+                                                     fs::path target, Headers headers, fs::path top) {
     return boost::shared_ptr<DownloadTask>(
-        new DownloadTask(system, std::move(url), std::move(target), std::move(headers)));
+        new DownloadTask(system, std::move(url), std::move(target), std::move(headers), std::move(top)));
 }
 
-DownloadTask::DownloadTask(const HTTPSystem* system, std::wstring url, fs::path target, Headers headers)
+DownloadTask::DownloadTask(const HTTPSystem* system, std::wstring url, fs::path target, Headers headers,
+                           fs::path top)
     : HTTPRequestTaskBase(system),
       url_(std::move(url)),
       target_(std::move(target)),
       metaPath_(withSuffix(target_, ".meta")),
       partPath_(withSuffix(target_, ".part")),
+      top_(std::move(top)),
       headers_(std::move(headers)) {
     markProgramStart();
 }
@@ -106,7 +119,7 @@ TaskState DownloadTask::run() {
     logInfo(L"Starting download '" + redactUrl(url_) + L"' -> '" + wide(target_) + L"'");
     prepareTargetFolder();
 
-    if (fs::exists(fs::symlink_status(target_))) {
+    if (existsIn(folder_.get(), target_)) {
         logInfo(L"File already exists");
         if (const std::wstring problem = targetTrustProblem(); !problem.empty()) {
             // Another account may have put it there: it neither skips nor shapes the request.
@@ -148,7 +161,7 @@ TaskState DownloadTask::download() {
 
     if (connection() != nullptr && connection()->statusCode() == 304) {
         // "Not modified" only confirms a copy we asked about and still have.
-        if (!isConditional(headers_) || !fs::exists(target_)) {
+        if (!isConditional(headers_) || !existsIn(folder_.get(), target_)) {
             return fail(Error(L"HTTP error code: 304"));
         }
         if (!touchMetaFile()) {
@@ -164,12 +177,13 @@ TaskState DownloadTask::download() {
     // Without a length or chunked coding, a connection dropped in the middle looks like the end.
     if (connection() != nullptr && connection()->header(L"Content-Length").empty() &&
         !isChunked(*connection())) {
-        ::unlink(partPath_.c_str());
+        ::unlinkat(folder_.get(), partPath_.filename().c_str(), 0);
         return fail(Error(L"Download of '" + redactUrl(url_) +
                           L"' ended without a known length, so it may be incomplete."));
     }
     // rename replaces the target atomically: until it succeeds the old copy stays usable.
-    if (::rename(partPath_.c_str(), target_.c_str()) != 0) {
+    if (::renameat(folder_.get(), partPath_.filename().c_str(), folder_.get(), target_.filename().c_str()) !=
+        0) {
         const int number = errno;
         return fail(Error(L"Unable to create: " + wide(target_), {{L"Error", systemErrorText(number)}}));
     }
@@ -180,14 +194,44 @@ TaskState DownloadTask::download() {
     return TaskState::Done;
 }
 
-void DownloadTask::prepareTargetFolder() const {
-    const fs::path folder = target_.parent_path();
-    if (folder.empty() || fs::exists(folder)) {
+void DownloadTask::prepareTargetFolder() {
+    folder_.reset();
+    const fs::path folder = target_.has_parent_path() ? target_.parent_path() : fs::path(".");
+    if (!top_.empty()) {
+        // Every folder below the top is taken as it is, never through a link someone put there.
+        WalkError error;
+        std::optional<OpenParent> parent = openParentBelow(top_, target_, kMadeFolderMode, error);
+        if (!parent) {
+            throw fs::filesystem_error("Unable to reach the target directory: " + wideToUtf8(error.text()),
+                                       folder, error.code);
+        }
+        folder_ = std::move(parent->folder);
         return;
     }
-    if (!fs::create_directories(folder)) {
+    if (!fs::exists(folder) && !fs::create_directories(folder)) {
         logWarning(Error(L"Unable to create target directory.", {{L"Path", wide(folder)}}).describe());
     }
+    folder_.reset(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder_) {
+        throw fs::filesystem_error("Unable to open the target directory", folder,
+                                   boost::system::error_code(errno, boost::system::system_category()));
+    }
+}
+
+int DownloadTask::folder() const {
+    if (!folder_) {
+        // Outside run (a caller reading or writing the companions on their own): nothing is made.
+        if (!top_.empty()) {
+            WalkError error;
+            if (std::optional<OpenParent> parent = openParentBelow(top_, target_, std::nullopt, error))
+                folder_ = std::move(parent->folder);
+        } else {
+            const fs::path folder = target_.has_parent_path() ? target_.parent_path() : fs::path(".");
+            folder_.reset(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        }
+    }
+    // An invalid descriptor makes every call on it fail with EBADF: nothing is touched.
+    return folder_ ? folder_.get() : -1;
 }
 
 std::optional<Error> DownloadTask::resetOutput() {
@@ -195,10 +239,12 @@ std::optional<Error> DownloadTask::resetOutput() {
     partFile_.clear();
     // A fresh file every time: whatever is at the name (a link, another file's second name) is taken
     // away instead of being written through.
-    if (::unlink(partPath_.c_str()) != 0 && errno != ENOENT) {
+    const int at = folder();
+    const std::string name = partPath_.filename().string();
+    if (::unlinkat(at, name.c_str(), 0) != 0 && errno != ENOENT) {
         return Error(L"Unable to open file for writing: " + wide(partPath_));
     }
-    UniqueFd file(::open(partPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    UniqueFd file(::openat(at, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!file) {
         return Error(L"Unable to open file for writing: " + wide(partPath_));
     }
@@ -212,7 +258,7 @@ std::optional<Error> DownloadTask::resetOutput() {
 
 std::wstring DownloadTask::targetTrustProblem() const {
     std::wstring problem;
-    openTrustedCacheFile(target_, O_RDONLY, problem);
+    openTrustedCacheFile(folder(), target_, O_RDONLY, problem);
     return problem;
 }
 
@@ -220,9 +266,9 @@ bool DownloadTask::readMetaFile(std::wstring& lastModified, std::wstring& eTag) 
     lastModified.clear();
     eTag.clear();
     std::wstring problem;
-    const UniqueFd file = openTrustedCacheFile(metaPath_, O_RDONLY, problem);
+    const UniqueFd file = openTrustedCacheFile(folder(), metaPath_, O_RDONLY, problem);
     if (!file) {
-        if (fs::exists(fs::symlink_status(metaPath_))) {
+        if (existsIn(folder(), metaPath_)) {
             logWarning(L"Not using the cached validators: " + problem);
         }
         return true;
@@ -259,7 +305,7 @@ void DownloadTask::writeMetaFile(const std::wstring& lastModified, const std::ws
     writeLine(content, eTag);
     try {
         // A new file renamed over the old one: a link planted at the name is replaced, not followed.
-        writeFileAtomically(metaPath_, content.str(), kFileMode);
+        writeFileAtomically(metaPath_.filename(), content.str(), kFileMode, folder());
     } catch (const std::exception& e) {
         logWarning(L"Unable to open file for writing: " + wide(metaPath_) + L" (" + utf8ToWide(e.what()) +
                    L")");
@@ -268,7 +314,7 @@ void DownloadTask::writeMetaFile(const std::wstring& lastModified, const std::ws
 
 bool DownloadTask::touchMetaFile() const {
     std::wstring problem;
-    const UniqueFd file = openTrustedCacheFile(metaPath_, O_WRONLY, problem);
+    const UniqueFd file = openTrustedCacheFile(folder(), metaPath_, O_WRONLY, problem);
     return file && ::futimens(file.get(), nullptr) == 0;
 }
 

@@ -15,6 +15,7 @@
 
 #include "net/file_output_stream.h"
 #include "net/http_request_task_base.h"
+#include "platform/linux/unique_fd.h"
 
 namespace qm {
 
@@ -24,9 +25,13 @@ class DownloadTask : public HTTPRequestTaskBase {
     static constexpr std::size_t kMaxMetaFileSize = 64 * 1024;
 
     // `system` is not owned and must outlive the task. `headers` are extra request fields (the
-    // conditional field is added by run).
+    // conditional field is added by run). With a `top`, a folder the target lies below, every folder
+    // between the two is reached (and made when missing) without following a symbolic link, and the
+    // target and its companions are written, renamed and removed only through that folder's
+    // descriptor; without one the target's folder is taken as its path leads.
     static boost::shared_ptr<DownloadTask> create(const HTTPSystem* system, std::wstring url,
-                                                  boost::filesystem::path target, Headers headers = {});
+                                                  boost::filesystem::path target, Headers headers = {},
+                                                  boost::filesystem::path top = {});
     ~DownloadTask() override;
 
     // The whole download: Done when the target is present and current, Failed with the Error stored,
@@ -47,11 +52,18 @@ class DownloadTask : public HTTPRequestTaskBase {
     const boost::filesystem::path& target() const { return target_; }
     const boost::filesystem::path& metaPath() const { return metaPath_; }
     const boost::filesystem::path& partPath() const { return partPath_; }
+    const boost::filesystem::path& top() const { return top_; }
 
   private:
-    DownloadTask(const HTTPSystem* system, std::wstring url, boost::filesystem::path target, Headers headers);
+    DownloadTask(const HTTPSystem* system, std::wstring url, boost::filesystem::path target, Headers headers,
+                 boost::filesystem::path top);
 
-    void prepareTargetFolder() const;
+    // Opens the target's folder (folder_), making what is missing; throws the file-system error when
+    // it cannot.
+    void prepareTargetFolder();
+    // The target's open folder, opened without making anything when run has not opened it; -1 when
+    // it cannot be reached.
+    int folder() const;
     // The request without validators, then the new body into place.
     TaskState download();
     // Why the target may not be trusted; empty when it may.
@@ -64,6 +76,8 @@ class DownloadTask : public HTTPRequestTaskBase {
     const boost::filesystem::path target_;
     const boost::filesystem::path metaPath_;
     const boost::filesystem::path partPath_;
+    const boost::filesystem::path top_;
+    mutable UniqueFd folder_;
     Headers headers_;
     FileOutputStream partFile_;
 };

@@ -63,7 +63,9 @@ boost::shared_ptr<FileFuture> OnlineDataLoader::load(const std::wstring& urlPath
     const HTTPSystem* system = ContextScope::get<HTTPSystem>();
     const boost::filesystem::path localPath = cacheLocalPath(cacheFolder_, cachePath);
     // The URL path is sent as the caller wrote it: no encoding is applied here.
-    boost::shared_ptr<DownloadTask> download = DownloadTask::create(system, serverUrl_ + urlPath, localPath);
+    // The cache folder lies in a folder every account may write to: from there on, no link is followed.
+    boost::shared_ptr<DownloadTask> download =
+        DownloadTask::create(system, serverUrl_ + urlPath, localPath, {}, cacheFolder_.parent_path());
     boost::shared_ptr<FileFuture> future = OnlineFileFuture::create(localPath, download, allowStaleCopy);
     // One queue, first in first out: the future runs once its download has ended.
     downloadQueue_.post(download);

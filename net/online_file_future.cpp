@@ -2,8 +2,12 @@
 
 #include <fcntl.h>
 
+#include <cerrno>
+#include <optional>
+
 #include <boost/filesystem/operations.hpp>
 
+#include "platform/linux/no_follow_walk.h"
 #include "platform/linux/trusted_file.h"
 #include "sdk/src/common/util/utf.h"
 
@@ -24,6 +28,18 @@ OnlineFileFuture::OnlineFileFuture(fs::path localPath, boost::shared_ptr<Downloa
 
 TaskState OnlineFileFuture::run() {
     const std::wstring shownPath = utf8ToWide(localPath_.string());
+    // The copy is read by its path: only while no link stands between the cache's top and it.
+    if (!download_->top().empty()) {
+        WalkError walkError;
+        if (!openParentBelow(download_->top(), localPath_, std::nullopt, walkError) &&
+            walkError.code.value() != ENOENT) {
+            Error error(L"Error reading file '" + shownPath + L"': " + walkError.text());
+            if (download_->state() != TaskState::Done)
+                error.setCause(download_->error());
+            setError(std::move(error));
+            return TaskState::Failed;
+        }
+    }
     if (download_->state() != TaskState::Done) {
         const auto failWith = [&](const std::wstring& message) {
             Error error(message);

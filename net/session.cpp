@@ -15,6 +15,7 @@
 #include "platform/linux/read_descriptor.h"
 #include "platform/linux/unique_fd.h"
 #include "sdk/src/common/util/atomic_file_writer.h"
+#include "sdk/src/common/util/bounded_json.h"
 #include "sdk/src/common/util/logging.h"
 #include "sdk/src/common/util/utf.h"
 
@@ -91,10 +92,7 @@ Session Session::parse(const pt::ptree& tree) {
 }
 
 Session Session::load(const boost::filesystem::path& path) {
-    std::istringstream in(readSessionFile(path));
-    pt::ptree tree;
-    pt::read_json(in, tree);
-    return parse(tree);
+    return parse(readBoundedJson(readSessionFile(path)));
 }
 
 std::string Session::toJson() const {

@@ -139,12 +139,17 @@ std::wstring NamedPipe::errorText() const {
 }
 
 void NamedPipe::fail(std::wstring text) {
+    bool repeated = false;
     {
         std::lock_guard lock(mutex_);
         state_ = NamedPipeState::Closed;
         errorText_ = text;
+        repeated = text == loggedFailure_;
+        loggedFailure_ = text;
     }
-    logWarning(text);
+    // An owner that retries on every poll would otherwise fill the log with one line per try.
+    if (!repeated)
+        logWarning(text);
 }
 
 UniqueFd NamedPipe::prepareFifo(const boost::filesystem::path& path, bool creating) {
@@ -236,10 +241,12 @@ void NamedPipe::run(std::wstring name, NamedPipeMode mode, bool creating) {
     bool stopped = false;
     {
         std::lock_guard lock(mutex_);
-        if (state_ != NamedPipeState::Opening)
+        if (state_ != NamedPipeState::Opening) {
             stopped = true;
-        else
+        } else {
             state_ = NamedPipeState::Open;
+            loggedFailure_.clear();
+        }
     }
     if (stopped) {
         logInfo(aborted);

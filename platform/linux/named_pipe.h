@@ -82,12 +82,14 @@ class NamedPipe {
     enum class WriteOutcome { Written, Failed, Stopped };
     // Adds the bytes it wrote to `written`; on Failed, `error` holds the system's error number.
     WriteOutcome writeAll(int fd, std::string_view bytes, std::size_t& written, int& error);
-    // Closed, with an error text that is also logged as a warning.
+    // Closed, with an error text that is also logged as a warning, unless it is the failure logged
+    // last and the pipe has not been open since.
     void fail(std::wstring text);
 
     mutable std::mutex mutex_;
     NamedPipeMode mode_ = NamedPipeMode::None;
     std::wstring errorText_;
+    std::wstring loggedFailure_;
     std::deque<std::string> queue_;
     std::thread thread_;
     std::atomic<NamedPipeState> state_{NamedPipeState::Closed};

@@ -6,84 +6,170 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "sdk/src/common/util/logging.h"
+#include "sdk/src/common/util/paths.h"
 #include "sdk/src/common/util/root_prefix.h"
 #include "sdk/src/common/util/utf.h"
 
 namespace qm {
 
+namespace fs = boost::filesystem;
+
 namespace {
 
-// An exclusive lock (or unlock) of `length` bytes from `start`; wait blocks until it is granted.
-bool lockRange(int fd, short type, off_t start, off_t length, bool wait) {
+// How often a later instance looks whether the first one has finished starting.
+constexpr std::chrono::milliseconds kStartPoll{20};
+
+// An exclusive lock (or unlock) of `length` bytes from `start`, never waiting.
+bool lockRange(int fd, short type, off_t start, off_t length) {
     struct flock request {};
     request.l_type = type;
     request.l_whence = SEEK_SET;
     request.l_start = start;
     request.l_len = length;
-    int result;
-    do {
-        result = ::fcntl(fd, wait ? F_SETLKW : F_SETLK, &request);
-    } while (result != 0 && wait && errno == EINTR);
-    return result == 0;
+    return ::fcntl(fd, F_SETLK, &request) == 0;
 }
 
-// "/tmp/" is shared with every account: never follow a planted link, never truncate (the content is
-// not used), and only lock a regular file. O_NONBLOCK keeps a planted fifo from blocking us.
-UniqueFd openLockFile(const std::string& path, int& error) {
-    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644));
-    if (!fd) {
-        error = errno;
-        return fd;
+std::wstring quoted(const fs::path& path) {
+    return L"'" + utf8ToWide(path.string()) + L"'";
+}
+
+std::wstring systemText(int number) {
+    return utf8ToWide(std::strerror(number));
+}
+
+// "'<path>': " and the text of the current errno, read before anything else can change it.
+std::wstring failureText(const fs::path& path, const wchar_t* linkText = nullptr) {
+    const int number = errno;
+    if (linkText != nullptr && (number == ELOOP || number == ENOTDIR))
+        return quoted(path) + L": " + linkText;
+    return quoted(path) + L": " + systemText(number);
+}
+
+bool ownedByUserOrRoot(const struct stat& info) {
+    return info.st_uid == ::geteuid() || info.st_uid == 0;
+}
+
+// The folder of lockFolderPath, made 0700 when missing; only one of this user's own that nobody else
+// can enter. problem says why not.
+UniqueFd openPrivateFolder(const fs::path& path, std::wstring& problem) {
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
+        problem = failureText(path);
+        return {};
     }
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        error = EINVAL;
-        return UniqueFd();
+    UniqueFd folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat info {};
+    if (!folder || ::fstat(folder.get(), &info) != 0) {
+        problem = failureText(path, L"not a folder (another account's?)");
+        return {};
     }
-    return fd;
+    if (info.st_uid != ::geteuid()) {
+        problem = quoted(path) + L" belongs to another account";
+        return {};
+    }
+    // Someone may have been able to plant a lock file while it stood open; what is in it is checked.
+    if ((info.st_mode & 077) != 0 && ::fchmod(folder.get(), 0700) != 0) {
+        problem = failureText(path);
+        return {};
+    }
+    return folder;
+}
+
+// The home folder, when only this user or root can write to it.
+UniqueFd openHomeFolder(const fs::path& path, std::wstring& problem) {
+    UniqueFd folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    struct stat info {};
+    if (!folder || ::fstat(folder.get(), &info) != 0) {
+        problem = failureText(path);
+        return {};
+    }
+    if (!ownedByUserOrRoot(info) || (info.st_mode & 022) != 0) {
+        problem = quoted(path) + L" may be written by other accounts";
+        return {};
+    }
+    return folder;
+}
+
+// The lock file `name` in `folder`: a regular file of this user or root with one name and no access
+// for others, so that nobody else can hold its bytes. O_NONBLOCK keeps a planted fifo from blocking.
+UniqueFd openLockFile(int folder, const fs::path& path, std::wstring& problem) {
+    UniqueFd file(::openat(folder, path.filename().c_str(),
+                           O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
+    struct stat info {};
+    if (!file || ::fstat(file.get(), &info) != 0) {
+        problem = failureText(path, L"is a symbolic link");
+        return {};
+    }
+    if (!S_ISREG(info.st_mode) || info.st_nlink != 1 || !ownedByUserOrRoot(info)) {
+        problem = quoted(path) + L" is not a regular file of this account";
+        return {};
+    }
+    if ((info.st_mode & 077) != 0 && (info.st_uid != ::geteuid() || ::fchmod(file.get(), 0600) != 0)) {
+        problem = quoted(path) + L" is open to other accounts";
+        return {};
+    }
+    return file;
 }
 
 }  // namespace
 
-std::string ProcessMutex::lockFilePath(std::wstring_view name) {
-    return rootedText("/tmp/.") + wideToUtf8(name);
+fs::path ProcessMutex::lockFolderPath(std::wstring_view name) {
+    return rootedText("/tmp/.") + wideToUtf8(name) + "-" + std::to_string(::geteuid());
 }
 
-std::string ProcessMutex::ownLockFilePath(std::wstring_view name) {
-    return lockFilePath(name) + "." + std::to_string(::getuid());
+fs::path ProcessMutex::lockFilePath(std::wstring_view name) {
+    return lockFolderPath(name) / "lock";
 }
 
-bool ProcessMutex::acquire(std::wstring_view name) {
+fs::path ProcessMutex::homeLockFilePath(std::wstring_view name) {
+    return homeFolder(Paths::get()) / ("." + wideToUtf8(name) + ".lock");
+}
+
+bool ProcessMutex::acquire(std::wstring_view name, std::chrono::milliseconds startWait) {
     close();
-    const std::string shared = lockFilePath(name);
-    int error = 0;
-    UniqueFd fd = openLockFile(shared, error);
+    failure_.clear();
+    std::wstring problem;
+    UniqueFd fd;
+    if (const UniqueFd folder = openPrivateFolder(lockFolderPath(name), problem))
+        fd = openLockFile(folder.get(), lockFilePath(name), problem);
     if (!fd) {
-        // Another account's file (or a link or fifo it planted) must not keep this user out for good.
-        const std::string own = ownLockFilePath(name);
-        logWarning(L"Cannot use the lock file '" + utf8ToWide(shared) + L"' (" +
-                   utf8ToWide(std::strerror(error)) + L"); using '" + utf8ToWide(own) + L"' instead");
-        fd = openLockFile(own, error);
-        if (!fd)
-            return false;  // cannot tell: behave as a later instance
+        // Another account took the name in the shared folder: the home folder is the user's own.
+        std::wstring homeProblem;
+        if (const UniqueFd home = openHomeFolder(homeLockFilePath(name).parent_path(), homeProblem))
+            fd = openLockFile(home.get(), homeLockFilePath(name), homeProblem);
+        if (!fd) {
+            failure_ = L"Cannot take the single-instance lock: " + problem + L"; " + homeProblem;
+            logWarning(failure_);
+            return false;
+        }
+        logWarning(L"Cannot use the lock file: " + problem + L"; using " + quoted(homeLockFilePath(name)));
     }
 
-    if (lockRange(fd.get(), F_WRLCK, 0, 2, false)) {
+    if (lockRange(fd.get(), F_WRLCK, 0, 2)) {
         file_ = std::move(fd);
         return true;
     }
     // Another instance runs: wait until it has finished starting (byte 1), then let go at once.
-    if (lockRange(fd.get(), F_WRLCK, 1, 1, true))
-        lockRange(fd.get(), F_UNLCK, 1, 1, false);
+    const auto deadline = std::chrono::steady_clock::now() + startWait;
+    while (!lockRange(fd.get(), F_WRLCK, 1, 1)) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            logWarning(L"The first instance did not finish starting within " +
+                       std::to_wstring(startWait.count()) + L" ms; going on as a later one");
+            return false;
+        }
+        std::this_thread::sleep_for(kStartPoll);
+    }
+    lockRange(fd.get(), F_UNLCK, 1, 1);
     return false;
 }
 
 void ProcessMutex::releaseWaiters() {
     if (file_)
-        lockRange(file_.get(), F_UNLCK, 1, 1, false);
+        lockRange(file_.get(), F_UNLCK, 1, 1);
 }
 
 }  // namespace qm

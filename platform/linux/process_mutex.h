@@ -1,8 +1,17 @@
-// ProcessMutex: the single-instance lock. POSIX record locks on "<root>/tmp/." + name tell the first
-// running instance from later ones: byte 0 is held while the first instance runs, byte 1 until it
-// calls releaseWaiters, and later instances wait for byte 1 before they hear "not first".
+// ProcessMutex: the single-instance lock. POSIX record locks on a lock file tell the first running
+// instance from later ones: byte 0 is held while the first instance runs, byte 1 until it calls
+// releaseWaiters, and later instances wait (for a bounded time) for byte 1 before they hear "not
+// first".
+//
+// The lock file lies where no other account can plant it or open it to hold its bytes: in
+// "<root>/tmp/." + name + "-" + uid, a folder of this user's own with mode 0700, or, when another
+// account has taken that name, in the user's home folder as "." + name + ".lock". It is used only
+// when it is a regular file of this user (or root) with one name and no access for others, opened
+// without following a link.
 #pragma once
 
+#include <boost/filesystem/path.hpp>
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -12,19 +21,23 @@ namespace qm {
 
 class ProcessMutex {
   public:
+    // How long a later instance waits for the first one to finish starting (release byte 1).
+    static constexpr std::chrono::milliseconds kStartWait{10000};
+
     ProcessMutex() = default;
     ProcessMutex(const ProcessMutex&) = delete;
     ProcessMutex& operator=(const ProcessMutex&) = delete;
     ~ProcessMutex() = default;  // closing the file releases every lock of this process on it
 
     // True when this process is the first instance. Otherwise waits until the first instance has
-    // called releaseWaiters and returns false. When the lock file cannot be used (another account's
-    // file this user may not open, a symbolic link, not a regular file), one warning is logged and
-    // the user's own lock file (ownLockFilePath) is used instead; when that fails too, false.
-    bool acquire(std::wstring_view name);
+    // called releaseWaiters, at most startWait, and returns false. When no lock file can be used,
+    // false at once with failure() saying why (also logged).
+    bool acquire(std::wstring_view name, std::chrono::milliseconds startWait = kStartWait);
 
     // True while the lock file is held.
     bool isOwner() const noexcept { return file_.valid(); }
+    // Why the last acquire could not tell first from later instances; empty when it could.
+    const std::wstring& failure() const noexcept { return failure_; }
 
     // Releases byte 1, letting waiting later instances go on; byte 0 stays locked.
     void releaseWaiters();
@@ -32,13 +45,16 @@ class ProcessMutex {
     // Closes the lock file, releasing this process's locks; harmless when not held.
     void close() noexcept { file_.reset(); }
 
-    // "<root>/tmp/." + name.
-    static std::string lockFilePath(std::wstring_view name);
-    // lockFilePath + "." + the running user's id.
-    static std::string ownLockFilePath(std::wstring_view name);
+    // "<root>/tmp/." + name + "-" + the effective user id.
+    static boost::filesystem::path lockFolderPath(std::wstring_view name);
+    // lockFolderPath / "lock".
+    static boost::filesystem::path lockFilePath(std::wstring_view name);
+    // The home folder of the password database / ("." + name + ".lock").
+    static boost::filesystem::path homeLockFilePath(std::wstring_view name);
 
   private:
     UniqueFd file_;
+    std::wstring failure_;
 };
 
 }  // namespace qm

@@ -282,6 +282,9 @@ TEST_F(ConfigurationTest, UnreadableFileThrowsNamingItAndLeavesTheCallersValue) 
         {"invalid JSON", [](const fs::path& p) { std::ofstream(p.string()) << "{\n  not json"; }},
         {"symbolic link", [&victim](const fs::path& p) { fs::create_symlink(victim, p); }},
         {"folder", [](const fs::path& p) { fs::create_directory(p); }},
+        // The reader would recurse once per bracket until the stack ran out.
+        {"nested deeper than the reader's stack allows",
+         [](const fs::path& p) { std::ofstream(p.string()) << std::string(64 * 1024, '['); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -148,6 +148,42 @@ TEST_F(FixScreenScanTest, RecordsOldProductsAndDuplicatesByWhereTheyLie) {
          false,
          {},
          {components() / "Plain/Delay.component"}},
+        {"the user's Components folder is a link to the configured one",
+         [](Configuration&) {
+             test::writeBundle(components() / "Synth.component", "1.0.0");
+             fs::create_directories(home() / "Library/Audio/Plug-Ins");
+             fs::create_directory_symlink(components(), home() / "Library/Audio/Plug-Ins/Components");
+         },
+         false,
+         {},
+         {}},
+        {"a plain subfolder of a location that is a link to another configured folder",
+         [](Configuration&) {
+             test::writeBundle(vst3() / "Delay.vst3", "1.0.0");
+             fs::create_directories(components());
+             fs::create_directory_symlink(vst3(), components() / "linked");
+         },
+         false,
+         {},
+         {}},
+        {"a bundle that is a link to a configured bundle",
+         [](Configuration&) {
+             test::writeBundle(components() / "Synth.component", "1.0.0");
+             fs::create_directories(plugIns() / "VST");
+             fs::create_directory_symlink(components() / "Synth.component", plugIns() / "VST/Synth.vst");
+         },
+         false,
+         {},
+         {}},
+        {"a linked folder that is not configured still holds duplicates",
+         [](Configuration&) {
+             test::writeBundle(root() / "extra/Synth.component", "1.0.0");
+             fs::create_directories(home() / "Library/Audio/Plug-Ins");
+             fs::create_directory_symlink(root() / "extra", home() / "Library/Audio/Plug-Ins/Components");
+         },
+         false,
+         {},
+         {home() / "Library/Audio/Plug-Ins/Components/Synth.component"}},
         {"a configured folder that does not exist",
          [](Configuration& c) {
              test::rowOf(c, PluginFormat::VST2).enabled = true;

@@ -436,6 +436,30 @@ TEST_F(FixScreenTest, ABundleInALinkedSubfolderOfALocationIsNotDeleted) {
     EXPECT_TRUE(contains(texts, utf8ToWide((components() / "planted").string())));
 }
 
+TEST_F(FixScreenTest, CleanNeverDeletesTheConfiguredInstallationThroughALink) {
+    // The VST row lies outside the scanned folders; a copy in the user's VST folder is a duplicate.
+    const fs::path configured = root() / "extra/VST";
+    const fs::path usersFolder = home() / "Library/Audio/Plug-Ins/VST";
+    test::writeBundle(configured / "Synth.vst", "1.0.0");
+    test::writeBundle(usersFolder / "Synth.vst", "1.0.0");
+    test::rowOf(configuration_, PluginFormat::VST2).enabled = true;
+    test::rowOf(configuration_, PluginFormat::VST2).folder = configured;
+    const auto screen = open();
+    ASSERT_EQ(FixScreen::duplicateBundles, std::vector<std::string>{(usersFolder / "Synth.vst").string()});
+    // Between the scan and the click, the folder becomes a link to the configured one.
+    fs::remove_all(usersFolder);
+    fs::create_directory_symlink(configured, usersFolder);
+    test::LogCapture log;
+
+    clickButton(screen, L"Clean");
+
+    EXPECT_TRUE(fs::exists(configured / "Synth.vst/Contents/Info.plist"));
+    EXPECT_EQ(log.countContaining(L"Could not clean '" + utf8ToWide((usersFolder / "Synth.vst").string()) +
+                                  L"': it is the configured installation"),
+              1);
+    EXPECT_EQ(textsOf(*screen).front(), kNoIssues);
+}
+
 TEST_F(FixScreenTest, BundlesBelowALinkedConfiguredFolderAreRemoved) {
     // The VST row's folder is itself a link (the user's own choice): an old product in it and a
     // duplicate in a plain subfolder of it go.

@@ -41,7 +41,7 @@ class InstanceHandOverTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() { test::processSandboxRoot(); }
 
-    static fs::path fifo() { return NamedPipe::fifoPath(kInstancePipeName); }
+    static fs::path fifo() { return NamedPipe::fifoPath(instancePipeName()); }
 
     // How many descriptors of this process name the path.
     static int descriptorsOn(const fs::path& path) {
@@ -70,7 +70,7 @@ class InstanceHandOverTest : public ::testing::Test {
 
 TEST_F(InstanceHandOverTest, HandsTheArgumentsToTheServingInstanceAndWaitsItsSecond) {
     NamedPipe first;
-    first.create(kInstancePipeName, NamedPipeMode::Read);
+    first.create(instancePipeName(), NamedPipeMode::Read);
     ASSERT_TRUE(test::waitUntil([] { return fs::exists(fifo()); }));
 
     const auto start = Clock::now();
@@ -82,6 +82,28 @@ TEST_F(InstanceHandOverTest, HandsTheArgumentsToTheServingInstanceAndWaitsItsSec
     EXPECT_EQ(decodeHandOverMessage(messages[0]), kArguments);
     // The sender has closed its end: the first instance's reading thread has ended.
     EXPECT_TRUE(test::waitUntil([&] { return first.state() == NamedPipeState::Closed; }));
+}
+
+TEST_F(InstanceHandOverTest, NamesTakenByAnotherAccountDoNotStopThisUsersHandOver) {
+    // Another account's file at the name every account once shared, and its own window's fifo.
+    const fs::path shared = NamedPipe::fifoPath(kInstancePipeName);
+    const fs::path othersOwn = NamedPipe::fifoPath(std::wstring(kInstancePipeName) + L".65534");
+    UniqueFd(::open(shared.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0666));
+    ASSERT_EQ(::mkfifo(othersOwn.c_str(), 0600), 0);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(shared.c_str(), 65534, 65534), 0);
+        ASSERT_EQ(::chown(othersOwn.c_str(), 65534, 65534), 0);
+    }
+    NamedPipe first;
+    first.create(instancePipeName(), NamedPipeMode::Read);
+    ASSERT_TRUE(test::waitUntil([] { return fs::exists(fifo()); })) << "first: " << first.errorText();
+
+    EXPECT_TRUE(handOverToFirstInstance(kArguments, std::chrono::milliseconds(300)));
+    const std::vector<std::string> messages = received(first, 1);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(decodeHandOverMessage(messages[0]), kArguments);
+    fs::remove(shared);
+    fs::remove(othersOwn);
 }
 
 TEST_F(InstanceHandOverTest, GivesUpWhenNoInstanceServesThePipe) {
@@ -117,7 +139,7 @@ TEST_F(InstanceHandOverTest, TriesAgainWhenTheFirstInstancesFifoReplacesARefused
     ASSERT_TRUE(test::waitUntil([&] { return log.countContaining(L"Could not open named pipe") == 1; }));
     fs::remove(fifo());
     NamedPipe first;
-    first.create(kInstancePipeName, NamedPipeMode::Read);
+    first.create(instancePipeName(), NamedPipeMode::Read);
     const std::vector<std::string> messages = received(first, 1);
     later.join();
 
@@ -136,7 +158,7 @@ TEST_F(InstanceHandOverTest, LeavesAFifoThatWentWhileItWaitedForTheReader) {
 
     fs::remove(fifo());
     NamedPipe first;
-    first.create(kInstancePipeName, NamedPipeMode::Read);
+    first.create(instancePipeName(), NamedPipeMode::Read);
     const std::vector<std::string> messages = received(first, 1);
     later.join();
 

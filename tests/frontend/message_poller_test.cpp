@@ -59,7 +59,7 @@ class MessagePollerTest : public ::testing::Test {
     void handOver(const std::vector<std::vector<std::wstring>>& messages) {
         if (pipe_.state() == NamedPipeState::Closed)
             poller_.pollMessages();
-        const fs::path fifo = NamedPipe::fifoPath(kInstancePipeName);
+        const fs::path fifo = NamedPipe::fifoPath(instancePipeName());
         ASSERT_TRUE(test::waitUntil([&] { return fs::exists(fifo); }));
         {
             // Blocks until the pipe's thread has opened its end too.
@@ -230,7 +230,7 @@ TEST_F(MessagePollerTest, HandedOverWordsAreNotLogged) {
 TEST_F(MessagePollerTest, TheTimerPollsEvery200MillisecondsOnTheMainLoop) {
     server_.setFallback("/data/claimInstall", ScriptedAnswer::ok(kClaimAnswer));
     poller_.start();
-    const fs::path fifo = NamedPipe::fifoPath(kInstancePipeName);
+    const fs::path fifo = NamedPipe::fifoPath(instancePipeName());
     // The first poll serves the pipe; nothing else makes the fifo.
     EXPECT_FALSE(fs::exists(fifo));
     ASSERT_TRUE(runEventLoopUntil([&] { return fs::exists(fifo); }));

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <boost/filesystem/directory.hpp>
 #include <boost/filesystem/operations.hpp>
 #include <ctime>
 #include <optional>
@@ -203,6 +205,50 @@ TEST_F(OnlineDataLoaderTest, StaleCopyOthersCouldHaveWrittenIsNotUsed) {
                                               utf8ToWide(planted.string()) +
                                               L"' is not owned by root or the current user");
     EXPECT_TRUE(future->data().empty());
+}
+
+// Another account replaces the cache folder, or a folder in it, by a link to a folder of the user's
+// (root's): nothing is written, renamed, removed or read there, and the server is not even asked.
+TEST_F(OnlineDataLoaderTest, ACacheFolderReplacedByALinkSteersNothing) {
+    struct Case {
+        const char* name;
+        std::string linkName;  // below the data folder
+        std::wstring cachePath;
+    };
+    const Case cases[] = {
+        {"the cache folder", "cache", L"index.json"},
+        {"a folder in the cache", "cache/sub", L"sub/index.json"},
+    };
+    const fs::path victim = folder_.path() / "victim";
+    server_.setFallback("/files/releases/index.json", ScriptedAnswer::ok("{\"new\":1}"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(cache());
+        fs::remove_all(victim);
+        folder_.writeFile("victim/index.json", "{\"victim\":1}", 0644);
+        folder_.writeFile("victim/index.json.part", "partial", 0644);
+        fs::create_directories(folder_.path() / c.linkName);
+        fs::remove(folder_.path() / c.linkName);
+        fs::create_directory_symlink(victim, folder_.path() / c.linkName);
+        for (const bool allowStaleCopy : {false, true}) {
+            const auto future = loader_->load(L"files/releases/index.json", c.cachePath, allowStaleCopy, false);
+            waitFor(future);
+
+            EXPECT_EQ(future->state(), TaskState::Failed);
+            EXPECT_EQ(future->downloadState(), TaskState::Failed);
+            EXPECT_NE(future->error().describe().find(L"is a symbolic link"), std::wstring::npos)
+                << future->error().describe();
+            EXPECT_TRUE(future->data().empty());
+        }
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(victim))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"index.json", "index.json.part"}));
+        EXPECT_EQ(test::readFileText(victim / "index.json"), "{\"victim\":1}");
+        EXPECT_EQ(test::readFileText(victim / "index.json.part"), "partial");
+    }
+    EXPECT_EQ(server_.requestCount(), 0u);
 }
 
 TEST_F(OnlineDataLoaderTest, ConfirmedOrFreshCopyEndsWithTheCachedBytes) {

@@ -227,6 +227,13 @@ TEST_F(SessionTest, LoadFailsForFilesThatHoldNoSession) {
              folder_.writeFile(p.filename().string(), std::string(Session::kMaxFileSize + 1, ' '), 0600);
          },
          "too large", false},
+        {"nested deeper than the reader's stack allows",
+         [&](const fs::path& p) {
+             folder_.writeFile(
+                 p.filename().string(),
+                 "{\"id\": \"SECRET-ID\", \"x\": " + std::string(Session::kMaxFileSize - 64, '['), 0600);
+         },
+         "<unspecified file>(1): nesting too deep", false},
     };
     int index = 0;
     for (const Case& c : cases) {

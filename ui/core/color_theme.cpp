@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <exception>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/linux/small_file_reader.h"
+#include "sdk/src/common/util/bounded_json.h"
 #include "sdk/src/common/util/color.h"
 #include "sdk/src/common/util/paths.h"
 #include "sdk/src/common/util/utf.h"
@@ -34,43 +34,11 @@ ThemeState& state() {
     return theme;
 }
 
-// Deeper documents are refused before parsing: the JSON reader recurses once per level.
-constexpr int kMaxJsonDepth = 64;
-
-bool nestingWithin(const std::string& json, int maxDepth) {
-    int depth = 0;
-    bool inString = false;
-    bool escaped = false;
-    for (const char c : json) {
-        if (inString) {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > maxDepth)
-                return false;
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return true;
-}
-
 // The parsed file, or nothing when it is missing, unreadable, too large or not valid JSON.
 std::optional<pt::ptree> readThemeDocument(const boost::filesystem::path& path) {
     try {
         const std::string bytes = readSmallFile(path, kMaxColorThemeFileSize);
-        if (!nestingWithin(bytes, kMaxJsonDepth))
-            return std::nullopt;
-        std::istringstream stream(bytes);
-        pt::ptree document;
-        pt::read_json(stream, document);
-        return document;
+        return readBoundedJson(bytes);
     } catch (const std::exception&) {
         return std::nullopt;
     }

@@ -306,6 +306,36 @@ TEST_F(NamedPipeTest, CreatingTakesOverOnlyAFifoOfItsOwnUser) {
     }
 }
 
+TEST_F(NamedPipeTest, AFailureRepeatedOnEveryTryIsLoggedOnceUntilThePipeHasOpened) {
+    const std::wstring name = uniqueName();
+    const fs::path path = NamedPipe::fifoPath(name);
+    const std::wstring refused = L"Could not create named pipe. Error: '" + utf8ToWide(std::strerror(EEXIST));
+    LogCapture log;
+    NamedPipe pipe;
+    // What a poller does while the name is taken: try again and again.
+    const auto tryCreating = [&](int times) {
+        for (int i = 0; i < times; ++i) {
+            pipe.create(name, NamedPipeMode::Read);
+            ASSERT_TRUE(waitUntil([&] { return pipe.state() == NamedPipeState::Closed; }));
+            EXPECT_EQ(pipe.errorText().rfind(refused, 0), 0u) << "try " << i;
+        }
+    };
+    makeRegularFile(path);
+    tryCreating(5);
+    EXPECT_EQ(log.countContaining(refused), 1);
+
+    // Once the pipe has worked, the same failure is news again.
+    removeSetup(path);
+    pipe.create(name, NamedPipeMode::Read);
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(path); }));
+    { const UniqueFd writer = openRaw(path, O_WRONLY); }
+    ASSERT_TRUE(waitUntil([&] { return pipe.state() == NamedPipeState::Closed && !fs::exists(path); }));
+    makeRegularFile(path);
+    tryCreating(3);
+    EXPECT_EQ(log.countContaining(refused), 2);
+    removeSetup(path);
+}
+
 TEST_F(NamedPipeTest, JoiningOpensOnlyAPrivateFifoOfItsOwnUserAndNeverALink) {
     struct Case {
         const char* label;

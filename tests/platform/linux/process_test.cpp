@@ -20,6 +20,7 @@
 #include "platform/linux/elevation_launcher.h"
 #include "platform/linux/pkexec_elevation_launcher.h"
 #include "platform/linux/unique_fd.h"
+#include "sdk/src/common/util/paths.h"
 #include "sdk/src/common/util/utf.h"
 #include "tests/support/ci_skip.h"
 #include "tests/support/fake_program.h"
@@ -401,6 +402,8 @@ TEST_F(ProcessTest, RootPrefixIsPassedOnlyWhileOneIsInForce) {
     const fs::path program = folder.writeFile("tool", "#!/bin/sh\n", 0755);
     auto recorder = std::make_shared<RecordingLauncher>();
     InjectedLauncher injected(recorder);
+    // The launch logs: its log file is placed while the root is in force, never in the real data folder.
+    Paths::get();
     ::unsetenv("QUILLMARSH_ROOT");
     Process::launch(program, {L"a"}, ProcessLaunchFlags::Elevated);
     ::setenv("QUILLMARSH_ROOT", root_.c_str(), 1);

@@ -1,11 +1,11 @@
 #include "sdk/src/common/util/atomic_file_writer.h"
 
 #include <fcntl.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <random>
 #include <string>
 #include <system_error>
 
@@ -15,25 +15,36 @@ namespace qm {
 
 namespace {
 
+// Random names tried for the new file before giving up.
+constexpr int kNameAttempts = 100;
+
 [[noreturn]] void fail(int error, const std::string& what) {
     throw std::system_error(error, std::generic_category(), what);
 }
 
 }  // namespace
 
-void writeFileAtomically(const boost::filesystem::path& path, std::string_view bytes, mode_t mode) {
+void writeFileAtomically(const boost::filesystem::path& path, std::string_view bytes, mode_t mode, int at) {
     const std::string target = path.string();
     const boost::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
-    // A hidden name in the target's folder, so the rename stays on one file system.
-    std::string temporary = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
-
-    // mkostemp creates with O_EXCL: it never opens an existing file or follows a link.
-    UniqueFd file(::mkostemp(temporary.data(), O_CLOEXEC));
+    // A hidden name in the target's folder, so the rename stays on one file system. O_EXCL: an
+    // existing file or a link at the name is never opened.
+    std::string temporary;
+    UniqueFd file;
+    std::random_device random;
+    for (int attempt = 0; attempt < kNameAttempts && !file; ++attempt) {
+        temporary = (folder / ("." + path.filename().string() + "." + std::to_string(random()))).string();
+        file.reset(
+            ::openat(at, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!file && errno != EEXIST) {
+            break;
+        }
+    }
     if (!file) {
         fail(errno, "Could not create a file beside '" + target + "'");
     }
-    const auto removeTemporary = [&temporary](int error, const std::string& what) {
-        ::unlink(temporary.c_str());
+    const auto removeTemporary = [&temporary, at](int error, const std::string& what) {
+        ::unlinkat(at, temporary.c_str(), 0);
         fail(error, what);
     };
 
@@ -58,7 +69,7 @@ void writeFileAtomically(const boost::filesystem::path& path, std::string_view b
     if (::close(file.release()) != 0) {
         removeTemporary(errno, "Could not write '" + target + "'");
     }
-    if (::rename(temporary.c_str(), target.c_str()) != 0) {
+    if (::renameat(at, temporary.c_str(), at, target.c_str()) != 0) {
         removeTemporary(errno, "Could not replace '" + target + "'");
     }
 }

@@ -4,6 +4,7 @@
 // is replaced, never written through.
 #pragma once
 
+#include <fcntl.h>
 #include <sys/types.h>
 
 #include <boost/filesystem/path.hpp>
@@ -12,7 +13,9 @@
 namespace qm {
 
 // Throws std::system_error naming the path when any step fails; the new file is then removed and the
-// target is left as it was.
-void writeFileAtomically(const boost::filesystem::path& path, std::string_view bytes, mode_t mode);
+// target is left as it was. `path` is taken relative to the open folder `at` (AT_FDCWD: as usual),
+// so a caller that reached the folder without links writes through its descriptor.
+void writeFileAtomically(const boost::filesystem::path& path, std::string_view bytes, mode_t mode,
+                         int at = AT_FDCWD);
 
 }  // namespace qm

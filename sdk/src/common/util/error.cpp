@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "sdk/src/common/util/program_version.h"
+#include "sdk/src/common/util/source_tree_path.h"
 #include "sdk/src/common/util/utf.h"
 
 namespace qm {
@@ -24,7 +25,7 @@ std::size_t findSourceMarker(std::string_view path) {
 }
 
 std::wstring locationFile(std::optional<SourceLocation> const& location) {
-    return location ? utf8ToWide(shortenSourcePath(location->file)) : std::wstring();
+    return location ? utf8ToWide(shortenSourcePath(sourceTreePath(location->file))) : std::wstring();
 }
 
 std::uint32_t locationLine(std::optional<SourceLocation> const& location) {

@@ -16,6 +16,7 @@
 
 #include "platform/linux/unique_fd.h"
 #include "sdk/src/common/util/atomic_file_writer.h"
+#include "sdk/src/common/util/bounded_json.h"
 #include "sdk/src/common/util/logging.h"
 #include "sdk/src/common/util/paths.h"
 #include "sdk/src/common/util/string_utils.h"
@@ -64,10 +65,7 @@ ReadOutcome readSettingsText(boost::filesystem::path const& path, std::string& t
 
 std::optional<ptree> parseJson(std::string const& text) {
     try {
-        std::istringstream in(text);
-        ptree tree;
-        boost::property_tree::read_json(in, tree);
-        return tree;
+        return readBoundedJson(text);
     } catch (boost::property_tree::ptree_error const&) {
         return std::nullopt;
     }

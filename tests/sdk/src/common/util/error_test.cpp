@@ -1,7 +1,9 @@
 #include "sdk/src/common/util/error.h"
+#include "sdk/src/common/util/source_tree_path.h"
 
 #include <locale>
 #include <memory>
+#include <source_location>
 #include <string>
 #include <utility>
 
@@ -45,6 +47,29 @@ TEST(ShortenSourcePath, CutsAtTheFolderHoldingSrcOrGenerated) {
     for (auto const& c : cases) {
         EXPECT_EQ(shortenSourcePath(c.path), c.expected) << c.path;
     }
+}
+
+// This file's name as the compiler wrote it, and the same form for a file outside any "src" folder.
+std::string const kThisFile = std::source_location::current().file_name();
+std::string const kThisFileInTree = "tests/sdk/src/common/util/error_test.cpp";
+std::string const kEngineFile =
+    kThisFile.substr(0, kThisFile.size() - kThisFileInTree.size()) + "engine/plugin_repository.cpp";
+
+TEST(SourceTreePath, CutsTheBuildsWayToTheSourceTreeAndNothingElse) {
+    ASSERT_TRUE(kThisFile.ends_with(kThisFileInTree)) << kThisFile;
+    EXPECT_EQ(sourceTreePath(kThisFile), kThisFileInTree);
+    EXPECT_EQ(sourceTreePath(kEngineFile), "engine/plugin_repository.cpp");
+    for (char const* other :
+         {"/usr/include/boost/x.hpp", "engine/x.cpp", "./../sdk/src/common/util/error", ""}) {
+        EXPECT_EQ(sourceTreePath(other), other);
+    }
+}
+
+TEST(ErrorDescribe, ShowsFilesOutsideSrcRelativeToTheSourceTree) {
+    SourceLocation const where{kEngineFile.c_str(), "load", 69};
+    Error const error(L"Failed.", where);
+    EXPECT_EQ(error.describe(), L"[ engine/plugin_repository.cpp:69 ]\nFailed.\n");
+    EXPECT_EQ(error.userDescription().details, L"- engine/plugin_repository.cpp:69\n\n2.2.2");
 }
 
 TEST(Error, ConstructorsRecordTheCallersPlace) {

@@ -66,22 +66,25 @@ TEST_F(SettingsFileTest, MissingFileReadsAsTheDefault) {
 
 TEST_F(SettingsFileTest, ReadsBooleanTextsAndFallsBackOnEverythingElse) {
     struct Case {
-        char const* content;
+        std::string content;
         int expected;  // -1: the default
     };
+    // Deeper than the reader's stack allows: read as damaged, not as a crash.
+    std::string const deep = R"({"key": "true", "deep": )" + std::string(256 * 1024, '[');
     Case const cases[] = {
         {R"({"key": "true"})", 1},    {R"({"key": "false"})", 0},   {R"({"key": "1"})", 1},
         {R"({"key": "0"})", 0},       {R"({"key": " true\n"})", 1}, {R"({"key": true})", 1},
         {R"({"key": false})", 0},     {R"({"key": 1})", 1},         {R"({"key": "yes"})", -1},
         {R"({"key": "TRUE"})", -1},   {R"({"key": ""})", -1},       {R"({"key": {"inner": "true"}})", -1},
         {R"({"other": "true"})", -1}, {R"({"key": "true")", -1},    {"", -1},
-        {"not json at all", -1},      {R"(["true"])", -1},
+        {"not json at all", -1},      {R"(["true"])", -1},          {deep, -1},
     };
     for (Case const& c : cases) {
         folder.writeFile("installer.conf", c.content);
         for (bool const fallback : {false, true}) {
             bool const expected = c.expected < 0 ? fallback : c.expected == 1;
-            EXPECT_EQ(settings.getBool(L"key", fallback), expected) << c.content << " default " << fallback;
+            EXPECT_EQ(settings.getBool(L"key", fallback), expected)
+                << c.content.substr(0, 40) << " default " << fallback;
         }
     }
 }
