@@ -10,6 +10,9 @@
 int main(int argc, char** argv) {
     int const width = argc == 3 ? std::atoi(argv[1]) : 1425;
     int const height = argc == 3 ? std::atoi(argv[2]) : 675;
+    // As the installer's window does: the surface goes straight to the display server, with no GL
+    // renderer behind it (which would also make SDL create the window a second time).
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "bare_sdl_window: %s\n", SDL_GetError());
         return 1;

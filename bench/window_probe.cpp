@@ -189,9 +189,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "window_probe: the program ended before it showed a frame\n");
             return 1;
         }
-        if (window == 0) {
-            window = findShownWindow(display, before);
-        }
+        // Looked for again each time: a program may replace its first window.
+        window = findShownWindow(display, before);
         drawn = window != 0 && showsSomething(display, window);
         if (!drawn) {
             std::this_thread::sleep_for(std::chrono::microseconds(500));
