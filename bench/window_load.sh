@@ -1,36 +1,59 @@
 #!/usr/bin/env bash
-# What a window costs, on a private Xvfb: an idle window over 10 s (CPU time by getrusage, expected
-# well under 1 %) and a window with one ticking component (frames per second, expected about 60).
-# Reported, not asserted.
+# What a window costs, on a private Xvfb. Reported, not asserted.
+#   1. The toolkit alone: an idle window over SECONDS_PER_RUN s (CPU time by getrusage, expected well
+#      under 1 %) and a window with one ticking component (frames per second, expected about 60).
+#   2. The installer's own window on the cached sample catalogue with the product list shown and
+#      nothing happening, against a bare SDL window, IDLE_SECONDS s each (default 20), the two taking
+#      turns PAIRS times (default 3): CPU share of all threads, context switches per second (all
+#      threads, and the thread that switches most) and the ratio of the CPU shares.
 #
 #   bench/window_load.sh [BUILD_DIR]
 #
-# BUILD_DIR (default build-bench beside the repository) gets an optimised build of bench/window_load.
+# BUILD_DIR (default build-bench beside the repository) gets an optimised build. The measured
+# programs run pinned to core CORE (default 2). BASELINE_BUNDLE names another installer bundle (an
+# older build, say) to take a turn in every pair too.
 set -euo pipefail
 
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$repo/../build-bench}"
 seconds="${SECONDS_PER_RUN:-10}"
+idle_seconds="${IDLE_SECONDS:-20}"
+pairs="${PAIRS:-3}"
+core="${CORE:-2}"
+# shellcheck source=bench/installer_sandbox.sh
+. "$repo/bench/installer_sandbox.sh"
 
-for tool in Xvfb cmake ninja; do
-    command -v "$tool" >/dev/null || { echo "missing $tool (see scripts/packages.txt)" >&2; exit 1; }
+build_window_bench window_load window_probe bare_sdl_window quillmarsh_installer_bundle
+work="$(mktemp -d)"
+XVFB_PID=""
+trap '[ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null; rm -rf "$work"' EXIT
+prepare_window_sides
+
+echo "== The toolkit's window"
+taskset -c "$core" "$build/bench/window_load" idle "$seconds"
+taskset -c "$core" "$build/bench/window_load" ticking "$seconds"
+
+echo "== The installer's window, list shown, against a bare SDL window ($idle_seconds s each)"
+idle_load() {  # SIDE-INDEX -> "CPU% SWITCHES/s THREAD THREAD-SWITCHES/s"
+    # Three seconds to settle: the catalogue loads and the list shows after the first frame.
+    run_side "$1" idle 3 "$idle_seconds" | awk '/^idle/ { print $2, $3, $4, $5 }'
+}
+
+for pair in $(seq 1 "$pairs"); do
+    for i in "${!sides[@]}"; do
+        j=$(( (i + pair) % ${#sides[@]} ))
+        result[$j]="$(idle_load "$j")"
+    done
+    for i in "${!sides[@]}"; do
+        read -r cpu switches thread thread_switches <<<"${result[$i]}"
+        printf 'pair %d %-9s CPU %.3f %%, %.1f switches/s (most: %s, %.1f/s)\n' "$pair" "${sides[$i]}" \
+            "$cpu" "$switches" "$thread" "$thread_switches"
+        echo "$cpu" >>"$work/${sides[$i]}.cpu"
+    done
 done
-
-cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQM_BENCH=ON -DQM_TESTS=OFF >/dev/null
-cmake --build "$build" --target window_load -j4 >/dev/null
-
-# Xvfb picks a free display and writes its number to the descriptor it is given.
-displayfile="$(mktemp)"
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$displayfile" 2>/dev/null &
-xvfb=$!
-trap 'kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; rm -f "$displayfile"' EXIT
-for _ in $(seq 100); do
-    [ -s "$displayfile" ] && break
-    sleep 0.1
+for i in "${!sides[@]}"; do
+    printf '%-9s CPU %%:   ' "${sides[$i]}"; summarise <"$work/${sides[$i]}.cpu"
+    [ "$i" -gt 0 ] || continue
+    paste "$work/${sides[$i]}.cpu" "$work/bare.cpu" | awk '{ print ($2 > 0 ? $1 / $2 : 0) }' >"$work/${sides[$i]}.ratio"
+    printf '%-9s / bare: ' "${sides[$i]}"; summarise <"$work/${sides[$i]}.ratio"
 done
-[ -s "$displayfile" ] || { echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$displayfile")"
-export SDL_VIDEODRIVER=x11
-
-"$build/bench/window_load" idle "$seconds"
-"$build/bench/window_load" ticking "$seconds"

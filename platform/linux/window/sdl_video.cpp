@@ -25,6 +25,9 @@ std::shared_ptr<SdlVideo> SdlVideo::acquire() {
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     // Window surfaces go straight to the display server: no GL renderer behind them.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // An installer has no business keeping the screen awake; SDL would inhibit the screen saver at
+    // start, over the desktop bus, which also costs the start a bus connection.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     // Before: SDL's X11 video keeps the handler it finds and puts it back as it shuts down, when closing
     // its connections reads the last errors. After: in place of the one SDL installs, which passes
     // errors on to the handler it found.

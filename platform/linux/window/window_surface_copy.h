@@ -21,4 +21,10 @@ struct BackBufferPixels {
 bool copyToWindowSurface(SDL_Window* window, BackBufferPixels const& pixels,
                          std::vector<SDL_Rect> const& rects);
 
+// The copy itself, into any surface; the parts of the rectangles that lie inside both go to `shown`.
+// A surface whose pixels are 32-bit words with red, green and blue where the back buffer has them (the
+// usual X11 window surface) takes the rows as they are; any other format is converted.
+bool copyToSurface(SDL_Surface* target, BackBufferPixels const& pixels, std::vector<SDL_Rect> const& rects,
+                   std::vector<SDL_Rect>& shown);
+
 }  // namespace qm

@@ -1,6 +1,5 @@
 #include "sdk/src/common/util/task_queue.h"
 
-#include <boost/chrono/duration.hpp>
 #include <utility>
 
 namespace qm {
@@ -114,8 +113,9 @@ void TaskQueue::run() {
                 callback_.trigger();
             }
             if (pending_.empty()) {
-                wakeUp_.wait_for(lock, boost::chrono::milliseconds(idleSleepMs_),
-                                 [this] { return wakeRequested_; });
+                // No clock ends this sleep: only a post or a stop gives an empty queue work, and both
+                // wake it. (idleSleepMs is the owner's setting, kept as the owner gave it.)
+                wakeUp_.wait(lock, [this] { return wakeRequested_; });
                 wakeRequested_ = false;
                 continue;
             }

@@ -23,7 +23,8 @@ namespace qm {
 class TaskQueue {
   public:
     // Main thread. An auto-start queue starts its worker on a post and ends it once everything
-    // posted has been handed back; the worker sleeps idleSleepMs between looks at an empty queue.
+    // posted has been handed back. An idle worker sleeps until a post or a stop wakes it: nothing else
+    // gives it work, so idleSleepMs, the owner's setting, bounds no sleep.
     TaskQueue(bool autoStart, int idleSleepMs);
     // stop(false): tasks still pending or finished are released without their event.
     ~TaskQueue();

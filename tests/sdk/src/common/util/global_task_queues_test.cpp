@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <set>
+
 #include <boost/make_shared.hpp>
 
 #include "platform/linux/event_loop.h"
 #include "sdk/src/common/util/event_token_provider.h"
 #include "tests/support/probe_task.h"
 #include "tests/support/thread_count.h"
+#include "tests/support/thread_wait_state.h"
 
 namespace qm {
 namespace {
@@ -37,6 +42,19 @@ TEST(GlobalTaskQueues, ThreeStartAtOnceAndTwoStartOnTheirFirstPost) {
         EXPECT_EQ(globalTaskQueue(i), nullptr) << i;
     }
     EXPECT_TRUE(test::waitForThreadCountAtMost(threadsBefore));
+    destroyGlobalTaskQueues();
+}
+
+// Nothing posts to the three started queues, so their workers must not wake until something does.
+TEST(GlobalTaskQueues, StartedWorkersSleepUntilSomethingIsPosted) {
+    std::set<pid_t> const before = test::threadIds();
+    createGlobalTaskQueues();
+    std::set<pid_t> workers;
+    std::ranges::set_difference(test::threadIds(), before, std::inserter(workers, workers.end()));
+    EXPECT_EQ(workers.size(), 3u);
+    for (pid_t const worker : workers) {
+        EXPECT_EQ(test::awaitFutexWait(worker), test::FutexWait::Untimed) << worker;
+    }
     destroyGlobalTaskQueues();
 }
 

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <algorithm>
 #include <atomic>
+#include <iterator>
+#include <set>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -18,6 +21,7 @@
 #include "sdk/src/common/util/event_token_provider.h"
 #include "tests/support/probe_task.h"
 #include "tests/support/thread_count.h"
+#include "tests/support/thread_wait_state.h"
 #include "tests/support/wait_until.h"
 
 namespace qm {
@@ -166,6 +170,25 @@ TEST_F(TaskQueueTest, PostWakesAnIdleWorkerAtOnce) {
     queue.post(second);
     ASSERT_TRUE(runEventLoopUntil([&] { return finishedOrder.size() == 2; }));
     EXPECT_TRUE(queue.isRunning());
+}
+
+// An idle worker has nothing to look at until a post or a stop, and both wake it: waking on a clock
+// would only cost the machine wake-ups (the runtime's queues used to, every 15 ms).
+TEST_F(TaskQueueTest, IdleWorkerSleepsUntilWokenWhateverItsIdleSetting) {
+    for (int const idleSleepMs : {1, 15, 1000}) {
+        std::set<pid_t> const before = test::threadIds();
+        TaskQueue queue(false, idleSleepMs);
+        queue.start();
+        std::set<pid_t> added;
+        std::ranges::set_difference(test::threadIds(), before, std::inserter(added, added.end()));
+        ASSERT_EQ(added.size(), 1u) << idleSleepMs;
+        EXPECT_EQ(test::awaitFutexWait(*added.begin()), test::FutexWait::Untimed) << idleSleepMs;
+
+        auto const task = boost::make_shared<ProbeTask>();
+        watch(task, idleSleepMs);
+        queue.post(task);
+        ASSERT_TRUE(runEventLoopUntil([&] { return !finishedOrder.empty() && finishedOrder.back() == idleSleepMs; }));
+    }
 }
 
 TEST_F(TaskQueueTest, FailureCancelsTheTasksBehindItWhenAsked) {

@@ -1,0 +1,237 @@
+// Watches a program's window on an X display from outside, for the side-by-side window scripts. It
+// starts the program, finds its first mapped top-level window and polls a few rows of it until they
+// show something other than black: that is the first drawn frame (the display must have a black
+// root, as Xvfb -br has). Then, by mode:
+//
+//   window_probe first-frame -- PROGRAM [ARGUMENT...]
+//       prints "first-frame MS": milliseconds from just before the exec to the first drawn frame.
+//   window_probe idle SETTLE SECONDS -- PROGRAM [ARGUMENT...]
+//       waits SETTLE seconds after the first frame, then watches SECONDS seconds and prints
+//       "idle CPU_PERCENT WAKEUPS_PER_S BUSIEST_THREAD BUSIEST_WAKEUPS_PER_S": the CPU time of all
+//       the program's threads (from /proc/PID/task/*/schedstat, nanoseconds) over the wall time, and
+//       their context switches per second, in total and of the thread that switched most.
+//
+// Either way the window is then asked to close as a window manager would (WM_DELETE_WINDOW) and the
+// program is waited for; one that has not ended 10 s later is killed. Exit status 1 when no frame
+// was seen within 30 s.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int ignoreXErrors(Display*, XErrorEvent*) {
+    return 0;  // a window that goes away between two requests is expected
+}
+
+std::set<Window> topLevelWindows(Display* display) {
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    std::set<Window> result;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) != 0) {
+        result.insert(children, children + count);
+        XFree(children);
+    }
+    return result;
+}
+
+// A window that was not there before the start, mapped and larger than a placeholder.
+Window findShownWindow(Display* display, std::set<Window> const& before) {
+    for (Window window : topLevelWindows(display)) {
+        XWindowAttributes attributes{};
+        if (before.count(window) == 0 && XGetWindowAttributes(display, window, &attributes) != 0 &&
+            attributes.map_state == IsViewable && attributes.width > 8 && attributes.height > 8) {
+            return window;
+        }
+    }
+    return 0;
+}
+
+// Whether any pixel of three rows (at a quarter, half and three quarters of the height) is not black.
+bool showsSomething(Display* display, Window window) {
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display, window, &attributes) == 0) {
+        return false;
+    }
+    for (int quarter = 1; quarter <= 3; ++quarter) {
+        XImage* row = XGetImage(display, window, 0, attributes.height * quarter / 4,
+                                unsigned(attributes.width), 1, AllPlanes, ZPixmap);
+        if (row == nullptr) {
+            continue;
+        }
+        bool drawn = false;
+        for (int x = 0; x < attributes.width && !drawn; ++x) {
+            drawn = (XGetPixel(row, x, 0) & 0xFFFFFFu) != 0;
+        }
+        XDestroyImage(row);
+        if (drawn) {
+            return true;
+        }
+    }
+    return false;
+}
+
+struct ThreadSample {
+    std::string name;
+    unsigned long long cpuNs = 0;
+    unsigned long long switches = 0;
+};
+
+std::map<int, ThreadSample> sampleThreads(pid_t pid) {
+    std::map<int, ThreadSample> result;
+    std::error_code error;
+    std::filesystem::path const tasks = "/proc/" + std::to_string(pid) + "/task";
+    for (auto const& entry : std::filesystem::directory_iterator(tasks, error)) {
+        ThreadSample sample;
+        std::ifstream(entry.path() / "schedstat") >> sample.cpuNs;
+        std::getline(std::ifstream(entry.path() / "comm"), sample.name);
+        std::ifstream status(entry.path() / "status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0) {
+                sample.switches += std::stoull(line.substr(line.find(':') + 1));
+            }
+        }
+        result[std::stoi(entry.path().filename().string())] = sample;
+    }
+    return result;
+}
+
+void askToClose(Display* display, Window window) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XFlush(display);
+}
+
+void endProgram(Display* display, Window window, pid_t pid) {
+    if (window != 0) {
+        askToClose(display, window);
+    }
+    auto const deadline = Clock::now() + std::chrono::seconds(10);
+    while (Clock::now() < deadline) {
+        if (waitpid(pid, nullptr, WNOHANG) == pid) {
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::fprintf(stderr, "window_probe: the program did not end; killed\n");
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+}
+
+int usage() {
+    std::fprintf(stderr,
+                 "usage: window_probe first-frame -- PROGRAM [ARGUMENT...]\n"
+                 "       window_probe idle SETTLE SECONDS -- PROGRAM [ARGUMENT...]\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 4) {
+        return usage();
+    }
+    bool const idle = std::strcmp(argv[1], "idle") == 0;
+    if (!idle && std::strcmp(argv[1], "first-frame") != 0) {
+        return usage();
+    }
+    int const separator = idle ? 4 : 2;
+    if (argc <= separator + 1 || std::strcmp(argv[separator], "--") != 0) {
+        return usage();
+    }
+    double const settle = idle ? std::atof(argv[2]) : 0;
+    double const seconds = idle ? std::atof(argv[3]) : 0;
+
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        std::fprintf(stderr, "window_probe: no display\n");
+        return 2;
+    }
+    XSetErrorHandler(ignoreXErrors);
+    std::set<Window> const before = topLevelWindows(display);
+
+    auto const start = Clock::now();
+    pid_t const pid = fork();
+    if (pid == 0) {
+        execvp(argv[separator + 1], argv + separator + 1);
+        std::perror("window_probe: exec");
+        _exit(127);
+    }
+    Window window = 0;
+    auto const deadline = start + std::chrono::seconds(30);
+    bool drawn = false;
+    while (!drawn && Clock::now() < deadline) {
+        if (waitpid(pid, nullptr, WNOHANG) == pid) {
+            std::fprintf(stderr, "window_probe: the program ended before it showed a frame\n");
+            return 1;
+        }
+        // Looked for again each time: a program may replace its first window.
+        window = findShownWindow(display, before);
+        drawn = window != 0 && showsSomething(display, window);
+        if (!drawn) {
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+    }
+    auto const firstFrame = Clock::now();
+    if (!drawn) {
+        std::fprintf(stderr, "window_probe: no frame within 30 s\n");
+        endProgram(display, window, pid);
+        return 1;
+    }
+    if (!idle) {
+        std::printf("first-frame %.1f\n", std::chrono::duration<double, std::milli>(firstFrame - start).count());
+    } else {
+        std::this_thread::sleep_for(std::chrono::duration<double>(settle));
+        auto const from = sampleThreads(pid);
+        auto const wallFrom = Clock::now();
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+        auto const to = sampleThreads(pid);
+        double const wall = std::chrono::duration<double>(Clock::now() - wallFrom).count();
+        unsigned long long cpuNs = 0, switches = 0, busiest = 0;
+        std::string busiestName = "-";
+        for (auto const& [tid, sample] : to) {
+            auto const earlier = from.find(tid);
+            ThreadSample const base = earlier == from.end() ? ThreadSample{} : earlier->second;
+            cpuNs += sample.cpuNs - base.cpuNs;
+            unsigned long long const threadSwitches = sample.switches - base.switches;
+            switches += threadSwitches;
+            if (threadSwitches > busiest) {
+                busiest = threadSwitches;
+                busiestName = sample.name;
+                for (char& c : busiestName) {
+                    c = c == ' ' ? '_' : c;
+                }
+            }
+        }
+        std::printf("idle %.4f %.1f %s %.1f\n", 100.0 * double(cpuNs) / 1e9 / wall, double(switches) / wall,
+                    busiestName.c_str(), double(busiest) / wall);
+    }
+    std::fflush(stdout);
+    endProgram(display, window, pid);
+    XCloseDisplay(display);
+    return 0;
+}
