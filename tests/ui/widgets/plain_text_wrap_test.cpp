@@ -116,6 +116,7 @@ TEST_F(PlainTextWrapTest, AnotherFontIsMeasuredAgain) {
     wrap.setFont(label->font());
     const int small = wrap.lineCount(text, 400);
     label->setStyle<styles::TextSize>(24);
+    label->processChanges();
     wrap.setFont(label->font());
     label->setText(text);
     label->setSize({525, 10});
