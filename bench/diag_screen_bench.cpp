@@ -1,54 +1,138 @@
-// The "Need help?" screen with a large log: from the screen's construction (the report and one label
-// per line) to its first frame drawn into a window-sized back buffer, with logs of 1 MB and 10 MB.
-#include <benchmark/benchmark.h>
+// The "Need help?" screen with a large log, side by side with the same log drawn straight with Cairo
+// (bench/cairo_lines_reference.h). The project's run goes from reading the log file to the screen's
+// first frame in a window-sized back buffer; the screen is destroyed after the clock stops. Then the
+// resident memory that the open screen adds, and the peak on the way, against the log's size.
+//
+//   diag_screen_bench [--pairs 15] [--warmup 1] [--sizes 1,10]   (log sizes in MiB)
+#include <unistd.h>
 
-#include <boost/make_shared.hpp>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 
+#include <boost/filesystem.hpp>
+#include <boost/make_shared.hpp>
+
+#include "bench/cairo_lines_reference.h"
+#include "bench/side_by_side.h"
 #include "frontend/diag_screen.h"
+
+#include "sdk/src/common/util/log_file_read.h"
+#include "sdk/src/common/util/logging.h"
 #include "ui/core/ui.h"
 #include "ui/core/ui_root.h"
 #include "ui/gfx/raster_surface.h"
 #include "ui/gfx/region.h"
-#include "ui/widgets/v_list_container.h"
+#include "ui/widgets/lazy_line_list.h"
+
+namespace fs = boost::filesystem;
 
 namespace qm {
 namespace {
 
+constexpr int kWidth = 1000;
+constexpr int kHeight = 700;
+
 // Log lines as the program writes them, about 100 bytes each, up to `bytes`.
-std::wstring makeLog(std::size_t bytes) {
-    std::wstring log;
-    log.reserve(bytes);
+std::string makeLog(std::size_t bytes) {
+    std::string log;
+    log.reserve(bytes + 128);
     for (std::size_t line = 0; log.size() < bytes; ++line) {
         log +=
-            L"[2026-12-14 21:00:00:Quillmarsh Installer 4242~140000000:INFO] Downloaded files/releases/pkg" +
-            std::to_wstring(line) + L".zip\n";
+            "[2026-12-14 21:00:00:Quillmarsh Installer 4242~140000000:INFO] Downloaded files/releases/pkg" +
+            std::to_string(line) + ".zip\n";
     }
     return log;
 }
 
-void BM_DiagScreenToFirstFrame(benchmark::State& state) {
-    DiagnosticsReportInputs inputs;
-    inputs.systemName = L"Debian GNU/Linux 12 (bookworm)";
-    inputs.dataFolder = "/nonexistent/data/";
-    inputs.oldDataFolder = "/nonexistent/old/";
-    inputs.log = makeLog(std::size_t(state.range(0)) << 20);
-    const auto surface = gfx::RasterSurface::make({1000, 700});
-    std::size_t labels = 0;
-    for (auto _ : state) {
-        const auto ui = boost::make_shared<UI>();
-        ui->root()->setFixedSize(1000, 700);
-        const auto screen = boost::make_shared<DiagScreen>(inputs);
-        screen->anchorAll(0);
-        ui->root()->addChild(screen);
-        ui->processPendingUpdates();
-        ui->render(surface->canvas(), gfx::Region(gfx::IRect::makeWH(1000, 700)));
-        labels = screen->list->children().size();
-        benchmark::DoNotOptimize(surface.get());
-    }
-    state.counters["labels"] = double(labels);
+double seconds(std::chrono::steady_clock::time_point from) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
 }
-BENCHMARK(BM_DiagScreenToFirstFrame)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// What a measured run leaves alive until the clock has stopped.
+struct OpenScreen {
+    boost::shared_ptr<UI> ui;
+    boost::shared_ptr<DiagScreen> screen;
+};
+
+OpenScreen openScreen(const DiagnosticsReportInputs& base, gfx::RasterSurface& surface) {
+    OpenScreen open;
+    open.ui = boost::make_shared<UI>();
+    open.ui->root()->setFixedSize(kWidth, kHeight);
+    {
+        DiagnosticsReportInputs inputs = base;
+        inputs.log = readLogFileUtf8();
+        open.screen = boost::make_shared<DiagScreen>(inputs);
+    }
+    open.screen->anchorAll(0);
+    open.ui->root()->addChild(open.screen);
+    open.ui->processPendingUpdates();
+    open.ui->render(surface.canvas(), gfx::Region(gfx::IRect::makeWH(kWidth, kHeight)));
+    return open;
+}
+
+// Lines of the report laid out for the first frame.
+std::size_t builtLines(const OpenScreen& open) {
+    return open.screen->reportLines()->builtRows().size();
+}
 
 }  // namespace
 }  // namespace qm
+
+int main(int argc, char** argv) {
+    using namespace qm;
+    const bench::Options options = bench::parseOptions(argc, argv, {1, 10});
+    const fs::path root = fs::temp_directory_path() / ("qm-diag-bench-" + std::to_string(::getpid()));
+    fs::create_directories(root / "home");
+    ::setenv("QUILLMARSH_ROOT", root.c_str(), 1);
+    ::setenv("HOME", (root / "home").c_str(), 1);
+    const std::string fontFile = bench::useProductFonts();
+
+    DiagnosticsReportInputs base;
+    base.systemName = L"Debian GNU/Linux 12 (bookworm)";
+    base.dataFolder = root / "data/";
+    base.oldDataFolder = root / "old/";
+    const auto surface = gfx::RasterSurface::make({kWidth, kHeight});
+    bench::CairoLinesReference reference(fontFile, kWidth, kHeight);
+
+    for (const int mebibytes : options.sizes) {
+        const std::string log = makeLog(std::size_t(mebibytes) << 20);
+        fs::create_directories(logFilePath().parent_path());
+        std::ofstream(logFilePath().string(), std::ios::binary | std::ios::trunc)
+            .write(log.data(), std::streamsize(log.size()));
+
+        const auto project = [&] {
+            const auto start = std::chrono::steady_clock::now();
+            const OpenScreen open = openScreen(base, *surface);
+            return seconds(start);
+        };
+        const auto cairo = [&] {
+            const auto start = std::chrono::steady_clock::now();
+            std::string bytes(log.size(), '\0');
+            std::ifstream(logFilePath().string(), std::ios::binary)
+                .read(bytes.data(), std::streamsize(bytes.size()));
+            (void)reference.draw(bytes);
+            return seconds(start);
+        };
+        const bench::PairResult result = bench::runInterleaved(options.pairs, options.warmup, project, cairo);
+        bench::printPairs("diag screen, " + std::to_string(mebibytes) + " MiB log", result);
+
+        bench::trimHeap();
+        const std::size_t before = bench::residentBytes();
+        bench::resetPeakResident();
+        {
+            const OpenScreen open = openScreen(base, *surface);
+            const double added = double(bench::residentBytes() - before);
+            const double peak = double(bench::peakResidentBytes() - before);
+            std::printf(
+                "%-34s log %.1f MB  resident added %.1f MB (%.2fx)  peak added %.1f MB (%.2fx)  lines built "
+                "%zu\n",
+                "", double(log.size()) / 1e6, added / 1e6, added / double(log.size()), peak / 1e6,
+                peak / double(log.size()), builtLines(open));
+        }
+    }
+    fs::remove_all(root);
+    return 0;
+}

@@ -3,12 +3,14 @@
 #include <boost/make_shared.hpp>
 
 #include "frontend/edge_scrollbar.h"
+#include "frontend/report_line_rows.h"
 #include "frontend/style_presets.h"
 #include "platform/linux/clipboard.h"
-#include "sdk/src/common/util/string_utils.h"
 #include "sdk/src/common/util/support_email_address.h"
+#include "sdk/src/common/util/utf.h"
 #include "ui/widgets/button_bar.h"
 #include "ui/widgets/label.h"
+#include "ui/widgets/lazy_line_list.h"
 #include "ui/widgets/primary_button_style.h"
 #include "ui/widgets/scroller.h"
 #include "ui/widgets/text_button.h"
@@ -97,29 +99,23 @@ void DiagScreen::buildReport() {
 }
 
 void DiagScreen::buildReport(const DiagnosticsReportInputs& inputs) {
-    report += diagnosticsReport(inputs);
+    std::string text = diagnosticsReport(inputs);
+    text.insert(0, *report_);
+    report_ = std::make_shared<const std::string>(std::move(text));
 
     const auto spacer = boost::make_shared<UIComponent>();
     spacer->setFixedHeight(10);
     list->addChild(spacer);
-    for (const std::wstring& part : split(report, L'\n')) {
-        const auto line = boost::make_shared<Label>();
-        line->setPadding(0, 65, 0, 65);
-        line->setHorizontalAlignment(kAlignFill);
-        line->setTextAlignment(Label::kAlignTextStart);
-        line->setWrapMode(Label::kWrapWord);
-        line->setMarkupEnabled(false);
-        line->setText(part);
-        line->setCached(false);
-        list->addChild(line);
-    }
+    reportLines_ = boost::make_shared<LazyLineList>(std::make_unique<ReportLineRows>(report_));
+    reportLines_->setHorizontalAlignment(kAlignFill);
+    list->addChild(reportLines_);
     const auto end = boost::make_shared<UIComponent>();
     end->setFixedHeight(70);
     list->addChild(end);
 }
 
 void DiagScreen::onCopy() {
-    (void)setClipboardText(report);
+    (void)setClipboardText(utf8ToWide(*report_));
 }
 
 void DiagScreen::onDone() {

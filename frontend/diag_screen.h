@@ -2,6 +2,7 @@
 // scrolling list, a button that copies the whole report to the clipboard, and Done.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include <boost/shared_ptr.hpp>
@@ -12,6 +13,7 @@
 
 namespace qm {
 
+class LazyLineList;
 class Scroller;
 class TextButton;
 class VListContainer;
@@ -22,8 +24,6 @@ class DiagScreen : public UIComponent {
     EventSlot<DiagScreen&> done;
     // Title, description, the copy button and the report lines.
     boost::shared_ptr<VListContainer> list;
-    // Built once, by the constructor.
-    std::wstring report;
 
     // The report of the services in force.
     DiagScreen();
@@ -31,7 +31,12 @@ class DiagScreen : public UIComponent {
     explicit DiagScreen(const DiagnosticsReportInputs& inputs);
     ~DiagScreen() override;
 
-    // Appends the report to `report` and shows it below the copy button.
+    // The report as UTF-8, built once, by the constructor. It holds the whole log, so it stays as
+    // compact as the log file.
+    const std::string& report() const { return *report_; }
+
+    // Builds the report and shows it below the copy button, one label per line; only the lines in
+    // view are built.
     void buildReport();
     void buildReport(const DiagnosticsReportInputs& inputs);
     // Puts the report on the clipboard; a refusal is not shown.
@@ -41,6 +46,7 @@ class DiagScreen : public UIComponent {
     const boost::shared_ptr<TextButton>& copyButton() const { return copyButton_; }
     const boost::shared_ptr<TextButton>& doneButton() const { return doneButton_; }
     const boost::shared_ptr<Scroller>& scroller() const { return scroller_; }
+    const boost::shared_ptr<LazyLineList>& reportLines() const { return reportLines_; }
 
   private:
     void build();
@@ -48,6 +54,8 @@ class DiagScreen : public UIComponent {
     boost::shared_ptr<TextButton> copyButton_;
     boost::shared_ptr<TextButton> doneButton_;
     boost::shared_ptr<Scroller> scroller_;
+    boost::shared_ptr<LazyLineList> reportLines_;
+    std::shared_ptr<const std::string> report_ = std::make_shared<const std::string>();
 };
 
 }  // namespace qm

@@ -10,6 +10,7 @@
 #include "frontend/system_name_text.h"
 #include "platform/linux/bundle_info.h"
 #include "sdk/src/common/util/context_scope.h"
+#include "sdk/src/common/util/log_file_read.h"
 #include "sdk/src/common/util/logging.h"
 #include "sdk/src/common/util/old_data_folder.h"
 #include "sdk/src/common/util/path_utils.h"
@@ -72,11 +73,11 @@ DiagnosticsReportInputs currentDiagnosticsReportInputs() {
     inputs.locations = ContextScope::get<Configuration>()->locations;
     for (const auto& plugin : ContextScope::get<PluginRepository>()->plugins())
         inputs.products.push_back({plugin->displayName(), plugin->fileName()});
-    inputs.log = readLogFile();
+    inputs.log = readLogFileUtf8();
     return inputs;
 }
 
-std::wstring diagnosticsReport(const DiagnosticsReportInputs& inputs) {
+std::string diagnosticsReport(const DiagnosticsReportInputs& inputs) {
     std::wstring report = L"System Info:\n  " + inputs.systemName;
 
     report += L"\n\nConfiguration info:\n";
@@ -108,9 +109,11 @@ std::wstring diagnosticsReport(const DiagnosticsReportInputs& inputs) {
     }
 
     report += L"\n\nLog:\n";
-    report += inputs.log;
-    report += L"\n\n";
-    return report;
+    std::string text = wideToUtf8(report);
+    text.reserve(text.size() + inputs.log.size() + 2);
+    text += inputs.log;
+    text += "\n\n";
+    return text;
 }
 
 }  // namespace qm

@@ -23,15 +23,17 @@ struct DiagnosticsReportInputs {
     boost::filesystem::path oldDataFolder;
     std::vector<InstallLocation> locations;
     std::vector<Product> products;
-    std::wstring log;
+    // Well-formed UTF-8.
+    std::string log;
 };
 
 // What the report reads from the services in force: the system name, Paths, the registered
 // Configuration and PluginRepository, the old data folder and the log file.
 DiagnosticsReportInputs currentDiagnosticsReportInputs();
 
-// The report text. Reads the file system (bundle versions, folder listings) while it runs; a folder
-// that cannot be listed shows the error's text after its name. Always ends with "\n\n".
-std::wstring diagnosticsReport(const DiagnosticsReportInputs& inputs);
+// The report text as UTF-8: it holds the whole log, which stays as compact as the file. Reads the
+// file system (bundle versions, folder listings) while it runs; a folder that cannot be listed shows
+// the error's text after its name. Always ends with "\n\n".
+std::string diagnosticsReport(const DiagnosticsReportInputs& inputs);
 
 }  // namespace qm

@@ -3,30 +3,20 @@
 #include <boost/make_shared.hpp>
 
 #include "frontend/follow_inherited_style.h"
+#include "frontend/note_line_rows.h"
 #include "frontend/preview_bug_report_url.h"
 #include "frontend/release_day_text.h"
 #include "frontend/style_presets.h"
 #include "frontend/system_name_text.h"
 #include "platform/linux/desktop_open.h"
-#include "sdk/src/common/util/string_utils.h"
 #include "sdk/src/common/util/support_email_address.h"
 #include "sdk/src/common/util/version.h"
 #include "ui/core/style_tags.h"
 #include "ui/widgets/label.h"
+#include "ui/widgets/lazy_line_list.h"
 #include "ui/widgets/v_list_container.h"
 
 namespace qm {
-
-namespace {
-
-boost::shared_ptr<Label> wrappedLabel() {
-    const auto label = boost::make_shared<Label>();
-    label->setTextAlignment(Label::kAlignTextStart);
-    label->setWrapMode(Label::kWrapWord);
-    return label;
-}
-
-}  // namespace
 
 ReleaseInfoItem::ReleaseInfoItem() : openLink(&openUrl) {
     build();
@@ -75,6 +65,8 @@ void ReleaseInfoItem::build() {
 void ReleaseInfoItem::setRelease(const Release& given) {
     if (given.version == release.version)
         return;
+    // The note rows read the notes in place: they go before the notes change.
+    notesList_->removeAllChildren();
     release = given;
     invalidate(&release);
     repaint();
@@ -93,7 +85,7 @@ void ReleaseInfoItem::onReleaseChanged() {
     notesList_->removeAllChildren();
 
     if (release.preview) {
-        const auto notice = wrappedLabel();
+        const auto notice = NoteLineRows::wrappedLabel();
         notice->setHorizontalAlignment(kAlignFill);
         notice->setPadding(5, 20, 5, 20);
         notice->anchorBottom(10);
@@ -103,40 +95,12 @@ void ReleaseInfoItem::onReleaseChanged() {
         notesList_->addChild(notice);
     }
 
-    // Lines as a stream reads them: a last line without a line feed counts, a final line feed adds
-    // no empty line.
-    const std::wstring& notes = release.notes;
-    std::size_t begin = 0;
-    while (begin < notes.size()) {
-        std::size_t end = notes.find(L'\n', begin);
-        if (end == std::wstring::npos)
-            end = notes.size();
-        addNoteLine(notes.substr(begin, end - begin));
-        begin = end + 1;
+    // One row per line, built only while it can be seen.
+    if (NoteLineRows::hasLines(release.notes)) {
+        const auto lines = boost::make_shared<LazyLineList>(std::make_unique<NoteLineRows>(release.notes));
+        lines->setHorizontalAlignment(kAlignFill);
+        notesList_->addChild(lines);
     }
-}
-
-void ReleaseInfoItem::addNoteLine(const std::wstring& line) {
-    if (!startsWith(line, L"* ")) {
-        const auto paragraph = wrappedLabel();
-        paragraph->setHorizontalAlignment(kAlignFill);
-        paragraph->setText(line);
-        notesList_->addChild(paragraph);
-        return;
-    }
-    const auto bullet = boost::make_shared<UIComponent>();
-    bullet->setHorizontalAlignment(kAlignFill);
-    const auto dot = boost::make_shared<UIComponent>();
-    dot->setFixedSize(5, 5);
-    dot->setCornerRadius(2);
-    dot->setBackgroundColor<styles::TextColor>();
-    dot->anchorAll(8);
-    bullet->addChild(dot);
-    const auto text = wrappedLabel();
-    text->anchorLeftRight(20, 0);
-    text->setText(line.substr(2));
-    bullet->addChild(text);
-    notesList_->addChild(bullet);
 }
 
 void ReleaseInfoItem::onSelectedChanged() {

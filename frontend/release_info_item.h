@@ -35,7 +35,8 @@ class ReleaseInfoItem : public UIComponent {
 
     const boost::shared_ptr<Label>& dateLabel() const { return dateLabel_; }
     const boost::shared_ptr<Label>& versionLabel() const { return versionLabel_; }
-    // The preview notice (first, for a preview) and one entry per line of the notes.
+    // The preview notice (first, for a preview), then the notes' lines in a LazyLineList (none for
+    // empty notes).
     const boost::shared_ptr<VListContainer>& notesList() const { return notesList_; }
 
     // The notice's text for the support address.
@@ -46,7 +47,6 @@ class ReleaseInfoItem : public UIComponent {
     void onReleaseChanged();
     void onSelectedChanged();
     void onLinkClicked(Label& label, const std::wstring& name);
-    void addNoteLine(const std::wstring& line);
 
     boost::shared_ptr<Label> dateLabel_;
     boost::shared_ptr<Label> versionLabel_;

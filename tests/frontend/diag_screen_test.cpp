@@ -4,13 +4,16 @@
 
 #include <boost/make_shared.hpp>
 #include <boost/pointer_cast.hpp>
+#include <map>
 #include <memory>
 
+#include "frontend/report_line_rows.h"
 #include "platform/linux/clipboard.h"
 #include "platform/linux/in_memory_clipboard.h"
 #include "sdk/src/common/util/resource.h"
 #include "sdk/src/common/util/string_utils.h"
 #include "sdk/src/common/util/support_email_address.h"
+#include "sdk/src/common/util/utf.h"
 #include "tests/engine/bundle_fixture.h"
 #include "tests/frontend/ui_clicks.h"
 #include "tests/support/temp_folder.h"
@@ -22,6 +25,7 @@
 #include "ui/core/ui.h"
 #include "ui/core/ui_root.h"
 #include "ui/widgets/label.h"
+#include "ui/widgets/lazy_line_list.h"
 #include "ui/widgets/scroller.h"
 #include "ui/widgets/text_button.h"
 #include "ui/widgets/v_list_container.h"
@@ -32,7 +36,18 @@ namespace qm {
 namespace {
 
 // Title, description and copy button come before the spacer and the report lines.
-constexpr std::size_t kFirstLine = 4;
+constexpr std::size_t kReportLines = 4;
+
+// The report's lines that are built now, by line index; the probe that measures them is collapsed.
+std::map<std::size_t, boost::shared_ptr<Label>> builtLines(const DiagScreen& screen) {
+    std::map<std::size_t, boost::shared_ptr<Label>> lines;
+    for (const auto& [index, row] : screen.reportLines()->builtRows()) {
+        const auto label = boost::dynamic_pointer_cast<Label>(row);
+        EXPECT_TRUE(label && label->isVisible()) << index;
+        lines[index] = label;
+    }
+    return lines;
+}
 
 class DiagScreenTest : public ::testing::Test {
   protected:
@@ -46,7 +61,7 @@ class DiagScreenTest : public ::testing::Test {
         vst3.enabled = true;
         inputs_.locations = {vst3};
         inputs_.products = {{L"Alpha", L"Alpha"}};
-        inputs_.log = L"[2026-01-01 10:00:00:Quillmarsh Installer 1~1:INFO] [b|x] kept as written\nsecond";
+        inputs_.log = "[2026-01-01 10:00:00:Quillmarsh Installer 1~1:INFO] [b|x] kept as written\nsecond";
         previousClipboard_ = setClipboardBackend(clipboard_);
     }
     ~DiagScreenTest() override { setClipboardBackend(previousClipboard_); }
@@ -81,10 +96,10 @@ class DiagScreenTest : public ::testing::Test {
 
 TEST_F(DiagScreenTest, ShowsTheReportOneLiteralLabelPerLine) {
     const auto screen = open();
-    EXPECT_EQ(screen->report, diagnosticsReport(inputs_));
-    const std::vector<std::wstring> parts = split(screen->report, L'\n');
+    EXPECT_EQ(screen->report(), diagnosticsReport(inputs_));
+    const std::vector<std::wstring> parts = split(utf8ToWide(screen->report()), L'\n');
     const auto& children = screen->list->children();
-    ASSERT_EQ(children.size(), kFirstLine + parts.size() + 1);
+    ASSERT_EQ(children.size(), kReportLines + 2);
 
     const auto title = boost::dynamic_pointer_cast<Label>(children[0]);
     const auto description = boost::dynamic_pointer_cast<Label>(children[1]);
@@ -95,11 +110,15 @@ TEST_F(DiagScreenTest, ShowsTheReportOneLiteralLabelPerLine) {
                                        L"below that you can paste in your email.");
     EXPECT_EQ(children[2], screen->copyButton());
     EXPECT_FLOAT_EQ(children[3]->size().height, 10);
+    EXPECT_EQ(children[kReportLines], screen->reportLines());
     EXPECT_FLOAT_EQ(children.back()->size().height, 70);
 
+    // The short report fits the window: every line is built.
+    ASSERT_EQ(screen->reportLines()->rowCount(), parts.size());
+    const auto lines = builtLines(*screen);
+    ASSERT_EQ(lines.size(), parts.size());
     for (std::size_t i = 0; i < parts.size(); ++i) {
-        const auto line = boost::dynamic_pointer_cast<Label>(children[kFirstLine + i]);
-        ASSERT_TRUE(line) << i;
+        const auto& line = lines.at(i);
         EXPECT_EQ(line->text(), parts[i]);
         EXPECT_EQ(line->displayText(), parts[i]);
         EXPECT_FALSE(line->markupEnabled());
@@ -119,13 +138,91 @@ TEST_F(DiagScreenTest, ShowsTheReportOneLiteralLabelPerLine) {
     EXPECT_EQ(parts.back(), L"");
 }
 
+// A long log builds only the lines in view; scrolled to its end, the last lines are built, drawn
+// inside the viewport, and the rows stand exactly where one label per line would put them.
+TEST_F(DiagScreenTest, ScrolledToTheEndOfALongLogTheLastLinesAreBuiltInView) {
+    inputs_.log.clear();
+    for (int i = 0; i < 3000; ++i) {
+        inputs_.log += "[2026-01-01 10:00:00:Quillmarsh Installer 1~1:INFO] entry " + std::to_string(i);
+        // Every seventh line wraps, some hold text that is not ASCII.
+        inputs_.log += i % 7 == 0 ? std::string(30, ' ') + std::string(200, 'x') + " end" : "";
+        inputs_.log += i % 11 == 0 ? " caf\xc3\xa9 \xe2\x80\x94 [b|x]\n" : "\n";
+    }
+    inputs_.log += "the last line";
+    const auto screen = open();
+    const auto& lines = *screen->reportLines();
+    EXPECT_LT(lines.builtRows().size(), 60u) << "only what the window shows is built";
+
+    screen->scroller()->setScrollOffset(false, -1e9f);
+    settle();
+    const auto built = builtLines(*screen);
+    ASSERT_FALSE(built.empty());
+    EXPECT_EQ(built.rbegin()->first, lines.rowCount() - 1);
+    EXPECT_LT(built.size(), 60u);
+    const std::size_t lastLogLine = lines.rowCount() - 3;
+    ASSERT_TRUE(built.count(lastLogLine));
+    const auto& last = built.at(lastLogLine);
+    EXPECT_EQ(last->text(), L"the last line");
+    const gfx::Rect view = screen->scroller()->windowRect();
+    const gfx::Rect shown = last->windowRect();
+    EXPECT_GE(shown.top, view.top);
+    EXPECT_LE(shown.bottom, view.bottom);
+    const ReportLineRows rows(std::make_shared<const std::string>(screen->report()));
+    for (const auto& [index, label] : built) {
+        EXPECT_EQ(label->text(), rows.line(index));
+        EXPECT_FLOAT_EQ(label->position().y, lines.rowTop(index)) << index;
+        EXPECT_FLOAT_EQ(label->size().height, lines.rowHeight(index)) << index;
+    }
+}
+
+// The lazy list is exactly as tall as the labels it stands for, stacked in a vertical list of the
+// same width, row for row, also after the width changes.
+TEST_F(DiagScreenTest, TheScrollRangeIsThatOfOneLabelPerLine) {
+    inputs_.log.clear();
+    const std::string lines[] = {
+        "",
+        "short",
+        std::string(400, 'w'),
+        "words that go on " + std::string(40, 'a') + " and on and on and on and on and on and on and on",
+        "[keeps] [its|brackets] " + std::string(150, '[') + " and wraps",
+        "spaces at the break" + std::string(300, ' ') + "after them",
+        "\xe2\x80\x94 non-ASCII \xc3\xa9\xc3\xa9\xc3\xa9 " + std::string(120, 'e'),
+    };
+    for (int round = 0; round < 4; ++round)
+        for (const std::string& line : lines)
+            inputs_.log += line + "\n";
+    const auto screen = open();
+    const ReportLineRows rows(std::make_shared<const std::string>(screen->report()));
+
+    const auto reference = boost::make_shared<VListContainer>();
+    reference->setHorizontalAlignment(UIComponent::kAlignFill);
+    std::vector<boost::shared_ptr<Label>> labels;
+    for (std::size_t i = 0; i < rows.count(); ++i) {
+        labels.push_back(ReportLineRows::makeLabel());
+        labels.back()->setText(rows.line(i));
+        reference->addChild(labels.back());
+    }
+    // Beside the report lines, with their styles and width.
+    screen->list->insertChild(int(kReportLines) + 1, reference);
+
+    for (const float width : {1000.0f, 640.0f, 333.0f}) {
+        ui_->root()->setFixedSize(width, 700);
+        settle();
+        const LazyLineList& lazy = *screen->reportLines();
+        ASSERT_FLOAT_EQ(lazy.size().width, reference->size().width);
+        EXPECT_FLOAT_EQ(lazy.size().height, reference->size().height) << width;
+        for (std::size_t i = 0; i < labels.size(); ++i)
+            EXPECT_FLOAT_EQ(lazy.rowTop(i), labels[i]->position().y) << width << " line " << i;
+    }
+}
+
 TEST_F(DiagScreenTest, CopyPutsExactlyTheReportOnTheClipboard) {
     const auto screen = open();
     clipboard_->setText(L"before");
     click(*screen->copyButton());
-    EXPECT_EQ(clipboard_->text(), screen->report);
-    EXPECT_EQ(screen->report.substr(screen->report.size() - 2), L"\n\n");
-    EXPECT_NE(screen->report.find(inputs_.log), std::wstring::npos);
+    EXPECT_EQ(clipboard_->text(), utf8ToWide(screen->report()));
+    EXPECT_EQ(screen->report().substr(screen->report().size() - 2), "\n\n");
+    EXPECT_NE(screen->report().find(inputs_.log), std::string::npos);
 }
 
 TEST_F(DiagScreenTest, DoneFiresOncePerClickWithTheScreen) {
@@ -159,13 +256,11 @@ TEST_F(DiagScreenTest, CopyButtonIs36HighAndAsWideAsItsCaption) {
 TEST_F(DiagScreenTest, ALongLineWrapsInsideTheSidePaddings) {
     inputs_.log.clear();
     for (int i = 0; i < 120; ++i)
-        inputs_.log += L"word ";
+        inputs_.log += "word ";
     const auto screen = open();
-    const auto& children = screen->list->children();
     boost::shared_ptr<Label> longLine;
-    for (const auto& child : children) {
-        const auto label = boost::dynamic_pointer_cast<Label>(child);
-        if (label && label->text().size() > 500)
+    for (const auto& [index, label] : builtLines(*screen)) {
+        if (label->text().size() > 500)
             longLine = label;
     }
     ASSERT_TRUE(longLine);
@@ -191,9 +286,9 @@ TEST(DiagScreenPicture, NeedHelpPage) {
     inputs.locations = {vst3, au};
     inputs.products = {{L"Alpha Synth", L"Alpha"}};
     inputs.log =
-        L"[2026-12-14 21:00:00:Quillmarsh Installer 42~1:INFO] Started [b|not bold]\n"
-        L"[2026-12-14 21:00:01:Quillmarsh Installer 42~1:INFO] A long line that goes on and on so that "
-        L"it has to wrap at a word break inside the side paddings of the report list, which it does.";
+        "[2026-12-14 21:00:00:Quillmarsh Installer 42~1:INFO] Started [b|not bold]\n"
+        "[2026-12-14 21:00:01:Quillmarsh Installer 42~1:INFO] A long line that goes on and on so that "
+        "it has to wrap at a word break inside the side paddings of the report list, which it does.";
     const auto screen = boost::make_shared<DiagScreen>(inputs);
     screen->setFixedSize(1000, 700);
     const auto picture = gallery::renderPage(screen);

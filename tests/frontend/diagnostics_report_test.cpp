@@ -48,7 +48,7 @@ class DiagnosticsReportTest : public ::testing::Test {
             location(PluginFormat::Core, L"Core", L"core", "missing", true),
         };
         inputs_.products = {{L"Alpha", L"A"}, {L"Alpha Beta", L"A B"}};
-        inputs_.log = L"[line one]\nline [b|two]\n";
+        inputs_.log = "[line one]\nline [b|two]\n";
     }
 
     const fs::path& root() const { return folder_.path(); }
@@ -95,7 +95,7 @@ TEST_F(DiagnosticsReportTest, DescribesSystemFoldersProductsScanAndLog) {
         L"\n\nLog:\n"
         L"[line one]\nline [b|two]\n"
         L"\n\n";
-    EXPECT_EQ(diagnosticsReport(inputs_), expected);
+    EXPECT_EQ(utf8ToWide(diagnosticsReport(inputs_)), expected);
 }
 
 TEST_F(DiagnosticsReportTest, NoOldFolderNoProductsAndNoLog) {
@@ -107,18 +107,18 @@ TEST_F(DiagnosticsReportTest, NoOldFolderNoProductsAndNoLog) {
         at("data &\"q&\" && co/") + L"\"'\n  AU - '" + at("Components") +
         L"'\n  VST2 - 'Disabled'\n\n\nPlugin info:\n\nPlugin scan:\n  " + at("Components") + L"\n\n  " +
         at("VST") + L"\n\n\nLog:\n\n\n";
-    EXPECT_EQ(diagnosticsReport(inputs_), expected);
+    EXPECT_EQ(utf8ToWide(diagnosticsReport(inputs_)), expected);
 }
 
 TEST_F(DiagnosticsReportTest, AnOldFolderOfAnyKindCountsAndAnUnsearchableOneDoesNot) {
-    const std::wstring present = L"  Old Quillmarsh folder present.\n";
+    const std::string present = "  Old Quillmarsh folder present.\n";
     inputs_.oldDataFolder = root() / "old-file";
-    EXPECT_EQ(diagnosticsReport(inputs_).find(present), std::wstring::npos);
+    EXPECT_EQ(diagnosticsReport(inputs_).find(present), std::string::npos);
     folder_.writeFile("old-file", "x");
-    EXPECT_NE(diagnosticsReport(inputs_).find(present), std::wstring::npos);
+    EXPECT_NE(diagnosticsReport(inputs_).find(present), std::string::npos);
     // Below a plain file: the query fails with "not a folder", which counts as absent.
     inputs_.oldDataFolder = root() / "old-file" / "inside";
-    EXPECT_EQ(diagnosticsReport(inputs_).find(present), std::wstring::npos);
+    EXPECT_EQ(diagnosticsReport(inputs_).find(present), std::string::npos);
 }
 
 class CurrentDiagnosticsReportInputsTest : public test::ProductCatalogueFixture {};
@@ -140,7 +140,7 @@ TEST_F(CurrentDiagnosticsReportInputsTest, ReadsTheServicesInForce) {
         names.push_back(product.displayName + L"/" + product.fileName);
     EXPECT_EQ(names, (std::vector<std::wstring>{L"Anvilbase/Anvilbase", L"Synth/Synth", L"Strings/Strings",
                                                 L"Old/Old", L"Delay/Delay"}));
-    EXPECT_NE(inputs.log.find(L"a line for the report"), std::wstring::npos);
+    EXPECT_NE(inputs.log.find("a line for the report"), std::string::npos);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <boost/make_shared.hpp>
 #include <boost/pointer_cast.hpp>
 
+#include "frontend/note_line_rows.h"
 #include "frontend/preview_bug_report_url.h"
 #include "frontend/system_name_text.h"
 #include "sdk/src/common/util/resource.h"
@@ -18,6 +19,7 @@
 #include "ui/core/ui.h"
 #include "ui/core/ui_root.h"
 #include "ui/widgets/label.h"
+#include "ui/widgets/lazy_line_list.h"
 #include "ui/widgets/v_list_container.h"
 
 namespace qm {
@@ -45,10 +47,24 @@ std::wstring describe(const UIComponent::Ptr& entry) {
     return L"?";
 }
 
+// The notes list's entries in order: the notice, then the rows of the lines that are built.
+std::vector<UIComponent::Ptr> shownEntries(const ReleaseInfoItem& item) {
+    std::vector<UIComponent::Ptr> shown;
+    for (const auto& child : item.notesList()->children()) {
+        if (const auto lines = boost::dynamic_pointer_cast<LazyLineList>(child)) {
+            for (const auto& [index, row] : lines->builtRows())
+                shown.push_back(row);
+        } else {
+            shown.push_back(child);
+        }
+    }
+    return shown;
+}
+
 std::vector<std::wstring> entries(const ReleaseInfoItem& item) {
     std::vector<std::wstring> made;
-    for (const auto& child : item.notesList()->children())
-        made.push_back(describe(child));
+    for (const auto& entry : shownEntries(item))
+        made.push_back(describe(entry));
     return made;
 }
 
@@ -102,7 +118,7 @@ TEST_F(ReleaseInfoItemTest, EveryLineOfTheNotesIsAParagraphOrABulletPoint) {
 
 TEST_F(ReleaseInfoItemTest, ABulletRowHasADotEightFromItsCorner) {
     show(releaseOf(1, 0, L"* Crash on load"));
-    const auto row = item_->notesList()->children().at(0);
+    const auto row = shownEntries(*item_).at(0);
     const auto dot = row->children().at(0);
     EXPECT_EQ(dot->size(), (gfx::Size{5, 5}));
     EXPECT_EQ(dot->position(), (gfx::Point{8, 8}));
@@ -158,8 +174,8 @@ TEST_F(ReleaseInfoItemTest, UnchosenBlocksAreDimmedAndTheChosenOneFollowsItsPare
     const gfx::Color foreground = ui_->root()->styles().value<styles::ForegroundColor>();
     ASSERT_NE(text, foreground);
     show(releaseOf(0x30000, 0, L"* Point", true));
-    const auto notice = item_->notesList()->children().at(0);
-    const auto dot = item_->notesList()->children().at(1)->children().at(0);
+    const auto notice = shownEntries(*item_).at(0);
+    const auto dot = shownEntries(*item_).at(1)->children().at(0);
 
     const auto expectLook = [&](gfx::Color alertColor, gfx::Color textColor) {
         EXPECT_EQ(item_->styles().value<styles::AlertColor>(), alertColor);
@@ -181,6 +197,52 @@ TEST_F(ReleaseInfoItemTest, UnchosenBlocksAreDimmedAndTheChosenOneFollowsItsPare
     item_->setSelected(true);
     ui_->processPendingUpdates();
     expectLook(alert, text);
+}
+
+// Long notes build only the lines in view, and the notes are exactly as tall as one entry per line
+// stacked in a list, row for row, mark-up and bullets included, at any width.
+TEST_F(ReleaseInfoItemTest, LongNotesBuildOnlyWhatIsSeenAndAreAsTallAsOneEntryPerLine) {
+    const std::wstring lines[] = {
+        L"Fixes:",
+        L"* Crash on load when the " + std::wstring(30, L'x') + L" preset folder holds more than one bank",
+        L"*Bold without a space",
+        L"",
+        L"A [b|bold] word, a [c=support|link] and a [u|long underlined stretch that wraps over the end]",
+        L"* [b|Bold] bullet",
+        std::wstring(250, L'w'),
+        L"* ",
+    };
+    std::wstring notes;
+    for (int round = 0; round < 40; ++round)
+        for (const std::wstring& line : lines)
+            notes += line + L"\n";
+    show(releaseOf(1, 0, notes));
+    const auto lazy = boost::dynamic_pointer_cast<LazyLineList>(item_->notesList()->children().at(0));
+    ASSERT_TRUE(lazy);
+    EXPECT_EQ(lazy->rowCount(), 40 * std::size(lines));
+    EXPECT_LT(lazy->builtRows().size(), 80u) << "only what the 800-high window shows is built";
+    EXPECT_EQ(entries(*item_).at(1), L"bullet:Crash on load when the " + std::wstring(30, L'x') +
+                                         L" preset folder holds more than one bank");
+
+    const auto release = item_->release;
+    NoteLineRows rows(release.notes);
+    const auto reference = boost::make_shared<VListContainer>();
+    reference->setHorizontalAlignment(UIComponent::kAlignFill);
+    std::vector<UIComponent::Ptr> built;
+    for (std::size_t i = 0; i < rows.count(); ++i) {
+        built.push_back(rows.build(i));
+        reference->addChild(built.back());
+    }
+    item_->notesList()->addChild(reference);
+    for (const float width : {600.0f, 420.0f, 260.0f}) {
+        ui_->root()->setFixedSize(width, 800);
+        for (int pass = 0; pass < 4; ++pass)
+            ui_->processPendingUpdates();
+        ASSERT_FLOAT_EQ(lazy->size().width, reference->size().width);
+        EXPECT_FLOAT_EQ(lazy->size().height, reference->size().height) << width;
+        for (std::size_t i = 0; i < built.size(); ++i)
+            EXPECT_FLOAT_EQ(lazy->rowTop(i), built[i]->position().y) << width << " line " << i;
+    }
 }
 
 TEST(ReleaseInfoItemPicture, ChosenPreviewAboveADimmedRelease) {

@@ -20,8 +20,8 @@ TEST_F(DiagScreenOpenerTest, OpensOnceInItsModeWithTheReportAndDoneReturnsToTheL
     EXPECT_EQ(controller_->mode(), InstallerMode::Diagnostics);
     EXPECT_EQ(screen->parent(), controller_->contentArea());
     EXPECT_EQ(controller_->screen(InstallerMode::Diagnostics), screen);
-    EXPECT_EQ(screen->report.rfind(L"System Info:\n  ", 0), 0u);
-    EXPECT_NE(screen->report.find(L"Configuration info:\n"), std::wstring::npos);
+    EXPECT_EQ(screen->report().rfind("System Info:\n  ", 0), 0u);
+    EXPECT_NE(screen->report().find("Configuration info:\n"), std::string::npos);
     EXPECT_EQ(controller_->showDiagScreen(), screen);
 
     screen->onDone();

@@ -49,7 +49,7 @@ TEST(J9Diagnostics, TheReportShowsTheInstallationAndGoesToTheClipboardAsItIs) {
                                               L"information below that you can paste in your email."));
             driver.screenshot("need-help");
 
-            const std::wstring report = driver.onMainThread([] { return openDiagScreen()->report; });
+            const std::wstring report = driver.onMainThread([] { return utf8ToWide(openDiagScreen()->report()); });
             const std::string shown = wideToUtf8(report);
             EXPECT_EQ(report.rfind(L"System Info:\n  " + osVersionString() + L"\n\nConfiguration info:\n", 0),
                       0u)

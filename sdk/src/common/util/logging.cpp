@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <boost/filesystem/operations.hpp>
 #include <cerrno>
 #include <mutex>
@@ -12,8 +13,10 @@
 #include "platform/linux/read_descriptor.h"
 #include "platform/linux/system_log.h"
 #include "platform/linux/unique_fd.h"
+#include "sdk/src/common/util/log_file_read.h"
 #include "sdk/src/common/util/paths.h"
 #include "sdk/src/common/util/utf.h"
+#include "sdk/src/common/util/utf8_repair.h"
 #include "sdk/src/common/util/warning_echo.h"
 #include "sdk/src/common/util/world_writable.h"
 
@@ -23,9 +26,6 @@ namespace fs = boost::filesystem;
 std::atomic<int> logLevel{2};
 
 namespace {
-
-// readLogFile never allocates more than this, however large the file has grown.
-constexpr std::uint64_t kLogReadLimit = 64ull * 1024 * 1024;
 
 // The log lock and the file it guards.
 std::mutex logMutex;
@@ -152,15 +152,20 @@ void closeLogFile() {
     logFile.reset();
 }
 
-std::wstring readLogFile() {
+std::string readLogFileUtf8() {
     UniqueFd fd(::open(logFilePath().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat st {};
     if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return {};
     // Past the limit, or after a failed read, what was read so far is the answer.
     std::string bytes;
-    (void)readDescriptor(fd.get(), kLogReadLimit, bytes);
-    return utf8ToWide(bytes);
+    bytes.reserve(std::size_t(std::min<std::uint64_t>(std::uint64_t(st.st_size), kLogFileSizeLimit)) + 1);
+    (void)readDescriptor(fd.get(), kLogFileSizeLimit, bytes);
+    return wellFormedUtf8(std::move(bytes));
+}
+
+std::wstring readLogFile() {
+    return utf8ToWide(readLogFileUtf8());
 }
 
 void logCaughtException(const std::exception& e) {

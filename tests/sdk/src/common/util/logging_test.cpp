@@ -7,12 +7,14 @@
 
 #include <boost/filesystem/operations.hpp>
 #include <cstdlib>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/linux/process_identity.h"
+#include "sdk/src/common/util/log_file_read.h"
 #include "sdk/src/common/util/paths.h"
 #include "sdk/src/common/util/utf.h"
 #include "tests/support/log_capture.h"
@@ -234,6 +236,32 @@ TEST_F(LoggingTest, LogFileThatCannotBeOpenedLosesTheLineWithoutFailing) {
 
 TEST_F(LoggingTest, ReadLogFileWithoutAFileIsEmpty) {
     EXPECT_EQ(readLogFile(), L"");
+    EXPECT_EQ(readLogFileUtf8(), "");
+}
+
+// A file that a process wrote past the size limit is read up to the limit only, from its start;
+// bytes that are not UTF-8 come back as U+FFFD.
+TEST_F(LoggingTest, ReadingStopsAtTheSizeLimitAndRepairsTheText) {
+    struct Case {
+        std::string written;
+        std::string read;
+    };
+    const std::string full(kLogFileSizeLimit, 'a');
+    const Case cases[] = {
+        {"line \xff one\n", "line \xef\xbf\xbd one\n"},
+        {full, full},
+        {full + "past the limit", full},
+        // A character that the limit cuts in two is not a character.
+        {std::string(kLogFileSizeLimit - 1, 'a') + "\xc3\xa9", std::string(kLogFileSizeLimit - 1, 'a') + "\xef\xbf\xbd"},
+    };
+    fs::create_directories(Paths::get().dataFolder);
+    for (const Case& c : cases) {
+        std::ofstream(logFilePath().string(), std::ios::binary | std::ios::trunc) << c.written;
+        const std::string read = readLogFileUtf8();
+        EXPECT_EQ(read.size(), c.read.size());
+        EXPECT_TRUE(read == c.read) << c.written.substr(0, 20);
+        EXPECT_EQ(readLogFile(), utf8ToWide(c.read));
+    }
 }
 
 TEST_F(LoggingTest, ExceptionReportsWidenMessageBytesOneByOne) {

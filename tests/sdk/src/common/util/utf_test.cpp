@@ -1,4 +1,5 @@
 #include "sdk/src/common/util/utf.h"
+#include "sdk/src/common/util/utf8_repair.h"
 
 #include <gtest/gtest.h>
 
@@ -167,6 +168,32 @@ TEST(Utf, Latin1BytesBecomeTheSameCodePoints) {
     for (int b = 0; b <= 0xFF; ++b)
         EXPECT_EQ(wide[static_cast<std::size_t>(b)], static_cast<wchar_t>(b));
     EXPECT_EQ(wideToUtf8(latin1ToWide("caf\xE9")), "caf\xC3\xA9");
+}
+
+}  // namespace
+}  // namespace qm
+
+namespace qm {
+namespace {
+
+// Repairing gives what a round trip through wide text gives, and leaves well-formed text alone.
+TEST(WellFormedUtf8, MatchesTheRoundTripThroughWideText) {
+    const std::string cases[] = {
+        "",
+        "plain ASCII\n",
+        "caf\xc3\xa9 \xe2\x80\x94 \xf0\x9f\x8e\xb9",
+        "stray \x80 continuation",
+        "overlong \xc0\xaf and \xe0\x80\xaf",
+        "surrogate \xed\xa0\x80 here",
+        "too large \xf4\x90\x80\x80",
+        "cut \xe2\x80",
+        "cut at the end \xf0\x9f\x8e",
+        "\xff\xfe mixed \xc3\xa9\xc3 x",
+    };
+    for (const std::string& bytes : cases) {
+        EXPECT_EQ(wellFormedUtf8(bytes), wideToUtf8(utf8ToWide(bytes))) << testing::PrintToString(bytes);
+    }
+    EXPECT_EQ(wellFormedUtf8("a\xffz"), "a\xef\xbf\xbdz");
 }
 
 }  // namespace

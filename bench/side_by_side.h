@@ -1,0 +1,46 @@
+// Helpers of the side-by-side benchmarks: pairs of runs of the project and of a reference,
+// interleaved (the order alternating from pair to pair), reported as min, median and max of the
+// per-pair ratios; resident memory as the process's own figures; the product's Roboto faces.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace qm::bench {
+
+// Seconds of one measured run; what the run builds is destroyed after the clock stops.
+using TimedRun = std::function<double()>;
+
+struct PairResult {
+    std::vector<double> project;
+    std::vector<double> reference;
+};
+
+// warmup untimed runs of each side come first.
+PairResult runInterleaved(int pairs, int warmup, const TimedRun& project, const TimedRun& reference);
+
+// One line of the report: medians of both sides (ms) and min / median / max of project / reference.
+void printPairs(const std::string& name, const PairResult& result);
+
+// Resident bytes now, and the process's peak since the last resetPeakResident.
+std::size_t residentBytes();
+std::size_t peakResidentBytes();
+void resetPeakResident();
+// Gives freed heap back to the system, so that a figure taken next holds only what is in use.
+void trimHeap();
+
+// Makes a resources folder whose fonts/ holds Debian's Roboto faces, the faces of the product's
+// "Sans" family, and points the resource loader at it. Returns the regular face's file.
+std::string useProductFonts();
+
+// The options "--pairs N", "--warmup N" and "--sizes a,b" (MiB, or thousands of lines).
+struct Options {
+    int pairs = 15;
+    int warmup = 1;
+    std::vector<int> sizes;
+};
+Options parseOptions(int argc, char** argv, std::vector<int> defaultSizes);
+
+}  // namespace qm::bench

@@ -1,0 +1,134 @@
+// The update screen's release-notes column with very long notes (100,000 lines by default), side
+// by side with the same notes drawn straight with Cairo (bench/cairo_lines_reference.h). The
+// project's run builds the column as the update screen does (scroller, title, notes list, one
+// ReleaseInfoItem given the release) and ends with its first frame in a window-sized back buffer;
+// the column is destroyed after the clock stops. Then the resident memory that the open column adds,
+// and the peak on the way, against the notes' size. The release exists before, as the catalogue
+// holds it.
+//
+//   update_notes_bench [--pairs 15] [--warmup 1] [--sizes 100]   (thousands of lines)
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include <boost/make_shared.hpp>
+
+#include "bench/cairo_lines_reference.h"
+#include "bench/side_by_side.h"
+#include "frontend/release_info_item.h"
+#include "frontend/style_presets.h"
+#include "sdk/src/common/util/utf.h"
+#include "ui/core/ui.h"
+#include "ui/core/ui_root.h"
+#include "ui/gfx/raster_surface.h"
+#include "ui/gfx/region.h"
+#include "ui/widgets/label.h"
+#include "ui/widgets/scroller.h"
+#include "ui/widgets/v_list_container.h"
+
+namespace qm {
+namespace {
+
+// The right column of a 1200-wide update screen.
+constexpr int kWidth = 720;
+constexpr int kHeight = 700;
+
+// Maker's notes: headings, paragraphs and bullet points, now and then a bold word.
+std::wstring makeNotes(std::size_t lines) {
+    std::wstring notes;
+    for (std::size_t i = 0; i < lines; ++i) {
+        if (i % 25 == 0) {
+            notes += L"Version 2." + std::to_wstring(i / 25) + L" [b|brings] these changes:\n";
+        } else if (i % 5 == 0) {
+            notes += L"Presets made with an older version load as before and sound the same.\n";
+        } else {
+            notes += L"* Fixed a rare crash when a project with " + std::to_wstring(i) +
+                     L" tracks was closed while its presets were loading\n";
+        }
+    }
+    return notes;
+}
+
+double seconds(std::chrono::steady_clock::time_point from) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+}
+
+struct OpenColumn {
+    boost::shared_ptr<UI> ui;
+    boost::shared_ptr<ReleaseInfoItem> item;
+};
+
+OpenColumn openColumn(const Release& release, gfx::RasterSurface& surface) {
+    OpenColumn open;
+    open.ui = boost::make_shared<UI>();
+    open.ui->root()->setFixedSize(kWidth, kHeight);
+    const auto scroller = boost::make_shared<Scroller>(Orientation::Vertical);
+    scroller->anchorAll(0);
+    scroller->content()->setHorizontalAlignment(UIComponent::kAlignFill);
+    const auto title = boost::make_shared<Label>();
+    title->setText(L"Release Notes");
+    title->applyStyles(titleTextStyle());
+    title->setPadding(70, 65, 20, 20);
+    scroller->content()->addChild(title);
+    const auto notesList = boost::make_shared<VListContainer>();
+    notesList->setHorizontalAlignment(UIComponent::kAlignFill);
+    notesList->setPadding(150, 65, 70, 20);
+    scroller->content()->addChild(notesList);
+    open.item = boost::make_shared<ReleaseInfoItem>();
+    open.item->setRelease(release);
+    notesList->addChild(open.item);
+    open.ui->root()->addChild(scroller);
+    open.ui->processPendingUpdates();
+    open.ui->render(surface.canvas(), gfx::Region(gfx::IRect::makeWH(kWidth, kHeight)));
+    return open;
+}
+
+}  // namespace
+}  // namespace qm
+
+int main(int argc, char** argv) {
+    using namespace qm;
+    const bench::Options options = bench::parseOptions(argc, argv, {100});
+    const std::string fontFile = bench::useProductFonts();
+    const auto surface = gfx::RasterSurface::make({kWidth, kHeight});
+    bench::CairoLinesReference reference(fontFile, kWidth, kHeight);
+
+    for (const int thousands : options.sizes) {
+        Release release;
+        release.version = 0x20000;
+        release.day = 19000;
+        const std::wstring notes = makeNotes(std::size_t(thousands) * 1000);
+        const std::string utf8 = wideToUtf8(notes);
+        release.notes = notes;
+
+        const auto project = [&] {
+            const auto start = std::chrono::steady_clock::now();
+            const OpenColumn open = openColumn(release, *surface);
+            return seconds(start);
+        };
+        const auto cairo = [&] {
+            const auto start = std::chrono::steady_clock::now();
+            (void)reference.draw(utf8);
+            return seconds(start);
+        };
+        const bench::PairResult result = bench::runInterleaved(options.pairs, options.warmup, project, cairo);
+        bench::printPairs("update notes, " + std::to_string(thousands) + "k lines", result);
+
+        bench::trimHeap();
+        const std::size_t before = bench::residentBytes();
+        bench::resetPeakResident();
+        {
+            const OpenColumn open = openColumn(release, *surface);
+            const double added = double(bench::residentBytes() - before);
+            const double peak = double(bench::peakResidentBytes() - before);
+            std::printf(
+                "%-34s notes %.1f MB as UTF-8, %.1f MB as wide text  resident added %.1f MB (%.2fx UTF-8)  "
+                "peak added %.1f MB (%.2fx)\n",
+                "", double(utf8.size()) / 1e6, double(notes.size() * sizeof(wchar_t)) / 1e6, added / 1e6,
+                added / double(utf8.size()), peak / 1e6, peak / double(utf8.size()));
+        }
+    }
+    return 0;
+}

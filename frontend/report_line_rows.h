@@ -1,0 +1,41 @@
+// ReportLineRows: the diagnostics report as rows of a LazyLineList: one literal, word-wrapped label
+// per line of the report, the text kept once as UTF-8 and widened only for the lines in view.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <boost/shared_ptr.hpp>
+
+#include "ui/widgets/lazy_line_list.h"
+
+namespace qm {
+
+class Label;
+class WrappedLabelHeight;
+
+class ReportLineRows : public LazyLineList::Rows {
+  public:
+    // Lines are the parts between line feeds, empty ones included.
+    explicit ReportLineRows(std::shared_ptr<const std::string> report);
+    ~ReportLineRows() override;
+
+    // A report line's label before it is given its text.
+    static boost::shared_ptr<Label> makeLabel();
+
+    std::size_t count() const override { return starts_.size(); }
+    UIComponent::Ptr build(std::size_t index) override;
+    void measure(LazyLineList& list, float width, std::vector<float>& heights) override;
+
+    std::wstring line(std::size_t index) const;
+
+  private:
+    std::shared_ptr<const std::string> report_;
+    std::vector<std::size_t> starts_;
+    boost::shared_ptr<Label> probe_;
+    std::unique_ptr<WrappedLabelHeight> height_;
+};
+
+}  // namespace qm

@@ -1,0 +1,78 @@
+#include "ui/widgets/plain_text_wrap.h"
+
+#include <algorithm>
+#include <span>
+#include <string>
+
+namespace qm {
+
+void PlainTextWrap::setFont(const gfx::Font& font) {
+    if (font == font_) {
+        return;
+    }
+    font_ = font;
+    ascii_ = {};
+    others_.clear();
+}
+
+const PlainTextWrap::Glyph& PlainTextWrap::glyph(wchar_t character) {
+    Glyph& slot =
+        std::size_t(character) < ascii_.size() ? ascii_[std::size_t(character)] : others_[character];
+    if (!slot.known) {
+        const char32_t text[1] = {char32_t(character)};
+        gfx::GlyphId id{};
+        font_.textToGlyphs(std::u32string_view(text, 1), std::span<gfx::GlyphId>(&id, 1));
+        gfx::Rect bounds;
+        font_.getWidthsBounds(std::span<const gfx::GlyphId>(&id, 1), std::span<float>(&slot.advance, 1),
+                              std::span<gfx::Rect>(&bounds, 1));
+        slot.right = bounds.right;
+        slot.known = true;
+    }
+    return slot;
+}
+
+std::size_t PlainTextWrap::fit(const wchar_t* characters, std::size_t count, float width) {
+    // The label's walk, step for step, so that the float sums and comparisons come out the same.
+    float sum = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const Glyph& g = glyph(characters[i]);
+        if (g.right + sum > width) {
+            return i >= 2 ? i - 1 : 0;
+        }
+        sum += g.advance;
+    }
+    return count;
+}
+
+int PlainTextWrap::lineCount(std::wstring_view paragraph, float available) {
+    const std::size_t length = paragraph.size();
+    if (available <= 0 || length == 0) {
+        return 1;
+    }
+    int lines = 1;
+    std::size_t consumed = 0;
+    do {
+        const std::size_t start = consumed;
+        const std::size_t remaining = length - consumed;
+        const std::size_t fitted = fit(paragraph.data() + start, remaining, available);
+        std::size_t n = fitted >= remaining ? remaining : fitted;
+        if (n < remaining) {
+            // Back to the last word break at or before the first character that did not fit; the
+            // break stays at the end of the upper line.
+            for (std::size_t j = std::min(start + n, length - 1); j > start; --j) {
+                if (paragraph[j] == L' ') {
+                    n = j - start + 1;
+                    break;
+                }
+            }
+        }
+        n = std::max<std::size_t>(n, 1);
+        if (n < remaining) {
+            ++lines;
+        }
+        consumed += n;
+    } while (consumed < length);
+    return lines;
+}
+
+}  // namespace qm
