@@ -183,8 +183,10 @@ std::optional<std::vector<boost::shared_ptr<PluginTask>>> Plugin::move(std::uint
 
     std::vector<boost::shared_ptr<const Task>> arrivals;
     std::vector<boost::shared_ptr<PluginTask>> tasks;
+    // A new place, or a kept one the product is missing from: a move leaves it in every enabled place.
     for (const InstallLocation& row : to.locations) {
-        if (row.enabled && package.formats.contains(row.id) && !holds(from, row)) {
+        if (row.enabled && package.formats.contains(row.id) &&
+            (!holds(from, row) || !installedFormats_.contains(row.format))) {
             tasks.push_back(boost::shared_ptr<PluginTask>(
                 new PluginInstallationTask(client, id_, displayName_, fileName_, package.packageMac, row)));
             arrivals.push_back(tasks.back());

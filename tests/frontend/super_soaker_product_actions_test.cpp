@@ -210,15 +210,16 @@ TEST_F(ApplyConfigurationTest, AChangedFolderWithoutAnEngineOnlyWritesAndNamesWh
     EXPECT_EQ(barText(), L"Left in the old folders: Synth.");
 }
 
-// Only what changed place moves: the new bundle first, the old one after it (only once the new one
-// is in), nothing for the unchanged VST3 folder, the content bank or the engine.
+// The new bundle first, the old one after it (only once the new one is in); an enabled place the
+// product is missing from (VST3 here) is filled as well; nothing for the content bank or the engine.
 TEST_F(ApplyConfigurationTest, AChangedFolderMovesInstalledProductsButNotBanksOrTheEngine) {
     setInstalled({{L"core", "1.0.0"}, {L"synth", "1.0.0"}, {L"strings", "1.0.0"}});
     record();
     controller_->setMode(InstallerMode::Configure);
     modeEvents_.clear();
     controller_->onConfigurationApplied(movedAU());
-    EXPECT_EQ(scheduled(), (Lines{"install synth synth1.zip NewAU", "uninstall synth " + kAU}));
+    EXPECT_EQ(scheduled(), (Lines{"install synth synth1.zip NewAU", "install synth synth1.zip " + kVST3,
+                                  "uninstall synth " + kAU}));
     EXPECT_EQ(modeEvents_, (std::vector<InstallerMode>{InstallerMode::Idle, InstallerMode::Working}));
     EXPECT_NE(confText().find("NewAU"), std::string::npos);
 }
@@ -264,7 +265,7 @@ TEST_F(ApplyConfigurationTest, AMoveLeavesWhatItCannotPlaceWhereItWasAndSaysWhic
     std::vector<std::wstring> fetched;
     for (std::size_t i = loads; i < loader_.calls().size(); ++i)
         fetched.push_back(loader_.calls()[i].cachePath);
-    EXPECT_EQ(fetched, std::vector<std::wstring>{L"synth1.zip"});
+    EXPECT_EQ(fetched, (std::vector<std::wstring>{L"synth1.zip", L"synth1.zip"})) << "the new AU and VST3 places";
     EXPECT_TRUE(controller_->hasErrorDialog()) << "the failed download is reported";
     EXPECT_EQ(barText(), L"Left in the old folders, version 1.0.0 does not include: Delay. Left in the old "
                          L"folders, could not move: Synth.");

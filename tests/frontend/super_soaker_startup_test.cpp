@@ -276,7 +276,9 @@ TEST_P(UnsavableConfigurationTest, IsReportedAndChangesNothingAndTheScreenStaysF
 
     fs::remove(dataFile("quillMarsh.conf"));
     screen->apply();
-    ASSERT_TRUE(waitForIdle());
+    // Saved, the screen goes on: the list, or the move of the installed products.
+    ASSERT_TRUE(runEventLoopUntil([this] { return controller_->mode() != InstallerMode::Configure; },
+                                  std::chrono::seconds(30)));
     EXPECT_TRUE(configuration_.loaded);
     EXPECT_NE(test::rowOf(configuration_, PluginFormat::VST2).enabled,
               test::rowOf(before, PluginFormat::VST2).enabled);

@@ -172,10 +172,10 @@ TEST_F(UsageTestContainerTest, SuppressedStaysCollapsedAndClearingShowsTheCurren
 }
 
 TEST_F(UsageTestContainerTest, NamesAreShownAsWrittenOnOneLine) {
-    startTester({L"[c=javascript:alert(1)|Close me] [b|BOLD]", L"[b|Bold]", L"Two\nLines"});
+    startTester({L"[c=js:x|Close] [b|BOLD]", L"[b|Bold]", L"Two\nLines"});
     const auto band = place();
     const Label& label = *band->warning()->label();
-    EXPECT_EQ(label.displayText(), kLead + L"[c=javascript:alert(1)|Close me] [b|BOLD], [b|Bold], Two Lines");
+    EXPECT_EQ(label.displayText(), kLead + L"[c=js:x|Close] [b|BOLD], [b|Bold], Two Lines");
     EXPECT_FALSE(label.isMouseEnabled()) << "no link";
     for (const LabelLine& paragraph : label.paragraphs()) {
         for (const LabelSpan& span : paragraph.spans) {

@@ -15,6 +15,7 @@
 #include "ui/widgets/fade_container.h"
 #include "ui/widgets/grid_container.h"
 #include "ui/widgets/scroller.h"
+#include "ui/widgets/label_markup.h"
 #include "ui/widgets/warning_container.h"
 
 namespace qm {
@@ -219,9 +220,10 @@ TEST(HardCatalogueJourney, EveryProductInViewInstallsAndTheUpdateWarningsLeaveTh
                 return warning.isExpanded() && warning.fraction() >= 1.0f && test::uiAtRest();
             }));
             driver.onMainThread([] {
-                const std::wstring text = updateScreen()->removedPluginsWarning->label()->text();
+                // What the warning shows: every name as written, on its one line.
+                const std::wstring text = updateScreen()->removedPluginsWarning->label()->displayText();
                 for (const test::HardProduct& product : HardCatalogue::installed()) {
-                    std::wstring name = utf8ToWide(product.name);
+                    const std::wstring name = oneLineText(utf8ToWide(product.name));
                     EXPECT_NE(text.find(name), std::wstring::npos) << product.id;
                 }
                 EXPECT_TRUE(updateButtonsInWindow());

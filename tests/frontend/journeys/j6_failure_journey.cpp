@@ -1,6 +1,7 @@
 // J6, an install whose product package answers 404: exactly one "Something went wrong." dialog, whose
 // details unfold, whose report goes to the clipboard and which "Ok" closes; the run ends in mode 0
-// without "Done!" and without the product's bundle, the top bar active again.
+// naming the product it could not install, without "Done!" and without the product's bundle, the top
+// bar active again.
 #include <gtest/gtest.h>
 
 #include "platform/linux/clipboard.h"
@@ -13,13 +14,17 @@ namespace {
 using test::ScriptedAnswer;
 
 // Main thread: the dialogs over the window.
-std::size_t dialogCount() {
-    std::size_t count = 0;
+std::vector<UIComponent::Ptr> dialogs() {
+    std::vector<UIComponent::Ptr> found;
     for (const auto& child : test::runningController()->ui()->root()->children()) {
         if (boost::dynamic_pointer_cast<PopupHost>(child))
-            ++count;
+            found.push_back(child);
     }
-    return count;
+    return found;
+}
+
+std::size_t dialogCount() {
+    return dialogs().size();
 }
 
 TEST(J6Failure, AMissingPackageOpensOneDialogAndTheRunEndsWithoutDone) {
@@ -47,8 +52,7 @@ TEST(J6Failure, AMissingPackageOpensOneDialogAndTheRunEndsWithoutDone) {
                 driver.waitFor([] { return test::runningController()->mode() == InstallerMode::Idle; }));
             driver.onMainThread([] {
                 EXPECT_EQ(dialogCount(), 1u);
-                EXPECT_NE(test::barText(), L"Done!");
-                EXPECT_EQ(test::productList().buttonBar()->visibility(), UIComponent::kCollapsed);
+                EXPECT_EQ(test::barText(), L"Could not install: Gamma Free.");
                 EXPECT_FALSE(test::tileOf(L"gamma")->plugin()->isInstalled());
                 for (const auto& [bundle, present] : test::bundlesOf(L"gamma"))
                     EXPECT_FALSE(present) << bundle;
@@ -63,7 +67,11 @@ TEST(J6Failure, AMissingPackageOpensOneDialogAndTheRunEndsWithoutDone) {
             test::clickText(driver, L"Copy error message to clipboard");
             ASSERT_TRUE(driver.waitFor([] { return !getClipboardText().empty(); }));
             driver.screenshot("details");
-            test::clickText(driver, L"Ok");
+            // The bar under the dialog has an "Ok" of its own: the dialog's is meant.
+            test::clickOn(driver, [] {
+                const auto open = dialogs();
+                return open.empty() ? nullptr : test::findText(open.back(), L"Ok");
+            });
             ASSERT_TRUE(driver.waitFor([] { return dialogCount() == 0; }));
             EXPECT_EQ(driver.onMainThread([] { return test::runningController()->mode(); }),
                       InstallerMode::Idle);

@@ -47,7 +47,7 @@ bool waitUntilSleeping(const ForkedChild& child) {
 
 mode_t modeOf(const fs::path& path) {
     struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+    return ::lstat(path.c_str(), &info) == 0 ? info.st_mode & (S_IFMT | 07777) : 0;
 }
 
 class ProcessMutexTest : public ::testing::Test {
