@@ -126,7 +126,10 @@ fs::path ProcessMutex::lockFilePath(std::wstring_view name) {
 }
 
 fs::path ProcessMutex::homeLockFilePath(std::wstring_view name) {
-    return homeFolder(Paths::get()) / ("." + wideToUtf8(name) + ".lock");
+    std::string file(1, '.');
+    file += wideToUtf8(name);
+    file += ".lock";
+    return homeFolder(Paths::get()) / file;
 }
 
 bool ProcessMutex::acquire(std::wstring_view name, std::chrono::milliseconds startWait) {

@@ -11,7 +11,7 @@ thread_local TaskQueue const* workerQueue = nullptr;
 
 }  // namespace
 
-TaskQueue::TaskQueue(bool autoStart, int idleSleepMs) : autoStart_(autoStart), idleSleepMs_(idleSleepMs) {
+TaskQueue::TaskQueue(bool autoStart, int /*idleSleepMs*/) : autoStart_(autoStart) {
     callback_.fired.then(tokens_.eventToken(), this, &TaskQueue::onMainThread);
 }
 
@@ -114,7 +114,7 @@ void TaskQueue::run() {
             }
             if (pending_.empty()) {
                 // No clock ends this sleep: only a post or a stop gives an empty queue work, and both
-                // wake it. (idleSleepMs is the owner's setting, kept as the owner gave it.)
+                // wake it.
                 wakeUp_.wait(lock, [this] { return wakeRequested_; });
                 wakeRequested_ = false;
                 continue;

@@ -76,7 +76,6 @@ class TaskQueue {
     std::vector<boost::shared_ptr<Task>> finished_;
     ThreadCallback callback_;
     std::atomic<bool> autoStart_;
-    int idleSleepMs_;
     std::atomic<bool> cancelOnFailure_{false};
     // Expires with the queue, so a handler that destroys it ends the hand-back at once.
     std::shared_ptr<int> const alive_ = std::make_shared<int>(0);
