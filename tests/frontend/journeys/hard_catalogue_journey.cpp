@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include "frontend/plug_container_wrapper.h"
 #include "frontend/update_screen.h"
@@ -30,6 +31,10 @@ constexpr int kWheelDown = 5;
 constexpr int kWheelInset = 30;
 
 // Main thread: the list has stopped moving and everything is drawn.
+float listOffset() {
+    return test::productList().scroller()->content()->margin().top;
+}
+
 bool listAtRest() {
     return test::uiSettled() && !test::productList().scroller()->tickPending();
 }
@@ -80,7 +85,11 @@ void scrollTo(test::JourneyDriver& driver, const boost::shared_ptr<PluginItem>& 
         const int along = driver.onMainThread([&] { return placeOf(*tile).along; });
         if (along == 0)
             return;
+        // The next look waits for this turn to reach the list: a busy window that has not read it yet
+        // would otherwise be turned again, overshoot and swing about the tile.
+        const float before = driver.onMainThread(listOffset);
         driver.input().click(along > 0 ? kWheelDown : kWheelUp);
+        driver.waitFor([&] { return listOffset() != before; }, std::chrono::seconds(5));
     }
     FAIL() << "the wheel never brought "
            << wideToUtf8(driver.onMainThread([&] { return tile->plugin()->id(); })) << " into view";
