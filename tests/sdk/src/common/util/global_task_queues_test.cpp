@@ -47,6 +47,9 @@ TEST(GlobalTaskQueues, ThreeStartAtOnceAndTwoStartOnTheirFirstPost) {
 
 // Nothing posts to the three started queues, so their workers must not wake until something does.
 TEST(GlobalTaskQueues, StartedWorkersSleepUntilSomethingIsPosted) {
+#ifdef __SANITIZE_THREAD__
+    GTEST_SKIP() << "ThreadSanitizer's condition wait does not block in the kernel's plain futex wait";
+#endif
     std::set<pid_t> const before = test::threadIds();
     createGlobalTaskQueues();
     std::set<pid_t> workers;

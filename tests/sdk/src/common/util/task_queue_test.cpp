@@ -175,6 +175,9 @@ TEST_F(TaskQueueTest, PostWakesAnIdleWorkerAtOnce) {
 // An idle worker has nothing to look at until a post or a stop, and both wake it: waking on a clock
 // would only cost the machine wake-ups (the runtime's queues used to, every 15 ms).
 TEST_F(TaskQueueTest, IdleWorkerSleepsUntilWokenWhateverItsIdleSetting) {
+#ifdef __SANITIZE_THREAD__
+    GTEST_SKIP() << "ThreadSanitizer's condition wait does not block in the kernel's plain futex wait";
+#endif
     for (int const idleSleepMs : {1, 15, 1000}) {
         std::set<pid_t> const before = test::threadIds();
         TaskQueue queue(false, idleSleepMs);
