@@ -95,7 +95,7 @@ TEST(ProgressWindowXvfb, ShowsWhileTheArchiveIsHeldBackAndClosingEndsTheProgramW
     ::chmod((root / "tmp").c_str(), 01777);
     test::writeFileWithMode(data / "server.txt", server.url("/") + "\n", 0644);
 
-    RunningProgram program(std::string(QM_APP_BUNDLE) + "/Contents/MacOS/Quillmarsh Installer",
+    RunningProgram program((fs::path(QM_APP_BUNDLE) / "Contents/MacOS/Quillmarsh Installer").string(),
                            {"DISPLAY=" + xvfb.name(), "SDL_VIDEODRIVER=x11",
                             "QUILLMARSH_ROOT=" + root.string(), "HOME=" + (root / "home").string()});
     ASSERT_TRUE(program.started());
