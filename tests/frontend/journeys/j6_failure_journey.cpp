@@ -64,6 +64,8 @@ TEST(J6Failure, AMissingPackageOpensOneDialogAndTheRunEndsWithoutDone) {
             test::clickText(driver, L"Show details");
             ASSERT_TRUE(test::waitForText(driver, L"Hide details"));
             ASSERT_TRUE(test::waitUntilDrawn(driver, L"Hide details"));
+            // The dialog grows with the details and stays centred: its links move until it is done.
+            ASSERT_TRUE(driver.waitFor(test::uiAtRest));
             test::clickText(driver, L"Copy error message to clipboard");
             ASSERT_TRUE(driver.waitFor([] { return !getClipboardText().empty(); }));
             driver.screenshot("details");
