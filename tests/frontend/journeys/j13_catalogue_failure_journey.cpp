@@ -50,7 +50,11 @@ TEST(J13CatalogueFailure, TheIndexFailsBehindTheVeilAndOneFatalDialogExplains) {
             ASSERT_TRUE(test::waitForText(driver, L"Loading..."));
             ASSERT_TRUE(test::waitUntilDrawn(driver, L"Loading..."));
             driver.screenshot("loading");
-            EXPECT_TRUE(driver.onMainThread([] { return !dialogHost(); })) << "the index is still dripping";
+            // A busy machine may have let the first answer end already; the dialog must wait for the
+            // retry, which the server sees only once that answer is over.
+            EXPECT_TRUE(driver.onMainThread([&] {
+                return !dialogHost() || journey.server().scripted().requestCount(index) > 1;
+            })) << "a dialog while the index still drips";
 
             ASSERT_TRUE(test::waitForText(driver, L"Something went wrong."));
             // Faded in.
@@ -87,6 +91,8 @@ TEST(J13CatalogueFailure, TheIndexFailsBehindTheVeilAndOneFatalDialogExplains) {
             EXPECT_EQ(report.find(version), 0u) << wideToUtf8(report);
 
             EXPECT_TRUE(driver.onMainThread(veilShows)) << "the veil stays behind the dialog";
+            EXPECT_GT(journey.server().scripted().requestCount(index), 1u)
+                << "the broken index is asked again";
             EXPECT_EQ(journey.server().scripted().requestCount("/data/getSession"), 0u);
             test::requestClose(driver);
         });
