@@ -12,7 +12,8 @@
 //                                             json.loads in a rotating order; per side the median CPU
 //                                             time, and the reader's ratios round by round
 //     release_index_bench --first-read=N      the first read of this process, then N more: prints
-//                                             "first <ms> warm <median ms>" (CPU time)
+//                                             "first <ms> warm <median ms> first-faults <count>" (CPU
+//                                             time; the page faults the first read took)
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -528,12 +529,14 @@ int firstRead(int warmReads) {
     const std::string& json = loadedCatalogue();
     const std::size_t spare = json.capacity() - json.size();
     const auto read = [&] { return qm::ReleaseIndex::read(json, spare); };
+    const long faultsBefore = minorFaults();
     const double first = timedRead(read);
+    const long firstFaults = minorFaults() - faultsBefore;
     std::vector<double> warm;
     for (int i = 0; i < warmReads; ++i) {
         warm.push_back(timedRead(read));
     }
-    std::printf("first %.3f warm %.3f\n", first * 1e3, median(warm) * 1e3);
+    std::printf("first %.3f warm %.3f first-faults %ld\n", first * 1e3, median(warm) * 1e3, firstFaults);
     return 0;
 }
 

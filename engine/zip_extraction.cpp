@@ -20,8 +20,9 @@ namespace qm {
 
 namespace {
 
-// Large pieces keep the number of reads and writes per byte low for big packages.
-constexpr std::size_t kChunkSize = 256 * 1024;
+// The size of each write. Larger writes let the kernel give the file's page cache large folios,
+// which cost far more to fill on a first touch (on virtual machines above all) than the calls saved.
+constexpr std::size_t kChunkSize = 64 * 1024;
 // Deeper names only come from hostile archives; each level holds one open folder.
 constexpr std::size_t kMaxDepth = 256;
 constexpr zip_uint32_t kDosFolderAttribute = 0x10;

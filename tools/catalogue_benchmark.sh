@@ -48,20 +48,29 @@ jq -r '[.benchmarks[]] as $b
 echo "== First read of a process against the warm reads after it (CPU time, $runs processes each)"
 programs=("$bench")
 [[ -n "${BASELINE:-}" ]] && programs+=("$BASELINE")
-for _ in $(seq "$runs"); do
-    for side in "${!programs[@]}"; do
+# With a baseline, which of the two goes first alternates from process pair to process pair.
+for round in $(seq "$runs"); do
+    for turn in "${!programs[@]}"; do
+        side=$(((turn + round) % ${#programs[@]}))
         echo "$side $(taskset -c "$core" "${programs[$side]}" --first-read=10)"
     done
 done >"$work/first-reads.txt"
 python3 - "$work/first-reads.txt" "${programs[@]}" <<'EOF'
 import statistics, sys
-rows = [line.split() for line in open(sys.argv[1])]  # side "first" ms "warm" ms
+rows = [line.split() for line in open(sys.argv[1])]  # side "first" ms "warm" ms ["first-faults" count]
 for side, program in enumerate(sys.argv[2:]):
     firsts = [float(row[2]) for row in rows if int(row[0]) == side]
     warms = [float(row[4]) for row in rows if int(row[0]) == side]
     ratios = [first / warm for first, warm in zip(firsts, warms)]
+    faults = [int(row[6]) for row in rows if int(row[0]) == side and len(row) > 6]
     print(f"  {program}: first {statistics.median(firsts):.2f} ms, warm {statistics.median(warms):.2f} ms,"
-          f" first / warm: min {min(ratios):.2f}  median {statistics.median(ratios):.2f}  max {max(ratios):.2f}")
+          f" first / warm: min {min(ratios):.2f}  median {statistics.median(ratios):.2f}  max {max(ratios):.2f}"
+          + (f"; page faults of the first read {statistics.median(faults):.0f}" if faults else ""))
+if len(sys.argv) == 4:  # this build's first read over the baseline's, pair by pair
+    pairs = [sorted(rows[i:i + 2]) for i in range(0, len(rows), 2)]
+    ratios = [float(a[2]) / float(b[2]) for a, b in pairs]
+    print(f"  first read, this build / baseline: min {min(ratios):.2f}  median {statistics.median(ratios):.2f}"
+          f"  max {max(ratios):.2f}")
 EOF
 
 echo "== Whole commands"

@@ -3,7 +3,8 @@
 # the installer fetches a package) against `curl -o`, both fetching one large file from a real static
 # server (nginx) on 127.0.0.1. Rounds alternate which of the two goes first; every run is timed by
 # hyperfine and its peak memory (maximum resident set size) is taken by GNU time. Each downloaded file
-# is compared with the served one. Prints the medians, the time ratio and the peak memory.
+# is compared with the served one. Prints the medians, the ratios of the two times round by round
+# (min, median, max) and the peak memory.
 #
 #   tools/download_bench.sh [--size-mib N] [--rounds N] [--build-dir DIR]
 #
@@ -177,15 +178,20 @@ qm_time=$(median DownloadTask 2)
 curl_time=$(median curl 2)
 qm_peak=$(maximum DownloadTask 3)
 curl_peak=$(maximum curl 3)
+# The round-by-round ratios: the n-th run of each side belongs to the n-th round.
+ratios=$(paste <(awk '$1 == "DownloadTask" { print $2 }' "$results") <(awk '$1 == "curl" { print $2 }' "$results") |
+    awk '{ print $1 / $2 }' | sort -g | tr '\n' ' ')
 echo
 echo "File: ${size_mib} MiB from nginx on 127.0.0.1, $rounds alternating rounds"
 awk -v qt="$qm_time" -v ct="$curl_time" -v qp="$qm_peak" -v cp="$curl_peak" \
-    -v qpm="$(median DownloadTask 3)" -v cpm="$(median curl 3)" 'BEGIN {
+    -v qpm="$(median DownloadTask 3)" -v cpm="$(median curl 3)" -v ratios="$ratios" 'BEGIN {
     printf "  %-12s median %7.3f s  (%7.1f MiB/s)  peak memory median %6.1f MiB, max %6.1f MiB\n",
         "DownloadTask", qt, '"$size_mib"' / qt, qpm / 1024, qp / 1024
     printf "  %-12s median %7.3f s  (%7.1f MiB/s)  peak memory median %6.1f MiB, max %6.1f MiB\n",
         "curl -o", ct, '"$size_mib"' / ct, cpm / 1024, cp / 1024
-    ratio = qt / ct
-    printf "  time ratio DownloadTask / curl: %.3f (target: at most 1.10) %s\n", ratio, ratio <= 1.10 ? "met" : "MISSED"
+    n = split(ratios, r, " ")
+    ratio = n % 2 ? r[(n + 1) / 2] : (r[n / 2] + r[n / 2 + 1]) / 2
+    printf "  DownloadTask / curl, round by round: min %.3f  median %.3f  max %.3f (target: median at most 1.10) %s\n",
+        r[1], ratio, r[n], ratio <= 1.10 ? "met" : "MISSED"
     printf "  DownloadTask peak memory %.1f MiB (target: under 64 MiB) %s\n", qp / 1024, qp < 64 * 1024 ? "met" : "MISSED"
 }'

@@ -7,7 +7,8 @@ preceded by an untimed preparation (a shell command). Every run is pinned to one
                     NAME=COMMAND [NAME=COMMAND ...]
 
 COMMAND is run by the shell. Prints, per side, the median wall, user and system time, and for each
-side after the first the ratio of its time to the first side's, round by round: min, median, max.
+side after the first the ratio of the first side's time to its own, round by round: min, median, max
+of the wall time and of the CPU time (user + system; steadier than the wall time on a busy machine).
 A side that exits with a failure ends the script with that failure.
 """
 
@@ -76,7 +77,8 @@ def main():
         walls = [a[0] / b[0] for a, b in zip(times[first], times[name])]
         cpus = [(a[1] + a[2]) / max(b[1] + b[2], 1e-6) for a, b in zip(times[first], times[name])]
         print(f"  {first} / {name}: wall ratio min {spread(walls)[0]:.3f}  median {spread(walls)[1]:.3f}  "
-              f"max {spread(walls)[2]:.3f}   (CPU ratio median {statistics.median(cpus):.3f})")
+              f"max {spread(walls)[2]:.3f}   (CPU ratio min {spread(cpus)[0]:.3f}  median {spread(cpus)[1]:.3f}  "
+              f"max {spread(cpus)[2]:.3f})")
     if options.json:
         with open(options.json, "w") as out:
             json.dump({"sides": [{"name": name, "command": command,

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <boost/filesystem.hpp>
+#include <cstdint>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -176,6 +177,48 @@ TEST_F(ZipExtractionTest, RemoveMetaDeletesTheCacheMetadataBesideEachWrittenFile
     EXPECT_TRUE(fs::exists(dest("with/other.meta")));
     EXPECT_TRUE(fs::exists(dest("without/a.bin.meta")));
     EXPECT_EQ(readFileText(dest("with/sub/b.bin")), "payload b");
+}
+
+// Sizes around the pieces the extraction writes in and the archive is read in, empty and all-zero
+// entries, stored and deflated, in an archive larger than one read of it: every byte lands in place.
+TEST_F(ZipExtractionTest, EntriesOfEverySizeAreWrittenWhole) {
+    std::uint64_t state = 0x9e3779b97f4a7c15u;
+    const auto noise = [&state](std::size_t size) {
+        std::string data(size, '\0');
+        for (char& c : data) {
+            state = state * 6364136223846793005u + 1442695040888963407u;
+            c = static_cast<char>(state >> 56);
+        }
+        return data;
+    };
+    const struct {
+        const char* name;
+        std::string content;
+    } entries[] = {
+        {"empty", ""},
+        {"one", "x"},
+        {"below-a-piece", noise((64 << 10) - 1)},
+        {"a-piece", noise(64 << 10)},
+        {"above-a-piece", noise((64 << 10) + 1)},
+        {"zeros", std::string((3 << 20) + 5, '\0')},
+        {"beyond-a-read-of-the-archive", noise((1 << 20) * 2 + 4097)},
+    };
+    ZipBuilder zip(zipPath());
+    for (const auto& entry : entries) {
+        zip.file(std::string("deflated/") + entry.name, entry.content);
+        zip.file(std::string("stored/") + entry.name, entry.content, 0644, true);
+    }
+    zip.close();
+
+    extractZip(zipPath(), L"", dest(), false);
+
+    for (const char* folder : {"deflated/", "stored/"}) {
+        for (const auto& entry : entries) {
+            const fs::path file = dest() / (std::string(folder) + entry.name);
+            EXPECT_EQ(fs::file_size(file), entry.content.size()) << file;
+            EXPECT_TRUE(readFileText(file) == entry.content) << file;
+        }
+    }
 }
 
 TEST_F(ZipExtractionTest, DamagedEntryStopsWithItsTextAndKeepsWhatCameBefore) {
