@@ -164,6 +164,8 @@ struct CairoCallsReference::Impl {
     std::vector<cairo_surface_t*> parts;
     std::vector<cairo_pattern_t*> patterns;
     std::vector<Step> steps;
+    int width = 0;
+    int height = 0;
     int glyphTexts = 0;
     int skipped = 0;
 
@@ -416,6 +418,23 @@ struct CairoCallsReference::Impl {
         }
     }
 
+    // A program that paints an opaque window background does not clear the surface first.
+    void dropClearUnderBackground() {
+        if (steps.size() < 2 || !std::holds_alternative<Clear>(steps[0]))
+            return;
+        const auto* fill = std::get_if<Shape>(&steps[1]);
+        if (!fill || !fill->isRect || fill->stroke || fill->colour.a < 1 || fill->matrix.xy != 0 ||
+            fill->matrix.yx != 0)
+            return;
+        double x0 = fill->rect[0], y0 = fill->rect[1];
+        double x1 = fill->rect[0] + fill->rect[2], y1 = fill->rect[1] + fill->rect[3];
+        cairo_matrix_transform_point(&fill->matrix, &x0, &y0);
+        cairo_matrix_transform_point(&fill->matrix, &x1, &y1);
+        if (std::min(x0, x1) <= 0 && std::min(y0, y1) <= 0 && std::max(x0, x1) >= width &&
+            std::max(y0, y1) >= height)
+            steps.erase(steps.begin());
+    }
+
     void drawShape(const Shape& s) {
         cairo_t* c = cr;
         cairo_set_matrix(c, &s.matrix);
@@ -515,7 +534,10 @@ CairoCallsReference::CairoCallsReference(const std::vector<gfx::DrawCall>& calls
     FT_Init_FreeType(&impl_->library);
     impl_->target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
     impl_->cr = cairo_create(impl_->target);
+    impl_->width = width;
+    impl_->height = height;
     impl_->add(calls);
+    impl_->dropClearUnderBackground();
 }
 
 CairoCallsReference::~CairoCallsReference() = default;

@@ -4,7 +4,8 @@
 // image surfaces, scaled fonts of the same font files and UTF-8 texts. Every draw issues the Cairo
 // calls again; texts go through cairo_show_text, which maps characters to glyphs and places them.
 // There are no layers and no clips: what the screen draws in a layer is drawn in the layer's look
-// (its colour filter and opacity applied to the colour), as a program would draw a disabled text.
+// (its colour filter and opacity applied to the colour), as a program would draw a disabled text; and
+// no clear of the surface under an opaque background that covers it.
 #pragma once
 
 #include <cstdint>

@@ -33,7 +33,6 @@
 #include "sdk/src/common/util/resource.h"
 #include "ui/core/fonts.h"
 #include "ui/core/images.h"
-#include "ui/core/style_tags.h"
 #include "ui/core/ui.h"
 #include "ui/core/ui_root.h"
 #include "ui/gfx/raster_surface.h"
@@ -54,20 +53,6 @@ class PrintingErrorHandler final : public ErrorHandler {
     void fatalError(const Error& error) override { std::fprintf(stderr, "%ls\n", error.describe().c_str()); }
     void nonFatalError(const Error& error) override { fatalError(error); }
 };
-
-// The window's disabled look: desaturated, at half brightness and half opacity.
-gfx::ColorMatrix disabledLook() {
-    gfx::ColorMatrix matrix;
-    for (int row = 0; row < 3; ++row) {
-        matrix.at(row, 0) = 0.15f;
-        matrix.at(row, 1) = 0.295f;
-        matrix.at(row, 2) = 0.055f;
-        matrix.at(row, 3) = 0;
-        matrix.at(row, 4) = 0;
-    }
-    matrix.at(3, 3) = 0.5f;
-    return matrix;
-}
 
 // The resources of the built bundle, with the sample catalogue's product pictures beside them.
 fs::path makeResources(const fs::path& root) {
@@ -97,12 +82,7 @@ struct Window {
         root->setFixedSize(kWidth, kHeight);
         root->backgroundColor = 0xff000000;
         root->setKeepChildrenInside(true);
-        root->setStyle<styles::TextColor>(0xffffffff);
-        root->setStyle<styles::TextColorHover>(0xff969696);
-        root->setStyle<styles::MainBackgroundColor>(0xff8d8d8d);
-        root->setStyle<styles::EncoderColor>(0xffa4a4a4);
-        root->setStyle<styles::DisabledColorMatrix>(disabledLook());
-        root->applyStyles(lightTextStyle());
+        root->applyStyles(windowStyle());
         topBar = boost::make_shared<TopBar>(
             TopBar::Sources{[] { return InstallerMode::Idle; }, [] { return true; }, [] { return false; }},
             modeChanged);
