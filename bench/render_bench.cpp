@@ -1,108 +1,235 @@
-// The render pass on a window-sized tree: a 1425 x 675 UI of about 200 components (rounded
-// backgrounds, borders, shadows, cached text components, paths), repainted whole into the ARGB32
-// back buffer and in a small dirty region.
-#include <benchmark/benchmark.h>
+// The full repaint of the installer's main window, 1425 x 675, off-screen: the top bar over the
+// product list of the sample catalogue (tools/make-sample-catalogue) in Idle, built as the controller
+// builds it, side by side with the same picture drawn straight with Cairo (bench/cairo_calls_reference.h).
+// Each timed run repaints the whole window `--repaints` times. Both pictures
+// are written as PNGs in the working folder and compared pixel by pixel.
+//
+//   render_bench [--pairs 15] [--warmup 1] [--repaints 20]
+#include <unistd.h>
 
-#include <boost/make_shared.hpp>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
-#include "ui/core/style_tags.h"
+#include <boost/filesystem.hpp>
+#include <boost/make_shared.hpp>
+
+#include "bench/cairo_calls_reference.h"
+#include "bench/side_by_side.h"
+#include "engine/command_client.h"
+#include "engine/configuration.h"
+#include "engine/plugin_repository.h"
+#include "frontend/main_screen.h"
+#include "frontend/style_presets.h"
+#include "frontend/top_bar.h"
+#include "net/offline_data_loader.h"
+#include "sdk/src/common/util/context_scope.h"
+#include "sdk/src/common/util/error.h"
+#include "sdk/src/common/util/error_handler.h"
+#include "sdk/src/common/util/immediate_task_executor.h"
+#include "sdk/src/common/util/paths.h"
+#include "sdk/src/common/util/resource.h"
+#include "ui/core/fonts.h"
+#include "ui/core/images.h"
 #include "ui/core/ui.h"
-#include "ui/core/ui_component.h"
 #include "ui/core/ui_root.h"
-#include "ui/gfx/canvas.h"
-#include "ui/gfx/path.h"
 #include "ui/gfx/raster_surface.h"
+#include "ui/gfx/recording_canvas.h"
+#include "ui/gfx/region.h"
+
+namespace fs = boost::filesystem;
 
 namespace qm {
 namespace {
 
-class Caption : public UIComponent {
-  public:
-    explicit Caption(std::u32string text) : text_(std::move(text)) {}
-    void draw(gfx::Canvas& canvas) override { canvas.drawSimpleText(text_, 4, 14, font(), textPaint()); }
+constexpr int kWidth = 1425;
+constexpr int kHeight = 675;
+constexpr float kTopBarHeight = 54;
 
-  private:
-    std::u32string text_;
+class PrintingErrorHandler final : public ErrorHandler {
+  public:
+    void fatalError(const Error& error) override { std::fprintf(stderr, "%ls\n", error.describe().c_str()); }
+    void nonFatalError(const Error& error) override { fatalError(error); }
 };
 
-class Wave : public UIComponent {
-  public:
-    void draw(gfx::Canvas& canvas) override {
-        gfx::Path path;
-        path.moveTo(0, size().height / 2);
-        for (int i = 1; i <= 8; ++i) {
-            const float x = size().width * float(i) / 8;
-            path.quadTo({x - size().width / 16, (i % 2) ? 0 : size().height}, {x, size().height / 2});
-        }
-        gfx::Paint stroke(0xFF71AAFF);
-        stroke.setStyle(gfx::Paint::Style::Stroke);
-        stroke.setStrokeWidth(2);
-        stroke.setAntiAlias(true);
-        canvas.drawPath(path, stroke);
+// The resources of the built bundle, with the sample catalogue's product pictures beside them.
+fs::path makeResources(const fs::path& root) {
+    const fs::path catalogue = root / "catalogue";
+    const std::string command =
+        "'" QM_SOURCE_FOLDER "/tools/make-sample-catalogue' '" + catalogue.string() + "' >/dev/null";
+    if (std::system(command.c_str()) != 0)
+        throw std::runtime_error("tools/make-sample-catalogue failed");
+    const fs::path resources = root / "resources";
+    fs::create_directories(resources);
+    for (const auto& entry : fs::directory_iterator(QM_BUNDLE_RESOURCES))
+        fs::create_symlink(entry.path(), resources / entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(catalogue / "resources"))
+        fs::copy_file(entry.path(), resources / entry.path().filename());
+    return resources;
+}
+
+// The window's tree as the controller builds it, in Idle after the start-up flow.
+struct Window {
+    boost::shared_ptr<UI> ui = boost::make_shared<UI>();
+    EventSlot<InstallerMode> modeChanged;
+    boost::shared_ptr<TopBar> topBar;
+    boost::shared_ptr<MainScreen> list;
+
+    Window() {
+        const boost::shared_ptr<UIRoot>& root = ui->root();
+        root->setFixedSize(kWidth, kHeight);
+        root->backgroundColor = 0xff000000;
+        root->setKeepChildrenInside(true);
+        root->applyStyles(windowStyle());
+        topBar = boost::make_shared<TopBar>(
+            TopBar::Sources{[] { return InstallerMode::Idle; }, [] { return true; }, [] { return false; }},
+            modeChanged);
+        topBar->setHorizontalAlignment(3);
+        root->addChild(topBar);
+        const auto content = boost::make_shared<UIComponent>();
+        content->anchorAll(kTopBarHeight, 0, 0, 0);
+        list = boost::make_shared<MainScreen>(modeChanged, [] { return InstallerMode::Idle; });
+        list->setHorizontalAlignment(3);
+        list->setVerticalAlignment(3);
+        content->addChild(list);
+        root->addChild(content);
+        modeChanged.emit(InstallerMode::Idle);
+        for (int pass = 0; pass < 20; ++pass)
+            ui->processPendingUpdates();
     }
+
+    void render(gfx::Canvas& canvas) { ui->render(canvas, gfx::Region(gfx::IRect::makeWH(kWidth, kHeight))); }
 };
 
-// 8 rows of 12 cards, each with a cached caption, and a row of 8 waves: 201 components.
-boost::shared_ptr<UI> makeScreen() {
-    auto ui = boost::make_shared<UI>();
-    ui->root()->setFixedSize(1425, 675);
-    ui->root()->backgroundColor = 0xFF1C2026;
-    for (int row = 0; row < 8; ++row) {
-        for (int column = 0; column < 12; ++column) {
-            auto card = boost::make_shared<UIComponent>();
-            card->anchorTopLeft(12 + column * 117.5f, 12 + row * 72.0f);
-            card->setFixedSize(105, 60);
-            card->backgroundColor = 0xFF2F2E2D;
-            card->borderColor = 0xFF53514F;
-            card->shadowSize = 3;
-            card->setCornerRadius(6);
-            auto caption = boost::make_shared<Caption>(U"Plug-in " + std::u32string(1, U'A' + column) +
-                                                       std::u32string(1, U'0' + row));
-            caption->anchorTopLeft(6, 8);
-            caption->setFixedSize(90, 20);
-            caption->setStyle<styles::TextTypeFace>(L"Roboto");
-            caption->setStyle<styles::TextSize>(12);
-            caption->setStyle<styles::TextColor>(0xFFBDBDBD);
-            caption->setCached(true);
-            card->addChild(caption);
-            ui->root()->addChild(card);
+void setCachedBelow(UIComponent& component, bool cached, std::vector<UIComponent*>& changed) {
+    if (component.isCached() != cached) {
+        component.setCached(cached);
+        changed.push_back(&component);
+    }
+    for (const auto& child : component.children())
+        setCachedBelow(*child, cached, changed);
+}
+
+// The calls of a full repaint, each cached component painting its content rather than its layer.
+std::vector<gfx::DrawCall> recordCalls(Window& window) {
+    std::vector<UIComponent*> changed;
+    setCachedBelow(*window.ui->root(), false, changed);
+    window.ui->processPendingUpdates();
+    gfx::RecordingCanvas recording;
+    window.render(recording);
+    for (UIComponent* component : changed)
+        component->setCached(true);
+    window.ui->processPendingUpdates();
+    return recording.calls();
+}
+
+struct Difference {
+    long pixels = 0;
+    int largest = 0;
+};
+
+Difference compare(const gfx::Image& ours, const std::uint32_t* theirs, int stride) {
+    Difference difference;
+    for (int y = 0; y < kHeight; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(reinterpret_cast<const char*>(theirs) +
+                                                                 std::ptrdiff_t(y) * stride);
+        for (int x = 0; x < kWidth; ++x) {
+            const std::uint32_t a = ours.pixelAt(x, y);
+            const std::uint32_t b = row[x];
+            if (a == b)
+                continue;
+            ++difference.pixels;
+            for (int shift = 0; shift < 32; shift += 8)
+                difference.largest =
+                    std::max(difference.largest, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
         }
     }
-    for (int i = 0; i < 8; ++i) {
-        auto wave = boost::make_shared<Wave>();
-        wave->anchorTopLeft(12 + i * 176.0f, 600);
-        wave->setFixedSize(160, 60);
-        ui->root()->addChild(wave);
-    }
-    ui->processPendingUpdates();
-    return ui;
+    return difference;
 }
 
-void BM_FullRepaint(benchmark::State& state) {
-    auto ui = makeScreen();
-    auto buffer = gfx::RasterSurface::make(ui->pixelSize());
-    const gfx::Region all(gfx::IRect::makeWH(ui->pixelSize().width, ui->pixelSize().height));
-    for (auto _ : state) {
-        ui->render(buffer->canvas(), all);
-        benchmark::DoNotOptimize(buffer->pixels());
-    }
+double seconds(std::chrono::steady_clock::time_point from) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
 }
-BENCHMARK(BM_FullRepaint)->Unit(benchmark::kMillisecond);
 
-// One card's caption changed: its painted area is redrawn.
-void BM_SmallDirtyRepaint(benchmark::State& state) {
-    auto ui = makeScreen();
-    auto buffer = gfx::RasterSurface::make(ui->pixelSize());
-    ui->render(buffer->canvas(),
-               gfx::Region(gfx::IRect::makeWH(ui->pixelSize().width, ui->pixelSize().height)));
-    const gfx::Region dirty(gfx::IRect::makeXYWH(600, 300, 120, 40));
-    for (auto _ : state) {
-        ui->render(buffer->canvas(), dirty);
-        benchmark::DoNotOptimize(buffer->pixels());
+int repaintsOption(int argc, char** argv) {
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::string(argv[i]) == "--repaints")
+            return std::max(1, std::atoi(argv[i + 1]));
     }
+    return 20;
 }
-BENCHMARK(BM_SmallDirtyRepaint)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace qm
+
+int main(int argc, char** argv) {
+    using namespace qm;
+    const bench::Options options = bench::parseOptions(argc, argv, {});
+    const int repaints = repaintsOption(argc, argv);
+    const fs::path root = fs::temp_directory_path() / ("qm-render-bench-" + std::to_string(::getpid()));
+    fs::create_directories(root / "home");
+    ::setenv("QUILLMARSH_ROOT", root.c_str(), 1);
+    ::setenv("HOME", (root / "home").c_str(), 1);
+    int status = 0;
+    try {
+        initResourceFolder(makeResources(root));
+        fs::create_directories(Paths::get().dataFolder);
+        Configuration configuration;
+        OfflineDataLoader loader(root / "catalogue/files/releases");
+        PrintingErrorHandler errors;
+        ImmediateTaskExecutor immediate;
+        CommandClient commandClient;
+        PluginRepository repository;
+        ContextScope scope;
+        scope.add(&configuration);
+        scope.add<DataLoader>(&loader);
+        scope.add<ErrorHandler>(&errors);
+        scope.add<TaskExecutor>(&immediate);
+        scope.add(&commandClient);
+        scope.add(&repository);
+        repository.reload();
+        {
+            Window window;
+            const auto surface = gfx::RasterSurface::make({kWidth, kHeight});
+            window.render(surface->canvas());
+            const auto picture = surface->makeImageSnapshot();
+            picture->writePng("render_bench_project.png");
+
+            bench::CairoCallsReference reference(recordCalls(window), QM_BUNDLE_RESOURCES "/fonts", kWidth,
+                                                 kHeight);
+            reference.draw();
+            const auto drawn =
+                gfx::Image::makeFromPixels(kWidth, kHeight, reference.pixels(), std::size_t(reference.stride()));
+            drawn->writePng("render_bench_reference.png");
+            const Difference difference = compare(*picture, reference.pixels(), reference.stride());
+            std::printf("pictures: %ld of %d pixels differ, by at most %d; reference texts from glyphs %d, "
+                        "calls it cannot draw %d\n",
+                        difference.pixels, kWidth * kHeight, difference.largest, reference.glyphTexts(),
+                        reference.skippedCalls());
+
+            const auto project = [&] {
+                const auto start = std::chrono::steady_clock::now();
+                for (int i = 0; i < repaints; ++i)
+                    window.render(surface->canvas());
+                return seconds(start);
+            };
+            const auto cairo = [&] {
+                const auto start = std::chrono::steady_clock::now();
+                for (int i = 0; i < repaints; ++i)
+                    reference.draw();
+                return seconds(start);
+            };
+            const bench::PairResult result = bench::runInterleaved(options.pairs, options.warmup, project, cairo);
+            bench::printPairs("main window, " + std::to_string(repaints) + " full repaints", result);
+        }
+        Images::freeAll();
+        Fonts::freeAll();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "render_bench: %s\n", e.what());
+        status = 1;
+    }
+    fs::remove_all(root);
+    return status;
+}

@@ -58,4 +58,24 @@ StyleCollection linkTextStyle() {
     return made;
 }
 
+StyleCollection windowStyle() {
+    gfx::ColorMatrix disabled;
+    for (int row = 0; row < 3; ++row) {
+        disabled.at(row, 0) = 0.15f;
+        disabled.at(row, 1) = 0.295f;
+        disabled.at(row, 2) = 0.055f;
+        disabled.at(row, 3) = 0;
+        disabled.at(row, 4) = 0;
+    }
+    disabled.at(3, 3) = 0.5f;
+    StyleCollection made;
+    made.set<styles::TextColor>(0xffffffff);
+    made.set<styles::TextColorHover>(0xff969696);
+    made.set<styles::MainBackgroundColor>(0xff8d8d8d);
+    made.set<styles::EncoderColor>(0xffa4a4a4);
+    made.set<styles::DisabledColorMatrix>(disabled);
+    made.merge(lightTextStyle());
+    return made;
+}
+
 }  // namespace qm

@@ -14,5 +14,8 @@ StyleCollection lightBodyTextStyle();
 StyleCollection lightTextStyle();
 // Light body text, underlined.
 StyleCollection linkTextStyle();
+// The installer window's styles, set on its root: white text, grey hover, the main background and
+// encoder colours, the disabled look (desaturated, at half brightness and half opacity) and light text.
+StyleCollection windowStyle();
 
 }  // namespace qm

@@ -21,7 +21,6 @@
 #include "sdk/src/common/util/logging.h"
 #include "sdk/src/common/util/paths.h"
 #include "sdk/src/common/util/startup_info.h"
-#include "ui/core/style_tags.h"
 #include "ui/core/ui.h"
 #include "ui/core/ui_component.h"
 #include "ui/core/ui_root.h"
@@ -36,20 +35,6 @@ namespace fs = boost::filesystem;
 
 constexpr float kTopBarHeight = 54;
 constexpr gfx::Color kCoverColor = 0x80000000;
-
-// Desaturated, at half brightness and half opacity.
-gfx::ColorMatrix disabledLook() {
-    gfx::ColorMatrix matrix;
-    for (int row = 0; row < 3; ++row) {
-        matrix.at(row, 0) = 0.15f;
-        matrix.at(row, 1) = 0.295f;
-        matrix.at(row, 2) = 0.055f;
-        matrix.at(row, 3) = 0;
-        matrix.at(row, 4) = 0;
-    }
-    matrix.at(3, 3) = 0.5f;
-    return matrix;
-}
 
 }  // namespace
 
@@ -116,12 +101,7 @@ void SuperSoaker::initUi(const WindowFactory& makeWindow) {
     window_->closed.then(eventToken(), [] { stopEventLoop(); });
     window_->bringToFront();
 
-    root->setStyle<styles::TextColor>(0xffffffff);
-    root->setStyle<styles::TextColorHover>(0xff969696);
-    root->setStyle<styles::MainBackgroundColor>(0xff8d8d8d);
-    root->setStyle<styles::EncoderColor>(0xffa4a4a4);
-    root->setStyle<styles::DisabledColorMatrix>(disabledLook());
-    root->applyStyles(lightTextStyle());
+    root->applyStyles(windowStyle());
 
     setMode(InstallerMode::Startup);
 

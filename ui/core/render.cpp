@@ -25,6 +25,12 @@ bool Render::test(const boost::shared_ptr<UIComponent>& component, const gfx::Re
     if (!component->isVisible()) {
         return false;
     }
+    // A subtree composed through a fully transparent layer (a faded-out icon) changes no pixel; only
+    // decorations, drawn outside the layer, would.
+    if (component->hasLayerPaint() && component->layerPaint().alpha() == 0 &&
+        component->layerPaint().blendMode() == gfx::BlendMode::SrcOver && component->decorations().empty()) {
+        return false;
+    }
     const gfx::Rect bounds = component->subtreePaintBounds().makeOffset(rect.left, rect.top);
     const gfx::IRect units =
         gfx::IRect::makeLTRB(toUnit(std::floor(bounds.left)), toUnit(std::floor(bounds.top)),
@@ -35,7 +41,9 @@ bool Render::test(const boost::shared_ptr<UIComponent>& component, const gfx::Re
 bool Render::pre(const boost::shared_ptr<UIComponent>& component, const gfx::Rect& /*rect*/) {
     saves_.push_back(canvas_.save());
     canvas_.translate(component->position().x, component->position().y);
-    canvas_.concat(component->transform());
+    if (!component->transform().isIdentity()) {
+        canvas_.concat(component->transform());
+    }
     const float m = float(component->paintMargin());
     component->drawDecorationsUnder(canvas_);
     if (component->hasLayerPaint()) {

@@ -2,7 +2,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "ui/core/canvas_restore.h"
 #include "ui/core/decoration.h"
@@ -27,6 +29,51 @@ gfx::RRect rounded(const gfx::Rect& r, const std::array<float, 4>& radii) {
     return gfx::RRect::makeRectRadii(
         r,
         {gfx::Point{radii[0], radii[0]}, {radii[1], radii[1]}, {radii[2], radii[2]}, {radii[3], radii[3]}});
+}
+
+// The pixels of a cached layer that are not fully transparent. A layer is mostly the space around its
+// text; drawn over the window, only these pixels change anything, so only they are blitted. Kept per
+// layer image and thread; an entry whose image has gone no longer matches its key's image.
+struct InkEntry {
+    std::weak_ptr<const gfx::Image> image;
+    gfx::IRect ink;
+};
+
+gfx::IRect scanInk(const gfx::Image& image) {
+    int left = image.width(), top = image.height(), right = 0, bottom = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const std::uint32_t* row = image.pixels() + std::size_t(y) * std::size_t(image.width());
+        int first = 0;
+        while (first < image.width() && row[first] == 0) {
+            ++first;
+        }
+        if (first == image.width()) {
+            continue;
+        }
+        int last = image.width() - 1;
+        while (row[last] == 0) {
+            --last;
+        }
+        left = std::min(left, first);
+        right = std::max(right, last + 1);
+        top = std::min(top, y);
+        bottom = y + 1;
+    }
+    return left < right ? gfx::IRect::makeLTRB(left, top, right, bottom) : gfx::IRect();
+}
+
+const gfx::IRect& inkOf(const std::shared_ptr<const gfx::Image>& image) {
+    thread_local std::unordered_map<const gfx::Image*, InkEntry> known;
+    InkEntry& entry = known[image.get()];
+    if (entry.image.lock() != image) {
+        entry = {image, scanInk(*image)};
+        // Entries of images that are gone are dropped now and then.
+        if (known.size() > 256) {
+            std::erase_if(known, [](const auto& held) { return held.second.image.expired(); });
+            return known.at(image.get()).ink;
+        }
+    }
+    return entry.ink;
 }
 
 gfx::Paint fillPaint(gfx::Color color) {
@@ -141,7 +188,12 @@ void UIComponent::paint(gfx::Canvas& canvas, float scale) {
     }
     if (layerImage_) {
         canvas.scale(1 / scale, 1 / scale);
-        canvas.drawImage(*layerImage_, -m - fraction.x, -m - fraction.y);
+        const gfx::IRect& ink = inkOf(layerImage_);
+        if (!ink.isEmpty()) {
+            const gfx::Rect part = gfx::Rect::makeLTRB(float(ink.left), float(ink.top), float(ink.right),
+                                                       float(ink.bottom));
+            canvas.drawImageRect(*layerImage_, part, part.makeOffset(-m - fraction.x, -m - fraction.y));
+        }
     }
 }
 

@@ -1,4 +1,5 @@
 // The UI's render pass.
+#include <algorithm>
 #include <cmath>
 
 #include "ui/core/canvas_restore.h"
@@ -30,6 +31,20 @@ gfx::Region unitsCovering(const gfx::Region& device, float scale) {
     return units;
 }
 
+// Whether the root's own paint covers every pixel of the device rectangle with an opaque colour, so
+// that clearing it first would only be painted over.
+bool rootCovers(UIComponent& root, const gfx::IRect& device, float scale) {
+    const auto& radii = root.cornerRadii();
+    const bool square = std::all_of(radii.begin(), radii.end(), [](float r) { return r == 0; });
+    if (!root.isVisible() || root.backgroundColor < 0xFF000000u || !square || root.hasLayerPaint() ||
+        root.isCached() || !root.transform().isIdentity() || root.position() != gfx::Point{0, 0}) {
+        return false;
+    }
+    const double right = std::floor(double(root.size().width) * scale);
+    const double bottom = std::floor(double(root.size().height) * scale);
+    return device.left >= 0 && device.top >= 0 && device.right <= right && device.bottom <= bottom;
+}
+
 }  // namespace
 
 void UI::render(gfx::Canvas& canvas, const gfx::Region& deviceRegion) {
@@ -41,7 +56,9 @@ void UI::render(gfx::Canvas& canvas, const gfx::Region& deviceRegion) {
     const float s = scale_ * backingScale_;
     gfx::Region clip = unitsCovering(deviceRegion, s);
     canvas.clipRegion(deviceRegion);
-    canvas.drawColor(gfx::kTransparent, gfx::BlendMode::Src);
+    if (!rootCovers(*root_, deviceRegion.bounds(), s)) {
+        canvas.drawColor(gfx::kTransparent, gfx::BlendMode::Src);
+    }
     canvas.scale(s, s);
     Render render(canvas, std::move(clip), s);
     traverse(gfx::Point{0, 0}, root_, render, false);

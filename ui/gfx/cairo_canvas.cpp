@@ -94,7 +94,35 @@ double flatPathLength(cairo_t* cr) {
     return length;
 }
 
-// Unpremultiplies, maps, clamps and premultiplies every pixel of an ARGB32 image surface.
+// lroundf for a finite v >= 0: exact, as v + 0.5 is exact in double.
+std::uint32_t roundHalfUp(float v) {
+    return std::uint32_t(double(v) + 0.5);
+}
+
+// One pixel unpremultiplied, mapped, clamped and premultiplied again.
+std::uint32_t filterPixel(std::uint32_t p, const ColorMatrix& m) {
+    const float a = float(p >> 24);
+    float in[4] = {0, 0, 0, a / 255.0f};
+    if (a > 0) {
+        in[0] = float((p >> 16) & 0xFF) / a;
+        in[1] = float((p >> 8) & 0xFF) / a;
+        in[2] = float(p & 0xFF) / a;
+    }
+    float out[4];
+    for (int r = 0; r < 4; ++r) {
+        float v = m.at(r, 4);
+        for (int c = 0; c < 4; ++c) {
+            v += m.at(r, c) * in[c];
+        }
+        out[r] = v > 0 ? std::min(v, 1.0f) : 0.0f;
+    }
+    const float outA = out[3] * 255.0f;
+    return roundHalfUp(outA) << 24 | roundHalfUp(out[0] * outA) << 16 | roundHalfUp(out[1] * outA) << 8 |
+           roundHalfUp(out[2] * outA);
+}
+
+// Unpremultiplies, maps, clamps and premultiplies every pixel of an ARGB32 image surface. A layer holds
+// few distinct pixels (the edges of one text in one colour), so results are kept by pixel value.
 void filterPixels(cairo_surface_t* image, const ColorMatrix& m) {
     cairo_surface_flush(image);
     unsigned char* data = cairo_image_surface_get_data(image);
@@ -104,35 +132,32 @@ void filterPixels(cairo_surface_t* image, const ColorMatrix& m) {
     if (data == nullptr) {
         return;
     }
+    constexpr std::size_t kSlots = 1024;
+    struct Slot {
+        std::uint32_t in = 0;
+        std::uint32_t out = 0;
+        bool known = false;
+    };
+    std::vector<Slot> slots(kSlots);
+    // Runs of one pixel skip the lookup; transparent pixels that stay transparent (the space around
+    // the text) are not even written.
+    const bool keepsClear = filterPixel(0, m) == 0;
     std::uint32_t lastIn = 0;
-    std::uint32_t lastOut = 0;
-    bool haveLast = false;
+    std::uint32_t lastOut = filterPixel(0, m);
     for (int y = 0; y < height; ++y) {
         auto* row = reinterpret_cast<std::uint32_t*>(data + std::ptrdiff_t(y) * stride);
         for (int x = 0; x < width; ++x) {
             const std::uint32_t p = row[x];
-            if (!haveLast || p != lastIn) {
-                const float a = float(p >> 24);
-                float in[4] = {0, 0, 0, a / 255.0f};
-                if (a > 0) {
-                    in[0] = float((p >> 16) & 0xFF) / a;
-                    in[1] = float((p >> 8) & 0xFF) / a;
-                    in[2] = float(p & 0xFF) / a;
+            if (p == 0 && keepsClear) {
+                continue;
+            }
+            if (p != lastIn) {
+                Slot& slot = slots[(p * 2654435761u) >> 22];
+                if (!slot.known || slot.in != p) {
+                    slot = {p, filterPixel(p, m), true};
                 }
-                float out[4];
-                for (int r = 0; r < 4; ++r) {
-                    float v = m.at(r, 4);
-                    for (int c = 0; c < 4; ++c) {
-                        v += m.at(r, c) * in[c];
-                    }
-                    out[r] = v > 0 ? std::min(v, 1.0f) : 0.0f;
-                }
-                const float outA = out[3] * 255.0f;
-                auto channel = [outA](float v) { return std::uint32_t(std::lround(v * outA)); };
                 lastIn = p;
-                lastOut = std::uint32_t(std::lround(outA)) << 24 | channel(out[0]) << 16 |
-                          channel(out[1]) << 8 | channel(out[2]);
-                haveLast = true;
+                lastOut = slot.out;
             }
             row[x] = lastOut;
         }
@@ -143,11 +168,68 @@ void filterPixels(cairo_surface_t* image, const ColorMatrix& m) {
 }  // namespace
 
 struct CairoCanvas::Impl {
+    // A save or clip not yet given to Cairo. Most components save and clip around a paint that draws
+    // nothing; their state changes are dropped at the restore without reaching Cairo.
+    struct Pending {
+        enum class Kind : std::uint8_t { Save, ClipRect, ClipRegion } kind;
+        Rect rect;
+        Matrix matrix;
+        bool antiAlias = false;
+        std::vector<IRect> rects;
+    };
+
     ISize size;
     SurfaceHandle surface;
     ContextHandle cr;
     // One entry per save level above the first: the layer's paint, or none for a plain save.
     std::vector<std::optional<Paint>> levels;
+    // The plain saves of levels, in order, that are still pending: the last pendingSaves entries of
+    // levels are not saved in Cairo yet.
+    std::size_t pendingSaves = 0;
+    std::vector<Pending> pending;
+
+    // Gives Cairo every pending save and clip; before anything that draws or opens a layer.
+    void applyPending() {
+        if (pending.empty()) {
+            return;
+        }
+        for (const Pending& p : pending) {
+            switch (p.kind) {
+                case Pending::Kind::Save:
+                    cairo_save(cr.get());
+                    break;
+                case Pending::Kind::ClipRect:
+                    clipRect(p.rect, p.matrix, p.antiAlias);
+                    break;
+                case Pending::Kind::ClipRegion:
+                    clipDevice(p.rects);
+                    break;
+            }
+        }
+        pending.clear();
+        pendingSaves = 0;
+    }
+
+    // Drops the pending changes back to and including the last pending save.
+    void dropPendingLevel() {
+        while (!pending.empty()) {
+            const bool save = pending.back().kind == Pending::Kind::Save;
+            pending.pop_back();
+            if (save) {
+                break;
+            }
+        }
+        --pendingSaves;
+    }
+
+    void clipRect(const Rect& r, const Matrix& m, bool antiAlias) {
+        cairo_t* c = cr.get();
+        cairo_new_path(c);
+        appendDevicePath(Path().addRect(r), m, m.mapRect(r));
+        cairo_set_antialias(c, antiAlias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+        cairo_clip(c);
+        cairo_identity_matrix(c);
+    }
 
     // Clips to whole device pixels; the context's matrix is the identity between calls.
     void clipDevice(const std::vector<IRect>& rects) {
@@ -165,6 +247,7 @@ struct CairoCanvas::Impl {
     }
 
     void beginLayer(const std::optional<IRect>& deviceBounds, const Paint& paint) {
+        applyPending();
         cairo_save(cr.get());
         if (deviceBounds) {
             clipDevice({*deviceBounds});
@@ -225,6 +308,7 @@ struct CairoCanvas::Impl {
         if (!touchesSurface(deviceBounds)) {
             return;
         }
+        applyPending();
         cairo_t* c = cr.get();
         cairo_save(c);
         cairo_set_operator(c, toCairo(paint.blendMode()));
@@ -269,6 +353,74 @@ struct CairoCanvas::Impl {
         cairo_restore(c);
     }
 
+    // A part of an image at its own size on whole device pixels (a cached layer's blit): its pixels
+    // go straight to the target, without the sub-surface, pattern and clip a general draw needs.
+    bool drawPartOnPixels(const Matrix& m, const Image& image, const Rect& src, const Rect& dst,
+                          std::uint8_t alpha, BlendMode mode) {
+        const IRect area = src.roundOut();
+        if (m.scaleX() != 1 || m.scaleY() != 1 || m.skewX() != 0 || m.skewY() != 0 ||
+            src != Rect::makeLTRB(float(area.left), float(area.top), float(area.right), float(area.bottom)) ||
+            area.left < 0 || area.top < 0 || area.right > image.width() || area.bottom > image.height() ||
+            dst.width() != src.width() || dst.height() != src.height()) {
+            return false;
+        }
+        const double x = double(m.transX()) + dst.left;
+        const double y = double(m.transY()) + dst.top;
+        const Rect device = Rect::makeXYWH(float(x), float(y), src.width(), src.height());
+        if (x != std::floor(x) || y != std::floor(y) || !withinSafeDeviceRange(device)) {
+            return false;
+        }
+        if (!touchesSurface(device)) {
+            return true;
+        }
+        applyPending();
+        cairo_t* c = cr.get();
+        SurfaceHandle whole = wrapImage(image);
+        cairo_save(c);
+        cairo_identity_matrix(c);
+        cairo_set_source_surface(c, whole.get(), x - area.left, y - area.top);
+        cairo_set_operator(c, toCairo(mode));
+        cairo_new_path(c);
+        cairo_rectangle(c, x, y, double(area.width()), double(area.height()));
+        if (alpha == 255) {
+            cairo_fill(c);
+        } else {
+            cairo_clip(c);
+            cairo_paint_with_alpha(c, alpha / 255.0);
+        }
+        cairo_restore(c);
+        return true;
+    }
+
+    // A filled rectangle (most backgrounds), without the path object and the saved state of other
+    // shapes: the same outline, and what it sets is set again by every later call that uses it. The
+    // context's matrix is back at the identity afterwards. False when the general path must draw it.
+    bool fillRect(const Matrix& m, const Paint& paint, const Rect& r) {
+        const Rect deviceBounds = m.mapRect(r).makeOutset(1, 1);
+        if (!withinSafeDeviceRange(deviceBounds)) {
+            return false;
+        }
+        if (!touchesSurface(deviceBounds)) {
+            return true;
+        }
+        applyPending();
+        cairo_t* c = cr.get();
+        cairo_set_operator(c, toCairo(paint.blendMode()));
+        cairo_set_antialias(c, paint.isAntiAlias() ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+        setSourceColor(c, paintColor(paint));
+        cairo_new_path(c);
+        const cairo_matrix_t cm = toCairo(m);
+        cairo_set_matrix(c, &cm);
+        cairo_move_to(c, r.left, r.top);
+        cairo_line_to(c, r.right, r.top);
+        cairo_line_to(c, r.right, r.bottom);
+        cairo_line_to(c, r.left, r.bottom);
+        cairo_close_path(c);
+        cairo_fill(c);
+        cairo_identity_matrix(c);
+        return true;
+    }
+
     void drawImagePart(const Matrix& m, const Image& image, const Rect& src, const Rect& dst,
                        FilterMode filter, std::uint8_t alpha, BlendMode mode, bool antiAlias) {
         const double kx = double(src.width()) / dst.width();
@@ -279,6 +431,9 @@ struct CairoCanvas::Impl {
             return;
         }
         cairo_t* c = cr.get();
+        if (drawPartOnPixels(m, image, src, dst, alpha, mode)) {
+            return;
+        }
         SurfaceHandle whole = wrapImage(image);
         SurfaceHandle part(cairo_surface_create_for_rectangle(whole.get(), area.left, area.top, area.width(),
                                                               area.height()));
@@ -295,6 +450,7 @@ struct CairoCanvas::Impl {
         if (!touchesSurface(deviceBounds)) {
             return;
         }
+        applyPending();
         cairo_save(c);
         cairo_new_path(c);
         appendDevicePath(Path().addRect(dst), m, deviceBounds);
@@ -332,7 +488,8 @@ bool CairoCanvas::isHealthy() const {
 }
 
 void CairoCanvas::onSave() {
-    cairo_save(impl_->cr.get());
+    impl_->pending.push_back({Impl::Pending::Kind::Save, {}, {}, false, {}});
+    ++impl_->pendingSaves;
     impl_->levels.emplace_back();
 }
 
@@ -346,6 +503,14 @@ void CairoCanvas::onSaveLayer(const Rect* bounds, const Paint* paint) {
 }
 
 void CairoCanvas::onRestore() {
+    if (impl_->pendingSaves > 0) {
+        // A layer is never pending, so the top level is this pending save.
+        impl_->levels.pop_back();
+        impl_->dropPendingLevel();
+        return;
+    }
+    // Clips made since the last save go with it.
+    impl_->pending.clear();
     std::optional<Paint> layer = std::move(impl_->levels.back());
     impl_->levels.pop_back();
     if (layer) {
@@ -356,19 +521,15 @@ void CairoCanvas::onRestore() {
 }
 
 void CairoCanvas::onClipRect(const Rect& r, bool antiAlias) {
-    cairo_t* c = impl_->cr.get();
-    cairo_new_path(c);
-    impl_->appendDevicePath(Path().addRect(r), totalMatrix(), totalMatrix().mapRect(r));
-    cairo_set_antialias(c, antiAlias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
-    cairo_clip(c);
-    cairo_identity_matrix(c);
+    impl_->pending.push_back({Impl::Pending::Kind::ClipRect, r, totalMatrix(), antiAlias, {}});
 }
 
 void CairoCanvas::onClipRegion(const Region& deviceRegion) {
-    impl_->clipDevice(deviceRegion.rects());
+    impl_->pending.push_back({Impl::Pending::Kind::ClipRegion, {}, {}, false, deviceRegion.rects()});
 }
 
 void CairoCanvas::onDrawColor(Color color, BlendMode mode) {
+    impl_->applyPending();
     cairo_t* c = impl_->cr.get();
     cairo_save(c);
     cairo_set_operator(c, toCairo(mode));
@@ -378,6 +539,9 @@ void CairoCanvas::onDrawColor(Color color, BlendMode mode) {
 }
 
 void CairoCanvas::onDrawRect(const Rect& r, const Paint& paint) {
+    if (paint.style() == Paint::Style::Fill && impl_->fillRect(totalMatrix(), paint, r)) {
+        return;
+    }
     impl_->drawShape(totalMatrix(), paint, paint.style() == Paint::Style::Stroke, Path().addRect(r));
 }
 
@@ -510,6 +674,7 @@ void CairoCanvas::onDrawGlyphs(std::u32string_view /*text*/, std::span<const Gly
             placed.push_back({glyphs[i], positions[i].x, positions[i].y});
         }
     }
+    impl_->applyPending();
     cairo_save(c);
     const cairo_matrix_t cm = toCairo(m);
     cairo_set_matrix(c, &cm);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -83,6 +84,29 @@ TEST(UIRender, ClearsAndDrawsOnlyInsideTheRegion) {
     // The right box misses the region: not even visited.
     EXPECT_EQ(rightDrawn.count, 0);
     EXPECT_EQ(surface->canvas().saveCount(), 1);
+}
+
+TEST(UIRender, WhatTheRootsBackgroundDoesNotCoverWholeIsClearedFirst) {
+    // Old pixels show nowhere: under an opaque root they are painted over, and where the root covers
+    // a pixel only in part (a fractional scale) or lets it through, they are cleared first.
+    struct Case {
+        float scale;
+        gfx::Color background;
+    };
+    for (const Case c : {Case{1, 0xFF0000FF}, Case{1.25f, 0xFF0000FF}, Case{1, 0x800000FF}}) {
+        auto ui = makeScreen(c.scale);
+        ui->root()->backgroundColor = c.background;
+        const gfx::ISize size{int(std::ceil(40 * c.scale)), int(std::ceil(30 * c.scale))};
+        auto surface = gfx::RasterSurface::make(size);
+        surface->canvas().clear(0xFF00FF00);
+        ui->render(surface->canvas(), Region(IRect::makeWH(size.width, size.height)));
+        for (int y = 0; y < size.height; ++y) {
+            for (int x = 0; x < size.width; ++x) {
+                ASSERT_EQ(surface->pixelAt(x, y) & 0x0000FF00u, 0u) << c.scale << ": " << x << "," << y;
+            }
+        }
+        EXPECT_EQ(surface->pixelAt(0, 0), gfx::premultiply(c.background)) << c.scale;
+    }
 }
 
 TEST(UIRender, ADrawThatThrowsLeavesNoClipOrMatrixBehindForTheNextFrame) {

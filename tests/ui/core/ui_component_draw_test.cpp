@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <boost/make_shared.hpp>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -289,6 +290,35 @@ TEST(ComponentLayer, GivesTheSamePixelsAsPaintingDirectly) {
         EXPECT_GT(std::count_if(a.begin(), a.end(), [](std::uint32_t p) { return p != 0; }), 100) << c.w;
         EXPECT_EQ(cached.component->layerSurface() != nullptr, c.layered) << c.w;
     }
+}
+
+TEST(ComponentLayer, AGrownPaintAfterARepaintIsDrawnWhole) {
+    // Only the painted part of a layer is copied out; that part follows every new paint of the layer.
+    Cached cached(30, 20);
+    cached.component->backgroundColor = 0;
+    float markWidth = 4;
+    const auto token = boost::make_shared<const int>(0);
+    cached.component->drawn.connect(token, [&markWidth](UIComponent&, gfx::Canvas& canvas) {
+        canvas.drawRect(Rect::makeXYWH(2, 2, markWidth, 4), gfx::Paint(0xFFFF0000));
+    });
+    auto painted = [&cached] {
+        auto target = gfx::RasterSurface::make({40, 30});
+        cached.paintAt(target->canvas(), 1, {0, 0});
+        int count = 0;
+        for (int i = 0; i < 40 * 30; ++i) {
+            count += target->pixels()[i] == 0xFFFF0000u;
+        }
+        return count;
+    };
+    EXPECT_EQ(painted(), 4 * 4);
+    for (int round = 0; round < 3; ++round) {
+        markWidth = markWidth == 4 ? 20 : 4;
+        cached.component->repaint();
+        EXPECT_EQ(painted(), int(markWidth) * 4) << round;
+    }
+    markWidth = 0;
+    cached.component->repaint();
+    EXPECT_EQ(painted(), 0);
 }
 
 class ComponentTextTest : public ::testing::Test {

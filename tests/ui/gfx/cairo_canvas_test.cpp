@@ -496,6 +496,36 @@ TEST(CairoCanvas, SaveAndRestoreBringBackMatrixAndClip) {
     EXPECT_EQ(countColor(*s, IRect::makeWH(20, 20), kRed), 400);
 }
 
+TEST(CairoCanvas, ClipsOfSavesThatDrewNothingAreGoneAndTheOthersStillHold) {
+    // Saves and clips reach Cairo only when something is drawn under them: the drawing must still
+    // see exactly the clips in force, whichever levels drew.
+    constexpr Color kBlue = 0xFF0000FF;
+    constexpr Color kYellow = 0xFFFFFF00;
+    auto s = surface(20, 1);
+    Canvas& canvas = s->canvas();
+    canvas.save();
+    canvas.clipRect(Rect::makeLTRB(0, 0, 12, 1));
+    canvas.save();
+    canvas.clipRect(Rect::makeLTRB(0, 0, 2, 1));
+    canvas.save();
+    canvas.translate(5, 0);
+    canvas.restore();
+    canvas.restore();
+    canvas.save();
+    canvas.clipRect(Rect::makeLTRB(4, 0, 20, 1));
+    canvas.drawRect(Rect::makeWH(20, 1), Paint(kRed));
+    canvas.save();
+    canvas.clipRect(Rect::makeLTRB(0, 0, 1, 1));
+    canvas.restore();
+    canvas.restore();
+    canvas.drawRect(Rect::makeWH(4, 1), Paint(kBlue));
+    canvas.restore();
+    canvas.drawRect(Rect::makeLTRB(12, 0, 20, 1), Paint(kYellow));
+    for (int x = 0; x < 20; ++x) {
+        EXPECT_EQ(colorAt(*s, x, 0), x < 4 ? kBlue : x < 12 ? kRed : kYellow) << x;
+    }
+}
+
 TEST(CairoCanvas, ColorFilterOnAPaintAppliesToShapesAndImages) {
     ColorMatrix redToGreen;
     redToGreen.values = {0, 0, 0, 0, 0,  //
