@@ -147,7 +147,7 @@ class ReferenceReader {
             qm::Release release;
             release.version = static_cast<std::uint32_t>(entry["version"].get_uint64());
             release.day = qm::releaseDayFromSeconds(entry["date"].get_int64());
-            release.notes = qm::utf8ToWide(entry["notes"].get_string().value());
+            release.notes = qm::SharedUtf8Text(std::string(entry["notes"].get_string().value()));
             std::string_view preview;
             release.preview = entry["preview"].get_string().get(preview) == simdjson::SUCCESS && preview == "true";
             od::object dependencies;

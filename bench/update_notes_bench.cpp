@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
         release.day = 19000;
         const std::wstring notes = makeNotes(std::size_t(thousands) * 1000);
         const std::string utf8 = wideToUtf8(notes);
-        release.notes = notes;
+        release.notes = SharedUtf8Text(utf8);
 
         const auto project = [&] {
             const auto start = std::chrono::steady_clock::now();

@@ -17,7 +17,8 @@ struct Release {
     std::uint32_t version = 0;
     // Days since 1970-01-01 (negative before it).
     std::int32_t day = 0;
-    std::wstring notes;
+    // As the catalogue gives them, shared by every copy of the release.
+    SharedUtf8Text notes;
     // Name of an additional-files package -> its package file name, sorted by name.
     boost::container::flat_map<SharedText, std::wstring, std::less<>> dependencies;
     // Product id -> what this release holds for that product, sorted by id.

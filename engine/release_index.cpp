@@ -424,7 +424,7 @@ class Reader {
         if (!fields.notes) {
             noSuchNode("notes");
         }
-        release.notes = wide(*fields.notes);
+        release.notes = SharedUtf8Text(std::string(*fields.notes));
         release.preview = fields.preview && (*fields.preview == "true" || *fields.preview == "1");
 
         if (fields.plugins != nullptr && release.version > newestVersion_) {

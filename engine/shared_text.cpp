@@ -1,14 +1,14 @@
 #include "engine/shared_text.h"
 
-#include <utility>
-
 namespace qm {
 
-SharedText::SharedText(std::wstring text) : text_(std::make_shared<const std::wstring>(std::move(text))) {}
-
-const std::wstring& SharedText::empty() noexcept {
-    static const std::wstring text;
+template <typename Char>
+const typename BasicSharedText<Char>::String& BasicSharedText<Char>::emptyText() noexcept {
+    static const String text;
     return text;
 }
+
+template class BasicSharedText<wchar_t>;
+template class BasicSharedText<char>;
 
 }  // namespace qm

@@ -1,41 +1,54 @@
-// SharedText: an immutable wide text whose copies share one block. The catalogue repeats a few names
+// SharedText: an immutable text whose copies share one block. The catalogue repeats a few names
 // (product ids, format ids, dependency names) in every release; each is held once, and a copy costs
-// a reference rather than an allocation.
+// a reference rather than an allocation. SharedUtf8Text does the same for long UTF-8 texts held in
+// several places (a release's notes), which stay as compact as the catalogue's bytes.
 #pragma once
 
 #include <compare>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace qm {
 
-class SharedText {
+template <typename Char>
+class BasicSharedText {
   public:
-    // The empty text.
-    SharedText() noexcept = default;
-    explicit SharedText(std::wstring text);
+    using String = std::basic_string<Char>;
+    using View = std::basic_string_view<Char>;
 
-    const std::wstring& str() const noexcept { return text_ ? *text_ : empty(); }
-    operator const std::wstring&() const noexcept { return str(); }
-    operator std::wstring_view() const noexcept { return str(); }
+    // The empty text.
+    BasicSharedText() noexcept = default;
+    explicit BasicSharedText(String text) : text_(std::make_shared<const String>(std::move(text))) {}
+
+    const String& str() const noexcept { return text_ ? *text_ : emptyText(); }
+    operator const String&() const noexcept { return str(); }
+    operator View() const noexcept { return str(); }
+    bool empty() const noexcept { return str().empty(); }
 
     // Texts compare by their characters, whether or not they share a block.
-    friend bool operator==(const SharedText& a, const SharedText& b) noexcept {
+    friend bool operator==(const BasicSharedText& a, const BasicSharedText& b) noexcept {
         return a.text_ == b.text_ || a.str() == b.str();
     }
-    friend bool operator==(const SharedText& a, std::wstring_view b) noexcept { return a.str() == b; }
-    friend std::strong_ordering operator<=>(const SharedText& a, const SharedText& b) noexcept {
-        return a <=> std::wstring_view(b.str());
+    friend bool operator==(const BasicSharedText& a, View b) noexcept { return a.str() == b; }
+    friend std::strong_ordering operator<=>(const BasicSharedText& a, const BasicSharedText& b) noexcept {
+        return a <=> View(b.str());
     }
-    friend std::strong_ordering operator<=>(const SharedText& a, std::wstring_view b) noexcept {
-        return std::wstring_view(a.str()).compare(b) <=> 0;
+    friend std::strong_ordering operator<=>(const BasicSharedText& a, View b) noexcept {
+        return View(a.str()).compare(b) <=> 0;
     }
 
   private:
-    static const std::wstring& empty() noexcept;
+    static const String& emptyText() noexcept;
 
-    std::shared_ptr<const std::wstring> text_;
+    std::shared_ptr<const String> text_;
 };
+
+extern template class BasicSharedText<wchar_t>;
+extern template class BasicSharedText<char>;
+
+using SharedText = BasicSharedText<wchar_t>;
+using SharedUtf8Text = BasicSharedText<char>;
 
 }  // namespace qm

@@ -2,10 +2,14 @@
 
 #include <boost/make_shared.hpp>
 
+#include "frontend/diagnostics_report_task.h"
 #include "frontend/edge_scrollbar.h"
 #include "frontend/report_line_rows.h"
 #include "frontend/style_presets.h"
 #include "platform/linux/clipboard.h"
+#include "sdk/src/common/util/global_task_queues.h"
+#include "sdk/src/common/util/log_file_read.h"
+#include "sdk/src/common/util/logging.h"
 #include "sdk/src/common/util/support_email_address.h"
 #include "sdk/src/common/util/utf.h"
 #include "ui/widgets/button_bar.h"
@@ -21,17 +25,30 @@ namespace qm {
 namespace {
 
 constexpr gfx::Color kScreenBackground = 0xFF222222;
+// One of the runtime's queues whose worker runs only while it has work.
+constexpr std::size_t kReportQueue = 3;
 
 }  // namespace
 
 DiagScreen::DiagScreen() {
     build();
-    buildReport();
+    TaskQueue* const queue = globalTaskQueue(kReportQueue);
+    if (!queue) {
+        buildReport();
+        return;
+    }
+    buildReportOn(*queue, currentDiagnosticsReportInputs(false), &readLogFileUtf8);
 }
 
 DiagScreen::DiagScreen(const DiagnosticsReportInputs& inputs) {
     build();
     buildReport(inputs);
+}
+
+DiagScreen::DiagScreen(DiagnosticsReportInputs inputs, std::function<std::string()> readLog,
+                       TaskQueue& queue) {
+    build();
+    buildReportOn(queue, std::move(inputs), std::move(readLog));
 }
 
 DiagScreen::~DiagScreen() = default;
@@ -99,9 +116,33 @@ void DiagScreen::buildReport() {
 }
 
 void DiagScreen::buildReport(const DiagnosticsReportInputs& inputs) {
-    std::string text = diagnosticsReport(inputs);
-    text.insert(0, *report_);
-    report_ = std::make_shared<const std::string>(std::move(text));
+    showReport(std::make_shared<const std::string>(diagnosticsReport(inputs)));
+}
+
+void DiagScreen::buildReportOn(TaskQueue& queue, DiagnosticsReportInputs inputs,
+                               std::function<std::string()> readLog) {
+    // Nothing to copy until the report is whole.
+    copyButton_->setEnabled(false);
+    const auto task = boost::make_shared<DiagnosticsReportTask>(std::move(inputs), std::move(readLog));
+    // The screen's token: a screen closed before the report is made never hears of it.
+    task->finished.then(eventToken(), this, &DiagScreen::onReportMade);
+    queue.post(task);
+}
+
+void DiagScreen::onReportMade(Task& task) {
+    if (task.state() != TaskState::Done) {
+        logWarning(L"The diagnostics report could not be made: " + task.error().describe());
+        return;
+    }
+    copyButton_->setEnabled(true);
+    showReport(static_cast<DiagnosticsReportTask&>(task).report());
+}
+
+void DiagScreen::showReport(std::shared_ptr<const std::string> made) {
+    // A further report follows the one shown.
+    if (!report_->empty())
+        made = std::make_shared<const std::string>(*report_ + *made);
+    report_ = std::move(made);
 
     const auto spacer = boost::make_shared<UIComponent>();
     spacer->setFixedHeight(10);
@@ -115,6 +156,8 @@ void DiagScreen::buildReport(const DiagnosticsReportInputs& inputs) {
 }
 
 void DiagScreen::onCopy() {
+    if (!hasReport())
+        return;
     (void)setClipboardText(utf8ToWide(*report_));
 }
 

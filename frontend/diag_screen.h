@@ -2,6 +2,7 @@
 // scrolling list, a button that copies the whole report to the clipboard, and Done.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -15,6 +16,8 @@ namespace qm {
 
 class LazyLineList;
 class Scroller;
+class Task;
+class TaskQueue;
 class TextButton;
 class VListContainer;
 
@@ -25,21 +28,26 @@ class DiagScreen : public UIComponent {
     // Title, description, the copy button and the report lines.
     boost::shared_ptr<VListContainer> list;
 
-    // The report of the services in force.
+    // The report of the services in force, made on one of the runtime's queues while the runtime
+    // runs (at once otherwise): the screen shows at once, its report once it is whole.
     DiagScreen();
-    // The report of these inputs.
+    // The report of these inputs, made at once.
     explicit DiagScreen(const DiagnosticsReportInputs& inputs);
+    // The report of these inputs with the log that readLog returns, both made on queue.
+    DiagScreen(DiagnosticsReportInputs inputs, std::function<std::string()> readLog, TaskQueue& queue);
     ~DiagScreen() override;
 
-    // The report as UTF-8, built once, by the constructor. It holds the whole log, so it stays as
-    // compact as the log file.
+    // The report as UTF-8, empty until it is whole. It holds the whole log, so it stays as compact
+    // as the log file.
     const std::string& report() const { return *report_; }
+    // Whether the report is there, shown and ready to copy.
+    bool hasReport() const { return reportLines_ != nullptr; }
 
     // Builds the report and shows it below the copy button, one label per line; only the lines in
     // view are built.
     void buildReport();
     void buildReport(const DiagnosticsReportInputs& inputs);
-    // Puts the report on the clipboard; a refusal is not shown.
+    // Puts the report on the clipboard once it is whole; a refusal is not shown.
     void onCopy();
     void onDone();
 
@@ -50,6 +58,10 @@ class DiagScreen : public UIComponent {
 
   private:
     void build();
+    void buildReportOn(TaskQueue& queue, DiagnosticsReportInputs inputs,
+                       std::function<std::string()> readLog);
+    void onReportMade(Task& task);
+    void showReport(std::shared_ptr<const std::string> made);
 
     boost::shared_ptr<TextButton> copyButton_;
     boost::shared_ptr<TextButton> doneButton_;

@@ -65,7 +65,7 @@ void appendFolderListing(std::wstring& report, const fs::path& folder,
 
 }  // namespace
 
-DiagnosticsReportInputs currentDiagnosticsReportInputs() {
+DiagnosticsReportInputs currentDiagnosticsReportInputs(bool readLog) {
     DiagnosticsReportInputs inputs;
     inputs.systemName = systemNameText();
     inputs.dataFolder = Paths::get().dataFolder;
@@ -73,7 +73,8 @@ DiagnosticsReportInputs currentDiagnosticsReportInputs() {
     inputs.locations = ContextScope::get<Configuration>()->locations;
     for (const auto& plugin : ContextScope::get<PluginRepository>()->plugins())
         inputs.products.push_back({plugin->displayName(), plugin->fileName()});
-    inputs.log = readLogFileUtf8();
+    if (readLog)
+        inputs.log = readLogFileUtf8();
     return inputs;
 }
 

@@ -28,8 +28,8 @@ struct DiagnosticsReportInputs {
 };
 
 // What the report reads from the services in force: the system name, Paths, the registered
-// Configuration and PluginRepository, the old data folder and the log file.
-DiagnosticsReportInputs currentDiagnosticsReportInputs();
+// Configuration and PluginRepository, the old data folder and, with readLog, the log file.
+DiagnosticsReportInputs currentDiagnosticsReportInputs(bool readLog = true);
 
 // The report text as UTF-8: it holds the whole log, which stays as compact as the file. Reads the
 // file system (bundle versions, folder listings) while it runs; a folder that cannot be listed shows

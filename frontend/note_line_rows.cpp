@@ -1,9 +1,11 @@
 #include "frontend/note_line_rows.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <boost/make_shared.hpp>
 
+#include "sdk/src/common/util/utf.h"
 #include "ui/core/style_tags.h"
 #include "ui/widgets/label.h"
 #include "ui/widgets/wrapped_label_height.h"
@@ -12,7 +14,7 @@ namespace qm {
 
 namespace {
 
-constexpr std::wstring_view kBullet = L"* ";
+constexpr std::string_view kBullet = "* ";
 // The dot's place in a bullet row, and where the row's text starts.
 constexpr float kDotSize = 5;
 constexpr float kDotInset = 8;
@@ -30,7 +32,7 @@ boost::shared_ptr<Label> bulletLabel() {
     return label;
 }
 
-bool isBullet(std::wstring_view line) {
+bool isBullet(std::string_view line) {
     return line.substr(0, kBullet.size()) == kBullet;
 }
 
@@ -49,31 +51,31 @@ boost::shared_ptr<Label> NoteLineRows::wrappedLabel() {
     return label;
 }
 
-NoteLineRows::NoteLineRows(const std::wstring& notes) : notes_(notes) {
-    const std::wstring& text = notes_;
+NoteLineRows::NoteLineRows(SharedUtf8Text notes) : notes_(std::move(notes)) {
+    const std::string& text = notes_.str();
     for (std::size_t begin = 0; begin < text.size();) {
         starts_.push_back(begin);
-        const std::size_t feed = text.find(L'\n', begin);
-        begin = feed == std::wstring::npos ? text.size() : feed + 1;
+        const std::size_t feed = text.find('\n', begin);
+        begin = feed == std::string::npos ? text.size() : feed + 1;
     }
 }
 
 NoteLineRows::~NoteLineRows() = default;
 
-std::wstring_view NoteLineRows::line(std::size_t index) const {
-    const std::wstring& text = notes_;
+std::string_view NoteLineRows::line(std::size_t index) const {
+    const std::string& text = notes_.str();
     const std::size_t start = starts_[index];
     const std::size_t end = index + 1 < starts_.size() ? starts_[index + 1] - 1 : text.size();
     // The last line may end the notes without a line feed.
-    const std::size_t length = end - start - (end > start && text[end - 1] == L'\n' ? 1 : 0);
-    return std::wstring_view(text).substr(start, length);
+    const std::size_t length = end - start - (end > start && text[end - 1] == '\n' ? 1 : 0);
+    return std::string_view(text).substr(start, length);
 }
 
 UIComponent::Ptr NoteLineRows::build(std::size_t index) {
-    const std::wstring_view text = line(index);
+    const std::string_view text = line(index);
     if (!isBullet(text)) {
         const auto paragraph = paragraphLabel();
-        paragraph->setText(std::wstring(text));
+        paragraph->setText(utf8ToWide(text));
         return paragraph;
     }
     const auto bullet = boost::make_shared<UIComponent>();
@@ -85,7 +87,7 @@ UIComponent::Ptr NoteLineRows::build(std::size_t index) {
     dot->anchorAll(kDotInset);
     bullet->addChild(dot);
     const auto label = bulletLabel();
-    label->setText(std::wstring(text.substr(kBullet.size())));
+    label->setText(utf8ToWide(text.substr(kBullet.size())));
     bullet->addChild(label);
     return bullet;
 }
@@ -110,10 +112,11 @@ void NoteLineRows::measure(LazyLineList& list, float width, std::vector<float>& 
         return;
     }
     for (std::size_t i = 0; i < starts_.size(); ++i) {
-        const std::wstring_view text = line(i);
-        heights[i] = isBullet(text) ? std::max(dotExtent, bulletHeight_->height(text.substr(kBullet.size()),
-                                                                                width - kBulletTextInset))
-                                    : paragraphHeight_->height(text, width);
+        const std::string_view text = line(i);
+        heights[i] = isBullet(text)
+                         ? std::max(dotExtent, bulletHeight_->height(utf8ToWide(text.substr(kBullet.size())),
+                                                                     width - kBulletTextInset))
+                         : paragraphHeight_->height(utf8ToWide(text), width);
     }
 }
 

@@ -65,8 +65,6 @@ void ReleaseInfoItem::build() {
 void ReleaseInfoItem::setRelease(const Release& given) {
     if (given.version == release.version)
         return;
-    // The note rows read the notes in place: they go before the notes change.
-    notesList_->removeAllChildren();
     release = given;
     invalidate(&release);
     repaint();

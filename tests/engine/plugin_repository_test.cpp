@@ -16,6 +16,7 @@
 #include "sdk/src/common/util/context_scope.h"
 #include "sdk/src/common/util/event_token_provider.h"
 #include "sdk/src/common/util/immediate_task_executor.h"
+#include "sdk/src/common/util/utf.h"
 #include "tests/engine/bundle_fixture.h"
 #include "tests/engine/fake_data_loader.h"
 #include "tests/engine/recording_error_handler.h"
@@ -102,7 +103,7 @@ TEST_F(PluginRepositoryTest, ReloadPublishesTheCatalogueOnce) {
     EXPECT_FALSE(repository_.find(L"Synth"));
     std::vector<std::wstring> notes;
     for (const Release& release : repository_.releases()) {
-        notes.push_back(release.notes);
+        notes.push_back(utf8ToWide(release.notes.str()));
     }
     EXPECT_EQ(notes, (std::vector<std::wstring>{L"three", L"two", L"two again", L"one"}));
     EXPECT_FALSE(repository_.servedFromCache());
@@ -124,9 +125,9 @@ TEST_F(PluginRepositoryTest, LatestReleaseSkipsPreviewsAndFindReleaseNamesMissin
     ASSERT_TRUE(repository_.reload());
 
     // Of the two releases 2.0.0 the first in the index.
-    EXPECT_EQ(repository_.latestRelease().notes, L"two");
-    EXPECT_EQ(repository_.findRelease(kV2).notes, L"two");
-    EXPECT_EQ(repository_.findRelease(kV3).notes, L"three");
+    EXPECT_EQ(repository_.latestRelease().notes, "two");
+    EXPECT_EQ(repository_.findRelease(kV2).notes, "two");
+    EXPECT_EQ(repository_.findRelease(kV3).notes, "three");
     EXPECT_TRUE(repository_.findRelease(kV3).preview);
     EXPECT_EQ(repository_.findRelease(kV1).day, 1);
     EXPECT_THROW(

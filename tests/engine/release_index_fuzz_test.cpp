@@ -39,7 +39,7 @@ class TreeReader {
                 Release release;
                 release.version = integer<std::uint32_t>(entry, "version");
                 release.day = releaseDayFromSeconds(integer<std::int64_t>(entry, "date"));
-                release.notes = utf8ToWide(entry.get<std::string>("notes"));
+                release.notes = SharedUtf8Text(entry.get<std::string>("notes"));
                 const auto preview = entry.get_optional<std::string>("preview");
                 release.preview = preview && (*preview == "true" || *preview == "1");
                 const auto plugins = entry.get_child_optional("plugins");
@@ -138,7 +138,7 @@ std::string outcome(Read&& read, bool newestIsJson) {
         const ReleaseIndex index = read();
         std::ostringstream out;
         for (const Release& release : index.releases) {
-            out << "release " << release.version << " " << release.day << " " << narrow(release.notes) << " "
+            out << "release " << release.version << " " << release.day << " " << release.notes.str() << " "
                 << release.preview << "\n";
             for (const auto& [name, file] : release.dependencies) {
                 out << "  needs " << narrow(name) << "=" << narrow(file) << "\n";

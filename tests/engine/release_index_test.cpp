@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/json_grammar.h"
+#include "sdk/src/common/util/utf.h"
 
 namespace qm {
 namespace {
@@ -26,7 +27,7 @@ std::vector<std::uint32_t> versionsOf(const ReleaseIndex& index) {
 std::vector<std::wstring> notesOf(const ReleaseIndex& index) {
     std::vector<std::wstring> notes;
     for (const Release& release : index.releases) {
-        notes.push_back(release.notes);
+        notes.push_back(utf8ToWide(release.notes.str()));
     }
     return notes;
 }
@@ -106,7 +107,7 @@ TEST(ReleaseIndexTest, ReadsDayNotesPreviewAndDependencies) {
         const Release& release = read.releases.front();
         EXPECT_EQ(release.preview, c.expected) << c.preview;
         EXPECT_EQ(release.day, -2);
-        EXPECT_EQ(release.notes, L"Fix f\u00fcr \u2013 \u00e9");
+        EXPECT_EQ(utf8ToWide(release.notes.str()), L"Fix f\u00fcr \u2013 \u00e9");
         // A repeated key keeps its last value.
         EXPECT_EQ((plain<std::map<std::wstring, std::wstring>>(release.dependencies)),
                   (std::map<std::wstring, std::wstring>{{L"libA", L"a2.zip"}, {L"libB", L"b.zip"}}));

@@ -4,18 +4,27 @@
 
 #include <boost/make_shared.hpp>
 #include <boost/pointer_cast.hpp>
+#include <boost/weak_ptr.hpp>
+#include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <utility>
 
 #include "frontend/report_line_rows.h"
 #include "platform/linux/clipboard.h"
+#include "platform/linux/event_loop.h"
 #include "platform/linux/in_memory_clipboard.h"
 #include "sdk/src/common/util/resource.h"
 #include "sdk/src/common/util/string_utils.h"
 #include "sdk/src/common/util/support_email_address.h"
+#include "sdk/src/common/util/task_queue.h"
 #include "sdk/src/common/util/utf.h"
 #include "tests/engine/bundle_fixture.h"
 #include "tests/frontend/ui_clicks.h"
+#include "tests/support/probe_task.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_fonts.h"
 #include "tools/widget_gallery/gallery_page.h"
@@ -49,6 +58,37 @@ std::map<std::size_t, boost::shared_ptr<Label>> builtLines(const DiagScreen& scr
     return lines;
 }
 
+// A log reader that holds the read until the test opens the gate, and tells where it ran.
+class LogGate {
+  public:
+    std::function<std::string()> reader(std::string log) {
+        return [this, log] {
+            std::unique_lock lock(mutex_);
+            opened_.wait(lock, [this] { return open_; });
+            readOn_ = std::this_thread::get_id();
+            return log;
+        };
+    }
+    void open() {
+        {
+            std::lock_guard lock(mutex_);
+            open_ = true;
+        }
+        opened_.notify_all();
+    }
+    // No thread before the read.
+    std::thread::id readOn() const {
+        std::lock_guard lock(mutex_);
+        return readOn_;
+    }
+
+  private:
+    mutable std::mutex mutex_;
+    std::condition_variable opened_;
+    bool open_ = false;
+    std::thread::id readOn_;
+};
+
 class DiagScreenTest : public ::testing::Test {
   protected:
     DiagScreenTest() {
@@ -67,8 +107,9 @@ class DiagScreenTest : public ::testing::Test {
     ~DiagScreenTest() override { setClipboardBackend(previousClipboard_); }
 
     // The screen filling a window-sized UI.
-    boost::shared_ptr<DiagScreen> open() {
-        const auto screen = boost::make_shared<DiagScreen>(inputs_);
+    boost::shared_ptr<DiagScreen> open() { return show(boost::make_shared<DiagScreen>(inputs_)); }
+
+    boost::shared_ptr<DiagScreen> show(boost::shared_ptr<DiagScreen> screen) {
         screen->anchorAll(0);
         ui_->root()->setFixedSize(1000, 700);
         ui_->root()->addChild(screen);
@@ -223,6 +264,57 @@ TEST_F(DiagScreenTest, CopyPutsExactlyTheReportOnTheClipboard) {
     EXPECT_EQ(clipboard_->text(), utf8ToWide(screen->report()));
     EXPECT_EQ(screen->report().substr(screen->report().size() - 2), "\n\n");
     EXPECT_NE(screen->report().find(inputs_.log), std::string::npos);
+}
+
+// The log is read and the report made on the queue's worker; until the report is whole the screen
+// shows no line of it and copies nothing.
+TEST_F(DiagScreenTest, TheReportIsMadeOffTheMainThreadAndShownOnlyOnceWhole) {
+    TaskQueue queue(true, 1000);
+    LogGate gate;
+    const std::string log = std::exchange(inputs_.log, "");
+    const auto screen = show(boost::make_shared<DiagScreen>(inputs_, gate.reader(log), queue));
+    EXPECT_FALSE(screen->hasReport());
+    EXPECT_EQ(screen->report(), "");
+    EXPECT_EQ(screen->list->children().size(), kReportLines - 1) << "title, description, copy button";
+    EXPECT_FALSE(screen->copyButton()->isEnabled());
+    clipboard_->setText(L"before");
+    screen->onCopy();
+    EXPECT_EQ(clipboard_->text(), L"before");
+
+    gate.open();
+    ASSERT_TRUE(runEventLoopUntil([&] { return screen->hasReport(); }));
+    settle();
+    EXPECT_NE(gate.readOn(), std::thread::id());
+    EXPECT_NE(gate.readOn(), std::this_thread::get_id());
+    inputs_.log = log;
+    EXPECT_EQ(screen->report(), diagnosticsReport(inputs_));
+    EXPECT_EQ(screen->list->children().size(), kReportLines + 2);
+    EXPECT_EQ(builtLines(*screen).size(), screen->reportLines()->rowCount());
+    click(*screen->copyButton());
+    EXPECT_EQ(clipboard_->text(), utf8ToWide(screen->report()));
+}
+
+// Closed while its log is still being read, the screen is gone; the report made after it is
+// handed back to no one.
+TEST_F(DiagScreenTest, AScreenClosedBeforeItsReportIsMadeIsNeverReached) {
+    TaskQueue queue(true, 1000);
+    LogGate gate;
+    boost::weak_ptr<DiagScreen> closed;
+    {
+        const auto screen = show(boost::make_shared<DiagScreen>(inputs_, gate.reader(inputs_.log), queue));
+        closed = screen;
+        screen->removeFromParent();
+    }
+    settle();
+    ASSERT_TRUE(closed.expired());
+    gate.open();
+    // Tasks are handed back in the order they end: the probe's comes after the report's.
+    bool probed = false;
+    const auto probe = boost::make_shared<test::ProbeTask>();
+    probe->finished.then(token_, [&] { probed = true; });
+    queue.post(probe);
+    ASSERT_TRUE(runEventLoopUntil([&] { return probed; }));
+    EXPECT_NE(gate.readOn(), std::thread::id()) << "the read ran to its end";
 }
 
 TEST_F(DiagScreenTest, DoneFiresOncePerClickWithTheScreen) {

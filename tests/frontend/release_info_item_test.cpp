@@ -10,6 +10,7 @@
 #include "frontend/system_name_text.h"
 #include "sdk/src/common/util/resource.h"
 #include "sdk/src/common/util/support_email_address.h"
+#include "sdk/src/common/util/utf.h"
 #include "tests/support/test_fonts.h"
 #include "tools/widget_gallery/gallery_page.h"
 #include "tools/widget_gallery/render_page.h"
@@ -29,7 +30,7 @@ Release releaseOf(std::uint32_t version, std::int32_t day, std::wstring notes, b
     Release release;
     release.version = version;
     release.day = day;
-    release.notes = std::move(notes);
+    release.notes = SharedUtf8Text(wideToUtf8(notes));
     release.preview = preview;
     return release;
 }

@@ -6,7 +6,9 @@
 #include <map>
 #include <optional>
 
+#include "engine/plugin_repository.h"
 #include "engine/usage_tester.h"
+#include "frontend/note_line_rows.h"
 #include "frontend/release_info_item.h"
 #include "frontend/usage_test_container.h"
 #include "frontend/version_item.h"
@@ -30,8 +32,10 @@
 #include "ui/gfx/region.h"
 #include "ui/widgets/button_bar.h"
 #include "ui/widgets/label.h"
+#include "ui/widgets/lazy_line_list.h"
 #include "ui/widgets/scroller.h"
 #include "ui/widgets/text_button.h"
+#include "ui/widgets/v_list_container.h"
 #include "ui/widgets/warning_container.h"
 
 namespace qm {
@@ -520,6 +524,30 @@ TEST_F(UpdateScreenTest, LongWarningsLeaveTheButtonsInTheSmallestWindow) {
     freeResources();
     Images::freeAll();
     Fonts::freeAll();
+}
+
+// Long notes are held once: the version rows, the notes column and its line rows all share the
+// catalogue's block, through a choice of another release too.
+TEST_F(UpdateScreenTest, TheNotesOfEveryReleaseAreHeldOnceWhereverTheyAreShown) {
+    useUpdateCatalogue();
+    writeShowPreviews(true);
+    openAndChoose(k200);
+    std::map<std::uint32_t, const char*> catalogue;
+    for (const Release& release : ContextScope::get<PluginRepository>()->releases())
+        catalogue[release.version] = release.notes.str().data();
+    ASSERT_EQ(catalogue.size(), 3u);
+
+    for (const auto& item : screen_->versionItems)
+        EXPECT_EQ(item->release.notes.str().data(), catalogue.at(item->release.version));
+    ASSERT_EQ(screen_->releaseInfoItems.size(), 3u);
+    for (const auto& block : screen_->releaseInfoItems) {
+        const std::uint32_t version = block->release.version;
+        const auto& entries = block->notesList()->children();
+        const auto lines = boost::dynamic_pointer_cast<LazyLineList>(entries.back());
+        ASSERT_TRUE(lines) << version;
+        const auto& rows = dynamic_cast<const NoteLineRows&>(lines->rows());
+        EXPECT_EQ(rows.notes().str().data(), catalogue.at(version)) << version;
+    }
 }
 
 // Hidden previews are never chosen: with nothing else listed, nothing is, and Update stays off.

@@ -175,7 +175,7 @@ TEST_F(VersionItemTest, HoverLightensTheRowAndEveryClickOnItFiresOnce) {
 
 TEST_F(VersionItemTest, AReleaseWithTheVersionAlreadyShownIsNotCopied) {
     Release other = releaseOf(0x20103, true);
-    other.notes = L"other";
+    other.notes = SharedUtf8Text("other");
     item_->setRelease(other);
     EXPECT_FALSE(item_->release.preview);
     EXPECT_TRUE(item_->release.notes.empty());

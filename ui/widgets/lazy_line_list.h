@@ -35,6 +35,7 @@ class LazyLineList : public UIComponent {
     void update(const ChangeSet& changes) override;
     void layout() override;
 
+    const Rows& rows() const { return *rows_; }
     std::size_t rowCount() const { return heights_.size(); }
     // The rows built now, by index.
     const std::map<std::size_t, Ptr>& builtRows() const { return built_; }

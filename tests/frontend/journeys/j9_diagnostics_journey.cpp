@@ -47,6 +47,8 @@ TEST(J9Diagnostics, TheReportShowsTheInstallationAndGoesToTheClipboardAsItIs) {
                 test::waitForText(driver, L"Please contact " + address +
                                               L".\nTo help diagnose your problem, we've gathered some "
                                               L"information below that you can paste in your email."));
+            // The log is read off the main thread: the report follows the screen.
+            ASSERT_TRUE(driver.waitFor([] { return openDiagScreen()->hasReport(); }));
             driver.screenshot("need-help");
 
             const std::wstring report = driver.onMainThread([] { return utf8ToWide(openDiagScreen()->report()); });
