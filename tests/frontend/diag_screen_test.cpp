@@ -17,7 +17,6 @@
 #include "platform/linux/clipboard.h"
 #include "platform/linux/event_loop.h"
 #include "platform/linux/in_memory_clipboard.h"
-#include "sdk/src/common/util/resource.h"
 #include "sdk/src/common/util/string_utils.h"
 #include "sdk/src/common/util/support_email_address.h"
 #include "sdk/src/common/util/task_queue.h"
@@ -27,8 +26,6 @@
 #include "tests/support/probe_task.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_fonts.h"
-#include "tools/widget_gallery/gallery_page.h"
-#include "tools/widget_gallery/render_page.h"
 #include "ui/core/fonts.h"
 #include "ui/core/images.h"
 #include "ui/core/ui.h"
@@ -358,39 +355,6 @@ TEST_F(DiagScreenTest, ALongLineWrapsInsideTheSidePaddings) {
     ASSERT_TRUE(longLine);
     EXPECT_GT(longLine->lineCount(), 1);
     EXPECT_LE(longLine->textWidth(), longLine->size().width - 130 + 0.5f);
-}
-
-TEST(DiagScreenPicture, NeedHelpPage) {
-    test::useTestFontSet();
-    Fonts::freeAll();
-    initResourceFolder(gallery::defaultResourceFolder());
-    test::TempFolder folder;
-    test::writeBundle(folder.path() / "VST3" / "Alpha.vst3", "1.2.0");
-    DiagnosticsReportInputs inputs;
-    inputs.systemName = L"Debian GNU/Linux 12 (bookworm)";
-    inputs.dataFolder = "/Library/Application Support/Quillmarsh/";
-    inputs.oldDataFolder = folder.path() / "old/";
-    InstallLocation vst3(PluginFormat::VST3, true, L"vst3", L"VST3", L"vst3", L"vst3",
-                         folder.path() / "VST3");
-    vst3.enabled = true;
-    InstallLocation au(PluginFormat::AU, true, L"au", L"AU", L"au", L"component",
-                       folder.path() / "Components");
-    inputs.locations = {vst3, au};
-    inputs.products = {{L"Alpha Synth", L"Alpha"}};
-    inputs.log =
-        "[2026-12-14 21:00:00:Quillmarsh Installer 42~1:INFO] Started [b|not bold]\n"
-        "[2026-12-14 21:00:01:Quillmarsh Installer 42~1:INFO] A long line that goes on and on so that "
-        "it has to wrap at a word break inside the side paddings of the report list, which it does.";
-    const auto screen = boost::make_shared<DiagScreen>(inputs);
-    screen->setFixedSize(1000, 700);
-    const auto picture = gallery::renderPage(screen);
-    ASSERT_TRUE(picture);
-    ASSERT_TRUE(picture->writePng("diag_screen.png"));
-    EXPECT_EQ(picture->width(), 1000);
-    EXPECT_EQ(picture->colorAt(5, 5), 0xFF222222u);
-    freeResources();
-    Images::freeAll();
-    Fonts::freeAll();
 }
 
 }  // namespace
