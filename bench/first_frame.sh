@@ -9,7 +9,7 @@
 # BUILD_DIR (default build-bench beside the repository) gets an optimised build of the installer and
 # the two helpers. RUNS (default 15) pairs after one warm-up pair; the measured programs run pinned
 # to core CORE (default 2). BASELINE_BUNDLE names another installer bundle (an older build, say) to
-# take a turn in every run too.
+# take a turn in every run too; the installer against it is then reported as well.
 set -euo pipefail
 
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -42,6 +42,7 @@ for run in $(seq 0 "$runs"); do
         echo "${times[$i]}" >>"$work/${sides[$i]}.ms"
         [ "$i" -gt 0 ] && awk -v a="${times[$i]}" -v b="${times[0]}" 'BEGIN { print a / b }' >>"$work/${sides[$i]}.ratio"
     done
+    [ "${#sides[@]}" -gt 2 ] && awk -v a="${times[1]}" -v b="${times[2]}" 'BEGIN { print a / b }' >>"$work/against-baseline.ratio"
     echo "run $run: $line"
 done
 for i in "${!sides[@]}"; do
@@ -51,3 +52,6 @@ for i in "${!sides[@]}"; do
     [ "$i" -gt 0 ] || continue
     printf '%-9s / bare: ' "${sides[$i]}"; summarise <"$work/${sides[$i]}.ratio"
 done
+if [ -s "$work/against-baseline.ratio" ]; then
+    printf 'installer / baseline: '; summarise <"$work/against-baseline.ratio"
+fi

@@ -5,7 +5,9 @@
 #   2. The installer's own window on the cached sample catalogue with the product list shown and
 #      nothing happening, against a bare SDL window, IDLE_SECONDS s each (default 20), the two taking
 #      turns PAIRS times (default 3): CPU share of all threads, context switches per second (all
-#      threads, and the thread that switches most) and the ratio of the CPU shares.
+#      threads, and the thread that switches most) and the ratio of the CPU shares; then, per side,
+#      each thread's wake-ups (voluntary switches) and preemptions per second and CPU share, summed
+#      over all pairs, so that a thread waking more often than its timers stands out.
 #
 #   bench/window_load.sh [BUILD_DIR]
 #
@@ -34,9 +36,9 @@ taskset -c "$core" "$build/bench/window_load" idle "$seconds"
 taskset -c "$core" "$build/bench/window_load" ticking "$seconds"
 
 echo "== The installer's window, list shown, against a bare SDL window ($idle_seconds s each)"
-idle_load() {  # SIDE-INDEX -> "CPU% SWITCHES/s THREAD THREAD-SWITCHES/s"
+idle_load() {  # SIDE-INDEX -> "CPU% SWITCHES/s THREAD THREAD-SWITCHES/s"; per-thread lines kept
     # Three seconds to settle: the catalogue loads and the list shows after the first frame.
-    run_side "$1" idle 3 "$idle_seconds" | awk '/^idle/ { print $2, $3, $4, $5 }'
+    run_side "$1" idle 3 "$idle_seconds" | tee -a "$work/${sides[$1]}.threads" | awk '/^idle/ { print $2, $3, $4, $5 }'
 }
 
 for pair in $(seq 1 "$pairs"); do
@@ -54,6 +56,15 @@ done
 for i in "${!sides[@]}"; do
     printf '%-9s CPU %%:   ' "${sides[$i]}"; summarise <"$work/${sides[$i]}.cpu"
     [ "$i" -gt 0 ] || continue
-    paste "$work/${sides[$i]}.cpu" "$work/bare.cpu" | awk '{ print ($2 > 0 ? $1 / $2 : 0) }' >"$work/${sides[$i]}.ratio"
+    # A pair whose bare window used no measurable CPU has no ratio; such pairs are counted instead.
+    paste "$work/${sides[$i]}.cpu" "$work/bare.cpu" | awk '$2 > 0 { print $1 / $2 }' >"$work/${sides[$i]}.ratio"
     printf '%-9s / bare: ' "${sides[$i]}"; summarise <"$work/${sides[$i]}.ratio"
+    zero="$(awk '$1 <= 0' "$work/bare.cpu" | wc -l)"
+    [ "$zero" -eq 0 ] || printf '%-9s           (%d pairs without a ratio: the bare window used no measurable CPU)\n' "${sides[$i]}" "$zero"
+done
+echo "== Per thread, mean over the pairs: wake-ups/s, preemptions/s, CPU %"
+for i in "${!sides[@]}"; do
+    awk -v side="${sides[$i]}" -v pairs="$pairs" '/^thread/ { n[$2]++; w[$2] += $3; p[$2] += $4; c[$2] += $5 }
+        END { for (t in n) printf "%-9s %-20s %8.2f %8.2f %8.4f\n", side, t, w[t] / pairs, p[t] / pairs, c[t] / pairs }' \
+        "$work/${sides[$i]}.threads" | sort -k3,3gr
 done

@@ -9,7 +9,11 @@
 //       waits SETTLE seconds after the first frame, then watches SECONDS seconds and prints
 //       "idle CPU_PERCENT WAKEUPS_PER_S BUSIEST_THREAD BUSIEST_WAKEUPS_PER_S": the CPU time of all
 //       the program's threads (from /proc/PID/task/*/schedstat, nanoseconds) over the wall time, and
-//       their context switches per second, in total and of the thread that switched most.
+//       their context switches per second, in total and of the thread that switched most. Then one
+//       line per thread that switched at all, most first: "thread NAME@WAIT VOLUNTARY_PER_S
+//       INVOLUNTARY_PER_S CPU_PERCENT" (a voluntary switch is the thread going to sleep: each one
+//       is a wake-up; an involuntary one is the thread being preempted; WAIT is the system call the
+//       thread sleeps in at the end). Threads that ended within the SECONDS are not counted.
 //
 // Either way the window is then asked to close as a window manager would (WM_DELETE_WINDOW) and the
 // program is waited for; one that has not ended 10 s later is killed. Exit status 1 when no frame
@@ -26,6 +30,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -89,10 +94,22 @@ bool showsSomething(Display* display, Window window) {
     return false;
 }
 
+// What a sleeping thread waits in, from /proc/.../syscall: tells apart threads of one name.
+std::string waitingIn(std::filesystem::path const& task) {
+    std::string number;
+    std::ifstream(task / "syscall") >> number;
+    static std::map<std::string, std::string> const names = {
+        {"7", "poll"},    {"202", "futex"}, {"257", "openat"},    {"232", "epoll_wait"},
+        {"271", "ppoll"}, {"0", "read"},    {"230", "nanosleep"}, {"running", "running"}};
+    auto const found = names.find(number);
+    return found != names.end() ? found->second : number.empty() ? "gone" : "syscall" + number;
+}
+
 struct ThreadSample {
     std::string name;
     unsigned long long cpuNs = 0;
-    unsigned long long switches = 0;
+    unsigned long long voluntary = 0;
+    unsigned long long involuntary = 0;
 };
 
 std::map<int, ThreadSample> sampleThreads(pid_t pid) {
@@ -103,10 +120,13 @@ std::map<int, ThreadSample> sampleThreads(pid_t pid) {
         ThreadSample sample;
         std::ifstream(entry.path() / "schedstat") >> sample.cpuNs;
         std::getline(std::ifstream(entry.path() / "comm"), sample.name);
+        sample.name += "@" + waitingIn(entry.path());
         std::ifstream status(entry.path() / "status");
         for (std::string line; std::getline(status, line);) {
-            if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0) {
-                sample.switches += std::stoull(line.substr(line.find(':') + 1));
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0) {
+                sample.voluntary = std::stoull(line.substr(line.find(':') + 1));
+            } else if (line.rfind("nonvoluntary_ctxt_switches:", 0) == 0) {
+                sample.involuntary = std::stoull(line.substr(line.find(':') + 1));
             }
         }
         result[std::stoi(entry.path().filename().string())] = sample;
@@ -203,7 +223,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (!idle) {
-        std::printf("first-frame %.1f\n", std::chrono::duration<double, std::milli>(firstFrame - start).count());
+        std::printf("first-frame %.1f\n",
+                    std::chrono::duration<double, std::milli>(firstFrame - start).count());
     } else {
         std::this_thread::sleep_for(std::chrono::duration<double>(settle));
         auto const from = sampleThreads(pid);
@@ -211,24 +232,30 @@ int main(int argc, char** argv) {
         std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
         auto const to = sampleThreads(pid);
         double const wall = std::chrono::duration<double>(Clock::now() - wallFrom).count();
-        unsigned long long cpuNs = 0, switches = 0, busiest = 0;
-        std::string busiestName = "-";
+        unsigned long long cpuNs = 0, switches = 0;
+        std::multimap<unsigned long long, ThreadSample, std::greater<>> threads;  // by switches, most first
         for (auto const& [tid, sample] : to) {
             auto const earlier = from.find(tid);
             ThreadSample const base = earlier == from.end() ? ThreadSample{} : earlier->second;
-            cpuNs += sample.cpuNs - base.cpuNs;
-            unsigned long long const threadSwitches = sample.switches - base.switches;
-            switches += threadSwitches;
-            if (threadSwitches > busiest) {
-                busiest = threadSwitches;
-                busiestName = sample.name;
-                for (char& c : busiestName) {
-                    c = c == ' ' ? '_' : c;
-                }
+            ThreadSample change{sample.name, sample.cpuNs - base.cpuNs, sample.voluntary - base.voluntary,
+                                sample.involuntary - base.involuntary};
+            for (char& c : change.name) {
+                c = c == ' ' ? '_' : c;
+            }
+            cpuNs += change.cpuNs;
+            switches += change.voluntary + change.involuntary;
+            if (change.voluntary + change.involuntary > 0) {
+                threads.emplace(change.voluntary + change.involuntary, change);
             }
         }
+        auto const busiest = threads.empty() ? threads.end() : threads.begin();
         std::printf("idle %.4f %.1f %s %.1f\n", 100.0 * double(cpuNs) / 1e9 / wall, double(switches) / wall,
-                    busiestName.c_str(), double(busiest) / wall);
+                    busiest == threads.end() ? "-" : busiest->second.name.c_str(),
+                    busiest == threads.end() ? 0.0 : double(busiest->first) / wall);
+        for (auto const& [count, thread] : threads) {
+            std::printf("thread %s %.2f %.2f %.4f\n", thread.name.c_str(), double(thread.voluntary) / wall,
+                        double(thread.involuntary) / wall, 100.0 * double(thread.cpuNs) / 1e9 / wall);
+        }
     }
     std::fflush(stdout);
     endProgram(display, window, pid);

@@ -3,6 +3,9 @@ find_package(Threads REQUIRED)
 find_package(Boost 1.74 REQUIRED COMPONENTS thread filesystem system chrono)
 
 add_compile_options(-Wall -Wextra -Werror -Wno-missing-field-initializers)
+# A program records only the shared libraries it calls into: each one more is loaded (and relocated)
+# at every start.
+add_link_options(LINKER:--as-needed)
 add_compile_definitions(BOOST_FILESYSTEM_NO_DEPRECATED BOOST_BIND_GLOBAL_PLACEHOLDERS)
 
 if(QM_SANITIZE)

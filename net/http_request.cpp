@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <exception>
 #include <vector>
 
+#include "net/curl_library.h"
 #include "net/leading_integer.h"
 #include "net/url_user_info.h"
 #include "sdk/src/common/util/base64.h"
@@ -16,6 +18,11 @@ namespace qm {
 
 namespace {
 
+// Only called once the first request has loaded the library (or to load it).
+const CurlLibrary& curl() {
+    return curlLibrary();
+}
+
 // libcurl hands the body over in pieces of up to this size...
 constexpr long kCurlBufferSize = 64 * 1024;
 // ...and the transfer pauses once this much is waiting to be read, so memory stays bounded.
@@ -24,19 +31,19 @@ constexpr std::size_t kBufferLimit = 256 * 1024;
 const char* const kCancelledText = "Transfer cancelled.";
 
 struct EasyDeleter {
-    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+    void operator()(CURL* easy) const { curl().easyCleanup(easy); }
 };
 struct MultiDeleter {
-    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+    void operator()(CURLM* multi) const { curl().multiCleanup(multi); }
 };
 struct ListDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+    void operator()(curl_slist* list) const { curl().slistFreeAll(list); }
 };
 struct UrlDeleter {
-    void operator()(CURLU* url) const { curl_url_cleanup(url); }
+    void operator()(CURLU* url) const { curl().urlCleanup(url); }
 };
 struct CurlStringDeleter {
-    void operator()(char* text) const { curl_free(text); }
+    void operator()(char* text) const { curl().freeText(text); }
 };
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
@@ -80,7 +87,7 @@ struct HTTPRequest::Transfer {
 
     ~Transfer() {
         if (added) {
-            curl_multi_remove_handle(multi.get(), easy.get());
+            curl().multiRemoveHandle(multi.get(), easy.get());
         }
     }
 
@@ -112,7 +119,7 @@ struct HTTPRequest::Transfer {
     static int beforeRequest(void* user, char*, char*, int, int) {
         auto& transfer = *static_cast<Transfer*>(user);
         char* effective = nullptr;
-        curl_easy_getinfo(transfer.easy.get(), CURLINFO_EFFECTIVE_URL, &effective);
+        curl().easyGetinfo(transfer.easy.get(), CURLINFO_EFFECTIVE_URL, &effective);
         const std::string_view url = effective != nullptr ? effective : "";
         if (startsWithIgnoringCase(url, "https:")) {
             transfer.sawHttps = true;
@@ -136,7 +143,7 @@ struct HTTPRequest::Transfer {
         if (errorBuffer[0] != '\0') {
             return utf8ToWide(errorBuffer);
         }
-        return result == CURLE_OK ? std::wstring() : utf8ToWide(curl_easy_strerror(result));
+        return result == CURLE_OK ? std::wstring() : utf8ToWide(curl().easyStrerror(result));
     }
 
     void cancel() {
@@ -159,7 +166,7 @@ struct HTTPRequest::Transfer {
     void drive() {
         if (paused && pending() == 0) {
             paused = false;
-            curl_easy_pause(easy.get(), CURLPAUSE_CONT);  // may deliver the held bytes at once
+            curl().easyPause(easy.get(), CURLPAUSE_CONT);  // may deliver the held bytes at once
         }
         while (!done && pending() == 0) {
             if (aborted->load()) {
@@ -167,12 +174,12 @@ struct HTTPRequest::Transfer {
                 return;
             }
             int running = 0;
-            if (const CURLMcode code = curl_multi_perform(multi.get(), &running); code != CURLM_OK) {
-                fail(curl_multi_strerror(code));
+            if (const CURLMcode code = curl().multiPerform(multi.get(), &running); code != CURLM_OK) {
+                fail(curl().multiStrerror(code));
                 return;
             }
             int left = 0;
-            while (const CURLMsg* message = curl_multi_info_read(multi.get(), &left)) {
+            while (const CURLMsg* message = curl().multiInfoRead(multi.get(), &left)) {
                 if (message->msg == CURLMSG_DONE) {
                     done = true;
                     result = message->data.result;
@@ -187,9 +194,9 @@ struct HTTPRequest::Transfer {
             }
             // Waits for the socket; the time-out only bounds a wait that libcurl's own timers end, and
             // an abort wakes it at once.
-            if (const CURLMcode code = curl_multi_poll(multi.get(), nullptr, 0, 1000, nullptr);
+            if (const CURLMcode code = curl().multiPoll(multi.get(), nullptr, 0, 1000, nullptr);
                 code != CURLM_OK) {
-                fail(curl_multi_strerror(code));
+                fail(curl().multiStrerror(code));
                 return;
             }
         }
@@ -208,7 +215,7 @@ void HTTPRequest::abort() {
     aborted_.store(true);
     std::lock_guard lock(wakeMutex_);
     if (wakeTarget_ != nullptr) {
-        curl_multi_wakeup(static_cast<CURLM*>(wakeTarget_));
+        curl().multiWakeup(static_cast<CURLM*>(wakeTarget_));
     }
 }
 
@@ -218,6 +225,12 @@ void HTTPRequest::send(const char* body, std::int32_t bodyLength) {
     }
     if (aborted_.load()) {
         errorText_ = std::wstring(L"Could not send HTTP request. Error: ") + utf8ToWide(kCancelledText);
+        return;
+    }
+    try {
+        curl();
+    } catch (const std::exception& failure) {
+        errorText_ = L"Could not send HTTP request. Error: " + utf8ToWide(failure.what());
         return;
     }
     static const HTTPLimits kDefaultLimits;
@@ -232,12 +245,12 @@ void HTTPRequest::send(const char* body, std::int32_t bodyLength) {
     const std::wstring userInfo = atInQuery ? std::wstring() : textBeforeAt;
     const std::string address = wideToUtf8(atInQuery ? url_ : removeUrlUserInfo(url_));
     {
-        std::unique_ptr<CURLU, UrlDeleter> parsed(curl_url());
+        std::unique_ptr<CURLU, UrlDeleter> parsed(curl().urlNew());
         char* user = nullptr;
         const bool parses =
-            parsed && curl_url_set(parsed.get(), CURLUPART_URL, address.c_str(), 0) == CURLUE_OK;
+            parsed && curl().urlSet(parsed.get(), CURLUPART_URL, address.c_str(), 0) == CURLUE_OK;
         // A second "@" would still give libcurl a user of its own.
-        const bool hasUser = parses && curl_url_get(parsed.get(), CURLUPART_USER, &user, 0) == CURLUE_OK;
+        const bool hasUser = parses && curl().urlGet(parsed.get(), CURLUPART_USER, &user, 0) == CURLUE_OK;
         std::unique_ptr<char, CurlStringDeleter> userHolder(user);
         if (!parses || hasUser) {
             errorText_ = L"Could not create HTTP request.";
@@ -246,8 +259,8 @@ void HTTPRequest::send(const char* body, std::int32_t bodyLength) {
     }
 
     auto transfer = std::make_unique<Transfer>();
-    transfer->easy.reset(curl_easy_init());
-    transfer->multi.reset(curl_multi_init());
+    transfer->easy.reset(curl().easyInit());
+    transfer->multi.reset(curl().multiInit());
     if (!transfer->easy || !transfer->multi) {
         errorText_ = L"Could not create HTTP request.";
         return;
@@ -259,7 +272,7 @@ void HTTPRequest::send(const char* body, std::int32_t bodyLength) {
     curl_slist* list = nullptr;
     bool headersOk = true;
     auto addLine = [&](const std::string& line) {
-        curl_slist* extended = curl_slist_append(list, line.c_str());
+        curl_slist* extended = curl().slistAppend(list, line.c_str());
         if (extended == nullptr) {
             headersOk = false;
             return;
@@ -300,59 +313,59 @@ void HTTPRequest::send(const char* body, std::int32_t bodyLength) {
     const std::string method = wideToUtf8(method_);
     const bool hasBody = body != nullptr && bodyLength > 0;
     bool setupOk =
-        curl_easy_setopt(easy, CURLOPT_URL, address.c_str()) == CURLE_OK &&
-        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK &&
-        curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1) == CURLE_OK &&
-        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headerList.get()) == CURLE_OK &&
-        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
-        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK &&
-        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK &&
-        curl_easy_setopt(easy, CURLOPT_NOPROXY, "127.0.0.1,localhost,::1") == CURLE_OK &&
-        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connectTimeout.count())) ==
-            CURLE_OK &&
-        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, limits.lowSpeedBytesPerSecond) == CURLE_OK &&
-        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME,
-                         std::max<long>(1, static_cast<long>(limits.lowSpeedTime.count()))) == CURLE_OK &&
-        curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kCurlBufferSize) == CURLE_OK &&
-        curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorBuffer) == CURLE_OK &&
-        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::onBody) == CURLE_OK &&
-        curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get()) == CURLE_OK &&
-        curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &Transfer::beforeRequest) == CURLE_OK &&
-        curl_easy_setopt(easy, CURLOPT_PREREQDATA, transfer.get()) == CURLE_OK &&
-        curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L) == CURLE_OK &&
-        curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Transfer::onProgress) == CURLE_OK &&
-        curl_easy_setopt(easy, CURLOPT_XFERINFODATA, transfer.get()) == CURLE_OK;
+        curl().easySetopt(easy, CURLOPT_URL, address.c_str()) == CURLE_OK &&
+        curl().easySetopt(easy, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK &&
+        curl().easySetopt(easy, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1) == CURLE_OK &&
+        curl().easySetopt(easy, CURLOPT_HTTPHEADER, transfer->headerList.get()) == CURLE_OK &&
+        curl().easySetopt(easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
+        curl().easySetopt(easy, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK &&
+        curl().easySetopt(easy, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK &&
+        curl().easySetopt(easy, CURLOPT_NOPROXY, "127.0.0.1,localhost,::1") == CURLE_OK &&
+        curl().easySetopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
+                          static_cast<long>(limits.connectTimeout.count())) == CURLE_OK &&
+        curl().easySetopt(easy, CURLOPT_LOW_SPEED_LIMIT, limits.lowSpeedBytesPerSecond) == CURLE_OK &&
+        curl().easySetopt(easy, CURLOPT_LOW_SPEED_TIME,
+                          std::max<long>(1, static_cast<long>(limits.lowSpeedTime.count()))) == CURLE_OK &&
+        curl().easySetopt(easy, CURLOPT_BUFFERSIZE, kCurlBufferSize) == CURLE_OK &&
+        curl().easySetopt(easy, CURLOPT_ERRORBUFFER, transfer->errorBuffer) == CURLE_OK &&
+        curl().easySetopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::onBody) == CURLE_OK &&
+        curl().easySetopt(easy, CURLOPT_WRITEDATA, transfer.get()) == CURLE_OK &&
+        curl().easySetopt(easy, CURLOPT_PREREQFUNCTION, &Transfer::beforeRequest) == CURLE_OK &&
+        curl().easySetopt(easy, CURLOPT_PREREQDATA, transfer.get()) == CURLE_OK &&
+        curl().easySetopt(easy, CURLOPT_NOPROGRESS, 0L) == CURLE_OK &&
+        curl().easySetopt(easy, CURLOPT_XFERINFOFUNCTION, &Transfer::onProgress) == CURLE_OK &&
+        curl().easySetopt(easy, CURLOPT_XFERINFODATA, transfer.get()) == CURLE_OK;
     if (method == "GET" && !hasBody) {
-        setupOk = setupOk && curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L) == CURLE_OK;
+        setupOk = setupOk && curl().easySetopt(easy, CURLOPT_HTTPGET, 1L) == CURLE_OK;
     } else if (method == "POST") {
-        setupOk = setupOk && curl_easy_setopt(easy, CURLOPT_POST, 1L) == CURLE_OK;
+        setupOk = setupOk && curl().easySetopt(easy, CURLOPT_POST, 1L) == CURLE_OK;
         if (!hasBody) {
             setupOk =
-                setupOk && curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t{0}) == CURLE_OK;
+                setupOk && curl().easySetopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t{0}) == CURLE_OK;
         }
     } else {
-        setupOk = setupOk && curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str()) == CURLE_OK;
+        setupOk = setupOk && curl().easySetopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str()) == CURLE_OK;
     }
     if (!setupOk) {
         errorText_ = L"Could not create HTTP request.";
         return;
     }
-    if (hasBody && (curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
-                                     static_cast<curl_off_t>(bodyLength)) != CURLE_OK ||
-                    curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, body) != CURLE_OK)) {
+    if (hasBody && (curl().easySetopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
+                                      static_cast<curl_off_t>(bodyLength)) != CURLE_OK ||
+                    curl().easySetopt(easy, CURLOPT_COPYPOSTFIELDS, body) != CURLE_OK)) {
         errorText_ = L"Could not create HTTP request body data.";
         return;
     }
     // Redirects: bounded, http and https only, and never from https down to http (also checked per
     // request in beforeRequest for chains that pass through https).
     const bool secure = startsWithIgnoringCase(address, "https:");
-    if (curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L) != CURLE_OK ||
-        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, limits.maxRedirects) != CURLE_OK ||
-        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https") != CURLE_OK) {
+    if (curl().easySetopt(easy, CURLOPT_FOLLOWLOCATION, 1L) != CURLE_OK ||
+        curl().easySetopt(easy, CURLOPT_MAXREDIRS, limits.maxRedirects) != CURLE_OK ||
+        curl().easySetopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https") != CURLE_OK) {
         errorText_ = L"Could not enable automatic redirection.";
         return;
     }
-    if (curl_multi_add_handle(transfer->multi.get(), easy) != CURLM_OK) {
+    if (curl().multiAddHandle(transfer->multi.get(), easy) != CURLM_OK) {
         errorText_ = L"Could not create HTTP response stream.";
         return;
     }
@@ -384,7 +397,7 @@ std::int32_t HTTPRequest::statusCode() const {
         return -1;
     }
     long code = 0;
-    if (curl_easy_getinfo(transfer_->easy.get(), CURLINFO_RESPONSE_CODE, &code) != CURLE_OK || code <= 0) {
+    if (curl().easyGetinfo(transfer_->easy.get(), CURLINFO_RESPONSE_CODE, &code) != CURLE_OK || code <= 0) {
         return -1;
     }
     return static_cast<std::int32_t>(code);
@@ -406,8 +419,8 @@ std::wstring HTTPRequest::header(std::wstring_view name) const {
     std::string joined;
     curl_header* entry = nullptr;
     // Every occurrence of the field in the final response, joined as HTTP allows.
-    for (std::size_t index = 0;
-         curl_easy_header(transfer_->easy.get(), field.c_str(), index, CURLH_HEADER, -1, &entry) == CURLHE_OK;
+    for (std::size_t index = 0; curl().easyHeader(transfer_->easy.get(), field.c_str(), index, CURLH_HEADER,
+                                                  -1, &entry) == CURLHE_OK;
          ++index) {
         if (index > 0) {
             joined += ", ";

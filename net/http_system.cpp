@@ -1,31 +1,12 @@
 #include "net/http_system.h"
 
-#include <curl/curl.h>
-
-#include <stdexcept>
-
 namespace qm {
 
-namespace {
-
-// libcurl's process-wide set-up, done once, before the first handle exists, on whichever thread makes
-// the first HTTPSystem (function-local statics are initialised exactly once).
-void initialiseCurlOnce() {
-    static const bool initialised = [] {
-        if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
-            throw std::runtime_error("libcurl could not be initialised");
-        }
-        return true;
-    }();
-    (void)initialised;
-}
-
-}  // namespace
-
+// libcurl is loaded and set up by the first request sent (see net/curl_library.h), not here: the
+// run makes its HTTPSystem before the window's first frame, and most runs on a cached catalogue
+// send nothing for a while.
 HTTPSystem::HTTPSystem(std::wstring applicationName, HTTPLimits limits)
-    : applicationName_(std::move(applicationName)), limits_(limits) {
-    initialiseCurlOnce();
-}
+    : applicationName_(std::move(applicationName)), limits_(limits) {}
 
 HTTPSystem::~HTTPSystem() = default;
 

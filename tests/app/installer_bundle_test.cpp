@@ -5,6 +5,7 @@
 
 #include <boost/filesystem/directory.hpp>
 #include <boost/filesystem/operations.hpp>
+#include <cstdio>
 #include <memory>
 #include <set>
 #include <string>
@@ -98,6 +99,26 @@ TEST(InstallerBundleTest, ArchiveHoldsTheContentsWithModesAndItsInfoPlistFirst) 
             relative += "/";
         EXPECT_EQ(names.count(relative), 1u) << relative;
     }
+}
+
+// libcurl and GIO (with the TLS, Kerberos and GLib libraries behind them) are opened at their first
+// use: linked, they would be loaded before every first frame.
+TEST(InstallerBundleTest, ProgramNeedsNeitherTheHttpNorTheTrashLibraryAtStart) {
+    const std::string command = "readelf -d '" + bundleExecutablePath(kBundle).string() + "'";
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
+    ASSERT_TRUE(pipe);
+    std::set<std::string> needed;
+    char line[512];
+    while (std::fgets(line, sizeof line, pipe.get()) != nullptr) {
+        const std::string text = line;
+        const auto open = text.find("(NEEDED)") != std::string::npos ? text.find('[') : std::string::npos;
+        if (open != std::string::npos)
+            needed.insert(text.substr(open + 1, text.find(']', open) - open - 1));
+    }
+    ASSERT_TRUE(needed.count("libc.so.6")) << "readelf gave no list of needed libraries";
+    for (const char* lazy : {"libcurl.so.4", "libcurl-gnutls.so.4", "libgio-2.0.so.0", "libgobject-2.0.so.0",
+                             "libglib-2.0.so.0"})
+        EXPECT_EQ(needed.count(lazy), 0u) << lazy;
 }
 
 }  // namespace
