@@ -96,7 +96,7 @@ void installUpdaterWindowHooks() {
         if (!hasDisplay()) {
             throw std::runtime_error("no display");
         }
-        return makeUIWindow();
+        return makeUIWindowSdl();
     });
 }
 

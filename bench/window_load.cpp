@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
     auto const token = boost::make_shared<const int>(0);
     ui->frameDone.connect(token, [&](UI&) { ++frames; });
 
-    auto window = makeUIWindow();
+    auto window = makeUIWindowSdl();
     window->create(UIWindow::Normal, UIWindow::NoFlags, nullptr, ui);
     window->bringToFront();
     // Settle: the first frames paint the whole window.

@@ -55,7 +55,7 @@ void runWindow() {
     if (!video)
         return;
     const auto controller =
-        boost::make_shared<SuperSoaker>([] { return boost::shared_ptr<UIWindow>(makeUIWindow()); });
+        boost::make_shared<SuperSoaker>([] { return boost::shared_ptr<UIWindow>(makeUIWindowSdl()); });
     {
         ContextScope running;
         running.add<ErrorHandler>(controller.get());

@@ -1,12 +1,9 @@
 #include "platform/linux/clipboard.h"
 
-#include <SDL.h>
-
 #include <mutex>
 #include <utility>
 
 #include "platform/linux/in_memory_clipboard.h"
-#include "platform/linux/sdl_clipboard.h"
 
 namespace qm {
 namespace {
@@ -16,11 +13,10 @@ std::shared_ptr<ClipboardBackend> injectedBackend;
 
 std::shared_ptr<ClipboardBackend> backendInForce() {
     static const auto inMemory = std::make_shared<InMemoryClipboard>();
-    static const auto desktop = std::make_shared<SdlClipboard>();
     std::lock_guard lock(backendMutex);
     if (injectedBackend)
         return injectedBackend;
-    return SDL_WasInit(SDL_INIT_VIDEO) != 0 ? std::shared_ptr<ClipboardBackend>(desktop) : inMemory;
+    return inMemory;
 }
 
 }  // namespace

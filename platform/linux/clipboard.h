@@ -1,6 +1,6 @@
-// The clipboard: getClipboardText and setClipboardText. They use the injected ClipboardBackend when
-// there is one, the desktop's clipboard (SdlClipboard) while SDL's video subsystem runs, and otherwise
-// an InMemoryClipboard, so that a run without a display still copies and pastes within itself.
+// The clipboard: getClipboardText and setClipboardText. They use the injected ClipboardBackend (the
+// program's entry injects the desktop's), and otherwise an InMemoryClipboard, so that a run without a
+// desktop still copies and pastes within itself.
 #pragma once
 
 #include <memory>
@@ -15,7 +15,7 @@ std::wstring getClipboardText();
 // Puts text on the clipboard, replacing what was there; true when it was accepted.
 bool setClipboardText(const std::wstring& text);
 
-// Injects a backend (null: back to the automatic choice) and returns the previous injection.
+// Injects a backend (null: back to the in-memory one) and returns the previous injection.
 std::shared_ptr<ClipboardBackend> setClipboardBackend(std::shared_ptr<ClipboardBackend> backend);
 
 }  // namespace qm

@@ -1,6 +1,5 @@
-// chooseFolder: the modal folder chooser. By default it runs "zenity --file-selection --directory"
-// (started with an argument vector, waited for); tests and callers without a desktop inject their
-// own chooser.
+// chooseFolder: the modal folder chooser that FolderBrowseBox opens. The program's entry installs the
+// desktop's chooser; tests install their own.
 #pragma once
 
 #include <functional>
@@ -11,12 +10,12 @@ namespace qm {
 // (title, start folder) -> the chosen folder, or empty text when the user cancelled.
 using FolderChooser = std::function<std::string(const std::wstring& title, const std::string& startFolder)>;
 
-// Shows the chooser titled `title`, starting in startFolder when that is an existing folder, folders
-// only, one choice; returns the chosen folder (UTF-8), or empty text when the user cancelled or no
-// chooser could be shown. Blocks until the chooser closes.
+// Shows the installed chooser titled `title`, starting in startFolder when that is an existing folder,
+// folders only, one choice; returns the chosen folder (UTF-8), or empty text when the user cancelled
+// or no chooser could be shown (none is installed). Blocks until the chooser closes.
 std::string chooseFolder(const std::wstring& title, const std::string& startFolder);
 
-// Injects a chooser (empty: back to zenity) and returns the previous injection.
+// Installs a chooser (empty: none) and returns the previous one.
 FolderChooser setFolderChooser(FolderChooser chooser);
 
 }  // namespace qm

@@ -5,8 +5,17 @@
 #include "sdk/src/common/util/utf.h"
 
 namespace qm {
+namespace {
+
+bool videoRuns() {
+    return SDL_WasInit(SDL_INIT_VIDEO) != 0;
+}
+
+}  // namespace
 
 std::wstring SdlClipboard::text() {
+    if (!videoRuns())
+        return withoutVideo_.text();
     if (SDL_HasClipboardText() != SDL_TRUE)
         return {};
     char* utf8 = SDL_GetClipboardText();
@@ -18,6 +27,8 @@ std::wstring SdlClipboard::text() {
 }
 
 bool SdlClipboard::setText(const std::wstring& text) {
+    if (!videoRuns())
+        return withoutVideo_.setText(text);
     return SDL_SetClipboardText(wideToUtf8(text).c_str()) == 0;
 }
 

@@ -1,8 +1,9 @@
-// SdlClipboard: the desktop's clipboard through SDL; text crosses as UTF-8. It needs SDL's video
-// subsystem and runs on the main thread.
+// SdlClipboard: the desktop's clipboard through SDL while SDL's video subsystem runs (text crosses as
+// UTF-8, on the main thread); before and after, the text stays in this process.
 #pragma once
 
 #include "platform/linux/clipboard_backend.h"
+#include "platform/linux/in_memory_clipboard.h"
 
 namespace qm {
 
@@ -11,6 +12,9 @@ class SdlClipboard final : public ClipboardBackend {
     std::wstring text() override;
     // Text holding U+0000 is cut there: SDL takes a C string.
     bool setText(const std::wstring& text) override;
+
+  private:
+    InMemoryClipboard withoutVideo_;
 };
 
 }  // namespace qm

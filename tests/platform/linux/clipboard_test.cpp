@@ -1,6 +1,5 @@
 #include "platform/linux/clipboard.h"
 
-#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -14,7 +13,6 @@ namespace {
 const std::wstring kText = L"\U0001D11E clef \u2603 snow\nsecond line \u00e9";
 
 TEST(ClipboardTest, WithoutADisplayTheTextStaysInThisProcess) {
-    ASSERT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
     EXPECT_TRUE(setClipboardText(kText));
     EXPECT_EQ(getClipboardText(), kText);
     EXPECT_TRUE(setClipboardText(L""));
@@ -29,23 +27,6 @@ TEST(ClipboardTest, InjectedBackendIsUsedUntilRemoved) {
     EXPECT_EQ(injected->text(), L"injected");
     setClipboardBackend(previous);
     EXPECT_EQ(getClipboardText(), L"kept");
-}
-
-TEST(ClipboardTest, WhileSdlVideoRunsTheTextGoesThroughSdl) {
-    setClipboardText(L"before");
-    // SDL's dummy driver keeps the clipboard inside SDL, so no display is needed to cross the
-    // UTF-8 boundary for real.
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-        GTEST_SKIP() << "SDL video unavailable: " << SDL_GetError();
-    EXPECT_TRUE(setClipboardText(kText));
-    char* raw = SDL_GetClipboardText();
-    EXPECT_STREQ(raw, "\xF0\x9D\x84\x9E clef \xE2\x98\x83 snow\nsecond line \xC3\xA9");
-    SDL_free(raw);
-    EXPECT_EQ(getClipboardText(), kText);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    SDL_Quit();
-    EXPECT_EQ(getClipboardText(), L"before");
 }
 
 }  // namespace

@@ -81,7 +81,7 @@ TEST(TextButtonXvfb, HoverPressAndTabThenReturnClickAsAPersonWould) {
         secondClicks.push_back({e.kind(), e.pointerSource()});
     });
 
-    auto window = makeUIWindow();
+    auto window = makeUIWindowSdl();
     window->create(UIWindow::Normal, UIWindow::NoFlags, nullptr, ui);
     window->setOrigin({100, 80});
     ASSERT_TRUE(window->bringToFront());

@@ -83,7 +83,7 @@ class UIWindowSdlTest : public ::testing::Test {
                                         UIWindow::WindowType type = UIWindow::Normal,
                                         UIWindow::WindowFlags flags = UIWindow::NoFlags,
                                         void* parent = nullptr) {
-        auto window = makeUIWindow();
+        auto window = makeUIWindowSdl();
         window->create(type, flags, parent, ui);
         return window;
     }
@@ -224,7 +224,7 @@ TEST_F(UIWindowSdlTest, RunModalReturnsWhenTheWindowCloses) {
 }
 
 TEST_F(UIWindowSdlTest, AClosedWindowAnswersTheBaseResults) {
-    auto window = makeUIWindow();
+    auto window = makeUIWindowSdl();
     float x = 3, y = 4;
     EXPECT_FALSE(window->setTitle(L"t"));
     EXPECT_FALSE(window->bringToFront());

@@ -81,7 +81,7 @@ TEST(UIWindowSdlXvfb, ClicksTypingAndTheScreenFollowTheWindowAndCtrlQEndsTheLoop
     menu->items.at(0)->items.at(0)->activated.connect(token, [&] { quit = true; });
     setApplicationMenu(menu);
 
-    auto window = makeUIWindow();
+    auto window = makeUIWindowSdl();
     window->create(UIWindow::Normal, UIWindow::NoFlags, nullptr, ui);
     ASSERT_TRUE(window->setTitle(L"window e2e"));
     window->setOrigin({100, 80});
