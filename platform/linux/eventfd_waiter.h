@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/linux/loop_waiter.h"
-#include "platform/linux/wake_event.h"
+#include "platform/linux/posix/wake_event.h"
 
 namespace qm {
 

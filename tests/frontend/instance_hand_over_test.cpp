@@ -20,7 +20,7 @@
 #include "net/session.h"
 #include "platform/linux/event_loop.h"
 #include "platform/linux/named_pipe.h"
-#include "platform/linux/unique_fd.h"
+#include "platform/linux/posix/unique_fd.h"
 #include "sdk/src/common/util/context_scope.h"
 #include "sdk/src/common/util/event_token_provider.h"
 #include "sdk/src/common/util/utf.h"

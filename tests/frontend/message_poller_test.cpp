@@ -17,7 +17,7 @@
 #include "platform/linux/event_loop.h"
 #include "platform/linux/message_framing.h"
 #include "platform/linux/named_pipe.h"
-#include "platform/linux/unique_fd.h"
+#include "platform/linux/posix/unique_fd.h"
 #include "sdk/src/common/util/context_scope.h"
 #include "sdk/src/common/util/event_token_provider.h"
 #include "sdk/src/common/util/utf.h"

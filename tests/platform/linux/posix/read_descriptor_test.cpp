@@ -1,4 +1,4 @@
-#include "platform/linux/read_descriptor.h"
+#include "platform/linux/posix/read_descriptor.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <string>
 
-#include "platform/linux/unique_fd.h"
+#include "platform/linux/posix/unique_fd.h"
 
 namespace qm {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/linux/process_identity.h"
+#include "platform/linux/posix/process_identity.h"
 
 #include <signal.h>
 #include <unistd.h>

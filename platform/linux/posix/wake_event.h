@@ -2,7 +2,7 @@
 // before the sleeper drains it fold into one wake-up; a signal before the poll makes it return at once.
 #pragma once
 
-#include "platform/linux/unique_fd.h"
+#include "platform/linux/posix/unique_fd.h"
 
 namespace qm {
 

@@ -1,4 +1,4 @@
-#include "platform/linux/read_descriptor.h"
+#include "platform/linux/posix/read_descriptor.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "platform/linux/small_file_reader.h"
+#include "platform/linux/posix/small_file_reader.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <system_error>
 
-#include "platform/linux/read_descriptor.h"
-#include "platform/linux/unique_fd.h"
+#include "platform/linux/posix/read_descriptor.h"
+#include "platform/linux/posix/unique_fd.h"
 
 namespace qm {
 

@@ -1,5 +1,5 @@
 // Forks a child to get the id of a process that has ended: not in the ThreadSanitizer list.
-#include "platform/linux/process_identity.h"
+#include "platform/linux/posix/process_identity.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "platform/linux/wake_event.h"
+#include "platform/linux/posix/wake_event.h"
 
 #include <sys/eventfd.h>
 #include <unistd.h>
