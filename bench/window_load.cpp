@@ -14,8 +14,8 @@
 
 #include <boost/make_shared.hpp>
 
-#include "platform/linux/event_loop.h"
 #include "platform/linux/window/ui_window_sdl.h"
+#include "sdk/src/common/util/event_loop.h"
 #include "ui/core/ui.h"
 #include "ui/core/ui_component.h"
 #include "ui/core/ui_root.h"

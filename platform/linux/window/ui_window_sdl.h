@@ -11,7 +11,7 @@
 
 #include <boost/shared_ptr.hpp>
 
-#include "platform/linux/timer.h"
+#include "sdk/src/common/util/timer.h"
 #include "ui/core/mouse_cursor.h"
 #include "ui/core/ui_window.h"
 #include "ui/gfx/region.h"

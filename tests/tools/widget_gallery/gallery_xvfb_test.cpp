@@ -13,9 +13,9 @@
 #include <boost/pointer_cast.hpp>
 
 #include "platform/linux/clipboard.h"
-#include "platform/linux/event_loop.h"
 #include "platform/linux/sdl_clipboard.h"
 #include "platform/linux/window/ui_window_sdl.h"
+#include "sdk/src/common/util/event_loop.h"
 #include "sdk/src/common/util/resource.h"
 #include "tests/support/test_fonts.h"
 #include "tests/support/xtest_input.h"

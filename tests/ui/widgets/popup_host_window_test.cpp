@@ -10,9 +10,9 @@
 
 #include <boost/make_shared.hpp>
 
-#include "platform/linux/main_loop.h"
 #include "platform/linux/window/sdl_loop_waiter.h"
 #include "platform/linux/window/ui_window_sdl.h"
+#include "sdk/src/common/util/main_loop.h"
 #include "tests/support/fake_millis_clock.h"
 #include "tests/support/virtual_loop_time.h"
 #include "ui/core/style_tags.h"

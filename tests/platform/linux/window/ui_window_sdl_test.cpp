@@ -14,10 +14,10 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include "platform/linux/event_loop.h"
-#include "platform/linux/main_loop.h"
-#include "platform/linux/timer.h"
+#include "sdk/src/common/util/event_loop.h"
+#include "sdk/src/common/util/main_loop.h"
 #include "platform/linux/window/sdl_loop_waiter.h"
+#include "sdk/src/common/util/timer.h"
 #include "tests/support/fake_zenity.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/virtual_loop_time.h"

@@ -8,8 +8,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include "platform/linux/event_loop.h"
 #include "platform/linux/window/ui_window_sdl.h"
+#include "sdk/src/common/util/event_loop.h"
 #include "tests/support/xtest_input.h"
 #include "tests/support/xvfb_display.h"
 #include "tests/ui/core/component_fixture.h"

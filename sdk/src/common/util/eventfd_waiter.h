@@ -2,8 +2,8 @@
 // wake() increments from any thread.
 #pragma once
 
-#include "platform/linux/loop_waiter.h"
 #include "platform/linux/posix/wake_event.h"
+#include "sdk/src/common/util/loop_waiter.h"
 
 namespace qm {
 

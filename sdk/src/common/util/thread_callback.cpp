@@ -1,6 +1,6 @@
-#include "platform/linux/thread_callback.h"
+#include "sdk/src/common/util/thread_callback.h"
 
-#include "platform/linux/main_loop.h"
+#include "sdk/src/common/util/main_loop.h"
 
 namespace qm {
 

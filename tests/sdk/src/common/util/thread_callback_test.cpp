@@ -1,4 +1,4 @@
-#include "platform/linux/thread_callback.h"
+#include "sdk/src/common/util/thread_callback.h"
 
 #include <gtest/gtest.h>
 
@@ -9,11 +9,11 @@
 #include <thread>
 #include <vector>
 
-#include "platform/linux/event_loop.h"
-#include "platform/linux/main_loop.h"
-#include "platform/linux/system_log.h"
+#include "sdk/src/common/util/event_loop.h"
+#include "sdk/src/common/util/main_loop.h"
 #include "sdk/src/common/util/event_token_provider.h"
 #include "sdk/src/common/util/logging.h"
+#include "sdk/src/common/util/system_log.h"
 #include "tests/support/sandbox_root.h"
 
 namespace qm {

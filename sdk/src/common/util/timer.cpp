@@ -1,4 +1,4 @@
-#include "platform/linux/timer.h"
+#include "sdk/src/common/util/timer.h"
 
 #include <chrono>
 

@@ -1,4 +1,4 @@
-#include "platform/linux/eventfd_waiter.h"
+#include "sdk/src/common/util/eventfd_waiter.h"
 
 #include <poll.h>
 

@@ -1,12 +1,12 @@
-#include "platform/linux/main_loop.h"
+#include "sdk/src/common/util/main_loop.h"
 
 #include <algorithm>
 #include <exception>
 #include <iterator>
 #include <utility>
 
-#include "platform/linux/eventfd_waiter.h"
 #include "sdk/src/common/util/callback_guard.h"
+#include "sdk/src/common/util/eventfd_waiter.h"
 
 namespace qm {
 

@@ -1,4 +1,4 @@
-#include "platform/linux/main_loop.h"
+#include "sdk/src/common/util/main_loop.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/linux/eventfd_waiter.h"
-#include "platform/linux/system_log.h"
+#include "sdk/src/common/util/eventfd_waiter.h"
 #include "sdk/src/common/util/logging.h"
+#include "sdk/src/common/util/system_log.h"
 #include "tests/support/let_time_pass.h"
 #include "tests/support/sandbox_root.h"
 #include "tests/support/virtual_loop_time.h"

@@ -1,4 +1,4 @@
-#include "platform/linux/system_log.h"
+#include "sdk/src/common/util/system_log.h"
 
 #include <syslog.h>
 

@@ -1,4 +1,4 @@
-#include "platform/linux/timer.h"
+#include "sdk/src/common/util/timer.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/linux/event_loop.h"
+#include "sdk/src/common/util/event_loop.h"
 #include "sdk/src/common/util/event_token_provider.h"
 #include "tests/support/let_time_pass.h"
 #include "tests/support/virtual_loop_time.h"

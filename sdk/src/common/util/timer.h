@@ -1,8 +1,8 @@
 // Timer: fires `fired` on the main loop's thread after a delay, once or repeatedly.
 #pragma once
 
-#include "platform/linux/main_loop.h"
 #include "sdk/src/common/util/event_slot.h"
+#include "sdk/src/common/util/main_loop.h"
 
 namespace qm {
 

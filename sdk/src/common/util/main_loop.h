@@ -13,7 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/linux/loop_waiter.h"
+#include "sdk/src/common/util/loop_waiter.h"
 
 namespace qm {
 

@@ -1,6 +1,6 @@
-#include "platform/linux/event_loop.h"
+#include "sdk/src/common/util/event_loop.h"
 
-#include "platform/linux/main_loop.h"
+#include "sdk/src/common/util/main_loop.h"
 
 namespace qm {
 

@@ -1,4 +1,4 @@
-#include "platform/linux/event_loop.h"
+#include "sdk/src/common/util/event_loop.h"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +6,10 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/linux/main_loop.h"
-#include "platform/linux/thread_callback.h"
-#include "platform/linux/timer.h"
+#include "sdk/src/common/util/main_loop.h"
+#include "sdk/src/common/util/thread_callback.h"
 #include "sdk/src/common/util/event_token_provider.h"
+#include "sdk/src/common/util/timer.h"
 #include "tests/support/virtual_loop_time.h"
 #include "tests/support/wake_checking_waiter.h"
 
