@@ -15,9 +15,8 @@
 #include "app/command_client_arguments.h"
 #include "app/disk_image_arguments.h"
 #include "engine/command_client_process.h"
-#include "platform/linux/clipboard.h"
-#include "platform/linux/folder_chooser.h"
-#include "platform/linux/sdl_clipboard.h"
+#include "platform/linux/window/sdl_clipboard.h"
+#include "ui/core/clipboard.h"
 #include "platform/linux/window/ui_window_sdl.h"
 #include "platform/linux/zenity_folder_chooser.h"
 #include "sdk/src/common/util/logging.h"
@@ -26,6 +25,7 @@
 #include "sdk/src/common/util/warning_echo.h"
 #include "ui/core/application_menu.h"
 #include "ui/core/ui_window_factory.h"
+#include "ui/widgets/folder_chooser.h"
 
 namespace qm {
 namespace {

@@ -8,8 +8,7 @@
 #include <memory>
 
 #include "frontend/report_line_rows.h"
-#include "platform/linux/clipboard.h"
-#include "platform/linux/in_memory_clipboard.h"
+#include "ui/core/clipboard.h"
 #include "sdk/src/common/util/resource.h"
 #include "sdk/src/common/util/string_utils.h"
 #include "sdk/src/common/util/support_email_address.h"
@@ -22,6 +21,7 @@
 #include "tools/widget_gallery/render_page.h"
 #include "ui/core/fonts.h"
 #include "ui/core/images.h"
+#include "ui/core/in_memory_clipboard.h"
 #include "ui/core/ui.h"
 #include "ui/core/ui_root.h"
 #include "ui/widgets/label.h"

@@ -12,8 +12,7 @@
 #include <boost/make_shared.hpp>
 #include <boost/pointer_cast.hpp>
 
-#include "platform/linux/clipboard.h"
-#include "platform/linux/sdl_clipboard.h"
+#include "platform/linux/window/sdl_clipboard.h"
 #include "platform/linux/window/ui_window_sdl.h"
 #include "sdk/src/common/util/event_loop.h"
 #include "sdk/src/common/util/resource.h"
@@ -21,6 +20,7 @@
 #include "tests/support/xtest_input.h"
 #include "tests/support/xvfb_display.h"
 #include "tools/widget_gallery/gallery_page.h"
+#include "ui/core/clipboard.h"
 #include "ui/core/fonts.h"
 #include "ui/core/images.h"
 #include "ui/core/ui.h"

@@ -1,9 +1,9 @@
-#include "platform/linux/clipboard.h"
+#include "ui/core/clipboard.h"
 
 #include <mutex>
 #include <utility>
 
-#include "platform/linux/in_memory_clipboard.h"
+#include "ui/core/in_memory_clipboard.h"
 
 namespace qm {
 namespace {

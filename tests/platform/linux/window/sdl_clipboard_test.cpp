@@ -1,11 +1,11 @@
-#include "platform/linux/sdl_clipboard.h"
+#include "platform/linux/window/sdl_clipboard.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <memory>
 
-#include "platform/linux/clipboard.h"
+#include "ui/core/clipboard.h"
 
 namespace qm {
 namespace {

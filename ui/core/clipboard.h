@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/linux/clipboard_backend.h"
+#include "ui/core/clipboard_backend.h"
 
 namespace qm {
 

@@ -1,4 +1,4 @@
-#include "platform/linux/folder_chooser.h"
+#include "ui/widgets/folder_chooser.h"
 
 #include <gtest/gtest.h>
 

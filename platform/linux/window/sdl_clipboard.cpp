@@ -1,4 +1,4 @@
-#include "platform/linux/sdl_clipboard.h"
+#include "platform/linux/window/sdl_clipboard.h"
 
 #include <SDL.h>
 

@@ -2,8 +2,8 @@
 // UTF-8, on the main thread); before and after, the text stays in this process.
 #pragma once
 
-#include "platform/linux/clipboard_backend.h"
-#include "platform/linux/in_memory_clipboard.h"
+#include "ui/core/clipboard_backend.h"
+#include "ui/core/in_memory_clipboard.h"
 
 namespace qm {
 

@@ -1,4 +1,4 @@
-#include "platform/linux/message_box.h"
+#include "platform/linux/window/message_box.h"
 
 #include <gtest/gtest.h>
 

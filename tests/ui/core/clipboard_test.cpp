@@ -1,10 +1,10 @@
-#include "platform/linux/clipboard.h"
+#include "ui/core/clipboard.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
-#include "platform/linux/in_memory_clipboard.h"
+#include "ui/core/in_memory_clipboard.h"
 
 namespace qm {
 namespace {

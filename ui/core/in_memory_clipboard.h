@@ -4,7 +4,7 @@
 #include <mutex>
 #include <string>
 
-#include "platform/linux/clipboard_backend.h"
+#include "ui/core/clipboard_backend.h"
 
 namespace qm {
 
