@@ -11,7 +11,7 @@
 #include "platform/linux/bundle_executable_path.h"
 #include "platform/linux/bundle_info.h"
 #include "platform/linux/launch_target_check.h"
-#include "platform/linux/read_descriptor.h"
+#include "platform/linux/posix/read_descriptor.h"
 #include "platform/linux/trusted_file.h"
 #include "sdk/src/common/util/utf.h"
 

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 
 #include "app/app_main.h"
@@ -14,11 +15,17 @@
 #include "app/command_client_arguments.h"
 #include "app/disk_image_arguments.h"
 #include "engine/command_client_process.h"
+#include "platform/linux/window/sdl_clipboard.h"
+#include "ui/core/clipboard.h"
+#include "platform/linux/window/ui_window_sdl.h"
+#include "platform/linux/zenity_folder_chooser.h"
 #include "sdk/src/common/util/logging.h"
 #include "sdk/src/common/util/root_prefix.h"
 #include "sdk/src/common/util/utf.h"
 #include "sdk/src/common/util/warning_echo.h"
 #include "ui/core/application_menu.h"
+#include "ui/core/ui_window_factory.h"
+#include "ui/widgets/folder_chooser.h"
 
 namespace qm {
 namespace {
@@ -40,6 +47,14 @@ std::wstring processName(const std::vector<std::string>& argv) {
         return {};
     const std::string& path = argv.front();
     return utf8ToWide(path.substr(path.find_last_of('/') + 1));
+}
+
+// The desktop's pieces behind the interfaces of the toolkit and the widgets: windows on SDL, SDL's
+// clipboard and zenity's folder chooser.
+void installDesktopPieces() {
+    setUIWindowFactory([] { return boost::shared_ptr<UIWindow>(makeUIWindowSdl()); });
+    setClipboardBackend(std::make_shared<SdlClipboard>());
+    setFolderChooser(chooseFolderWithZenity);
 }
 
 }  // namespace
@@ -79,6 +94,7 @@ int programMain(const std::vector<std::string>& argv) {
         arguments.push_back(std::move(word));
     logArgumentList(L"Full command line arguments: ", arguments);
     setApplicationMenu(makeApplicationMenu(processName(argv)));
+    installDesktopPieces();
     return appMain(arguments);
 }
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <string_view>
 
-#include "platform/linux/timer.h"
 #include "sdk/src/common/util/error_handler.h"
 #include "sdk/src/common/util/event_slot.h"
 #include "sdk/src/common/util/paths.h"
+#include "sdk/src/common/util/timer.h"
 
 namespace qm {
 

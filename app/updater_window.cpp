@@ -13,8 +13,8 @@
 #include "app/updater_progress_ui.h"
 #include "app/updater_window_hooks.h"
 #include "platform/linux/display_presence.h"
-#include "platform/linux/event_loop.h"
 #include "platform/linux/window/ui_window_sdl.h"
+#include "sdk/src/common/util/event_loop.h"
 #include "sdk/src/common/util/logging.h"
 #include "sdk/src/common/util/utf.h"
 #include "ui/core/ui.h"
@@ -96,7 +96,7 @@ void installUpdaterWindowHooks() {
         if (!hasDisplay()) {
             throw std::runtime_error("no display");
         }
-        return makeUIWindow();
+        return makeUIWindowSdl();
     });
 }
 

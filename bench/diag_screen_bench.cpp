@@ -21,7 +21,7 @@
 #include "bench/side_by_side.h"
 #include "frontend/diag_screen.h"
 
-#include "platform/linux/event_loop.h"
+#include "sdk/src/common/util/event_loop.h"
 #include "sdk/src/common/util/log_file_read.h"
 #include "sdk/src/common/util/logging.h"
 #include "sdk/src/common/util/task_queue.h"

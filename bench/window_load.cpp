@@ -14,8 +14,8 @@
 
 #include <boost/make_shared.hpp>
 
-#include "platform/linux/event_loop.h"
 #include "platform/linux/window/ui_window_sdl.h"
+#include "sdk/src/common/util/event_loop.h"
 #include "ui/core/ui.h"
 #include "ui/core/ui_component.h"
 #include "ui/core/ui_root.h"
@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
     auto const token = boost::make_shared<const int>(0);
     ui->frameDone.connect(token, [&](UI&) { ++frames; });
 
-    auto window = makeUIWindow();
+    auto window = makeUIWindowSdl();
     window->create(UIWindow::Normal, UIWindow::NoFlags, nullptr, ui);
     window->bringToFront();
     // Settle: the first frames paint the whole window.

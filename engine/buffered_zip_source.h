@@ -4,7 +4,7 @@
 
 #include <zip.h>
 
-#include "platform/linux/unique_fd.h"
+#include "platform/linux/posix/unique_fd.h"
 
 namespace qm {
 

@@ -6,7 +6,7 @@
 
 #include "engine/request_number.h"
 #include "engine/word_list.h"
-#include "platform/linux/process_identity.h"
+#include "platform/linux/posix/process_identity.h"
 #include "sdk/src/common/util/logging.h"
 #include "sdk/src/common/util/paths.h"
 #include "sdk/src/common/util/string_utils.h"

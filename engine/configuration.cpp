@@ -10,7 +10,7 @@
 #include <system_error>
 
 #include "engine/path_component.h"
-#include "platform/linux/small_file_reader.h"
+#include "platform/linux/posix/small_file_reader.h"
 #include "sdk/src/common/util/atomic_file_writer.h"
 #include "sdk/src/common/util/bounded_json.h"
 #include "sdk/src/common/util/logging.h"

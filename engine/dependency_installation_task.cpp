@@ -9,7 +9,7 @@
 #include "engine/dependency_paths.h"
 #include "engine/package_check.h"
 #include "engine/path_component.h"
-#include "platform/linux/small_file_reader.h"
+#include "platform/linux/posix/small_file_reader.h"
 #include "sdk/src/common/util/atomic_file_writer.h"
 #include "sdk/src/common/util/logging.h"
 #include "sdk/src/common/util/number_format.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/link_target_check.h"
-#include "platform/linux/unique_fd.h"
+#include "platform/linux/posix/unique_fd.h"
 
 namespace qm {
 

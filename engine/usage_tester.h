@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "engine/usage_test_task.h"
-#include "platform/linux/timer.h"
 #include "sdk/src/common/util/event_slot.h"
 #include "sdk/src/common/util/event_token_provider.h"
 #include "sdk/src/common/util/task_queue.h"
+#include "sdk/src/common/util/timer.h"
 
 namespace qm {
 

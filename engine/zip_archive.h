@@ -7,7 +7,7 @@
 #include <boost/filesystem/path.hpp>
 #include <memory>
 
-#include "platform/linux/unique_fd.h"
+#include "platform/linux/posix/unique_fd.h"
 
 namespace qm {
 

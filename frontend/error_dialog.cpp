@@ -4,10 +4,10 @@
 
 #include "frontend/edge_scrollbar.h"
 #include "frontend/style_presets.h"
-#include "platform/linux/clipboard.h"
 #include "sdk/src/common/util/error.h"
 #include "sdk/src/common/util/resource.h"
 #include "sdk/src/common/util/support_email_address.h"
+#include "ui/core/clipboard.h"
 #include "ui/core/style_tags.h"
 #include "ui/widgets/expand_container.h"
 #include "ui/widgets/label.h"

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "frontend/installer_mode.h"
-#include "platform/linux/timer.h"
 #include "sdk/src/common/util/event_slot.h"
 #include "sdk/src/common/util/event_token_provider.h"
+#include "sdk/src/common/util/timer.h"
 
 namespace qm {
 

@@ -11,11 +11,11 @@
 #include "frontend/instance_hand_over.h"
 #include "frontend/super_soaker.h"
 #include "net/session.h"
-#include "platform/linux/event_loop.h"
 #include "platform/linux/window/sdl_video.h"
 #include "platform/linux/window/ui_window_sdl.h"
 #include "platform/linux/window/video_display.h"
 #include "sdk/src/common/util/context_scope.h"
+#include "sdk/src/common/util/event_loop.h"
 #include "sdk/src/common/util/logging.h"
 #include "sdk/src/common/util/startup_info.h"
 #include "sdk/src/common/util/task_executor.h"
@@ -55,7 +55,7 @@ void runWindow() {
     if (!video)
         return;
     const auto controller =
-        boost::make_shared<SuperSoaker>([] { return boost::shared_ptr<UIWindow>(makeUIWindow()); });
+        boost::make_shared<SuperSoaker>([] { return boost::shared_ptr<UIWindow>(makeUIWindowSdl()); });
     {
         ContextScope running;
         running.add<ErrorHandler>(controller.get());

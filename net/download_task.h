@@ -15,7 +15,7 @@
 
 #include "net/file_output_stream.h"
 #include "net/http_request_task_base.h"
-#include "platform/linux/unique_fd.h"
+#include "platform/linux/posix/unique_fd.h"
 
 namespace qm {
 

@@ -8,7 +8,7 @@
 #include <streambuf>
 #include <vector>
 
-#include "platform/linux/unique_fd.h"
+#include "platform/linux/posix/unique_fd.h"
 
 namespace qm {
 

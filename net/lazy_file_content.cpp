@@ -9,7 +9,7 @@
 #include <stdexcept>
 
 #include "net/file_future.h"
-#include "platform/linux/unique_fd.h"
+#include "platform/linux/posix/unique_fd.h"
 #include "sdk/src/common/util/utf.h"
 
 namespace qm {

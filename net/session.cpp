@@ -12,8 +12,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/linux/read_descriptor.h"
-#include "platform/linux/unique_fd.h"
+#include "platform/linux/posix/read_descriptor.h"
+#include "platform/linux/posix/unique_fd.h"
 #include "sdk/src/common/util/atomic_file_writer.h"
 #include "sdk/src/common/util/bounded_json.h"
 #include "sdk/src/common/util/logging.h"

@@ -9,8 +9,8 @@
 #include <memory>
 #include <string_view>
 
-#include "platform/linux/read_descriptor.h"
-#include "platform/linux/unique_fd.h"
+#include "platform/linux/posix/read_descriptor.h"
+#include "platform/linux/posix/unique_fd.h"
 #include "sdk/src/common/util/utf.h"
 #include "sdk/src/common/util/version.h"
 

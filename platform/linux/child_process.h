@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/linux/launched_program.h"
-#include "platform/linux/unique_fd.h"
+#include "platform/linux/posix/unique_fd.h"
 
 namespace qm {
 

@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/linux/unique_fd.h"
-#include "platform/linux/wake_event.h"
+#include "platform/linux/posix/unique_fd.h"
+#include "platform/linux/posix/wake_event.h"
 
 namespace qm {
 

@@ -19,8 +19,8 @@
 
 #include "platform/linux/message_framing.h"
 #include "platform/linux/named_pipe.h"
-#include "platform/linux/unique_fd.h"
-#include "platform/linux/wake_event.h"
+#include "platform/linux/posix/unique_fd.h"
+#include "platform/linux/posix/wake_event.h"
 
 namespace qm {
 

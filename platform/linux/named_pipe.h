@@ -16,8 +16,8 @@
 #include <string_view>
 #include <thread>
 
-#include "platform/linux/unique_fd.h"
-#include "platform/linux/wake_event.h"
+#include "platform/linux/posix/unique_fd.h"
+#include "platform/linux/posix/wake_event.h"
 
 namespace qm {
 

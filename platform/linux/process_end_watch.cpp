@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "platform/linux/process_identity.h"
+#include "platform/linux/posix/process_identity.h"
 
 namespace qm {
 

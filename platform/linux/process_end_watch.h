@@ -7,7 +7,7 @@
 
 #include <chrono>
 
-#include "platform/linux/unique_fd.h"
+#include "platform/linux/posix/unique_fd.h"
 
 namespace qm {
 

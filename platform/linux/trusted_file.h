@@ -9,7 +9,7 @@
 #include <boost/filesystem/path.hpp>
 #include <string>
 
-#include "platform/linux/unique_fd.h"
+#include "platform/linux/posix/unique_fd.h"
 
 namespace qm {
 

@@ -14,11 +14,11 @@
 
 #include "app/app_main.h"
 #include "app/installer_locations.h"
+#include "sdk/src/common/util/event_loop.h"
 #include "sdk/src/common/util/startup_info.h"
 #include "app/updater_window_hooks.h"
 #include "net/http_system.h"
 #include "platform/linux/bundle_info.h"
-#include "platform/linux/event_loop.h"
 #include "platform/linux/process_mutex.h"
 #include "sdk/src/common/util/clock.h"
 #include "sdk/src/common/util/context_scope.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "platform/linux/child_process.h"
-#include "platform/linux/process_identity.h"
+#include "platform/linux/posix/process_identity.h"
 #include "sdk/src/common/util/logging.h"
 #include "sdk/src/common/util/string_utils.h"
 #include "sdk/src/common/util/utf.h"

@@ -17,7 +17,7 @@
 
 #include "engine/command_task.h"
 #include "platform/linux/message_framing.h"
-#include "platform/linux/unique_fd.h"
+#include "platform/linux/posix/unique_fd.h"
 #include "sdk/src/common/util/paths.h"
 #include "sdk/src/common/util/utf.h"
 #include "tests/engine/fake_elevation.h"

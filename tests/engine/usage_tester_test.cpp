@@ -14,8 +14,8 @@
 
 #include "engine/engine_users.h"
 #include "platform/linux/child_process.h"
-#include "platform/linux/event_loop.h"
-#include "platform/linux/unique_fd.h"
+#include "platform/linux/posix/unique_fd.h"
+#include "sdk/src/common/util/event_loop.h"
 #include "sdk/src/common/util/event_token_provider.h"
 #include "sdk/src/common/util/paths.h"
 #include "tests/support/sandbox_root.h"

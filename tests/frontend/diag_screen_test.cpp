@@ -14,9 +14,7 @@
 #include <utility>
 
 #include "frontend/report_line_rows.h"
-#include "platform/linux/clipboard.h"
-#include "platform/linux/event_loop.h"
-#include "platform/linux/in_memory_clipboard.h"
+#include "sdk/src/common/util/event_loop.h"
 #include "sdk/src/common/util/string_utils.h"
 #include "sdk/src/common/util/support_email_address.h"
 #include "sdk/src/common/util/task_queue.h"
@@ -26,8 +24,10 @@
 #include "tests/support/probe_task.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_fonts.h"
+#include "ui/core/clipboard.h"
 #include "ui/core/fonts.h"
 #include "ui/core/images.h"
+#include "ui/core/in_memory_clipboard.h"
 #include "ui/core/ui.h"
 #include "ui/core/ui_root.h"
 #include "ui/widgets/label.h"

@@ -4,14 +4,14 @@
 
 #include <boost/make_shared.hpp>
 
-#include "platform/linux/clipboard.h"
-#include "platform/linux/in_memory_clipboard.h"
+#include "ui/core/clipboard.h"
 #include "sdk/src/common/util/error.h"
 #include "sdk/src/common/util/support_email_address.h"
 #include "tests/frontend/controller_fixture.h"
 #include "tests/frontend/ui_clicks.h"
 #include "tests/support/fake_millis_clock.h"
 #include "tests/support/test_fonts.h"
+#include "ui/core/in_memory_clipboard.h"
 #include "ui/core/ui.h"
 #include "ui/core/ui_root.h"
 #include "ui/widgets/expand_container.h"

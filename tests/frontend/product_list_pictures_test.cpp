@@ -10,7 +10,7 @@
 #include "frontend/plug_container_wrapper.h"
 #include "frontend/plugin_item.h"
 #include "frontend/usage_test_container.h"
-#include "platform/linux/event_loop.h"
+#include "sdk/src/common/util/event_loop.h"
 #include "tests/frontend/tile_fixture.h"
 #include "ui/core/style_tags.h"
 #include "ui/widgets/grid_container.h"

@@ -9,7 +9,7 @@
 #include "frontend/action_bar.h"
 #include "frontend/main_screen.h"
 #include "frontend/super_soaker.h"
-#include "platform/linux/event_loop.h"
+#include "sdk/src/common/util/event_loop.h"
 #include "ui/core/ui.h"
 #include "ui/widgets/label.h"
 #include "sdk/src/common/util/utf.h"

@@ -12,7 +12,7 @@
 #include "frontend/error_dialog.h"
 #include "frontend/main_screen.h"
 #include "frontend/top_bar.h"
-#include "platform/linux/main_loop.h"
+#include "sdk/src/common/util/main_loop.h"
 #include "tests/frontend/controller_fixture.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_folder.h"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "engine/usage_tester.h"
-#include "platform/linux/event_loop.h"
 #include "sdk/src/common/util/context_scope.h"
+#include "sdk/src/common/util/event_loop.h"
 #include "tests/support/fake_millis_clock.h"
 #include "tests/support/test_fonts.h"
 #include "ui/core/fonts.h"

@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "net/http_system.h"
-#include "platform/linux/event_loop.h"
 #include "sdk/src/common/util/context_scope.h"
+#include "sdk/src/common/util/event_loop.h"
 #include "sdk/src/common/util/event_token_provider.h"
 #include "sdk/src/common/util/utf.h"
 #include "tests/support/run_until_finished.h"

@@ -15,7 +15,7 @@
 #include <functional>
 #include <optional>
 
-#include "platform/linux/unique_fd.h"
+#include "platform/linux/posix/unique_fd.h"
 
 namespace qm::test {
 

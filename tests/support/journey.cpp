@@ -5,7 +5,7 @@
 #include <boost/filesystem/operations.hpp>
 #include <thread>
 
-#include "platform/linux/event_loop.h"
+#include "sdk/src/common/util/event_loop.h"
 #include "ui/gfx/image.h"
 
 #ifndef QM_JOURNEY_DIR

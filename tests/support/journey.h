@@ -19,7 +19,7 @@
 
 #include <boost/filesystem/path.hpp>
 
-#include "platform/linux/main_loop.h"
+#include "sdk/src/common/util/main_loop.h"
 #include "tests/support/journey_sandbox.h"
 #include "tests/support/journey_server.h"
 #include "tests/support/xtest_input.h"

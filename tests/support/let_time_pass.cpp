@@ -1,6 +1,6 @@
 #include "tests/support/let_time_pass.h"
 
-#include "platform/linux/event_loop.h"
+#include "sdk/src/common/util/event_loop.h"
 
 namespace qm::test {
 

@@ -5,7 +5,7 @@
 
 #include <chrono>
 
-#include "platform/linux/main_loop.h"
+#include "sdk/src/common/util/main_loop.h"
 
 namespace qm::test {
 

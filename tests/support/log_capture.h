@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/linux/system_log.h"
+#include "sdk/src/common/util/system_log.h"
 
 namespace qm::test {
 

@@ -12,7 +12,7 @@
 #include <memory>
 #include <string_view>
 
-#include "platform/linux/system_log.h"
+#include "sdk/src/common/util/system_log.h"
 
 namespace qm::test {
 

@@ -9,8 +9,8 @@
 
 #include <cstdint>
 
-#include "platform/linux/unique_fd.h"
-#include "platform/linux/wake_event.h"
+#include "platform/linux/posix/unique_fd.h"
+#include "platform/linux/posix/wake_event.h"
 
 namespace qm::test {
 

@@ -4,7 +4,7 @@
 
 #include <boost/filesystem/path.hpp>
 
-#include "platform/linux/unique_fd.h"
+#include "platform/linux/posix/unique_fd.h"
 
 namespace qm::test {
 

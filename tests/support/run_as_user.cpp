@@ -13,7 +13,7 @@
 #include <map>
 #include <system_error>
 
-#include "platform/linux/unique_fd.h"
+#include "platform/linux/posix/unique_fd.h"
 
 extern char** environ;
 

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "platform/linux/event_loop.h"
+#include "sdk/src/common/util/event_loop.h"
 #include "sdk/src/common/util/event_token_provider.h"
 
 namespace qm::test {

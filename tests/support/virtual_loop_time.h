@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/linux/main_loop.h"
+#include "sdk/src/common/util/main_loop.h"
 
 namespace qm::test {
 

@@ -8,8 +8,8 @@
 #include <chrono>
 #include <optional>
 
-#include "platform/linux/eventfd_waiter.h"
-#include "platform/linux/loop_waiter.h"
+#include "sdk/src/common/util/eventfd_waiter.h"
+#include "sdk/src/common/util/loop_waiter.h"
 
 namespace qm::test {
 

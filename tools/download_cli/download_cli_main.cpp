@@ -7,8 +7,8 @@
 
 #include "net/http_system.h"
 #include "net/online_data_loader.h"
-#include "platform/linux/event_loop.h"
 #include "sdk/src/common/util/context_scope.h"
+#include "sdk/src/common/util/event_loop.h"
 #include "sdk/src/common/util/event_token_provider.h"
 #include "sdk/src/common/util/utf.h"
 

@@ -2,7 +2,7 @@
 
 #include <boost/make_shared.hpp>
 
-#include "platform/linux/event_loop.h"
+#include "sdk/src/common/util/event_loop.h"
 
 namespace qm {
 

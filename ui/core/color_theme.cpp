@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/small_file_reader.h"
+#include "platform/linux/posix/small_file_reader.h"
 #include "sdk/src/common/util/bounded_json.h"
 #include "sdk/src/common/util/color.h"
 #include "sdk/src/common/util/paths.h"

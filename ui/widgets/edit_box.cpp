@@ -6,9 +6,9 @@
 
 #include <boost/make_shared.hpp>
 
-#include "platform/linux/clipboard.h"
 #include "sdk/src/common/util/clock.h"
 #include "sdk/src/common/util/process_locale.h"
+#include "ui/core/clipboard.h"
 #include "ui/core/focus_event.h"
 #include "ui/core/key_codes.h"
 #include "ui/core/key_event.h"

@@ -2,11 +2,11 @@
 
 #include <boost/make_shared.hpp>
 
-#include "platform/linux/folder_chooser.h"
 #include "sdk/src/common/util/path_text.h"
 #include "ui/core/style_tags.h"
 #include "ui/core/ui.h"
 #include "ui/widgets/edit_box.h"
+#include "ui/widgets/folder_chooser.h"
 #include "ui/widgets/scroller.h"
 #include "ui/widgets/text_button.h"
 

@@ -4,13 +4,13 @@
 
 #include <boost/make_shared.hpp>
 
-#include "platform/linux/window/ui_window_sdl.h"
 #include "ui/core/color_theme.h"
 #include "ui/core/deliver_event.h"
 #include "ui/core/mouse_event.h"
 #include "ui/core/style_tags.h"
 #include "ui/core/ui.h"
 #include "ui/core/ui_root.h"
+#include "ui/core/ui_window_factory.h"
 #include "ui/widgets/modal_mode_event.h"
 
 namespace qm {

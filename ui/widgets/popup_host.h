@@ -12,8 +12,8 @@
 #include <boost/shared_ptr.hpp>
 #include <boost/weak_ptr.hpp>
 
-#include "platform/linux/thread_callback.h"
 #include "sdk/src/common/util/event_token_provider.h"
+#include "sdk/src/common/util/thread_callback.h"
 #include "ui/core/ui_window.h"
 #include "ui/gfx/color.h"
 #include "ui/gfx/point.h"

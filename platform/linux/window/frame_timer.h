@@ -7,7 +7,7 @@
 #include <functional>
 #include <optional>
 
-#include "platform/linux/main_loop.h"
+#include "sdk/src/common/util/main_loop.h"
 
 namespace qm {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <utility>
 
-#include "platform/linux/main_loop.h"
 #include "sdk/src/common/util/callback_guard.h"
+#include "sdk/src/common/util/main_loop.h"
 
 namespace qm {
 

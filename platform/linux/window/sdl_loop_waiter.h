@@ -12,7 +12,7 @@
 
 #include <SDL.h>
 
-#include "platform/linux/loop_waiter.h"
+#include "sdk/src/common/util/loop_waiter.h"
 
 namespace qm {
 

@@ -75,7 +75,7 @@ SDL_Point desktopOrigin() {
 
 }  // namespace
 
-boost::shared_ptr<UIWindowSdl> makeUIWindow() {
+boost::shared_ptr<UIWindowSdl> makeUIWindowSdl() {
     return boost::make_shared<UIWindowSdl>(UIWindowSdl::Key{});
 }
 

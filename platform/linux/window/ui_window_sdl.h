@@ -1,7 +1,7 @@
 // UIWindowSdl: the toolkit's window on SDL. It shows one UI in an SDL window, renders the UI's dirty
 // region into a back buffer in frames paced at 1/60 s that run only while something is pending, copies
 // the changed rectangles to the screen, and hands the window's input, focus, resizes and dropped files
-// to the UI. Main thread only. Made by makeUIWindow, owned through a boost::shared_ptr.
+// to the UI. Main thread only. Made by makeUIWindowSdl, owned through a boost::shared_ptr.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +11,7 @@
 
 #include <boost/shared_ptr.hpp>
 
-#include "platform/linux/timer.h"
+#include "sdk/src/common/util/timer.h"
 #include "ui/core/mouse_cursor.h"
 #include "ui/core/ui_window.h"
 #include "ui/gfx/region.h"
@@ -22,15 +22,15 @@ namespace qm {
 
 class UIWindowSdl;
 
-boost::shared_ptr<UIWindowSdl> makeUIWindow();
+boost::shared_ptr<UIWindowSdl> makeUIWindowSdl();
 
 class UIWindowSdl : public UIWindow {
   public:
-    // Only makeUIWindow constructs: create needs the window owned by a shared pointer.
+    // Only makeUIWindowSdl constructs: create needs the window owned by a shared pointer.
     struct Key {
       private:
         Key() = default;
-        friend boost::shared_ptr<UIWindowSdl> makeUIWindow();
+        friend boost::shared_ptr<UIWindowSdl> makeUIWindowSdl();
     };
 
     explicit UIWindowSdl(Key);

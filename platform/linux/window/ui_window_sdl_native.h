@@ -12,13 +12,13 @@
 #include <boost/shared_ptr.hpp>
 #include <boost/weak_ptr.hpp>
 
-#include "platform/linux/main_loop.h"
 #include "platform/linux/window/frame_timer.h"
 #include "platform/linux/window/sdl_cursors.h"
 #include "platform/linux/window/sdl_input.h"
 #include "platform/linux/window/sdl_loop_waiter.h"
 #include "platform/linux/window/sdl_video.h"
 #include "platform/linux/window/ui_window_sdl.h"
+#include "sdk/src/common/util/main_loop.h"
 #include "ui/core/os_drag_drop_payload.h"
 #include "ui/core/ui.h"
 #include "ui/gfx/raster_surface.h"

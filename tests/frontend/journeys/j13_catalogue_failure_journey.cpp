@@ -4,10 +4,10 @@
 // the run with 0.
 #include <gtest/gtest.h>
 
-#include "platform/linux/clipboard.h"
 #include "sdk/src/common/util/program_version.h"
 #include "sdk/src/common/util/utf.h"
 #include "tests/frontend/journeys/installer_journey.h"
+#include "ui/core/clipboard.h"
 #include "ui/widgets/expand_container.h"
 #include "ui/widgets/popup_host.h"
 

@@ -4,8 +4,8 @@
 // bar active again.
 #include <gtest/gtest.h>
 
-#include "platform/linux/clipboard.h"
 #include "tests/frontend/journeys/product_list_journey.h"
+#include "ui/core/clipboard.h"
 #include "ui/widgets/popup_host.h"
 
 namespace qm {

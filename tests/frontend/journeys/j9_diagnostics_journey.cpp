@@ -5,12 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "frontend/diag_screen.h"
-#include "platform/linux/clipboard.h"
 #include "platform/linux/os_version.h"
 #include "sdk/src/common/util/support_email_address.h"
 #include "sdk/src/common/util/utf.h"
 #include "tests/engine/bundle_fixture.h"
 #include "tests/frontend/journeys/installer_journey.h"
+#include "ui/core/clipboard.h"
 
 namespace qm {
 namespace {

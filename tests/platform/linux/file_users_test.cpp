@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/linux/child_process.h"
-#include "platform/linux/unique_fd.h"
+#include "platform/linux/posix/unique_fd.h"
 #include "tests/support/run_as_user.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/wait_until.h"

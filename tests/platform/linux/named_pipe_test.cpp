@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/linux/message_framing.h"
-#include "platform/linux/unique_fd.h"
+#include "platform/linux/posix/unique_fd.h"
 #include "sdk/src/common/util/utf.h"
 #include "tests/support/ci_skip.h"
 #include "tests/support/log_capture.h"

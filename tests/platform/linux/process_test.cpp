@@ -19,7 +19,7 @@
 #include "platform/linux/elevated_privileges.h"
 #include "platform/linux/elevation_launcher.h"
 #include "platform/linux/pkexec_elevation_launcher.h"
-#include "platform/linux/unique_fd.h"
+#include "platform/linux/posix/unique_fd.h"
 #include "sdk/src/common/util/paths.h"
 #include "sdk/src/common/util/utf.h"
 #include "tests/support/ci_skip.h"

@@ -44,9 +44,9 @@
 #include "platform/linux/child_process.h"
 #include "platform/linux/elevation_launcher.h"
 #include "platform/linux/message_framing.h"
-#include "platform/linux/process_identity.h"
-#include "platform/linux/system_log.h"
+#include "platform/linux/posix/process_identity.h"
 #include "sdk/src/common/util/root_prefix.h"
+#include "sdk/src/common/util/system_log.h"
 #include "sdk/src/common/util/utf.h"
 #include "tests/support/elevation_broker.h"
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "platform/linux/child_process.h"
-#include "platform/linux/unique_fd.h"
+#include "platform/linux/posix/unique_fd.h"
 #include "tests/support/elevation_broker.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "platform/linux/file_users.h"
-#include "platform/linux/unique_fd.h"
+#include "platform/linux/posix/unique_fd.h"
 
 int main(int argc, char** argv) {
     if (argc != 2)

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "platform/linux/elevated_privileges.h"
-#include "platform/linux/process_identity.h"
+#include "platform/linux/posix/process_identity.h"
 #include "platform/linux/process_mutex.h"
 #include "sdk/src/common/util/logging.h"
 #include "sdk/src/common/util/paths.h"

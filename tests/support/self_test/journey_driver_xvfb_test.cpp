@@ -11,8 +11,8 @@
 #include <stdexcept>
 #include <thread>
 
-#include "platform/linux/event_loop.h"
 #include "platform/linux/window/sdl_video.h"
+#include "sdk/src/common/util/event_loop.h"
 #include "tests/support/journey.h"
 #include "ui/gfx/image.h"
 

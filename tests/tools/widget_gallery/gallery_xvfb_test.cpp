@@ -3,6 +3,7 @@
 // thumb scrolling, and Tab through every focusable widget. The screen is saved as gallery-e2e.png.
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -11,14 +12,15 @@
 #include <boost/make_shared.hpp>
 #include <boost/pointer_cast.hpp>
 
-#include "platform/linux/clipboard.h"
-#include "platform/linux/event_loop.h"
+#include "platform/linux/window/sdl_clipboard.h"
 #include "platform/linux/window/ui_window_sdl.h"
+#include "sdk/src/common/util/event_loop.h"
 #include "sdk/src/common/util/resource.h"
 #include "tests/support/test_fonts.h"
 #include "tests/support/xtest_input.h"
 #include "tests/support/xvfb_display.h"
 #include "tools/widget_gallery/gallery_page.h"
+#include "ui/core/clipboard.h"
 #include "ui/core/fonts.h"
 #include "ui/core/images.h"
 #include "ui/core/ui.h"
@@ -118,7 +120,10 @@ TEST(GalleryXvfb, TypingSelectingTheClipboardScrollingAndTabThroughEveryWidget) 
     const boost::shared_ptr<Scroller> scroller = bar->scroller();
     const auto offset = [&] { return scroller->content()->margin().top; };
 
-    auto window = makeUIWindow();
+    // The desktop clipboard, as the program's entry installs it.
+    const std::shared_ptr<ClipboardBackend> previousClipboard =
+        setClipboardBackend(std::make_shared<SdlClipboard>());
+    auto window = makeUIWindowSdl();
     window->create(UIWindow::Normal, UIWindow::NoFlags, nullptr, ui);
     ASSERT_TRUE(window->setTitle(L"widget gallery"));
     window->setOrigin({0, 0});
@@ -202,6 +207,7 @@ TEST(GalleryXvfb, TypingSelectingTheClipboardScrollingAndTabThroughEveryWidget) 
     EXPECT_TRUE(picture->writePng("gallery-e2e.png"));
 
     window->close();
+    setClipboardBackend(previousClipboard);
     freeResources();
     Images::freeAll();
     Fonts::freeAll();

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 #include <boost/make_shared.hpp>
 
-#include "platform/linux/event_loop.h"
-#include "platform/linux/main_loop.h"
+#include "sdk/src/common/util/event_loop.h"
+#include "sdk/src/common/util/main_loop.h"
 
 namespace qm {
 namespace {

@@ -10,10 +10,10 @@
 #include <boost/make_shared.hpp>
 #include <boost/shared_ptr.hpp>
 
-#include "platform/linux/clipboard.h"
-#include "platform/linux/in_memory_clipboard.h"
+#include "ui/core/clipboard.h"
 #include "sdk/src/common/util/clock.h"
 #include "ui/core/fonts.h"
+#include "ui/core/in_memory_clipboard.h"
 #include "ui/core/key_event.h"
 #include "ui/core/style_tags.h"
 #include "ui/core/ui.h"

@@ -5,11 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/linux/folder_chooser.h"
 #include "tests/support/fake_window.h"
 #include "tests/ui/widgets/edit_box_fixture.h"
 #include "ui/core/key_codes.h"
 #include "ui/widgets/edit_box.h"
+#include "ui/widgets/folder_chooser.h"
 #include "ui/widgets/scroller.h"
 #include "ui/widgets/text_button.h"
 

@@ -10,14 +10,15 @@
 
 #include <boost/make_shared.hpp>
 
-#include "platform/linux/main_loop.h"
 #include "platform/linux/window/sdl_loop_waiter.h"
 #include "platform/linux/window/ui_window_sdl.h"
+#include "sdk/src/common/util/main_loop.h"
 #include "tests/support/fake_millis_clock.h"
 #include "tests/support/virtual_loop_time.h"
 #include "ui/core/style_tags.h"
 #include "ui/core/ui.h"
 #include "ui/core/ui_root.h"
+#include "ui/core/ui_window_factory.h"
 #include "ui/widgets/modal_mode_event.h"
 
 namespace qm {
@@ -32,6 +33,7 @@ class PopupHostWindowTest : public ::testing::Test {
     void SetUp() override {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         previousSleep_ = setSdlIdleSleep([this](std::chrono::nanoseconds step) { time_.advance(step); });
+        previousFactory_ = setUIWindowFactory([] { return boost::shared_ptr<UIWindow>(makeUIWindowSdl()); });
         parentUI->root()->setFixedSize(400, 300);
         parentUI->root()->addChild(page);
         parentUI->root()->eventHandlers<ModalModeEvent>().connect(owner, [this](ModalModeEvent& event) {
@@ -46,6 +48,7 @@ class PopupHostWindowTest : public ::testing::Test {
     void TearDown() override {
         parentWindow->close();
         setSdlIdleSleep(previousSleep_);
+        setUIWindowFactory(previousFactory_);
     }
 
     boost::shared_ptr<PopupHost> open(gfx::Point at, bool limitScale = false) {
@@ -65,9 +68,10 @@ class PopupHostWindowTest : public ::testing::Test {
 
     test::VirtualLoopTime time_;
     SdlIdleSleep previousSleep_;
+    UIWindowFactory previousFactory_;
     test::FakeMillisClock clock;
     boost::shared_ptr<UI> parentUI = boost::make_shared<UI>();
-    boost::shared_ptr<UIWindowSdl> parentWindow = makeUIWindow();
+    boost::shared_ptr<UIWindowSdl> parentWindow = makeUIWindowSdl();
     UIComponent::Ptr page = boost::make_shared<UIComponent>();
     UIComponent::Ptr content = boost::make_shared<UIComponent>();
     boost::shared_ptr<const int> owner = boost::make_shared<const int>(0);

@@ -9,8 +9,8 @@
 
 #include <boost/make_shared.hpp>
 
-#include "platform/linux/event_loop.h"
 #include "platform/linux/window/ui_window_sdl.h"
+#include "sdk/src/common/util/event_loop.h"
 #include "tests/support/test_fonts.h"
 #include "tests/support/xtest_input.h"
 #include "tests/support/xvfb_display.h"
@@ -81,7 +81,7 @@ TEST(TextButtonXvfb, HoverPressAndTabThenReturnClickAsAPersonWould) {
         secondClicks.push_back({e.kind(), e.pointerSource()});
     });
 
-    auto window = makeUIWindow();
+    auto window = makeUIWindowSdl();
     window->create(UIWindow::Normal, UIWindow::NoFlags, nullptr, ui);
     window->setOrigin({100, 80});
     ASSERT_TRUE(window->bringToFront());

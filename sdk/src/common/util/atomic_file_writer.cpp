@@ -9,7 +9,7 @@
 #include <string>
 #include <system_error>
 
-#include "platform/linux/unique_fd.h"
+#include "platform/linux/posix/unique_fd.h"
 
 namespace qm {
 

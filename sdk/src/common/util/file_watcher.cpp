@@ -9,7 +9,7 @@
 #include <boost/filesystem/operations.hpp>
 #include <boost/make_shared.hpp>
 
-#include "platform/linux/timer.h"
+#include "sdk/src/common/util/timer.h"
 
 namespace qm {
 

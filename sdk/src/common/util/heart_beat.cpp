@@ -3,7 +3,7 @@
 #include <chrono>
 #include <memory>
 
-#include "platform/linux/main_loop.h"
+#include "sdk/src/common/util/main_loop.h"
 
 namespace qm {
 

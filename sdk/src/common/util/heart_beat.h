@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "platform/linux/timer.h"
 #include "sdk/src/common/util/event_slot.h"
 #include "sdk/src/common/util/event_token_provider.h"
+#include "sdk/src/common/util/timer.h"
 
 namespace qm {
 

@@ -9,12 +9,12 @@
 #include <cerrno>
 #include <mutex>
 
-#include "platform/linux/process_identity.h"
-#include "platform/linux/read_descriptor.h"
-#include "platform/linux/system_log.h"
-#include "platform/linux/unique_fd.h"
+#include "platform/linux/posix/process_identity.h"
+#include "platform/linux/posix/read_descriptor.h"
+#include "platform/linux/posix/unique_fd.h"
 #include "sdk/src/common/util/log_file_read.h"
 #include "sdk/src/common/util/paths.h"
+#include "sdk/src/common/util/system_log.h"
 #include "sdk/src/common/util/utf.h"
 #include "sdk/src/common/util/utf8_repair.h"
 #include "sdk/src/common/util/warning_echo.h"

@@ -12,8 +12,8 @@
 #include <sstream>
 #include <vector>
 
-#include "platform/linux/process_identity.h"
-#include "platform/linux/unique_fd.h"
+#include "platform/linux/posix/process_identity.h"
+#include "platform/linux/posix/unique_fd.h"
 #include "sdk/src/common/util/logging.h"
 #include "sdk/src/common/util/root_prefix.h"
 #include "sdk/src/common/util/stream_io.h"

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <memory>
 
-#include "platform/linux/process_identity.h"
+#include "platform/linux/posix/process_identity.h"
 #include "sdk/src/common/util/logging.h"
 #include "sdk/src/common/util/utf.h"
 

@@ -14,7 +14,7 @@
 #include <boost/property_tree/json_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
 
-#include "platform/linux/unique_fd.h"
+#include "platform/linux/posix/unique_fd.h"
 #include "sdk/src/common/util/atomic_file_writer.h"
 #include "sdk/src/common/util/bounded_json.h"
 #include "sdk/src/common/util/logging.h"

@@ -14,9 +14,9 @@
 #include <boost/thread/mutex.hpp>
 #include <boost/thread/thread.hpp>
 
-#include "platform/linux/thread_callback.h"
 #include "sdk/src/common/util/event_token_provider.h"
 #include "sdk/src/common/util/task.h"
+#include "sdk/src/common/util/thread_callback.h"
 
 namespace qm {
 

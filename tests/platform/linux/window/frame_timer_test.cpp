@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/linux/eventfd_waiter.h"
+#include "sdk/src/common/util/eventfd_waiter.h"
 #include "tests/support/virtual_loop_time.h"
 
 namespace qm {

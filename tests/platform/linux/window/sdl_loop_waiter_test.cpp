@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/linux/eventfd_waiter.h"
-#include "platform/linux/main_loop.h"
+#include "sdk/src/common/util/eventfd_waiter.h"
 #include "platform/linux/window/sdl_video.h"
+#include "sdk/src/common/util/main_loop.h"
 
 namespace qm {
 namespace {

@@ -14,10 +14,10 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include "platform/linux/event_loop.h"
-#include "platform/linux/main_loop.h"
-#include "platform/linux/timer.h"
+#include "sdk/src/common/util/event_loop.h"
+#include "sdk/src/common/util/main_loop.h"
 #include "platform/linux/window/sdl_loop_waiter.h"
+#include "sdk/src/common/util/timer.h"
 #include "tests/support/fake_zenity.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/virtual_loop_time.h"
@@ -83,7 +83,7 @@ class UIWindowSdlTest : public ::testing::Test {
                                         UIWindow::WindowType type = UIWindow::Normal,
                                         UIWindow::WindowFlags flags = UIWindow::NoFlags,
                                         void* parent = nullptr) {
-        auto window = makeUIWindow();
+        auto window = makeUIWindowSdl();
         window->create(type, flags, parent, ui);
         return window;
     }
@@ -224,7 +224,7 @@ TEST_F(UIWindowSdlTest, RunModalReturnsWhenTheWindowCloses) {
 }
 
 TEST_F(UIWindowSdlTest, AClosedWindowAnswersTheBaseResults) {
-    auto window = makeUIWindow();
+    auto window = makeUIWindowSdl();
     float x = 3, y = 4;
     EXPECT_FALSE(window->setTitle(L"t"));
     EXPECT_FALSE(window->bringToFront());

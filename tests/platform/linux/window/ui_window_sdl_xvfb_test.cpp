@@ -8,8 +8,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include "platform/linux/event_loop.h"
 #include "platform/linux/window/ui_window_sdl.h"
+#include "sdk/src/common/util/event_loop.h"
 #include "tests/support/xtest_input.h"
 #include "tests/support/xvfb_display.h"
 #include "tests/ui/core/component_fixture.h"
@@ -81,7 +81,7 @@ TEST(UIWindowSdlXvfb, ClicksTypingAndTheScreenFollowTheWindowAndCtrlQEndsTheLoop
     menu->items.at(0)->items.at(0)->activated.connect(token, [&] { quit = true; });
     setApplicationMenu(menu);
 
-    auto window = makeUIWindow();
+    auto window = makeUIWindowSdl();
     window->create(UIWindow::Normal, UIWindow::NoFlags, nullptr, ui);
     ASSERT_TRUE(window->setTitle(L"window e2e"));
     window->setOrigin({100, 80});

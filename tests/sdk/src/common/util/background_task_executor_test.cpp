@@ -9,9 +9,9 @@
 
 #include <boost/make_shared.hpp>
 
-#include "platform/linux/event_loop.h"
 #include "sdk/src/common/util/context_scope.h"
 #include "sdk/src/common/util/error_handler.h"
+#include "sdk/src/common/util/event_loop.h"
 #include "sdk/src/common/util/logging.h"
 #include "tests/support/probe_task.h"
 #include "tests/support/sandbox_root.h"

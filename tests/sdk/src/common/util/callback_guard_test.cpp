@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "platform/linux/system_log.h"
+#include "sdk/src/common/util/system_log.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/sandbox_root.h"
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/linux/unique_fd.h"
+#include "platform/linux/posix/unique_fd.h"
 #include "tests/support/temp_folder.h"
 
 // Another local user racing a copy can swap a file it has checked for a fifo before it is opened.

@@ -16,7 +16,7 @@
 
 #include <boost/filesystem/operations.hpp>
 
-#include "platform/linux/event_loop.h"
+#include "sdk/src/common/util/event_loop.h"
 #include "sdk/src/common/util/event_token_provider.h"
 #include "tests/support/temp_folder.h"
 

@@ -8,7 +8,7 @@
 
 #include <boost/make_shared.hpp>
 
-#include "platform/linux/event_loop.h"
+#include "sdk/src/common/util/event_loop.h"
 #include "sdk/src/common/util/event_token_provider.h"
 #include "tests/support/probe_task.h"
 #include "tests/support/thread_count.h"

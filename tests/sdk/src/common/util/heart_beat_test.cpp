@@ -5,7 +5,7 @@
 #include <chrono>
 #include <vector>
 
-#include "platform/linux/event_loop.h"
+#include "sdk/src/common/util/event_loop.h"
 #include "sdk/src/common/util/event_token_provider.h"
 #include "tests/support/let_time_pass.h"
 #include "tests/support/virtual_loop_time.h"

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/linux/process_identity.h"
+#include "platform/linux/posix/process_identity.h"
 #include "sdk/src/common/util/log_file_read.h"
 #include "sdk/src/common/util/paths.h"
 #include "sdk/src/common/util/utf.h"

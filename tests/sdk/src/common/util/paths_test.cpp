@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/linux/process_identity.h"
+#include "platform/linux/posix/process_identity.h"
 #include "sdk/src/common/util/logging.h"
 #include "sdk/src/common/util/utf.h"
 #include "tests/support/run_as_user.h"

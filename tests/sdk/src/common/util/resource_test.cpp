@@ -4,7 +4,7 @@
 
 #include <boost/filesystem/operations.hpp>
 
-#include "platform/linux/process_identity.h"
+#include "platform/linux/posix/process_identity.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/sandbox_root.h"
 #include "tests/support/temp_folder.h"

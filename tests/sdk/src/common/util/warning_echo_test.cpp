@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/linux/unique_fd.h"
+#include "platform/linux/posix/unique_fd.h"
 #include "sdk/src/common/util/logging.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/sandbox_root.h"
