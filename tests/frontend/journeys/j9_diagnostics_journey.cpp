@@ -49,9 +49,12 @@ TEST(J9Diagnostics, TheReportShowsTheInstallationAndGoesToTheClipboardAsItIs) {
                                               L"information below that you can paste in your email."));
             // The log is read off the main thread: the report follows the screen.
             ASSERT_TRUE(driver.waitFor([] { return openDiagScreen()->hasReport(); }));
+            ASSERT_TRUE(test::waitForText(driver, L"System Info:"));
+            ASSERT_TRUE(test::waitUntilDrawn(driver, L"System Info:", 0xff222222));
             driver.screenshot("need-help");
 
-            const std::wstring report = driver.onMainThread([] { return utf8ToWide(openDiagScreen()->report()); });
+            const std::wstring report =
+                driver.onMainThread([] { return utf8ToWide(openDiagScreen()->report()); });
             const std::string shown = wideToUtf8(report);
             EXPECT_EQ(report.rfind(L"System Info:\n  " + osVersionString() + L"\n\nConfiguration info:\n", 0),
                       0u)
