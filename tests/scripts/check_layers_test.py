@@ -4,21 +4,20 @@ time, and on the real tree given as the argument.
 
     check_layers_test.py SOURCE_ROOT
 """
-import importlib.machinery
-import importlib.util
 import os
 import subprocess
 import sys
 import tempfile
+import types
 import unittest
 
 SOURCE_ROOT = os.path.abspath(sys.argv.pop(1)) if len(sys.argv) > 1 else None
 SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "check-layers")
 
-loader = importlib.machinery.SourceFileLoader("check_layers", SCRIPT)
-spec = importlib.util.spec_from_loader("check_layers", loader)
-check_layers = importlib.util.module_from_spec(spec)
-loader.exec_module(check_layers)
+# The script has no .py name, so it is run into a module of its own.
+check_layers = types.ModuleType("check_layers")
+with open(SCRIPT, encoding="utf-8") as source:
+    exec(compile(source.read(), SCRIPT, "exec"), check_layers.__dict__)
 
 
 def target(library):
