@@ -51,10 +51,6 @@ std::string makeLog(std::size_t bytes) {
     return log;
 }
 
-double seconds(std::chrono::steady_clock::time_point from) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
-}
-
 // What a measured run leaves alive until the clock has stopped.
 struct OpenScreen {
     boost::shared_ptr<UI> ui;
@@ -146,7 +142,7 @@ int main(int argc, char** argv) {
             return [&, withReport] {
                 const auto start = std::chrono::steady_clock::now();
                 const OpenScreen open = openScreen(base, queue, *surface, withReport);
-                const double taken = seconds(start);
+                const double taken = bench::secondsSince(start);
                 // The worker has finished before the next run starts.
                 const boost::shared_ptr<DiagScreen> screen = open.screen;
                 (void)runEventLoopUntil([&screen] { return screen->hasReport(); });
@@ -159,7 +155,7 @@ int main(int argc, char** argv) {
             std::ifstream(logFilePath().string(), std::ios::binary)
                 .read(bytes.data(), std::streamsize(bytes.size()));
             (void)reference.draw(bytes);
-            return seconds(start);
+            return bench::secondsSince(start);
         };
         const std::string size = std::to_string(mebibytes) + " MiB log";
         bench::printPairs("diag screen, " + size + ", first frame",

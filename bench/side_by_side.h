@@ -3,6 +3,7 @@
 // per-pair ratios; resident memory as the process's own figures; the product's Roboto faces.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -12,6 +13,11 @@ namespace qm::bench {
 
 // Seconds of one measured run; what the run builds is destroyed after the clock stops.
 using TimedRun = std::function<double()>;
+
+// Seconds since `from` on the steady clock.
+inline double secondsSince(std::chrono::steady_clock::time_point from) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+}
 
 struct PairResult {
     std::vector<double> project;

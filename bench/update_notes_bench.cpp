@@ -51,10 +51,6 @@ std::wstring makeNotes(std::size_t lines) {
     return notes;
 }
 
-double seconds(std::chrono::steady_clock::time_point from) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
-}
-
 struct OpenColumn {
     boost::shared_ptr<UI> ui;
     boost::shared_ptr<ReleaseInfoItem> item;
@@ -106,12 +102,12 @@ int main(int argc, char** argv) {
         const auto project = [&] {
             const auto start = std::chrono::steady_clock::now();
             const OpenColumn open = openColumn(release, *surface);
-            return seconds(start);
+            return bench::secondsSince(start);
         };
         const auto cairo = [&] {
             const auto start = std::chrono::steady_clock::now();
             (void)reference.draw(utf8);
-            return seconds(start);
+            return bench::secondsSince(start);
         };
         const bench::PairResult result = bench::runInterleaved(options.pairs, options.warmup, project, cairo);
         bench::printPairs("update notes, " + std::to_string(thousands) + "k lines", result);
