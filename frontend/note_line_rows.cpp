@@ -5,6 +5,7 @@
 
 #include <boost/make_shared.hpp>
 
+#include "sdk/src/common/util/string_utils.h"
 #include "sdk/src/common/util/utf.h"
 #include "ui/core/style_tags.h"
 #include "ui/widgets/label.h"
@@ -68,7 +69,7 @@ std::string_view NoteLineRows::line(std::size_t index) const {
     const std::size_t end = index + 1 < starts_.size() ? starts_[index + 1] - 1 : text.size();
     // The last line may end the notes without a line feed.
     const std::size_t length = end - start - (end > start && text[end - 1] == '\n' ? 1 : 0);
-    return std::string_view(text).substr(start, length);
+    return withoutCarriageReturn(std::string_view(text).substr(start, length));
 }
 
 UIComponent::Ptr NoteLineRows::build(std::size_t index) {

@@ -4,6 +4,7 @@
 
 #include <boost/make_shared.hpp>
 
+#include "sdk/src/common/util/string_utils.h"
 #include "sdk/src/common/util/utf.h"
 #include "ui/widgets/label.h"
 #include "ui/widgets/wrapped_label_height.h"
@@ -47,10 +48,14 @@ boost::shared_ptr<Label> ReportLineRows::makeLabel() {
     return label;
 }
 
-std::wstring ReportLineRows::line(std::size_t index) const {
+std::string_view ReportLineRows::utf8Line(std::size_t index) const {
     const std::size_t start = starts_[index];
     const std::size_t end = index + 1 < starts_.size() ? starts_[index + 1] - 1 : report_->size();
-    return utf8ToWide(std::string_view(*report_).substr(start, end - start));
+    return withoutCarriageReturn(std::string_view(*report_).substr(start, end - start));
+}
+
+std::wstring ReportLineRows::line(std::size_t index) const {
+    return utf8ToWide(utf8Line(index));
 }
 
 UIComponent::Ptr ReportLineRows::build(std::size_t index) {
@@ -71,11 +76,9 @@ void ReportLineRows::measure(LazyLineList& list, float width, std::vector<float>
         std::fill(heights.begin(), heights.end(), height_->height(L"", width));
         return;
     }
-    const std::string_view text(*report_);
     std::wstring wide;
     for (std::size_t i = 0; i < starts_.size(); ++i) {
-        const std::size_t end = i + 1 < starts_.size() ? starts_[i + 1] - 1 : text.size();
-        widen(text.substr(starts_[i], end - starts_[i]), wide);
+        widen(utf8Line(i), wide);
         heights[i] = height_->height(wide, width);
     }
 }

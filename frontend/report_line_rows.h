@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <boost/shared_ptr.hpp>
@@ -18,7 +19,7 @@ class WrappedLabelHeight;
 
 class ReportLineRows : public LazyLineList::Rows {
   public:
-    // Lines are the parts between line feeds, empty ones included.
+    // Lines are the parts between line feeds, empty ones included; a line feed's CR is no text.
     explicit ReportLineRows(std::shared_ptr<const std::string> report);
     ~ReportLineRows() override;
 
@@ -32,6 +33,8 @@ class ReportLineRows : public LazyLineList::Rows {
     std::wstring line(std::size_t index) const;
 
   private:
+    std::string_view utf8Line(std::size_t index) const;
+
     std::shared_ptr<const std::string> report_;
     std::vector<std::size_t> starts_;
     boost::shared_ptr<Label> probe_;

@@ -263,6 +263,20 @@ TEST_F(DiagScreenTest, CopyPutsExactlyTheReportOnTheClipboard) {
     EXPECT_NE(screen->report().find(inputs_.log), std::string::npos);
 }
 
+TEST_F(DiagScreenTest, ALogWrittenWithCrLfShowsItsLinesWithoutTheCarriageReturnsButCopiesThem) {
+    inputs_.log = "one\r\ntwo\r\n";
+    const auto screen = open();
+    std::vector<std::wstring> shown;
+    for (const auto& [index, line] : builtLines(*screen)) {
+        EXPECT_EQ(line->displayText().find(L'\r'), std::wstring::npos) << index;
+        if (line->text() == L"one" || line->text() == L"two")
+            shown.push_back(line->text());
+    }
+    EXPECT_EQ(shown, (std::vector<std::wstring>{L"one", L"two"}));
+    click(*screen->copyButton());
+    EXPECT_NE(clipboard_->text().find(L"one\r\ntwo\r\n"), std::wstring::npos);
+}
+
 // The log is read and the report made on the queue's worker; until the report is whole the screen
 // shows no line of it and copies nothing.
 TEST_F(DiagScreenTest, TheReportIsMadeOffTheMainThreadAndShownOnlyOnceWhole) {

@@ -108,6 +108,8 @@ TEST_F(ReleaseInfoItemTest, EveryLineOfTheNotesIsAParagraphOrABulletPoint) {
         {L"\n", {L"label:"}},
         {L"* ", {L"bullet:"}},
         {L"", {}},
+        // Notes written with CR LF breaks read as the same lines; a CR inside a line is kept.
+        {L"Fixes:\r\n* Crash\r\n\r\nA\rB\r\n", {L"label:Fixes:", L"bullet:Crash", L"label:", L"label:A\rB"}},
     };
     std::uint32_t version = 1;
     for (const Case& c : cases) {

@@ -170,6 +170,10 @@ void Label::appendSpan(LabelSpan span, std::wstring_view characters, LabelLine& 
     } else {
         displayText_.append(characters);
     }
+    // A carriage return before the line feed belongs to the line break: drawn, it is a missing glyph.
+    if (characters.ends_with(L"\r\n")) {
+        displayText_.erase(displayText_.size() - 2, 1);
+    }
     span.length = std::int64_t(displayText_.size()) - span.start;
     paragraph.count += span.length;
     paragraph.spans.push_back(std::move(span));

@@ -85,6 +85,9 @@ TEST_F(MarkupTest, ParsesSpansFormatsAndParagraphs) {
         {L"[b|x [u|y]z]", true, L"x [u|yz]", {L"{b'x [u|y'}{'z]'}"}},
         {L"a[b|c]", false, L"a[b|c]", {L"{'a[b|c]'}"}},
         {L"ab\n", true, L"ab\n", {L"{'ab\n'}", L""}},
+        // A line break written as CR LF is one line feed; a lone CR stays text.
+        {L"a[b|x]\r\ny\r\n", true, L"ax\ny\n", {L"{'a'}{b'x'}{'\n'}", L"{'y\n'}", L""}},
+        {L"[b|x\r]\n\ra\r\n", false, L"[b|x\r]\n\ra\n", {L"{'[b|x\r]\n'}", L"{'\ra\n'}", L""}},
         {L"", true, L"", {L""}},
     };
     for (const Case& c : cases) {

@@ -18,6 +18,13 @@ bool endsWith(std::string_view text, std::string_view suffix) {
     return text.ends_with(suffix);
 }
 
+std::string_view withoutCarriageReturn(std::string_view line) {
+    if (line.ends_with('\r')) {
+        line.remove_suffix(1);
+    }
+    return line;
+}
+
 bool isTrimmableSpace(wchar_t c) {
     switch (c) {
         case 0x09:

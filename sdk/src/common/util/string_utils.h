@@ -16,6 +16,9 @@ bool startsWith(std::string_view text, std::string_view prefix);
 bool endsWith(std::wstring_view text, std::wstring_view suffix);
 bool endsWith(std::string_view text, std::string_view suffix);
 
+// A line cut at its line feed, without the carriage return of a CR LF break.
+std::string_view withoutCarriageReturn(std::string_view line);
+
 // True for the characters trim removes: tab, line feed, carriage return, space, U+1680, U+180E,
 // U+2000-U+2006, U+2008, U+200A, U+205F and U+3000 (not U+00A0, U+2007, U+2009, VT or FF).
 bool isTrimmableSpace(wchar_t c);
