@@ -12,10 +12,21 @@
 
 namespace qm {
 
-ToolTip::ToolTip() : label_(boost::make_shared<Label>()), ownToken_(boost::make_shared<const int>(0)) {
+ToolTip::ToolTip()
+    : label_(boost::make_shared<Label>()),
+      frame_(boost::make_shared<UIComponent>()),
+      ownToken_(boost::make_shared<const int>(0)) {
     // The tool tip takes no place in its target's layout.
     setVisible(false, true);
     setMouseEnabled(false);
+
+    // A tip placed at a pointer near the window's edge is moved in, so that it is read whole. The frame
+    // lets the pointer through: over it, the pointer is still over the target.
+    frame_->anchorAll(0);
+    frame_->setKeepChildrenInside(true);
+    frame_->setMouseEnabled(false);
+    frame_->setChildrenMouseEnabled(false);
+    frame_->addChild(label_);
 
     label_->setPadding(3, 6, 3, 6);
     label_->applyStyles(bodyTextStyle);
@@ -43,11 +54,11 @@ void ToolTip::setShown(bool show) {
         if (!ui || label_->text().empty()) {
             return;
         }
-        ui->root()->addChild(label_);
         const gfx::Point pointer = ui->mousePosition();
         label_->anchorTopLeft(pointer.x, pointer.y + kOffsetY);
+        ui->root()->addChild(frame_);
     } else if (!show && label_->isAttached()) {
-        label_->removeFromParent();
+        frame_->removeFromParent();
     }
 }
 
@@ -82,7 +93,7 @@ void ToolTip::onDetaching() {
     }
     target_.reset();
     targetToken_.reset();
-    label_->removeFromParent();
+    frame_->removeFromParent();
 }
 
 void ToolTip::onMouseMove() {
@@ -92,7 +103,7 @@ void ToolTip::onMouseMove() {
 
 void ToolTip::onMouseLeave() {
     if (label_->isAttached()) {
-        label_->removeFromParent();
+        frame_->removeFromParent();
     }
 }
 

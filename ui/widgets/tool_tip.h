@@ -1,5 +1,6 @@
 // ToolTip: a short text shown near the pointer once it has rested on a component. Added as a child
-// of the component it describes (its target); its label is shown in the root of the window's tree.
+// of the component it describes (its target); its label is shown in the root of the window's tree, kept
+// inside the window.
 #pragma once
 
 #include <cstdint>
@@ -44,6 +45,8 @@ class ToolTip : public UIComponent {
     std::int64_t hoverStart_ = 0;
     HoverHandler hoverHandler_;
     boost::shared_ptr<Label> label_;
+    // The label's parent: covers the root while the tip shows.
+    UIComponent::Ptr frame_;
     // The target whose events the tool tip follows, and the token of those handlers.
     boost::weak_ptr<UIComponent> target_;
     boost::shared_ptr<const void> targetToken_;

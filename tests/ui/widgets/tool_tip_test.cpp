@@ -61,7 +61,7 @@ class ToolTipTest : public ::testing::Test {
         ui->processPendingUpdates();
     }
 
-    bool shown() const { return tip->label()->parent() == ui->root(); }
+    bool shown() const { return tip->label()->isAttached() && tip->label()->ui() == ui; }
 };
 
 TEST_F(ToolTipTest, ShowsAfterMoreThan300MsOfRestTwentyBelowThePointer) {
@@ -99,7 +99,7 @@ TEST_F(ToolTipTest, LeavingHidesAndRestingAgainShowsAtTheNewPointer) {
     ASSERT_TRUE(shown());
     moveTo(155, 15);
     EXPECT_FALSE(shown());
-    EXPECT_EQ(tip->label()->parent(), nullptr);
+    EXPECT_FALSE(tip->label()->isAttached());
     wait(1000);
     EXPECT_FALSE(shown());
     moveTo(80, 30);
@@ -107,6 +107,25 @@ TEST_F(ToolTipTest, LeavingHidesAndRestingAgainShowsAtTheNewPointer) {
     ASSERT_TRUE(shown());
     EXPECT_EQ(tip->label()->windowRect().left, 80);
     EXPECT_EQ(tip->label()->windowRect().top, 50);
+}
+
+TEST_F(ToolTipTest, ATipThatWouldCrossTheWindowsEdgeIsMovedInside) {
+    test::useTestFontSet();
+    Fonts::freeAll();
+    ui->root()->setFixedSize(300, 90);
+    tip->setText(L"A tip wider than the room right of the pointer");
+    moveTo(100, 55);
+    wait(301);
+    ASSERT_TRUE(shown());
+    const gfx::Rect box = tip->label()->windowRect();
+    ASSERT_LT(box.width(), 300);
+    ASSERT_GT(100 + box.width(), 300);
+    EXPECT_EQ(box.right, 300);
+    EXPECT_EQ(box.bottom, 90);
+    // The tip does not take the pointer from its target.
+    moveTo(101, 55);
+    EXPECT_TRUE(shown());
+    Fonts::freeAll();
 }
 
 TEST_F(ToolTipTest, AnEmptyTextIsNeverShown) {
@@ -131,7 +150,7 @@ TEST_F(ToolTipTest, RemovingTheTargetRemovesTheLabelAndStopsFollowingIt) {
     ASSERT_TRUE(shown());
     target->removeFromParent();
     ui->processPendingUpdates();
-    EXPECT_EQ(tip->label()->parent(), nullptr);
+    EXPECT_FALSE(tip->label()->isAttached());
 
     // The detached target's events no longer reach the tool tip.
     MouseEvent move(MouseEvent::kMove, MouseEvent::kMouse, MouseEvent::kNoButton, KeyModifiers(),
