@@ -112,12 +112,18 @@ void setCachedBelow(UIComponent& component, bool cached, std::vector<UIComponent
         setCachedBelow(*child, cached, changed);
 }
 
+// A recording that keeps no pictures: every layer, filtered subtrees too, is drawn as calls.
+class CallsOnlyCanvas final : public gfx::RecordingCanvas {
+  public:
+    std::unique_ptr<gfx::Surface> makeSurface(gfx::ISize) override { return nullptr; }
+};
+
 // The calls of a full repaint, each cached component painting its content rather than its layer.
 std::vector<gfx::DrawCall> recordCalls(Window& window) {
     std::vector<UIComponent*> changed;
     setCachedBelow(*window.ui->root(), false, changed);
     window.ui->processPendingUpdates();
-    gfx::RecordingCanvas recording;
+    CallsOnlyCanvas recording;
     window.render(recording);
     for (UIComponent* component : changed)
         component->setCached(true);
@@ -192,13 +198,14 @@ int main(int argc, char** argv) {
         repository.reload();
         {
             Window window;
+            // Recorded before the first paint, while no picture of a layer is kept to be copied.
+            bench::CairoCallsReference reference(recordCalls(window), QM_BUNDLE_RESOURCES "/fonts", kWidth,
+                                                 kHeight);
             const auto surface = gfx::RasterSurface::make({kWidth, kHeight});
             window.render(surface->canvas());
             const auto picture = surface->makeImageSnapshot();
             picture->writePng("render_bench_project.png");
 
-            bench::CairoCallsReference reference(recordCalls(window), QM_BUNDLE_RESOURCES "/fonts", kWidth,
-                                                 kHeight);
             reference.draw();
             const auto drawn =
                 gfx::Image::makeFromPixels(kWidth, kHeight, reference.pixels(), std::size_t(reference.stride()));

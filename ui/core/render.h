@@ -1,6 +1,6 @@
 // Render: the traverser of the render pass. It skips hidden components and subtrees whose painted
 // bounds miss the clip, and paints each other component with its decorations, layer paint and clip
-// around its children.
+// around its children. A subtree under a colour filter is drawn from its kept filtered picture.
 #pragma once
 
 #include <vector>
@@ -25,9 +25,20 @@ class Render final : public Traverser {
     bool post(const boost::shared_ptr<UIComponent>& component, const gfx::Rect& rect) override;
 
   private:
+    // Draws the subtree's kept filtered picture, made again first when stale; false when the subtree
+    // must go through a layer instead (no filter, a turned or skewed matrix, no surface to keep).
+    bool drawFilteredLayer(const boost::shared_ptr<UIComponent>& component, const gfx::Rect& bounds);
+
     gfx::Canvas& canvas_;
     gfx::Region clip_;
+    // False while filling a filtered picture, which holds the whole subtree whatever the clip.
+    bool clipped_ = true;
     float renderScale_;
+    // The component whose subtree was drawn from its filtered picture: its descendants are skipped.
+    const UIComponent* kept_ = nullptr;
+    // The component whose filtered picture this pass fills: already at the canvas's matrix, without
+    // its decorations (drawn outside the picture) and through its layer paint's filter alone.
+    const UIComponent* filling_ = nullptr;
     // The save count before each open component's own save.
     std::vector<int> saves_;
 };

@@ -21,6 +21,7 @@
 #include "ui/core/change_listener.h"
 #include "ui/core/change_set.h"
 #include "ui/core/edges.h"
+#include "ui/core/filtered_layer.h"
 #include "ui/core/style_collection.h"
 #include "ui/gfx/color.h"
 #include "ui/gfx/dash_effect.h"
@@ -346,6 +347,9 @@ class UIComponent : public boost::enable_shared_from_raw {
     void drawDecorationsOver(gfx::Canvas& canvas);
     // The cached layer's surface; null while there is none.
     const gfx::Surface* layerSurface() const { return layerSurface_.get(); }
+    // The kept picture of the subtree through the layer paint's colour filter, made on first use and
+    // dropped with the layer paint.
+    FilteredLayer& filteredLayer();
     // The font of the text styles held here (size 10, weight 400, upright when absent).
     gfx::Font font();
     // Anti-aliased, in the text colour held here (opaque white when absent).
@@ -368,6 +372,8 @@ class UIComponent : public boost::enable_shared_from_raw {
     void invalidateParentLayout();
     // Marks the cached subtree bounds dirty here and on every ancestor.
     void invalidateBoundsCache();
+    // Marks the filtered pictures of this component and its ancestors stale.
+    void invalidateFilteredLayers();
     // Pushes this component's style values into every child, recursively where they changed.
     void propagateStylesToChildren();
 
@@ -459,6 +465,7 @@ class UIComponent : public boost::enable_shared_from_raw {
     gfx::Point layerOffset_{-1, -1};
     std::unique_ptr<gfx::Surface> layerSurface_;
     std::shared_ptr<const gfx::Image> layerImage_;
+    std::unique_ptr<FilteredLayer> filteredLayer_;
     gfx::Paint textPaint_;
     gfx::Font font_;
 };

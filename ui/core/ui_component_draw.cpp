@@ -39,34 +39,11 @@ struct InkEntry {
     gfx::IRect ink;
 };
 
-gfx::IRect scanInk(const gfx::Image& image) {
-    int left = image.width(), top = image.height(), right = 0, bottom = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        const std::uint32_t* row = image.pixels() + std::size_t(y) * std::size_t(image.width());
-        int first = 0;
-        while (first < image.width() && row[first] == 0) {
-            ++first;
-        }
-        if (first == image.width()) {
-            continue;
-        }
-        int last = image.width() - 1;
-        while (row[last] == 0) {
-            --last;
-        }
-        left = std::min(left, first);
-        right = std::max(right, last + 1);
-        top = std::min(top, y);
-        bottom = y + 1;
-    }
-    return left < right ? gfx::IRect::makeLTRB(left, top, right, bottom) : gfx::IRect();
-}
-
 const gfx::IRect& inkOf(const std::shared_ptr<const gfx::Image>& image) {
     thread_local std::unordered_map<const gfx::Image*, InkEntry> known;
     InkEntry& entry = known[image.get()];
     if (entry.image.lock() != image) {
-        entry = {image, scanInk(*image)};
+        entry = {image, image->inkBounds()};
         // Entries of images that are gone are dropped now and then.
         if (known.size() > 256) {
             std::erase_if(known, [](const auto& held) { return held.second.image.expired(); });

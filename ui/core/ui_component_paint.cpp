@@ -19,6 +19,8 @@ int UIComponent::paintMargin() const {
 }
 
 void UIComponent::invalidatePaintedArea(bool force) {
+    // Even unseen: a filtered picture made before must not outlive a change made while hidden.
+    invalidateFilteredLayers();
     if (!force && !isShown()) {
         return;
     }
@@ -34,6 +36,24 @@ void UIComponent::invalidatePaintedArea(bool force) {
         }
         ui->invalidateRect(area);
     }
+}
+
+void UIComponent::invalidateFilteredLayers() {
+    if (filteredLayer_) {
+        filteredLayer_->dirty = true;
+    }
+    for (Ptr parent = parent_.lock(); parent; parent = parent->parent_.lock()) {
+        if (parent->filteredLayer_) {
+            parent->filteredLayer_->dirty = true;
+        }
+    }
+}
+
+FilteredLayer& UIComponent::filteredLayer() {
+    if (!filteredLayer_) {
+        filteredLayer_ = std::make_unique<FilteredLayer>();
+    }
+    return *filteredLayer_;
 }
 
 void UIComponent::repaint() {
@@ -76,6 +96,7 @@ void UIComponent::setLayerPaint(const gfx::Paint& paint) {
 
 void UIComponent::clearLayerPaint() {
     hasLayerPaint_ = false;
+    filteredLayer_.reset();
     layerPaint_ = gfx::Paint();
     invalidatePaintedArea();
 }

@@ -210,6 +210,30 @@ struct CairoCanvas::Impl {
         pendingSaves = 0;
     }
 
+    // Whether the pending clips leave every device pixel of touched whole, so that a draw within
+    // them is the same without them: they can stay pending for a later draw they do cut.
+    bool pendingClipsSpare(const IRect& touched) const {
+        const auto holds = [&touched](const Rect& c) {
+            return c.left <= float(touched.left) && c.top <= float(touched.top) &&
+                   float(touched.right) <= c.right && float(touched.bottom) <= c.bottom;
+        };
+        for (const Pending& p : pending) {
+            if (p.kind == Pending::Kind::ClipRect) {
+                if (!p.matrix.isScaleTranslate() || !holds(p.matrix.mapRect(p.rect))) {
+                    return false;
+                }
+            } else if (p.kind == Pending::Kind::ClipRegion) {
+                if (std::none_of(p.rects.begin(), p.rects.end(), [&](const IRect& r) {
+                        return r.left <= touched.left && r.top <= touched.top && touched.right <= r.right &&
+                               touched.bottom <= r.bottom;
+                    })) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+
     // Drops the pending changes back to and including the last pending save.
     void dropPendingLevel() {
         while (!pending.empty()) {
@@ -373,7 +397,10 @@ struct CairoCanvas::Impl {
         if (!touchesSurface(device)) {
             return true;
         }
-        applyPending();
+        if (!pendingClipsSpare(IRect::makeXYWH(std::int32_t(x), std::int32_t(y), std::int32_t(area.width()),
+                                               std::int32_t(area.height())))) {
+            applyPending();
+        }
         cairo_t* c = cr.get();
         SurfaceHandle whole = wrapImage(image);
         cairo_save(c);
@@ -403,7 +430,9 @@ struct CairoCanvas::Impl {
         if (!touchesSurface(deviceBounds)) {
             return true;
         }
-        applyPending();
+        if (!pendingClipsSpare(m.mapRect(r).roundOut())) {
+            applyPending();
+        }
         cairo_t* c = cr.get();
         cairo_set_operator(c, toCairo(paint.blendMode()));
         cairo_set_antialias(c, paint.isAntiAlias() ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);

@@ -2,6 +2,7 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "ui/gfx/cairo_handles.h"
@@ -91,6 +92,29 @@ std::shared_ptr<const Image> Image::decodePng(std::span<const std::byte> data) {
 bool Image::writePng(const char* path) const {
     SurfaceHandle surface = wrapImage(*this);
     return cairo_surface_write_to_png(surface.get(), path) == CAIRO_STATUS_SUCCESS;
+}
+
+IRect Image::inkBounds() const {
+    int left = width_, top = height_, right = 0, bottom = 0;
+    for (int y = 0; y < height_; ++y) {
+        const std::uint32_t* row = pixels_.get() + std::size_t(y) * std::size_t(width_);
+        int first = 0;
+        while (first < width_ && row[first] == 0) {
+            ++first;
+        }
+        if (first == width_) {
+            continue;
+        }
+        int last = width_ - 1;
+        while (row[last] == 0) {
+            --last;
+        }
+        left = std::min(left, first);
+        right = std::max(right, last + 1);
+        top = std::min(top, y);
+        bottom = y + 1;
+    }
+    return left < right ? IRect::makeLTRB(left, top, right, bottom) : IRect();
 }
 
 }  // namespace qm::gfx

@@ -7,6 +7,7 @@
 #include <span>
 
 #include "ui/gfx/color.h"
+#include "ui/gfx/irect.h"
 #include "ui/gfx/isize.h"
 
 namespace qm::gfx {
@@ -32,6 +33,9 @@ class Image {
     }
     // The unpremultiplied colour at a pixel.
     Color colorAt(std::int32_t x, std::int32_t y) const { return unpremultiply(pixelAt(x, y)); }
+
+    // The smallest rectangle holding every pixel that is not fully transparent; empty when none is.
+    IRect inkBounds() const;
 
     // Writes the picture as PNG; false when the file cannot be written.
     bool writePng(const char* path) const;

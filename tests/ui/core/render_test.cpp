@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "tests/ui/core/component_fixture.h"
 #include "ui/core/decoration.h"
+#include "ui/gfx/cairo_canvas.h"
 #include "ui/gfx/raster_surface.h"
 #include "ui/gfx/recording_canvas.h"
 
@@ -237,6 +239,173 @@ TEST(UIRender, TheLayerPaintWrapsTheSubtree) {
         }
     }
     EXPECT_GT(closed, inner);
+}
+
+// A canvas on pixels that keeps no pictures: every layer is drawn from its subtree as it comes.
+class UnkeptCanvas final : public gfx::CairoCanvas {
+  public:
+    using CairoCanvas::CairoCanvas;
+    std::unique_ptr<gfx::Surface> makeSurface(gfx::ISize) override { return nullptr; }
+};
+
+// Red shows as green, green as blue, blue as red.
+gfx::ColorMatrix rotatedChannels() {
+    gfx::ColorMatrix m;
+    m.values = {0, 0, 1, 0, 0,  //
+                1, 0, 0, 0, 0,  //
+                0, 1, 0, 0, 0,  //
+                0, 0, 0, 1, 0};
+    return m;
+}
+
+// A half-transparent group at a fractional position, drawn through a colour filter and at half
+// opacity, with an opaque child.
+struct FilteredGroup {
+    boost::shared_ptr<UI> ui = makeScreen();
+    UIComponent::Ptr group = placed(5.5f, 4.25f, 24, 20, 0x80FFFF00);
+    UIComponent::Ptr child = placed(2, 2, 6, 6, 0xFFFF0000);
+    UIComponent::Ptr far = placed(16, 12, 6, 6, 0xFF00FF00);
+    std::unique_ptr<gfx::RasterSurface> window = gfx::RasterSurface::make({40, 30});
+
+    // Placed so that the update pass's layout keeps it there.
+    static UIComponent::Ptr placed(float x, float y, float w, float h, gfx::Color background) {
+        auto c = box(x, y, w, h, background);
+        c->setFixedSize(w, h);
+        c->anchorTopLeft(x, y);
+        return c;
+    }
+
+    FilteredGroup() {
+        ui->root()->backgroundColor = 0xFF204060;
+        group->addChild(child);
+        group->addChild(far);
+        ui->root()->addChild(group);
+        setFilter(rotatedChannels());
+        ui->processPendingUpdates();
+    }
+
+    void setFilter(const gfx::ColorMatrix& m) {
+        gfx::Paint paint;
+        paint.setColorFilter(m);
+        paint.setAlpha(200);
+        group->setLayerPaint(paint);
+    }
+
+    std::vector<std::uint32_t> render(const Region& region = Region(IRect::makeWH(40, 30))) {
+        ui->render(window->canvas(), region);
+        return pixels(*window);
+    }
+
+    // The same tree drawn through a layer, without a kept picture; the next render makes one again.
+    std::vector<std::uint32_t> unkept(int scale = 1) {
+        const gfx::Paint paint = group->layerPaint();
+        group->clearLayerPaint();
+        group->setLayerPaint(paint);
+        std::vector<std::uint32_t> px(std::size_t(40 * 30 * scale * scale));
+        {
+            UnkeptCanvas canvas(px.data(), {40 * scale, 30 * scale}, std::size_t(40 * 4 * scale));
+            ui->render(canvas, Region(IRect::makeWH(40 * scale, 30 * scale)));
+        }
+        return px;
+    }
+};
+
+TEST(UIRender, AFilteredSubtreeIsCopiedFromItsKeptPictureWhileNothingChanges) {
+    FilteredGroup f;
+    const auto first = f.render();
+    EXPECT_NE(f.window->pixelAt(9, 8), f.window->pixelAt(20, 8)) << "the child shows";
+    gfx::RecordingCanvas again;
+    f.ui->render(again, Region(IRect::makeWH(40, 30)));
+    const auto& calls = again.calls();
+    EXPECT_TRUE(std::none_of(calls.begin(), calls.end(), [](const DrawCall& c) {
+        return c.op == Op::SaveLayer || (c.op == Op::DrawRect && c.paint->color() == 0xFFFF0000u);
+    }));
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
+                            [](const DrawCall& c) { return c.op == Op::DrawImageRect; }),
+              1);
+    EXPECT_EQ(f.render(), first);
+    EXPECT_EQ(first, f.unkept());
+}
+
+TEST(UIRender, AFilteredSubtreesPictureIsMadeAgainAfterAnyChangeInIt) {
+    gfx::ColorMatrix greyed;
+    greyed.values = {0.3f, 0.3f, 0.3f, 0, 0.1f,  //
+                     0.3f, 0.3f, 0.3f, 0, 0.1f,  //
+                     0.3f, 0.3f, 0.3f, 0, 0.1f,  //
+                     0,    0,    0,    1, 0};
+    const struct {
+        const char* name;
+        std::function<void(FilteredGroup&)> change;
+    } changes[] = {
+        {"a child's colour",
+         [](FilteredGroup& f) {
+             f.child->backgroundColor = 0xFF0000FF;
+             f.child->repaint();
+         }},
+        {"the filter", [&](FilteredGroup& f) { f.setFilter(greyed); }},
+        {"a child grown", [](FilteredGroup& f) { f.child->setFixedSize(15, 12); }},
+        {"a child added",
+         [](FilteredGroup& f) { f.group->addChild(FilteredGroup::placed(12, 10, 5, 5, 0xFF00FF00)); }},
+        {"a child removed", [](FilteredGroup& f) { f.group->removeChild(f.child); }},
+        {"a grandchild's colour",
+         [](FilteredGroup& f) {
+             auto grandchild = FilteredGroup::placed(1, 1, 3, 3, 0xFFFFFFFF);
+             f.child->addChild(grandchild);
+             f.ui->processPendingUpdates();
+             f.render();
+             grandchild->backgroundColor = 0xFF00FF00;
+             grandchild->repaint();
+         }},
+        {"a child's colour while the group is hidden",
+         [](FilteredGroup& f) {
+             f.group->setVisibility(UIComponent::kHidden);
+             f.child->backgroundColor = 0xFF0000FF;
+             f.child->repaint();
+             f.group->setVisibility(UIComponent::kVisible);
+         }},
+        {"a move by part of a pixel", [](FilteredGroup& f) { f.group->anchorTopLeft(5.75f, 4.5f); }},
+        {"a move by whole pixels", [](FilteredGroup& f) { f.group->anchorTopLeft(8.5f, 6.25f); }},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.name);
+        FilteredGroup f;
+        const auto before = f.render();
+        c.change(f);
+        f.ui->processPendingUpdates();
+        const auto repainted = f.render();
+        const auto expected = f.unkept();
+        EXPECT_NE(expected, before) << "the change shows";
+        EXPECT_EQ(repainted, expected) << "a full repaint";
+    }
+}
+
+TEST(UIRender, ARepaintOfTheDirtyRegionOverAFilteredSubtreeGivesTheFullPicture) {
+    FilteredGroup f;
+    f.render();
+    f.child->backgroundColor = 0xFF0000FF;
+    f.child->repaint();
+    // What a window would be handed by the update pass.
+    const Region dirty = f.ui->dirtyRegion();
+    f.ui->processPendingUpdates();
+    ASSERT_FALSE(dirty.isEmpty());
+    EXPECT_FALSE(dirty.intersects(IRect::makeXYWH(22, 17, 5, 5))) << "the far child lies outside";
+    const auto partial = f.render(dirty);
+    // The picture made during the partial repaint holds the whole subtree.
+    const auto full = f.render();
+    const auto expected = f.unkept();
+    EXPECT_EQ(partial, expected);
+    EXPECT_EQ(full, expected);
+}
+
+TEST(UIRender, AFilteredSubtreeAtScaleTwoIsCopiedPixelForPixel) {
+    FilteredGroup f;
+    f.ui->setScale(2);
+    f.ui->processPendingUpdates();
+    f.window = gfx::RasterSurface::make({80, 60});
+    f.ui->render(f.window->canvas(), Region(IRect::makeWH(80, 60)));
+    f.ui->render(f.window->canvas(), Region(IRect::makeWH(80, 60)));
+    const auto copied = pixels(*f.window);
+    EXPECT_EQ(copied, f.unkept(2));
 }
 
 // Paints marks around the subtree, for the order of decorations and children.

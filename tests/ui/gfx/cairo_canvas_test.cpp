@@ -526,6 +526,59 @@ TEST(CairoCanvas, ClipsOfSavesThatDrewNothingAreGoneAndTheOthersStillHold) {
     }
 }
 
+TEST(CairoCanvas, AClipADrawLiesWithinStillCutsTheNextDraw) {
+    // A filled rectangle or a copied picture inside the pending clips is drawn without them; each
+    // case ends with a draw the clips do cut, which must come out as if the clips were given first.
+    const std::uint32_t dot[4] = {0x80FF0000, 0xFF00FF00, 0xFF0000FF, 0x40FFFFFF};
+    const auto picture = Image::makeFromPixels(2, 2, dot, 8);
+    const struct {
+        const char* name;
+        std::function<void(Canvas&)> clip;
+        std::function<void(Canvas&)> inside;
+    } cases[] = {
+        {"whole pixels", [](Canvas& c) { c.clipRect(Rect::makeLTRB(2, 2, 10, 9), true); },
+         [](Canvas& c) { c.drawRect(Rect::makeLTRB(3, 3, 9, 8), Paint(kRed)); }},
+        {"parts of pixels", [](Canvas& c) { c.clipRect(Rect::makeLTRB(2.5f, 2.25f, 9.5f, 8.75f), true); },
+         [](Canvas& c) { c.drawRect(Rect::makeLTRB(2.5f, 3, 9, 8), Paint(kRed)); }},
+        {"a picture", [](Canvas& c) { c.clipRect(Rect::makeLTRB(2, 2.5f, 10, 9), true); },
+         [&](Canvas& c) { c.drawImage(*picture, 4, 3); }},
+        {"a picture at the clip's partial edge",
+         [](Canvas& c) { c.clipRect(Rect::makeLTRB(2, 2.5f, 10, 9), true); },
+         [&](Canvas& c) { c.drawImage(*picture, 4, 2); }},
+        {"a region", [](Canvas& c) { c.clipRegion(Region(IRect::makeLTRB(1, 1, 8, 12))); },
+         [&](Canvas& c) { c.drawImage(*picture, 5, 5); }},
+        {"a scaled clip",
+         [](Canvas& c) {
+             c.scale(1.5f, 1.5f);
+             c.clipRect(Rect::makeLTRB(1, 1, 6, 6), true);
+             c.scale(1 / 1.5f, 1 / 1.5f);
+         },
+         [](Canvas& c) { c.drawRect(Rect::makeLTRB(2, 2, 8, 8), Paint(kRed)); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::uint32_t> drawn[2];
+        for (const bool givenFirst : {false, true}) {
+            auto s = surface(14, 14);
+            Canvas& canvas = s->canvas();
+            canvas.save();
+            c.clip(canvas);
+            if (givenFirst) {
+                // Draws nothing, but gives Cairo every pending clip.
+                canvas.drawColor(kTransparent);
+            }
+            c.inside(canvas);
+            canvas.drawRect(Rect::makeWH(14, 14), Paint(0x800000FF));
+            canvas.restore();
+            canvas.drawRect(Rect::makeLTRB(12, 12, 14, 14), Paint(kRed));
+            drawn[givenFirst].assign(s->pixels(), s->pixels() + 14 * 14);
+        }
+        EXPECT_EQ(drawn[0], drawn[1]);
+        EXPECT_EQ(drawn[0][0], 0u) << "the level's last draw is clipped";
+        EXPECT_NE(drawn[0][5 * 14 + 5], 0u);
+    }
+}
+
 TEST(CairoCanvas, ColorFilterOnAPaintAppliesToShapesAndImages) {
     ColorMatrix redToGreen;
     redToGreen.values = {0, 0, 0, 0, 0,  //
