@@ -121,7 +121,7 @@ struct ReleaseFields {
 class Reader {
   public:
     // json: the whole text; end: the end of the buffer being read (json itself, or a padded copy).
-    Reader(std::string_view json, const char* end) : json_(json), end_(end) {}
+    Reader(std::string_view json, const char* end) : json_(json), end_(end), textEnd_(end) {}
 
     ReleaseIndex read(od::document& document) {
         if (type(document.type()) == od::json_type::object) {
@@ -151,6 +151,39 @@ class Reader {
         if (document.current_location().get(location) != simdjson::OUT_OF_BOUNDS) {
             notJson();  // more after the value
         }
+        return finish();
+    }
+
+    // Reads one release entry from a copy of its text (with what may follow it), window; origin: where
+    // the copy's text lies in the whole text. Returns where the entry ends in the whole text, or nothing
+    // when the window does not hold the whole entry (then nothing of it is kept).
+    std::optional<const char*> releaseInWindow(od::document& window, const char* copy, const char* copyEnd,
+                                               const char* origin) {
+        end_ = copyEnd;
+        store_.clear();
+        ReleaseFields* fields = nullptr;
+        const char* location = nullptr;
+        try {
+            fields = &release(take(window.get_value()));
+        } catch (const NotJson&) {
+            return std::nullopt;
+        }
+        const simdjson::error_code after = window.current_location().get(location);
+        if (after == simdjson::OUT_OF_BOUNDS) {
+            location = copyEnd;  // nothing but white space follows in the window
+        } else if (after != simdjson::SUCCESS) {
+            return std::nullopt;
+        }
+        if (fields->plugins != nullptr) {
+            fields->plugins = origin + (fields->plugins - copy);
+        }
+        addRelease(*fields);
+        end_ = textEnd_;
+        return origin + (location - copy);
+    }
+
+    ReleaseIndex finish() {
+        end_ = textEnd_;
         if (newestPlugins_ != nullptr) {
             index_.newestPlugins = std::string(jsonValueText(newestPlugins_, end_));
         }
@@ -605,7 +638,9 @@ class Reader {
     };
 
     const std::string_view json_;
-    const char* const end_;
+    // The end of the buffer being read: the whole text's, or a window's while one is read.
+    const char* end_;
+    const char* const textEnd_;
     ReleaseIndex index_;
     std::uint32_t newestVersion_ = 0;
     const char* newestPlugins_ = nullptr;
@@ -630,8 +665,111 @@ class Reader {
     throw boost::property_tree::json_parser::json_parser_error("not readable as JSON", "", 0);
 }
 
+bool isJsonSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+const char* skipSpace(const char* p, const char* end) {
+    while (p < end && isJsonSpace(*p)) {
+        ++p;
+    }
+    return p;
+}
+
+// Where text continues after white space and then the character c; nothing when c does not come next.
+std::optional<const char*> after(char c, const char* p, const char* end) {
+    p = skipSpace(p, end);
+    if (p == end || *p != c) {
+        return std::nullopt;
+    }
+    return p + 1;
+}
+
+// The catalogue as the server writes it, {"releases": [{...}, ...]}, read entry by entry: each entry
+// is indexed on its own in a small window, so the index of the whole text (four bytes per token, most
+// of them fresh pages, which a process's first read pays for dearly) is never built. Nothing when the
+// text has another shape or a window does not read; the whole text is then read the usual way, which
+// also gives any failure its usual outcome.
+std::optional<ReleaseIndex> readInWindows(std::string_view json, const char* begin, const char* end) {
+    constexpr std::string_view kKey = "\"releases\"";
+    std::optional<const char*> p = after('{', begin, end);
+    if (!p) {
+        return std::nullopt;
+    }
+    *p = skipSpace(*p, end);
+    if (static_cast<std::size_t>(end - *p) < kKey.size() || std::memcmp(*p, kKey.data(), kKey.size()) != 0 ||
+        !(p = after(':', *p + kKey.size(), end)) || !(p = after('[', *p, end))) {
+        return std::nullopt;
+    }
+    const char* entry = skipSpace(*p, end);
+    if (entry == end || *entry != '{') {
+        return std::nullopt;  // no entries, or entries that are not objects
+    }
+    Reader reader(json, end);
+    od::parser parser;
+    // The window's text and white space after it, so that the index never reaches past the window.
+    std::string window;
+    std::size_t reach = 16 * 1024;
+    for (;;) {
+        std::optional<const char*> entryEnd;
+        while (!entryEnd) {
+            const std::size_t rest = static_cast<std::size_t>(end - entry);
+            std::size_t length = std::min(reach, rest);
+            if (length < rest) {
+                // An entry ends with a brace: a window that does not end with one cannot hold it.
+                const void* brace = ::memrchr(entry, '}', length);
+                length = brace == nullptr
+                             ? 0
+                             : static_cast<std::size_t>(static_cast<const char*>(brace) - entry) + 1;
+            }
+            if (length > 0) {
+                window.assign(entry, length);
+                window.resize(length + simdjson::SIMDJSON_PADDING, ' ');
+                if (parser.capacity() < length &&
+                    parser.allocate(std::max(length, 2 * parser.capacity())) != simdjson::SUCCESS) {
+                    return std::nullopt;
+                }
+                od::document document;
+                if (parser.iterate(simdjson::padded_string_view(window.data(), length, window.size()))
+                        .get(document) == simdjson::SUCCESS) {
+                    entryEnd = reader.releaseInWindow(document, window.data(), window.data() + length, entry);
+                }
+            }
+            if (!entryEnd) {
+                if (length == rest) {
+                    return std::nullopt;
+                }
+                reach *= 2;
+            }
+        }
+        // The next entry is likely as long as this one.
+        const std::size_t used = static_cast<std::size_t>(*entryEnd - entry);
+        reach = used + used / 4 + 1024;
+        const char* next = skipSpace(*entryEnd, end);
+        if (next != end && *next == ',') {
+            entry = skipSpace(next + 1, end);
+            if (entry == end || *entry != '{') {
+                return std::nullopt;
+            }
+            continue;
+        }
+        if (!(p = after(']', next, end)) || !(p = after('}', *p, end)) || skipSpace(*p, end) != end) {
+            return std::nullopt;
+        }
+        return reader.finish();
+    }
+}
+
 ReleaseIndex readPadded(std::string_view json, simdjson::padded_string_view padded) {
     const char* end = padded.data() + padded.size();
+    try {
+        if (std::optional<ReleaseIndex> index = readInWindows(json, padded.data(), end)) {
+            return std::move(*index);
+        }
+    } catch (const NotJson&) {
+    } catch (const std::exception&) {
+        // Read again as a whole, which gives the failure its place among the others.
+    }
     try {
         od::parser parser;
         od::document document;

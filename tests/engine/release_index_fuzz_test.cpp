@@ -337,5 +337,47 @@ TEST(ReleaseIndexFuzzTest, MutatedCataloguesReadAsThePropertyTreeReaderReadThem)
     EXPECT_GT(read, 500u);
 }
 
+// Entries far longer than the small part of the text the reader looks at first, braces inside strings
+// where that part may be cut, escaped strings beside plain ones: read as the property-tree reader
+// and as the same entries behind another key (which the reader takes as a whole) read them.
+TEST(ReleaseIndexFuzzTest, LongEntriesReadAsThePropertyTreeReaderReadThem) {
+    const auto entry = [](unsigned version, int packages) {
+        std::string text = R"({"version": )" + std::to_string(version) +
+                           R"(, "date": 86400, "notes": "a}\"}\\}é)" + std::string(300, '}') +
+                           R"(", "dependencies": {"d}": "f\u00e9}.zip", "e": "e.zip"}, )" + R"("plugins": [)";
+        for (int p = 0; p < packages; ++p) {
+            const std::string id = "p" + std::to_string(p % 150);
+            text += (p == 0 ? "" : ", ");
+            text += R"({"id": ")" + id + R"(", "displayName": "Name \"}\" )" + id + R"(", "fileName": "F)" +
+                    id + R"(", "tagLine": "}}}", "packageMac": ")" + id + "-" + std::to_string(version) +
+                    R"(.zip", "dependencies": ["d}"], "formats": ["au", "vst\u0033"], "x": {"y": [{}, []]}})";
+        }
+        return text + "]}";
+    };
+    // The newest release comes first: its plug-in list is kept as text from a part of the text read long
+    // before.
+    const std::string entries =
+        entry(5, 400) + ",\n" + entry(1, 2) + " , " + entry(2, 900) + "\t," + entry(4, 1);
+    const std::vector<std::string> releases = {
+        entries,
+        // A broken entry after long ones; a long one after a broken one.
+        entry(3, 400) + "," + entry(1, 2).substr(10),
+        entry(3, 400) + "," + entry(1, 2) + "," + entry(2, 900).substr(0, 20000) + "]}",
+        R"({"date": 0, "notes": "", "plugins": []},)" + entries,
+        entries + "]",
+        entries + ",",
+        entries + "]}, {",
+    };
+    for (const std::string& array : releases) {
+        const std::string json = R"({"releases": [)" + array + "]}";
+        const std::string fast = readInPlace(json, '"');
+        ASSERT_EQ(fast, outcome([&] { return TreeReader().read(json); }, false)) << json.substr(0, 200);
+        const std::string asAWhole = R"({"other": 1, "releases": [)" + array + "]}";
+        ASSERT_EQ(fast, outcome([&] { return ReleaseIndex::read(asAWhole); }, true)) << json.substr(0, 200);
+    }
+    // The long entries were read, not refused.
+    EXPECT_EQ(readInPlace(R"({"releases": [)" + entries + "]}", ' ').rfind("error: ", 0), std::string::npos);
+}
+
 }  // namespace
 }  // namespace qm
