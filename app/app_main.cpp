@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <boost/shared_ptr.hpp>
 #include <exception>
+#include <memory>
 #include <stdexcept>
 
 #include "app/argument_log_text.h"
@@ -26,6 +27,8 @@
 #include "platform/linux/activation_policy.h"
 #include "platform/linux/named_pipe.h"
 #include "platform/linux/process_mutex.h"
+#include "platform/linux/window/sdl_video.h"
+#include "platform/linux/window/video_display.h"
 #include "sdk/src/common/util/background_task_executor.h"
 #include "sdk/src/common/util/context_scope.h"
 #include "sdk/src/common/util/logging.h"
@@ -75,6 +78,20 @@ int runInteractive() {
     return 0;
 }
 
+// SDL's X11 start reads the locale's compose table one character at a time with getc. Until the
+// process starts a second thread stdio takes no locks, which makes that read, the larger part of the
+// window's start, a third cheaper: so the video a window will need starts before the runtime's
+// threads. Null when it cannot start; the window says why when it opens.
+std::shared_ptr<SdlVideo> startVideoBeforeThreads() {
+    if (!displayNamed())
+        return nullptr;
+    try {
+        return SdlVideo::acquire();
+    } catch (const std::runtime_error&) {
+        return nullptr;
+    }
+}
+
 // Every service lives in this frame with a scope of its own declared right after it, so each
 // registration is popped before its object is destroyed, in the reverse order of their making.
 int runApplication(const std::vector<std::wstring>& arguments) {
@@ -85,6 +102,8 @@ int runApplication(const std::vector<std::wstring>& arguments) {
         throw std::runtime_error(wideToUtf8(mutex.failure()));
 
     const bool offline = isPayloadPresent() || hasArgument(arguments, L"--offlineMode");
+    const bool quiet = hasArgument(arguments, L"--quiet");
+    const std::shared_ptr<SdlVideo> video = mutex.isOwner() && !quiet ? startVideoBeforeThreads() : nullptr;
 
     registerToolkitRuntimeHooks();
     installUpdaterWindowHooks();
@@ -112,7 +131,6 @@ int runApplication(const std::vector<std::wstring>& arguments) {
     logInfo(startupInfo.isFirstInstance ? L"First instance" : L"Another instance is already running");
     logInfo(commandLineText(arguments));
     const bool skipUpdate = hasArgument(arguments, L"--skipUpdate");
-    const bool quiet = hasArgument(arguments, L"--quiet");
 
     affiliateManager.init(arguments);
 

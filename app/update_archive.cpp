@@ -12,6 +12,7 @@
 
 #include "engine/buffered_zip_source.h"
 #include "engine/remove_tree.h"
+#include "engine/zip_library.h"
 #include "platform/linux/bundle_info.h"
 #include "platform/linux/trusted_file.h"
 #include "sdk/src/common/util/logging.h"
@@ -22,7 +23,7 @@ namespace qm {
 namespace {
 
 struct ZipFileCloser {
-    void operator()(zip_file_t* file) const noexcept { zip_fclose(file); }
+    void operator()(zip_file_t* file) const noexcept { zipLibrary().fclose(file); }
 };
 
 void removeUntrusted(const boost::filesystem::path& path) {
@@ -40,14 +41,14 @@ ZipArchive openFromDescriptor(UniqueFd fd) {
         return nullptr;
     }
     zip_error_t error;
-    zip_error_init(&error);
+    zipLibrary().errorInit(&error);
     zip_source_t* source =
         createBufferedZipSource(std::move(fd), static_cast<zip_uint64_t>(info.st_size), &error);
-    ZipArchive archive(source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr);
+    ZipArchive archive(source ? zipLibrary().openFromSource(source, ZIP_RDONLY, &error) : nullptr);
     if (!archive && source) {
-        zip_source_free(source);
+        zipLibrary().sourceFree(source);
     }
-    zip_error_fini(&error);
+    zipLibrary().errorFini(&error);
     return archive;
 }
 
@@ -74,10 +75,10 @@ std::int32_t UpdateArchive::bundleVersion() const {
     if (!archive_) {
         return 0;
     }
-    const zip_int64_t count = zip_get_num_entries(archive_.get(), 0);
+    const zip_int64_t count = zipLibrary().getNumEntries(archive_.get(), 0);
     for (zip_int64_t index = 0; index < count; ++index) {
         const auto entry = static_cast<zip_uint64_t>(index);
-        const char* rawName = zip_get_name(archive_.get(), entry, ZIP_FL_ENC_RAW);
+        const char* rawName = zipLibrary().getName(archive_.get(), entry, ZIP_FL_ENC_RAW);
         if (rawName == nullptr) {
             continue;
         }
@@ -87,17 +88,17 @@ std::int32_t UpdateArchive::bundleVersion() const {
             continue;
         }
         zip_stat_t stat;
-        zip_stat_init(&stat);
-        if (zip_stat_index(archive_.get(), entry, 0, &stat) != 0 || (stat.valid & ZIP_STAT_SIZE) == 0 ||
+        zipLibrary().statInit(&stat);
+        if (zipLibrary().statIndex(archive_.get(), entry, 0, &stat) != 0 || (stat.valid & ZIP_STAT_SIZE) == 0 ||
             stat.size > kMaxInfoPlistSize) {
             return 0;
         }
-        const std::unique_ptr<zip_file_t, ZipFileCloser> file(zip_fopen_index(archive_.get(), entry, 0));
+        const std::unique_ptr<zip_file_t, ZipFileCloser> file(zipLibrary().fopenIndex(archive_.get(), entry, 0));
         if (!file) {
             return 0;
         }
         std::string bytes(static_cast<std::size_t>(stat.size), '\0');
-        const zip_int64_t got = zip_fread(file.get(), bytes.data(), bytes.size());
+        const zip_int64_t got = zipLibrary().fread(file.get(), bytes.data(), bytes.size());
         if (got != static_cast<zip_int64_t>(bytes.size())) {
             return 0;
         }

@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "engine/zip_library.h"
+
 namespace qm {
 
 namespace {
@@ -18,9 +20,9 @@ constexpr std::size_t kBufferSize = 1 << 20;
 class BufferedFile {
   public:
     BufferedFile(UniqueFd fd, zip_uint64_t size) : fd_(std::move(fd)), size_(size) {
-        zip_error_init(&error_);
+        zipLibrary().errorInit(&error_);
     }
-    ~BufferedFile() { zip_error_fini(&error_); }
+    ~BufferedFile() { zipLibrary().errorFini(&error_); }
 
     zip_int64_t handle(void* data, zip_uint64_t length, zip_source_cmd_t command) {
         switch (command) {
@@ -33,20 +35,20 @@ class BufferedFile {
                 return 0;
             case ZIP_SOURCE_STAT: {
                 if (length < sizeof(zip_stat_t)) {
-                    zip_error_set(&error_, ZIP_ER_INVAL, 0);
+                    zipLibrary().errorSet(&error_, ZIP_ER_INVAL, 0);
                     return -1;
                 }
                 zip_stat_t* stat = static_cast<zip_stat_t*>(data);
-                zip_stat_init(stat);
+                zipLibrary().statInit(stat);
                 stat->size = size_;
                 stat->valid |= ZIP_STAT_SIZE;
                 return sizeof(zip_stat_t);
             }
             case ZIP_SOURCE_ERROR:
-                return zip_error_to_data(&error_, data, length);
+                return zipLibrary().errorToData(&error_, data, length);
             case ZIP_SOURCE_SEEK: {
                 const zip_int64_t offset =
-                    zip_source_seek_compute_offset(position_, size_, data, length, &error_);
+                    zipLibrary().sourceSeekComputeOffset(position_, size_, data, length, &error_);
                 if (offset < 0) {
                     return -1;
                 }
@@ -58,7 +60,7 @@ class BufferedFile {
             case ZIP_SOURCE_SUPPORTS:
                 return ZIP_SOURCE_SUPPORTS_SEEKABLE;
             default:
-                zip_error_set(&error_, ZIP_ER_OPNOTSUPP, 0);
+                zipLibrary().errorSet(&error_, ZIP_ER_OPNOTSUPP, 0);
                 return -1;
         }
     }
@@ -93,7 +95,7 @@ class BufferedFile {
             count = ::pread(fd_.get(), buffer_.data(), buffer_.size(), static_cast<off_t>(at));
         } while (count < 0 && errno == EINTR);
         if (count < 0) {
-            zip_error_set(&error_, ZIP_ER_READ, errno);
+            zipLibrary().errorSet(&error_, ZIP_ER_READ, errno);
             buffer_.clear();
             return false;
         }
@@ -123,7 +125,7 @@ zip_int64_t callback(void* state, void* data, zip_uint64_t length, zip_source_cm
 
 zip_source_t* createBufferedZipSource(UniqueFd fd, zip_uint64_t size, zip_error_t* error) {
     auto file = std::make_unique<BufferedFile>(std::move(fd), size);
-    zip_source_t* source = zip_source_function_create(callback, file.get(), error);
+    zip_source_t* source = zipLibrary().sourceFunctionCreate(callback, file.get(), error);
     if (source) {
         file.release();  // libzip hands it back with ZIP_SOURCE_FREE
     }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/zip_archive.h"
+#include "engine/zip_library.h"
 #include "sdk/src/common/util/logging.h"
 #include "sdk/src/common/util/utf.h"
 
@@ -19,7 +20,7 @@ namespace qm {
 namespace {
 
 struct ZipFileCloser {
-    void operator()(zip_file_t* file) const noexcept { zip_fclose(file); }
+    void operator()(zip_file_t* file) const noexcept { zipLibrary().fclose(file); }
 };
 
 constexpr std::size_t kChunkSize = 256 * 1024;
@@ -49,10 +50,10 @@ std::optional<Error> damagedPackageProblem(const boost::filesystem::path& packag
     }
     const std::string prefixBytes = wideToUtf8(prefix);
     std::vector<char> buffer(kChunkSize);
-    const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+    const zip_int64_t count = zipLibrary().getNumEntries(archive.get(), 0);
     for (zip_int64_t index = 0; index < count; ++index) {
         const auto entry = static_cast<zip_uint64_t>(index);
-        const char* rawName = zip_get_name(archive.get(), entry, ZIP_FL_ENC_RAW);
+        const char* rawName = zipLibrary().getName(archive.get(), entry, ZIP_FL_ENC_RAW);
         if (rawName == nullptr) {
             return damaged(package, L"an entry name cannot be read");
         }
@@ -60,11 +61,11 @@ std::optional<Error> damagedPackageProblem(const boost::filesystem::path& packag
         if (name.ends_with('/') || !isUnderPrefix(name, prefixBytes)) {
             continue;
         }
-        const std::unique_ptr<zip_file_t, ZipFileCloser> file(zip_fopen_index(archive.get(), entry, 0));
+        const std::unique_ptr<zip_file_t, ZipFileCloser> file(zipLibrary().fopenIndex(archive.get(), entry, 0));
         zip_int64_t got = file ? 1 : -1;
         // libzip checks the checksum when the end of the data is read.
         while (got > 0) {
-            got = zip_fread(file.get(), buffer.data(), buffer.size());
+            got = zipLibrary().fread(file.get(), buffer.data(), buffer.size());
         }
         if (got < 0) {
             return damaged(package, L"the entry '" + utf8ToWide(std::string(name)) + L"' cannot be read");

@@ -7,8 +7,13 @@
 #include <string>
 
 #include "engine/buffered_zip_source.h"
+#include "engine/zip_library.h"
 
 namespace qm {
+
+void ZipArchiveDiscarder::operator()(zip_t* archive) const noexcept {
+    zipLibrary().discard(archive);
+}
 
 ZipArchive openZipArchive(const boost::filesystem::path& path) {
     return openZipArchive(UniqueFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)), path);
@@ -21,14 +26,14 @@ ZipArchive openZipArchive(UniqueFd fd, const boost::filesystem::path& shown) {
         throw failure;
     }
     zip_error_t error;
-    zip_error_init(&error);
+    zipLibrary().errorInit(&error);
     zip_source_t* source =
         createBufferedZipSource(std::move(fd), static_cast<zip_uint64_t>(st.st_size), &error);
-    ZipArchive archive(source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr);
-    zip_error_fini(&error);
+    ZipArchive archive(source ? zipLibrary().openFromSource(source, ZIP_RDONLY, &error) : nullptr);
+    zipLibrary().errorFini(&error);
     if (!archive) {
         if (source) {
-            zip_source_free(source);
+            zipLibrary().sourceFree(source);
         }
         throw failure;
     }
@@ -39,7 +44,7 @@ bool closeZipArchive(ZipArchive archive) noexcept {
     if (!archive) {
         return false;
     }
-    if (zip_close(archive.get()) == 0) {
+    if (zipLibrary().close(archive.get()) == 0) {
         archive.release();
         return true;
     }

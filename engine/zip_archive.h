@@ -12,7 +12,7 @@
 namespace qm {
 
 struct ZipArchiveDiscarder {
-    void operator()(zip_t* archive) const noexcept { zip_discard(archive); }
+    void operator()(zip_t* archive) const noexcept;
 };
 
 using ZipArchive = std::unique_ptr<zip_t, ZipArchiveDiscarder>;

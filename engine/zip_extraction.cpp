@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/extraction_target.h"
+#include "engine/zip_library.h"
 #include "sdk/src/common/util/logging.h"
 #include "sdk/src/common/util/utf.h"
 
@@ -29,7 +30,7 @@ constexpr zip_uint32_t kDosFolderAttribute = 0x10;
 constexpr zip_uint32_t kUnixSymlinkType = 0xA;
 
 struct ZipFileCloser {
-    void operator()(zip_file_t* file) const noexcept { zip_fclose(file); }
+    void operator()(zip_file_t* file) const noexcept { zipLibrary().fclose(file); }
 };
 using ZipFile = std::unique_ptr<zip_file_t, ZipFileCloser>;
 
@@ -92,10 +93,10 @@ class EntryExtractor {
     void extract(zip_uint64_t index, const std::string& prefix, bool removeMeta) {
         // Only the name and the attributes: a full zip_stat would also convert the entry's DOS time,
         // which costs a look at the time zone file per entry.
-        const char* rawName = zip_get_name(archive_, index, ZIP_FL_ENC_RAW);
+        const char* rawName = zipLibrary().getName(archive_, index, ZIP_FL_ENC_RAW);
         zip_uint8_t system = 0;
         zip_uint32_t attributes = 0;
-        if (!rawName || zip_file_get_external_attributes(archive_, index, 0, &system, &attributes) != 0) {
+        if (!rawName || zipLibrary().fileGetExternalAttributes(archive_, index, 0, &system, &attributes) != 0) {
             throw std::runtime_error(
                 wideToUtf8(L"Unknown error unzipping '" + pathText(target_.destination()) + L"'"));
         }
@@ -153,7 +154,7 @@ class EntryExtractor {
 
   private:
     ZipFile open(zip_uint64_t index, const std::string& name) {
-        ZipFile file(zip_fopen_index(archive_, index, 0));
+        ZipFile file(zipLibrary().fopenIndex(archive_, index, 0));
         if (!file) {
             throwUnknownEntryError(name, target_.destination());
         }
@@ -165,7 +166,7 @@ class EntryExtractor {
         ZipFile file = open(index, name);
         std::string text;
         for (;;) {
-            const zip_int64_t count = zip_fread(file.get(), buffer_.data(), PATH_MAX);
+            const zip_int64_t count = zipLibrary().fread(file.get(), buffer_.data(), PATH_MAX);
             if (count < 0) {
                 throwUnknownEntryError(name, target_.destination());
             }
@@ -198,7 +199,7 @@ class EntryExtractor {
 
         for (;;) {
             // libzip checks the CRC when the end of the data is read.
-            const zip_int64_t count = zip_fread(file.get(), buffer_.data(), buffer_.size());
+            const zip_int64_t count = zipLibrary().fread(file.get(), buffer_.data(), buffer_.size());
             if (count < 0) {
                 throwUnknownEntryError(name, target_.destination());
             }
@@ -229,7 +230,7 @@ void extractZipEntries(zip_t* archive, std::wstring_view prefix, const boost::fi
                        bool removeMeta, ExtractedContent content, const boost::filesystem::path& top) {
     const std::string prefixBytes = wideToUtf8(prefix);
     EntryExtractor extractor(archive, destination, content, top);
-    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    const zip_int64_t count = zipLibrary().getNumEntries(archive, 0);
     for (zip_int64_t index = 0; index < count; ++index) {
         extractor.extract(static_cast<zip_uint64_t>(index), prefixBytes, removeMeta);
     }

@@ -103,7 +103,7 @@ TEST(InstallerBundleTest, ArchiveHoldsTheContentsWithModesAndItsInfoPlistFirst) 
 
 // libcurl and GIO (with the TLS, Kerberos and GLib libraries behind them) are opened at their first
 // use: linked, they would be loaded before every first frame.
-TEST(InstallerBundleTest, ProgramNeedsNeitherTheHttpNorTheTrashLibraryAtStart) {
+TEST(InstallerBundleTest, ProgramNeedsNeitherTheHttpNorTheTrashNorTheZipLibraryAtStart) {
     const std::string command = "readelf -d '" + bundleExecutablePath(kBundle).string() + "'";
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
     ASSERT_TRUE(pipe);
@@ -117,7 +117,7 @@ TEST(InstallerBundleTest, ProgramNeedsNeitherTheHttpNorTheTrashLibraryAtStart) {
     }
     ASSERT_TRUE(needed.count("libc.so.6")) << "readelf gave no list of needed libraries";
     for (const char* lazy : {"libcurl.so.4", "libcurl-gnutls.so.4", "libgio-2.0.so.0", "libgobject-2.0.so.0",
-                             "libglib-2.0.so.0"})
+                             "libglib-2.0.so.0", "libzip.so.4"})
         EXPECT_EQ(needed.count(lazy), 0u) << lazy;
 }
 

@@ -1,5 +1,8 @@
 #include "ui/gfx/raster_surface.h"
 
+#include <cstdlib>
+#include <new>
+
 #include "ui/gfx/cairo_canvas.h"
 
 namespace qm::gfx {
@@ -11,9 +14,25 @@ std::unique_ptr<RasterSurface> RasterSurface::make(ISize size) {
     return std::unique_ptr<RasterSurface>(new RasterSurface(size));
 }
 
-RasterSurface::RasterSurface(ISize size)
-    : size_(size),
-      pixels_(std::make_unique<std::uint32_t[]>(std::size_t(size.width) * std::size_t(size.height))) {
+namespace {
+
+// calloc rather than a value-initialised array: a window-sized buffer comes straight from the system
+// already zeroed, so making one costs no clearing pass over every pixel.
+std::uint32_t* transparentPixels(ISize size) {
+    void* pixels = std::calloc(std::size_t(size.width) * std::size_t(size.height), sizeof(std::uint32_t));
+    if (pixels == nullptr) {
+        throw std::bad_alloc();
+    }
+    return static_cast<std::uint32_t*>(pixels);
+}
+
+}  // namespace
+
+void RasterSurface::FreePixels::operator()(std::uint32_t* pixels) const noexcept {
+    std::free(pixels);
+}
+
+RasterSurface::RasterSurface(ISize size) : size_(size), pixels_(transparentPixels(size)) {
     canvas_ = std::make_unique<CairoCanvas>(pixels_.get(), size_, rowBytes());
 }
 

@@ -32,8 +32,12 @@ class RasterSurface : public Surface {
   private:
     explicit RasterSurface(ISize size);
 
+    struct FreePixels {
+        void operator()(std::uint32_t* pixels) const noexcept;
+    };
+
     ISize size_;
-    std::unique_ptr<std::uint32_t[]> pixels_;
+    std::unique_ptr<std::uint32_t[], FreePixels> pixels_;
     std::unique_ptr<CairoCanvas> canvas_;
 };
 
