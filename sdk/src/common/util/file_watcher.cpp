@@ -25,9 +25,14 @@ struct WatchRegistry {
     std::recursive_mutex mutex;
     std::map<boost::filesystem::path, WatchEntry> entries;
     std::vector<std::pair<FileWatcher*, std::int64_t>> pendingWatches;
+    // Watchers registered, pending or merged: the poll timer runs only while there are any.
+    std::size_t registrations = 0;
+    // Touched only under the lock, so a watcher on any thread may start or stop it; its callout
+    // still runs on the main loop, and its event is connected only there.
     Timer timer;
     boost::shared_ptr<void const> timerToken;
     ModificationTimeSource timeSource = fileModificationTime;
+    bool started = false;
     bool polling = false;
 };
 
@@ -39,6 +44,23 @@ WatchRegistry& registry() {
         ~Holder() {}
     } holder;
     return holder.registry;
+}
+
+// Under the registry's lock: arms the poll while watching is started and anything is watched, so an
+// idle process is not woken for nobody.
+void updateWatchTimer(WatchRegistry& reg) {
+    if (reg.started && reg.registrations > 0) {
+        if (!reg.timer.isScheduled()) {
+            reg.timer.start(kFileWatchIntervalMs, true);
+        }
+        return;
+    }
+    reg.timer.stop();
+    if (reg.registrations == 0 && !reg.polling) {
+        // Only emptied slots are left. Dropped now, so that a path watched again much later takes its
+        // time at that registration, not the one seen before the poll went quiet.
+        reg.entries.clear();
+    }
 }
 
 }  // namespace
@@ -53,6 +75,8 @@ void FileWatcher::watch(boost::filesystem::path const& path) {
     unwatch();
     watchedPath_ = path;
     reg.pendingWatches.emplace_back(this, reg.timeSource(path));
+    ++reg.registrations;
+    updateWatchTimer(reg);
 }
 
 void FileWatcher::unwatch() {
@@ -62,6 +86,8 @@ void FileWatcher::unwatch() {
         auto const found = std::find(entry.watchers.begin(), entry.watchers.end(), this);
         if (found != entry.watchers.end()) {
             *found = nullptr;
+            --reg.registrations;
+            updateWatchTimer(reg);
             return;
         }
     }
@@ -70,6 +96,8 @@ void FileWatcher::unwatch() {
                      [this](auto const& registration) { return registration.first == this; });
     if (pending != reg.pendingWatches.end()) {
         reg.pendingWatches.erase(pending);
+        --reg.registrations;
+        updateWatchTimer(reg);
     }
 }
 
@@ -81,16 +109,18 @@ boost::filesystem::path FileWatcher::watchedPath() const {
 void startFileWatching() {
     auto& reg = registry();
     std::lock_guard lock(reg.mutex);
-    reg.timer.start(kFileWatchIntervalMs, true);
     // A fresh token: a connection from an earlier start dies with the old one.
     reg.timerToken = boost::make_shared<int const>(0);
     reg.timer.fired.then(reg.timerToken, [] { pollWatchedFiles(); });
+    reg.started = true;
+    updateWatchTimer(reg);
 }
 
 void stopFileWatching() {
     auto& reg = registry();
     std::lock_guard lock(reg.mutex);
-    reg.timer.stop();
+    reg.started = false;
+    updateWatchTimer(reg);
     if (reg.timerToken) {
         reg.timer.fired.disconnect(reg.timerToken);
         reg.timerToken.reset();
@@ -100,7 +130,7 @@ void stopFileWatching() {
 bool isFileWatching() {
     auto& reg = registry();
     std::lock_guard lock(reg.mutex);
-    return reg.timer.isScheduled();
+    return reg.started;
 }
 
 void pollWatchedFiles() {

@@ -1,6 +1,7 @@
 // FileWatcher: announces changes of one file's modification time. All watchers share one
 // process-wide registry that a single 500 ms repeating timer polls on the main thread, with one
-// status read per watched path per poll however many watchers share it.
+// status read per watched path per poll however many watchers share it. The timer runs only while
+// watching is started and at least one watcher is registered.
 #pragma once
 
 #include <cstdint>
@@ -41,10 +42,13 @@ class FileWatcher {
 
 inline constexpr int kFileWatchIntervalMs = 500;
 
-// Starts the repeating poll on the main loop (the runtime's first start calls it).
+// Main thread: starts polling on the main loop (the runtime's first start calls it); the poll timer
+// is armed from now on whenever a path is watched.
 void startFileWatching();
-// Stops the poll; registrations made meanwhile wait for the next start.
+// Main thread: stops polling and disarms the timer; registrations made meanwhile wait for the next
+// start.
 void stopFileWatching();
+// Between startFileWatching and stopFileWatching, whether or not anything is watched.
 bool isFileWatching();
 // One poll: merges new registrations, reads each watched path's time once and tells the watchers
 // of changed paths, in registration order. Main thread; a nested call from a handler does nothing.

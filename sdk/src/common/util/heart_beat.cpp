@@ -22,14 +22,25 @@ std::unique_ptr<HeartBeat>& heartBeatHolder() {
 }  // namespace
 
 HeartBeat::HeartBeat() : lastBeat_(monotonicMillis()) {
-    timer_.start(kIntervalMs, true);
     timer_.fired.then(tokens_.eventToken(), this, &HeartBeat::onTimer);
+    beat.setWatcher([this] { updateTimer(); });
 }
 
 void HeartBeat::onTimer() {
+    // Before the beat: a listener may destroy the heartbeat. One that leaves during it is noticed
+    // at the next tick.
+    updateTimer();
     if (monotonicMillis() > lastBeat_ + kMinimumGapMs) {
         lastBeat_ = monotonicMillis();
         beat.emit();
+    }
+}
+
+void HeartBeat::updateTimer() {
+    if (!beat.hasHandlers()) {
+        timer_.stop();
+    } else if (!timer_.isScheduled()) {
+        timer_.start(kIntervalMs, true);
     }
 }
 

@@ -57,6 +57,11 @@ bool MainLoop::isTimerScheduled(TimerId id) const {
     return timers_.contains(id);
 }
 
+std::size_t MainLoop::scheduledTimerCount() const {
+    std::lock_guard lock(mutex_);
+    return timers_.size();
+}
+
 MainLoop::RunFrame::RunFrame(MainLoop& owner) : loop(owner) {
     std::lock_guard lock(loop.mutex_);
     loop.frames_.push_back(this);

@@ -46,6 +46,8 @@ class MainLoop {
     void cancelTimer(TimerId id) noexcept;
     // True while the timer has a firing ahead of it (a fired one-shot timer is spent).
     bool isTimerScheduled(TimerId id) const;
+    // How many timers have a firing ahead of them: what can still wake the loop by itself.
+    std::size_t scheduledTimerCount() const;
 
     // Runs passes until stop(). Calls nest: stop() ends the innermost run.
     void run();

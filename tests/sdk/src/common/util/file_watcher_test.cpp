@@ -18,7 +18,10 @@
 
 #include "sdk/src/common/util/event_loop.h"
 #include "sdk/src/common/util/event_token_provider.h"
+#include "sdk/src/common/util/main_loop.h"
+#include "tests/support/let_time_pass.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/virtual_loop_time.h"
 
 namespace qm {
 namespace {
@@ -47,7 +50,13 @@ class FileWatcherTest : public ::testing::Test {
         file = folder.writeFile("watched.conf", "{}");
         setModificationTime(file, kBaseSeconds);
     }
-    void TearDown() override { replaceModificationTimeSource(previousSource_); }
+    void TearDown() override {
+        stopFileWatching();
+        replaceModificationTimeSource(previousSource_);
+    }
+
+    // Timers of the main loop beyond those armed when the test began: the poll's, if it runs.
+    std::size_t armedTimers() const { return mainLoop().scheduledTimerCount() - othersArmed_; }
 
     int reads(fs::path const& path) {
         std::lock_guard lock(readsMutex_);
@@ -68,6 +77,7 @@ class FileWatcherTest : public ::testing::Test {
 
   private:
     ModificationTimeSource previousSource_;
+    std::size_t const othersArmed_ = mainLoop().scheduledTimerCount();
     std::mutex readsMutex_;
     std::map<std::string, int> reads_;
 };
@@ -213,6 +223,91 @@ TEST_F(FileWatcherTest, PollsOnTheMainLoopWhileWatchingIsStarted) {
     EXPECT_TRUE(runEventLoopUntil([&] { return !events.empty(); }, 60s));
     stopFileWatching();
     EXPECT_FALSE(isFileWatching());
+}
+
+TEST_F(FileWatcherTest, TheFirstWatchArmsThePollAndTheLastUnwatchDisarmsIt) {
+    test::VirtualLoopTime time;
+    startFileWatching();
+    EXPECT_EQ(armedTimers(), 0U);
+    FileWatcher first;
+    auto second = std::make_unique<FileWatcher>();
+    record(first, "first");
+    first.watch(file);
+    second->watch(folder.path() / "other.conf");
+    EXPECT_EQ(armedTimers(), 1U);
+    setModificationTime(file, kBaseSeconds + 5);
+    test::letTimePass(500ms);
+    EXPECT_EQ(events, std::vector<std::string>{"first:watched.conf"});
+
+    second.reset();
+    EXPECT_EQ(armedTimers(), 1U);
+    first.unwatch();
+    EXPECT_EQ(armedTimers(), 0U);
+    test::letTimePass(3s);
+
+    // Watched again after a quiet spell: the time at this registration is the reference, not the
+    // one the last poll saw.
+    setModificationTime(file, kBaseSeconds + 10);
+    first.watch(file);
+    EXPECT_EQ(armedTimers(), 1U);
+    test::letTimePass(500ms);
+    EXPECT_EQ(events.size(), 1U);
+    setModificationTime(file, kBaseSeconds + 15);
+    test::letTimePass(500ms);
+    EXPECT_EQ(events.size(), 2U);
+    stopFileWatching();
+}
+
+TEST_F(FileWatcherTest, StoppingWithWatchersDisarmsThePollUntilTheNextStart) {
+    test::VirtualLoopTime time;
+    FileWatcher watcher;
+    record(watcher, "w");
+    watcher.watch(file);
+    EXPECT_EQ(armedTimers(), 0U);
+    startFileWatching();
+    EXPECT_EQ(armedTimers(), 1U);
+    stopFileWatching();
+    EXPECT_EQ(armedTimers(), 0U);
+    setModificationTime(file, kBaseSeconds + 5);
+    test::letTimePass(2s);
+    EXPECT_TRUE(events.empty());
+
+    startFileWatching();
+    test::letTimePass(500ms);
+    EXPECT_EQ(events, std::vector<std::string>{"w:watched.conf"});
+    stopFileWatching();
+    EXPECT_EQ(armedTimers(), 0U);
+}
+
+// Watchers on other threads arm and disarm the poll while the main loop runs its callouts.
+TEST_F(FileWatcherTest, WatchersOnOtherThreadsArmAndDisarmThePoll) {
+    startFileWatching();
+    std::atomic<int> rounds{0};
+    std::vector<std::thread> churners;
+    for (int t = 0; t < 3; ++t) {
+        churners.emplace_back([&] {
+            while (rounds.load() < 300) {
+                FileWatcher transient;
+                transient.watch(file);
+                transient.unwatch();
+                transient.watch(folder.path() / "elsewhere");
+                ++rounds;
+            }
+        });
+    }
+    EXPECT_TRUE(runEventLoopUntil([&] { return rounds.load() >= 300; }, 60s));
+    for (auto& churner : churners) {
+        churner.join();
+    }
+    EXPECT_EQ(armedTimers(), 0U);
+
+    FileWatcher watcher;
+    record(watcher, "w");
+    std::thread([&] { watcher.watch(file); }).join();
+    EXPECT_EQ(armedTimers(), 1U);
+    setModificationTime(file, kBaseSeconds + 5);
+    EXPECT_TRUE(runEventLoopUntil([&] { return !events.empty(); }, 60s));
+    stopFileWatching();
 }
 
 // Watchers come and go on other threads while the main thread polls.

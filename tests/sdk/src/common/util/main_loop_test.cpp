@@ -67,6 +67,16 @@ TEST_F(VirtualMainLoop, ZeroIntervalFiresOnceAndIsThenSpent) {
     EXPECT_FALSE(loop.isTimerScheduled(id));
 }
 
+TEST_F(VirtualMainLoop, ScheduledTimerCountLeavesOutSpentAndCancelledTimers) {
+    auto const repeating = loop.addTimer(10ms, 10ms, [] {});
+    loop.addTimer(10ms, 0ms, [] {});
+    EXPECT_EQ(loop.scheduledTimerCount(), 2U);
+    test::letTimePass(loop, 25ms);
+    EXPECT_EQ(loop.scheduledTimerCount(), 1U);
+    loop.cancelTimer(repeating);
+    EXPECT_EQ(loop.scheduledTimerCount(), 0U);
+}
+
 TEST_F(VirtualMainLoop, TimerCancelledByAnEarlierCalloutOfTheSamePassNeverFires) {
     bool secondFired = false;
     MainLoop::TimerId second = 0;
