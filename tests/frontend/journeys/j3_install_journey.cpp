@@ -137,6 +137,8 @@ TEST(J3Install, ChoosesOneProductAndInstallsItAfterTheEngine) {
                 [] { return test::runningController()->mode() == InstallerMode::SelectInstall; }));
             EXPECT_EQ(driver.onMainThread([] { return test::productList().actionButton()->text(); }),
                       L"Install");
+            // The chosen tiles fade in; the picture shows them chosen.
+            ASSERT_TRUE(driver.waitFor(test::uiAtRest));
             driver.screenshot("install-again");
             test::requestClose(driver);
         });
