@@ -22,10 +22,6 @@ namespace qm {
 
 namespace {
 
-struct ZipFileCloser {
-    void operator()(zip_file_t* file) const noexcept { zipLibrary().fclose(file); }
-};
-
 void removeUntrusted(const boost::filesystem::path& path) {
     boost::system::error_code error;
     removeTree(path, error);
@@ -93,7 +89,7 @@ std::int32_t UpdateArchive::bundleVersion() const {
             stat.size > kMaxInfoPlistSize) {
             return 0;
         }
-        const std::unique_ptr<zip_file_t, ZipFileCloser> file(zipLibrary().fopenIndex(archive_.get(), entry, 0));
+        const ZipFile file(zipLibrary().fopenIndex(archive_.get(), entry, 0));
         if (!file) {
             return 0;
         }

@@ -19,10 +19,6 @@ namespace qm {
 
 namespace {
 
-struct ZipFileCloser {
-    void operator()(zip_file_t* file) const noexcept { zipLibrary().fclose(file); }
-};
-
 constexpr std::size_t kChunkSize = 256 * 1024;
 
 // The same rule the extraction applies: the prefix itself or anything below "prefix/".
@@ -61,7 +57,7 @@ std::optional<Error> damagedPackageProblem(const boost::filesystem::path& packag
         if (name.ends_with('/') || !isUnderPrefix(name, prefixBytes)) {
             continue;
         }
-        const std::unique_ptr<zip_file_t, ZipFileCloser> file(zipLibrary().fopenIndex(archive.get(), entry, 0));
+        const ZipFile file(zipLibrary().fopenIndex(archive.get(), entry, 0));
         zip_int64_t got = file ? 1 : -1;
         // libzip checks the checksum when the end of the data is read.
         while (got > 0) {

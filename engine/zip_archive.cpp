@@ -15,6 +15,10 @@ void ZipArchiveDiscarder::operator()(zip_t* archive) const noexcept {
     zipLibrary().discard(archive);
 }
 
+void ZipFileCloser::operator()(zip_file_t* file) const noexcept {
+    zipLibrary().fclose(file);
+}
+
 ZipArchive openZipArchive(const boost::filesystem::path& path) {
     return openZipArchive(UniqueFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)), path);
 }

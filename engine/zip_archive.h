@@ -17,6 +17,13 @@ struct ZipArchiveDiscarder {
 
 using ZipArchive = std::unique_ptr<zip_t, ZipArchiveDiscarder>;
 
+struct ZipFileCloser {
+    void operator()(zip_file_t* file) const noexcept;
+};
+
+// An entry of an archive opened for reading, closed when the owner goes away.
+using ZipFile = std::unique_ptr<zip_file_t, ZipFileCloser>;
+
 // Opens the archive read-only. Throws std::runtime_error "Unable to read zip file: '" + path + "'"
 // when it cannot be opened or is no zip archive.
 ZipArchive openZipArchive(const boost::filesystem::path& path);

@@ -29,11 +29,6 @@ constexpr std::size_t kMaxDepth = 256;
 constexpr zip_uint32_t kDosFolderAttribute = 0x10;
 constexpr zip_uint32_t kUnixSymlinkType = 0xA;
 
-struct ZipFileCloser {
-    void operator()(zip_file_t* file) const noexcept { zipLibrary().fclose(file); }
-};
-using ZipFile = std::unique_ptr<zip_file_t, ZipFileCloser>;
-
 std::wstring pathText(const boost::filesystem::path& path) {
     return utf8ToWide(path.string());
 }
