@@ -26,7 +26,8 @@ TEST(ToolkitRuntimeHooks, TheRuntimeStartLoadsTheColourTheme) {
         std::ofstream out((dataFolder / "colors.conf").string());
         out << R"({"alert": "102030"})";
     }
-    ASSERT_TRUE(rootStyles().empty());
+    // Another test in this process may have applied a theme already; none of them uses this colour.
+    ASSERT_NE(rootStyles().value<styles::AlertColor>(), 0xFF102030u);
 
     registerToolkitRuntimeHooks();
     acquireRuntime();
