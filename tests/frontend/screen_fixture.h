@@ -16,6 +16,7 @@
 #include "frontend/style_presets.h"
 #include "tests/frontend/ui_clicks.h"
 #include "tests/support/fake_millis_clock.h"
+#include "tests/support/sandbox_root.h"
 #include "tests/support/source_folder.h"
 #include "tests/support/test_fonts.h"
 #include "ui/core/color_theme.h"
@@ -35,6 +36,8 @@ class ScreenFixture : public ::testing::Test {
     static constexpr float kHeight = 675;
 
     ScreenFixture() {
+        // Before any member of a screen test asks Paths for its folders: they are read once a process.
+        processSandboxRoot();
         useTestFontSet();
         Fonts::freeAll();
         applyColorTheme(ThemeColors{});

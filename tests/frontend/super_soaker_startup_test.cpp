@@ -316,6 +316,7 @@ TEST_F(StartupTest, AnOldProductFoundByTheFirstScanOpensTheRepairScreenUntilItIs
     const fs::path old =
         test::processSandboxRoot().root() / "Library/Audio/Plug-Ins/VST3/Quillmarsh/qWm Vorn.vst3";
     fs::create_directories(old / "Contents");
+    FixScreenScan::scanDone = false;  // as in a process whose first scan this is
     makeController();
     EXPECT_EQ(FixScreenScan::oldProductBundles, std::vector<std::string>{old.string()});
     EXPECT_EQ(controller_->mode(), InstallerMode::Fix);
