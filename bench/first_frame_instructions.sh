@@ -18,11 +18,7 @@ top="${TOP:-0}"
 # shellcheck source=bench/installer_sandbox.sh
 . "$repo/bench/installer_sandbox.sh"
 
-build_window_bench quillmarsh_installer_bundle window_probe bare_sdl_window
-work="$(mktemp -d)"
-XVFB_PID=""
-trap '[ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null; rm -rf "$work"' EXIT
-prepare_window_sides
+start_window_bench quillmarsh_installer_bundle window_probe bare_sdl_window
 command -v valgrind >/dev/null || { echo "missing valgrind (see scripts/packages.txt)" >&2; exit 1; }
 
 for i in "${!sides[@]}"; do
@@ -40,8 +36,8 @@ for i in "${!sides[@]}"; do
     programs[i]="$wrapper"
     run_side "$i" first-frame >/dev/null 2>&1 || true
     programs[i]="$program"
-    first="$(ls "$out".* 2>/dev/null | sort -t. -k3 -n | head -n1)"
-    [ -n "$first" ] || { echo "${sides[$i]}: no frame under callgrind" >&2; continue; }
+    first="$out.1"  # the first dump; "$out" alone holds what followed it
+    [ -s "$first" ] || { echo "${sides[$i]}: no frame under callgrind" >&2; continue; }
     [ -n "${KEEP:-}" ] && cp "$first" "$KEEP/${sides[$i]}.callgrind"
     callgrind_annotate --inclusive=yes "$first" >"$work/${sides[$i]}.txt"
     total="$(awk '/PROGRAM TOTALS/ { gsub(",", "", $1); print $1; exit }' "$work/${sides[$i]}.txt")"
