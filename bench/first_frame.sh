@@ -19,11 +19,7 @@ core="${CORE:-2}"
 # shellcheck source=bench/installer_sandbox.sh
 . "$repo/bench/installer_sandbox.sh"
 
-build_window_bench quillmarsh_installer_bundle window_probe bare_sdl_window
-work="$(mktemp -d)"
-XVFB_PID=""
-trap '[ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null; rm -rf "$work"' EXIT
-prepare_window_sides
+start_window_bench quillmarsh_installer_bundle window_probe bare_sdl_window
 
 first_frame() {  # SIDE-INDEX
     run_side "$1" first-frame | awk '/^first-frame/ { print $2 }'

@@ -1,7 +1,10 @@
-# Sourced by the window scripts (which set `repo`, `build`, `core` and `work`): helpers that build the
+# Sourced by the window scripts (which set `repo`, `build` and `core`): helpers that build the
 # programs, prepare what the installer's window needs to show the product list at once, start a
 # private X server and run each side of a comparison under bench/window_probe.
 #
+#   start_window_bench TARGET...
+#       build_window_bench, then a scratch folder in $work and prepare_window_sides; the X server
+#       and the folder go when the script exits.
 #   build_window_bench TARGET...
 #       Configures an optimised build in $build and builds the targets.
 #   prepare_window_sides
@@ -60,6 +63,14 @@ build_window_bench() {  # TARGET...
     done
     cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQM_BENCH=ON -DQM_TESTS=OFF >/dev/null
     cmake --build "$build" --target "$@" -j4 >/dev/null
+}
+
+start_window_bench() {  # TARGET...
+    build_window_bench "$@"
+    work="$(mktemp -d)"
+    XVFB_PID=""
+    trap '[ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null; rm -rf "$work"' EXIT
+    prepare_window_sides
 }
 
 prepare_window_sides() {

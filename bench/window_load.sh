@@ -25,11 +25,7 @@ core="${CORE:-2}"
 # shellcheck source=bench/installer_sandbox.sh
 . "$repo/bench/installer_sandbox.sh"
 
-build_window_bench window_load window_probe bare_sdl_window quillmarsh_installer_bundle
-work="$(mktemp -d)"
-XVFB_PID=""
-trap '[ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null; rm -rf "$work"' EXIT
-prepare_window_sides
+start_window_bench window_load window_probe bare_sdl_window quillmarsh_installer_bundle
 
 echo "== The toolkit's window"
 taskset -c "$core" "$build/bench/window_load" idle "$seconds"

@@ -1,5 +1,8 @@
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
+# Boost's compiled parts are linked in: as shared libraries they were three more to load and relocate
+# at every start, ahead of the libraries the program spends its time in.
+set(Boost_USE_STATIC_LIBS ON)
 find_package(Boost 1.74 REQUIRED COMPONENTS thread filesystem system chrono)
 
 add_compile_options(-Wall -Wextra -Werror -Wno-missing-field-initializers)

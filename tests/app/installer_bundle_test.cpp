@@ -101,24 +101,38 @@ TEST(InstallerBundleTest, ArchiveHoldsTheContentsWithModesAndItsInfoPlistFirst) 
     }
 }
 
-// libcurl and GIO (with the TLS, Kerberos and GLib libraries behind them) are opened at their first
-// use: linked, they would be loaded before every first frame.
-TEST(InstallerBundleTest, ProgramNeedsNeitherTheHttpNorTheTrashNorTheZipLibraryAtStart) {
+// The libraries the bundle's program names as needed (readelf's NEEDED entries).
+std::set<std::string> neededLibraries() {
     const std::string command = "readelf -d '" + bundleExecutablePath(kBundle).string() + "'";
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-    ASSERT_TRUE(pipe);
     std::set<std::string> needed;
     char line[512];
-    while (std::fgets(line, sizeof line, pipe.get()) != nullptr) {
+    while (pipe && std::fgets(line, sizeof line, pipe.get()) != nullptr) {
         const std::string text = line;
         const auto open = text.find("(NEEDED)") != std::string::npos ? text.find('[') : std::string::npos;
         if (open != std::string::npos)
             needed.insert(text.substr(open + 1, text.find(']', open) - open - 1));
     }
+    return needed;
+}
+
+// libcurl and GIO (with the TLS, Kerberos and GLib libraries behind them) are opened at their first
+// use: linked, they would be loaded before every first frame.
+TEST(InstallerBundleTest, ProgramNeedsNeitherTheHttpNorTheTrashNorTheZipLibraryAtStart) {
+    const std::set<std::string> needed = neededLibraries();
     ASSERT_TRUE(needed.count("libc.so.6")) << "readelf gave no list of needed libraries";
     for (const char* lazy : {"libcurl.so.4", "libcurl-gnutls.so.4", "libgio-2.0.so.0", "libgobject-2.0.so.0",
                              "libglib-2.0.so.0", "libzip.so.4"})
         EXPECT_EQ(needed.count(lazy), 0u) << lazy;
+}
+
+// Boost's compiled parts are linked into the program: each shared one was one more library to load
+// and relocate at every start.
+TEST(InstallerBundleTest, ProgramNeedsNoBoostLibrary) {
+    const std::set<std::string> needed = neededLibraries();
+    ASSERT_TRUE(needed.count("libc.so.6")) << "readelf gave no list of needed libraries";
+    for (const std::string& library : needed)
+        EXPECT_NE(library.rfind("libboost_", 0), 0u) << library;
 }
 
 }  // namespace
