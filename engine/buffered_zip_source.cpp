@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
-#include <vector>
 
 #include "engine/zip_library.h"
 
@@ -16,6 +15,8 @@ namespace {
 
 // Large enough that reading a big package takes a few hundred reads.
 constexpr std::size_t kBufferSize = 1 << 20;
+// Reads at least this large that the buffer does not hold bypass it.
+constexpr zip_uint64_t kDirectReadSize = 64 * 1024;
 
 class BufferedFile {
   public:
@@ -71,35 +72,58 @@ class BufferedFile {
         zip_uint64_t done = 0;
         while (done < length) {
             const zip_uint64_t at = position_ + done;
-            if (at < bufferStart_ || at >= bufferStart_ + buffer_.size()) {
+            if (at < bufferStart_ || at >= bufferStart_ + buffered_) {
+                if (length >= kDirectReadSize) {
+                    // A large read (an entry's compressed bytes) goes straight to the caller, with
+                    // no copy through the buffer, also for the rest of one that began in it: a
+                    // fill for that rest would make the next read begin in the buffer again.
+                    const ssize_t count = preadAt(data + done, length - done, at);
+                    if (count < 0) {
+                        return -1;
+                    }
+                    if (count == 0) {
+                        break;
+                    }
+                    done += static_cast<zip_uint64_t>(count);
+                    continue;
+                }
                 if (!fill(at)) {
                     return -1;
                 }
-                if (buffer_.empty()) {
+                if (buffered_ == 0) {
                     break;  // the file ended early; libzip reports the short archive
                 }
             }
             const zip_uint64_t offset = at - bufferStart_;
-            const zip_uint64_t count = std::min<zip_uint64_t>(length - done, buffer_.size() - offset);
-            std::memcpy(data + done, buffer_.data() + offset, count);
+            const zip_uint64_t count = std::min<zip_uint64_t>(length - done, buffered_ - offset);
+            std::memcpy(data + done, buffer_.get() + offset, count);
             done += count;
         }
         position_ += done;
         return static_cast<zip_int64_t>(done);
     }
 
-    bool fill(zip_uint64_t at) {
-        buffer_.resize(kBufferSize);
+    // The error is set when the read fails.
+    ssize_t preadAt(char* data, zip_uint64_t length, zip_uint64_t at) {
         ssize_t count;
         do {
-            count = ::pread(fd_.get(), buffer_.data(), buffer_.size(), static_cast<off_t>(at));
+            count = ::pread(fd_.get(), data, length, static_cast<off_t>(at));
         } while (count < 0 && errno == EINTR);
         if (count < 0) {
             zipLibrary().errorSet(&error_, ZIP_ER_READ, errno);
-            buffer_.clear();
+        }
+        return count;
+    }
+
+    bool fill(zip_uint64_t at) {
+        if (!buffer_) {
+            buffer_ = std::make_unique_for_overwrite<char[]>(kBufferSize);
+        }
+        const ssize_t count = preadAt(buffer_.get(), kBufferSize, at);
+        buffered_ = count < 0 ? 0 : static_cast<zip_uint64_t>(count);
+        if (count < 0) {
             return false;
         }
-        buffer_.resize(static_cast<std::size_t>(count));
         bufferStart_ = at;
         return true;
     }
@@ -108,7 +132,9 @@ class BufferedFile {
     zip_uint64_t size_;
     zip_uint64_t position_ = 0;
     zip_uint64_t bufferStart_ = 0;
-    std::vector<char> buffer_;
+    // Only the bytes read are ever looked at: the buffer is never cleared.
+    std::unique_ptr<char[]> buffer_;
+    zip_uint64_t buffered_ = 0;
     zip_error_t error_;
 };
 

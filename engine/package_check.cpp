@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/zip_archive.h"
+#include "engine/zip_entry_reader.h"
 #include "engine/zip_library.h"
 #include "sdk/src/common/util/logging.h"
 #include "sdk/src/common/util/utf.h"
@@ -45,6 +46,7 @@ std::optional<Error> damagedPackageProblem(const boost::filesystem::path& packag
         return damaged(package, utf8ToWide(e.what()));
     }
     const std::string prefixBytes = wideToUtf8(prefix);
+    ZipEntryReader reader;
     std::vector<char> buffer(kChunkSize);
     const zip_int64_t count = zipLibrary().getNumEntries(archive.get(), 0);
     for (zip_int64_t index = 0; index < count; ++index) {
@@ -57,11 +59,10 @@ std::optional<Error> damagedPackageProblem(const boost::filesystem::path& packag
         if (name.ends_with('/') || !isUnderPrefix(name, prefixBytes)) {
             continue;
         }
-        const ZipFile file(zipLibrary().fopenIndex(archive.get(), entry, 0));
-        zip_int64_t got = file ? 1 : -1;
-        // libzip checks the checksum when the end of the data is read.
+        zip_int64_t got = reader.open(archive.get(), entry) ? 1 : -1;
+        // The reader checks the checksum when the end of the data is read.
         while (got > 0) {
-            got = zipLibrary().fread(file.get(), buffer.data(), buffer.size());
+            got = reader.read(buffer.data(), buffer.size());
         }
         if (got < 0) {
             return damaged(package, L"the entry '" + utf8ToWide(std::string(name)) + L"' cannot be read");

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/extraction_target.h"
+#include "engine/zip_entry_reader.h"
 #include "engine/zip_library.h"
 #include "sdk/src/common/util/logging.h"
 #include "sdk/src/common/util/utf.h"
@@ -148,20 +149,18 @@ class EntryExtractor {
     }
 
   private:
-    ZipFile open(zip_uint64_t index, const std::string& name) {
-        ZipFile file(zipLibrary().fopenIndex(archive_, index, 0));
-        if (!file) {
+    void open(zip_uint64_t index, const std::string& name) {
+        if (!reader_.open(archive_, index)) {
             throwUnknownEntryError(name, target_.destination());
         }
-        return file;
     }
 
     // The link's target text; nothing when it is longer than any path the system accepts.
     std::optional<std::string> readLinkText(zip_uint64_t index, const std::string& name) {
-        ZipFile file = open(index, name);
+        open(index, name);
         std::string text;
         for (;;) {
-            const zip_int64_t count = zipLibrary().fread(file.get(), buffer_.data(), PATH_MAX);
+            const zip_int64_t count = reader_.read(buffer_.data(), PATH_MAX);
             if (count < 0) {
                 throwUnknownEntryError(name, target_.destination());
             }
@@ -178,7 +177,7 @@ class EntryExtractor {
 
     void writeFile(zip_uint64_t index, const std::string& name, const ExtractionTarget::Place& place,
                    mode_t mode) {
-        ZipFile file = open(index, name);
+        open(index, name);
         UniqueFd fd = target_.createFile(place);
         // A half-written file must not look installed.
         struct Discard {
@@ -193,8 +192,8 @@ class EntryExtractor {
         } discard{target_, place};
 
         for (;;) {
-            // libzip checks the CRC when the end of the data is read.
-            const zip_int64_t count = zipLibrary().fread(file.get(), buffer_.data(), buffer_.size());
+            // The reader checks the checksum when the end of the data is read.
+            const zip_int64_t count = reader_.read(buffer_.data(), buffer_.size());
             if (count < 0) {
                 throwUnknownEntryError(name, target_.destination());
             }
@@ -216,6 +215,7 @@ class EntryExtractor {
     zip_t* archive_;
     ExtractionTarget target_;
     mode_t modeMask_;
+    ZipEntryReader reader_;
     std::vector<char> buffer_;
 };
 

@@ -1,9 +1,10 @@
-// ZipLibrary: the libzip functions the archive readers use, bound when the first archive is opened
-// rather than linked, so that start-up (and the window's first frame) does not wait for libzip and
-// the compression and crypto libraries it pulls in.
+// ZipLibrary: the libzip functions the archive readers use, and the zlib ones they inflate entries
+// with, bound when the first archive is opened rather than linked, so that start-up (and the window's
+// first frame) does not wait for libzip and the compression and crypto libraries it pulls in.
 #pragma once
 
 #include <zip.h>
+#include <zlib.h>
 
 #include "platform/linux/shared_library.h"
 
@@ -31,6 +32,12 @@ struct ZipLibrary {
     decltype(&zip_source_function_create) sourceFunctionCreate;
     decltype(&zip_source_seek_compute_offset) sourceSeekComputeOffset;
     decltype(&zip_source_free) sourceFree;
+    // zlib comes with libzip: found through its handle, it is the copy libzip itself uses.
+    decltype(&::inflateInit2_) inflateStart;
+    decltype(&::inflate) inflateData;
+    decltype(&::inflateReset) inflateRestart;
+    decltype(&::inflateEnd) inflateFinish;
+    decltype(&::crc32_z) crc32;
 };
 
 // The process's one table: the first call loads libzip.so.4 and binds every function, exactly once

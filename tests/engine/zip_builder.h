@@ -1,14 +1,17 @@
 // ZipBuilder: writes small zip archives for tests with libzip: files with Unix modes, folder entries,
 // symbolic links, any raw name, stored or deflated. corruptStoredData damages an entry's data so
-// that its checksum no longer matches.
+// that its checksum no longer matches; changeEntryField and overwriteEntryData damage an entry
+// behind libzip's back in other ways.
 #pragma once
 
 #include <sys/stat.h>
 #include <zip.h>
 
 #include <boost/filesystem/path.hpp>
+#include <cstdint>
 #include <deque>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <stdexcept>
 #include <string>
@@ -98,20 +101,89 @@ class ZipBuilder {
     std::deque<std::string> contents_;  // libzip reads the buffers only when the archive is closed
 };
 
+inline std::string readArchiveBytes(const boost::filesystem::path& file) {
+    std::ifstream in(file.string(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void writeArchiveBytes(const boost::filesystem::path& file, const std::string& bytes) {
+    std::ofstream out(file.string(), std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
 // Flips one byte of the first occurrence of marker (the data of a stored entry) in the archive.
 inline void corruptStoredData(const boost::filesystem::path& file, std::string_view marker) {
-    std::string bytes;
-    {
-        std::ifstream in(file.string(), std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    std::string bytes = readArchiveBytes(file);
     const std::size_t at = bytes.find(marker);
     if (at == std::string::npos) {
         throw std::runtime_error("marker not found in " + file.string());
     }
     bytes[at + marker.size() / 2] ^= 0x20;
-    std::ofstream out(file.string(), std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    writeArchiveBytes(file, bytes);
+}
+
+inline std::uint32_t littleEndian32(const std::string& bytes, std::size_t at) {
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+        value |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
+    }
+    return value;
+}
+
+inline std::uint16_t littleEndian16(const std::string& bytes, std::size_t at) {
+    return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[at]) |
+                                      static_cast<unsigned char>(bytes[at + 1]) << 8);
+}
+
+// The offsets of the named entry's local header and central directory header.
+struct EntryHeaders {
+    std::size_t local = std::string::npos;
+    std::size_t central = std::string::npos;
+};
+
+inline EntryHeaders findEntryHeaders(const std::string& bytes, std::string_view name) {
+    EntryHeaders headers;
+    // Signature, then where the name's length and the name itself lie in that header.
+    const auto find = [&](std::string_view signature, std::size_t lengthAt, std::size_t nameAt) {
+        for (std::size_t at = bytes.find(signature); at != std::string::npos;
+             at = bytes.find(signature, at + 1)) {
+            if (at + nameAt <= bytes.size() && littleEndian16(bytes, at + lengthAt) == name.size() &&
+                bytes.compare(at + nameAt, name.size(), name) == 0) {
+                return at;
+            }
+        }
+        throw std::runtime_error("no header for " + std::string(name));
+    };
+    headers.local = find(std::string_view("PK\3\4", 4), 26, 30);
+    headers.central = find(std::string_view("PK\1\2", 4), 28, 46);
+    return headers;
+}
+
+// The 32-bit fields that the local and the central header of an entry both hold.
+enum class EntryField { Crc, CompressedSize, Size };
+
+// Rewrites the field in both headers of the named entry, so that the archive still opens and only
+// the entry's data disagrees with what the archive says of it.
+inline void changeEntryField(const boost::filesystem::path& file, std::string_view name, EntryField field,
+                             const std::function<std::uint32_t(std::uint32_t)>& change) {
+    std::string bytes = readArchiveBytes(file);
+    const EntryHeaders headers = findEntryHeaders(bytes, name);
+    const std::size_t shift = 4 * static_cast<std::size_t>(field);
+    for (const std::size_t at : {headers.local + 14 + shift, headers.central + 16 + shift}) {
+        const std::uint32_t value = change(littleEndian32(bytes, at));
+        for (std::size_t i = 0; i < 4; ++i) {
+            bytes[at + i] = static_cast<char>(value >> (8 * i));
+        }
+    }
+    writeArchiveBytes(file, bytes);
+}
+
+// Replaces the first byte of the named entry's data, as the archive holds it.
+inline void overwriteEntryData(const boost::filesystem::path& file, std::string_view name, char byte) {
+    std::string bytes = readArchiveBytes(file);
+    const std::size_t local = findEntryHeaders(bytes, name).local;
+    bytes[local + 30 + littleEndian16(bytes, local + 26) + littleEndian16(bytes, local + 28)] = byte;
+    writeArchiveBytes(file, bytes);
 }
 
 }  // namespace qm::test

@@ -5,12 +5,16 @@
 
 #include <boost/filesystem.hpp>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
 #include <system_error>
 
+#include "engine/package_check.h"
 #include "engine/zip_archive.h"
+#include "sdk/src/common/util/utf.h"
 #include "tests/engine/zip_builder.h"
 #include "tests/support/sandbox_root.h"
 #include "tests/support/temp_folder.h"
@@ -239,6 +243,72 @@ TEST_F(ZipExtractionTest, DamagedEntryStopsWithItsTextAndKeepsWhatCameBefore) {
     EXPECT_EQ(readFileText(dest() / "first.txt"), "first");
     EXPECT_FALSE(fs::exists(dest() / "damaged.bin"));  // no half-written file is left
     EXPECT_FALSE(fs::exists(dest() / "last.txt"));
+}
+
+// A deflated entry whose data and headers do not agree is judged as libzip judges it, whether the
+// reader inflates it or libzip does, when it is extracted and when a package is checked before an
+// install: damaged, cut short, a wrong checksum or more data than its size fail with the entry's
+// text; less data than its size, with the right checksum, passes.
+TEST_F(ZipExtractionTest, DeflatedEntryThatDisagreesWithItsHeadersIsJudgedAsBefore) {
+    // Compressible text, then incompressible bytes that take more than one read of the data.
+    std::string content;
+    while (content.size() < (200 << 10)) {
+        content += "<param id=\"" + std::to_string(content.size() % 977) + "\"/>\n";
+    }
+    std::uint64_t state = 0x2545f4914f6cdd1du;
+    for (std::size_t i = 0; i < (600 << 10); ++i) {
+        state = state * 6364136223846793005u + 1442695040888963407u;
+        content += static_cast<char>(state >> 56);
+    }
+    const auto change = [](test::EntryField field, std::function<std::uint32_t(std::uint32_t)> how) {
+        return [field, how](const fs::path& zip) { test::changeEntryField(zip, "damaged.bin", field, how); };
+    };
+    const struct {
+        const char* damage;
+        std::function<void(const fs::path&)> apply;
+        bool fails;
+    } cases[] = {
+        {"a broken stream", [](const fs::path& zip) { test::overwriteEntryData(zip, "damaged.bin", '\xff'); },
+         true},
+        {"a stream cut short",
+         change(test::EntryField::CompressedSize, [](std::uint32_t size) { return size / 2; }), true},
+        {"a wrong checksum", change(test::EntryField::Crc, [](std::uint32_t crc) { return crc ^ 1; }), true},
+        {"more data than its size",
+         change(test::EntryField::Size, [](std::uint32_t size) { return size - 1; }), true},
+        {"less data than its size",
+         change(test::EntryField::Size, [](std::uint32_t size) { return size + 1; }), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.damage);
+        const fs::path zip = zipPath(std::string(c.damage) + ".zip");
+        const fs::path destination = dest(c.damage);
+        ZipBuilder(zip)
+            .file("first.txt", "first")
+            .file("damaged.bin", content)
+            .file("last.txt", "last")
+            .close();
+        c.apply(zip);
+
+        const std::optional<Error> problem = damagedPackageProblem(zip, L"");
+        if (!c.fails) {
+            EXPECT_FALSE(problem);
+            extractZip(zip, L"", destination, false);
+            EXPECT_TRUE(readFileText(destination / "damaged.bin") == content);
+            continue;
+        }
+        EXPECT_EQ(problem ? problem->userDescription().message : L"no problem",
+                  L"The package '" + utf8ToWide(zip.string()) +
+                      L"' is damaged: the entry 'damaged.bin' cannot be read");
+        try {
+            extractZip(zip, L"", destination, false);
+            ADD_FAILURE() << "no exception";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "Unknown error unzipping 'damaged.bin' from '" + destination.string() + "'");
+        }
+        EXPECT_EQ(readFileText(destination / "first.txt"), "first");
+        EXPECT_FALSE(fs::exists(destination / "damaged.bin"));
+    }
 }
 
 TEST_F(ZipExtractionTest, UnreadableArchivesAreReportedWithTheirPath) {

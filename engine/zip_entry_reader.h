@@ -1,0 +1,50 @@
+// ZipEntryReader: reads the data of an archive's entries, one entry at a time. A deflated entry is
+// inflated here from large reads of its compressed bytes, which spares libzip's small steps, with its
+// checksum and size checked as libzip checks them; other entries are read through libzip.
+#pragma once
+
+#include <zip.h>
+#include <zlib.h>
+
+#include <cstddef>
+#include <vector>
+
+#include "engine/zip_archive.h"
+
+namespace qm {
+
+class ZipEntryReader {
+  public:
+    ZipEntryReader();
+    ~ZipEntryReader();
+    ZipEntryReader(const ZipEntryReader&) = delete;
+    ZipEntryReader& operator=(const ZipEntryReader&) = delete;
+
+    // Opens the entry at index of archive, closing the one open before. False when its details
+    // cannot be read or libzip cannot open it (an unsupported method or encryption, say). The entry
+    // stays open until the next open or the reader's end, which must come before the archive's.
+    bool open(zip_t* archive, zip_uint64_t index);
+
+    // Reads up to size bytes of the open entry into data. 0 at its end, after its checksum has been
+    // found right; -1 when its data is damaged, cut short or cannot be read, does not match the
+    // checksum the archive gives for it, or runs past the size it gives.
+    zip_int64_t read(char* data, std::size_t size);
+
+  private:
+    zip_int64_t inflateInto(char* data, std::size_t size);
+
+    ZipFile file_;
+    // Set while the open entry is inflated here rather than by libzip.
+    bool inflating_ = false;
+    bool streamInitialised_ = false;
+    bool streamEnded_ = false;
+    bool inputEnded_ = false;
+    z_stream stream_{};
+    std::vector<unsigned char> input_;
+    zip_uint64_t expectedSize_ = 0;
+    zip_uint32_t expectedCrc_ = 0;
+    zip_uint64_t size_ = 0;
+    zip_uint32_t crc_ = 0;
+};
+
+}  // namespace qm
