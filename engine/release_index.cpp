@@ -556,9 +556,9 @@ class Reader {
 
     // The package of the last kept entry of its id: the lists the id holds are that entry's.
     void build(PluginPackage& package, const PackageFields& fields, const Name& id) {
-        package.packageMac = wide(*fields.packageMac);
+        package.packageMac = CompactText(*fields.packageMac);
         if (fields.packagePresets) {
-            package.packagePresets = wide(*fields.packagePresets);
+            package.packagePresets = CompactText(*fields.packagePresets);
         }
         package.dependencies = id.dependencies.built;
         package.formats = id.formats.built;
@@ -571,16 +571,18 @@ class Reader {
         std::vector<std::string> texts;
         Built built;
 
-        // Takes texts; false when they are the ones held.
+        // Takes texts; false when they are the ones held, whose built list the package then shares.
         bool take(const std::vector<std::string_view>& read, Reader& reader) {
             if (std::equal(read.begin(), read.end(), texts.begin(), texts.end())) {
                 return false;
             }
             texts.assign(read.begin(), read.end());
-            built.clear();
+            std::vector<SharedText> names;
+            names.reserve(read.size());
             for (const std::string_view text : read) {
-                built.insert(built.end(), reader.interned(text).text);
+                names.push_back(reader.interned(text).text);
             }
+            built = Built(std::move(names));
             return true;
         }
     };
