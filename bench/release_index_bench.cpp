@@ -135,6 +135,13 @@ const std::string& loadedCatalogue() {
 // The reference: the records built the plain way with simdjson's On Demand API, keys looked up in any
 // order, names shared as the reader shares them, and no checks beyond what simdjson does itself.
 class ReferenceReader {
+    // The lists of a product id's last entry.
+    struct Lists {
+        qm::PluginPackage::Names dependencies;
+        std::vector<qm::SharedText> formatsAsRead;
+        qm::PluginPackage::Formats formats;
+    };
+
   public:
     qm::ReleaseIndex read(std::string_view json, std::size_t spareCapacity) {
         namespace od = simdjson::ondemand;
@@ -143,6 +150,8 @@ class ReferenceReader {
         od::document document =
             parser.iterate(simdjson::padded_string_view(json.data(), json.size(), json.size() + spareCapacity));
         std::unordered_map<std::string_view, qm::Plugin*> plugins;
+        std::vector<qm::SharedText> names;
+        std::unordered_map<std::string_view, Lists> lists;
         for (od::object entry : document["releases"].get_array()) {
             qm::Release release;
             release.version = static_cast<std::uint32_t>(entry["version"].get_uint64());
@@ -174,18 +183,32 @@ class ReferenceReader {
                 }
                 plugin->addReleaseVersion(release.version);
                 qm::PluginPackage record;
-                record.packageMac = qm::utf8ToWide(package["packageMac"].get_string().value());
-                record.packagePresets = qm::utf8ToWide(package["packagePresets"].get_string().value());
+                record.packageMac = qm::CompactText(package["packageMac"].get_string().value());
+                record.packagePresets = qm::CompactText(package["packagePresets"].get_string().value());
+                // A product's lists are shared from release to release, as the reader shares them.
+                Lists& held = lists[id];
+                names.clear();
                 for (std::string_view dependency : package["dependencies"].get_array()) {
-                    record.dependencies.push_back(name(dependency));
+                    names.push_back(name(dependency));
                 }
+                if (!std::equal(names.begin(), names.end(), held.dependencies.begin(),
+                                held.dependencies.end())) {
+                    held.dependencies = qm::PluginPackage::Names(names);
+                }
+                names.clear();
                 for (std::string_view format : package["formats"].get_array()) {
                     const qm::SharedText& shared = name(format);
-                    record.formats.insert(shared);
+                    names.push_back(shared);
                     if (!plugin->hasFormat(shared)) {
                         plugin->addFormat(shared);
                     }
                 }
+                if (names != held.formatsAsRead) {
+                    held.formatsAsRead = names;
+                    held.formats = qm::PluginPackage::Formats(names);
+                }
+                record.dependencies = held.dependencies;
+                record.formats = held.formats;
                 release.packages.insert_or_assign(name(id), std::move(record));
             }
             index.releases.push_back(std::move(release));

@@ -367,8 +367,8 @@ std::optional<boost::property_tree::json_parser::json_parser_error> findJsonSynt
     return std::nullopt;
 }
 
-std::optional<const char*> readJsonString(const char* begin, const char* end, std::string_view& content,
-                                          std::string& scratch) {
+const char* readJsonString(const char* begin, const char* end, std::string_view& content,
+                           std::string& scratch) {
     // Nearly every string holds no escape: one pass finds where a plain one ends.
     if (const char* stop = plainStringEnd(begin, end); stop != end && *stop == '"') {
         content = std::string_view(begin, static_cast<std::size_t>(stop - begin));
@@ -379,7 +379,7 @@ std::optional<const char*> readJsonString(const char* begin, const char* end, st
     const char* p = begin;
     for (;;) {
         if (p == end) {
-            return std::nullopt;
+            return nullptr;
         }
         const auto c = static_cast<unsigned char>(*p++);
         if (c == '"') {
@@ -387,14 +387,14 @@ std::optional<const char*> readJsonString(const char* begin, const char* end, st
             return p;
         }
         if (c < 0x20) {
-            return std::nullopt;
+            return nullptr;
         }
         if (c != '\\') {
             scratch.push_back(static_cast<char>(c));
             continue;
         }
         if (p == end) {
-            return std::nullopt;
+            return nullptr;
         }
         switch (*p++) {
             case '"':
@@ -424,7 +424,7 @@ std::optional<const char*> readJsonString(const char* begin, const char* end, st
             case 'u':
                 break;
             default:
-                return std::nullopt;
+                return nullptr;
         }
         const auto quad = [&p, end]() -> int {
             if (end - p < 4) {
@@ -442,17 +442,17 @@ std::optional<const char*> readJsonString(const char* begin, const char* end, st
         };
         const int first = quad();
         if (first < 0 || isLowSurrogate(static_cast<unsigned>(first))) {
-            return std::nullopt;
+            return nullptr;
         }
         unsigned codepoint = static_cast<unsigned>(first);
         if (isHighSurrogate(codepoint)) {
             if (end - p < 2 || p[0] != '\\' || p[1] != 'u') {
-                return std::nullopt;
+                return nullptr;
             }
             p += 2;
             const int second = quad();
             if (second < 0 || !isLowSurrogate(static_cast<unsigned>(second))) {
-                return std::nullopt;
+                return nullptr;
             }
             codepoint = 0x10000 + (((codepoint & 0x3FF) << 10) | (static_cast<unsigned>(second) & 0x3FF));
         }

@@ -29,10 +29,11 @@ std::optional<boost::property_tree::json_parser::json_parser_error> findJsonSynt
 // Reads the string whose text starts at begin (after its opening quote) up to its closing quote,
 // which must lie before end. Returns the end of the string (after the quote) and sets content to
 // its text: a view into the input when the string holds no escape, else the decoded text, kept in
-// scratch. Nothing when the string is not well-formed (no closing quote, a control character, a
-// bad escape or a lone surrogate).
-std::optional<const char*> readJsonString(const char* begin, const char* end, std::string_view& content,
-                                          std::string& scratch);
+// scratch. Null when the string is not well-formed (no closing quote, a control character, a bad
+// escape or a lone surrogate): a plain pointer, which comes back in a register where an optional
+// would come back through memory.
+const char* readJsonString(const char* begin, const char* end, std::string_view& content,
+                           std::string& scratch);
 
 // Whether text is exactly one JSON number: -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?
 bool isJsonNumber(std::string_view text);

@@ -109,13 +109,14 @@ std::vector<boost::shared_ptr<PluginTask>> Plugin::createInstallTasks(std::uint3
     const PluginPackage& package = found->second;
 
     if (!package.packagePresets.empty()) {
-        tasks.push_back(boost::shared_ptr<PluginTask>(new PresetInstallationTask(
-            client, id_, displayName_, package.packagePresets, factoryPresetsFolder(Paths::get(), id_))));
+        tasks.push_back(boost::shared_ptr<PluginTask>(
+            new PresetInstallationTask(client, id_, displayName_, package.packagePresets.wide(),
+                                       factoryPresetsFolder(Paths::get(), id_))));
     }
     for (const InstallLocation& row : configuration.locations) {
         if (row.enabled && package.formats.contains(row.id)) {
-            tasks.push_back(boost::shared_ptr<PluginTask>(
-                new PluginInstallationTask(client, id_, displayName_, fileName_, package.packageMac, row)));
+            tasks.push_back(boost::shared_ptr<PluginTask>(new PluginInstallationTask(
+                client, id_, displayName_, fileName_, package.packageMac.wide(), row)));
         }
     }
     for (const std::wstring& name : package.dependencies) {
@@ -187,8 +188,8 @@ std::optional<std::vector<boost::shared_ptr<PluginTask>>> Plugin::move(std::uint
     for (const InstallLocation& row : to.locations) {
         if (row.enabled && package.formats.contains(row.id) &&
             (!holds(from, row) || !installedFormats_.contains(row.format))) {
-            tasks.push_back(boost::shared_ptr<PluginTask>(
-                new PluginInstallationTask(client, id_, displayName_, fileName_, package.packageMac, row)));
+            tasks.push_back(boost::shared_ptr<PluginTask>(new PluginInstallationTask(
+                client, id_, displayName_, fileName_, package.packageMac.wide(), row)));
             arrivals.push_back(tasks.back());
         }
     }

@@ -43,6 +43,16 @@ T take(simdjson::simdjson_result<T>&& result) {
     return value;
 }
 
+// The value of a result in place: the iterators' results are read where they stand, as a copy of
+// one stored a member at a time and read back whole stalls the store buffer.
+template <typename T>
+T& taken(simdjson::simdjson_result<T>& result) {
+    if (result.error() != simdjson::SUCCESS) {
+        notJson();
+    }
+    return result.value_unsafe();
+}
+
 std::string_view trimmedToken(std::string_view token) {
     while (!token.empty() &&
            (token.back() == ' ' || token.back() == '\t' || token.back() == '\n' || token.back() == '\r')) {
@@ -127,7 +137,7 @@ class Reader {
         if (type(document.type()) == od::json_type::object) {
             bool seen = false;
             for (auto result : take(document.get_object())) {
-                od::field field = take(std::move(result));
+                od::field& field = taken(result);
                 // Every key is read, so a malformed one is found wherever it stands.
                 if (key(field) == "releases" && !seen) {
                     seen = true;
@@ -138,7 +148,8 @@ class Reader {
             }
         } else if (type(document.type()) == od::json_type::array) {
             for (auto result : take(document.get_array())) {
-                check(take(std::move(result)), 1);
+                od::value& value = taken(result);
+                check(value, 1);
             }
         } else {
             // A lone value holds no releases.
@@ -164,7 +175,8 @@ class Reader {
         ReleaseFields* fields = nullptr;
         const char* location = nullptr;
         try {
-            fields = &release(take(window.get_value()));
+            od::value entry = take(window.get_value());
+            fields = &release(entry);
         } catch (const NotJson&) {
             return std::nullopt;
         }
@@ -205,8 +217,8 @@ class Reader {
     // The string whose text starts at begin; ends: where it must end (after its closing quote).
     std::string_view string(const char* begin, const char* ends = nullptr) {
         std::string_view content;
-        const std::optional<const char*> stop = readJsonString(begin, end_, content, scratch_);
-        if (!stop || (ends != nullptr && *stop != ends)) {
+        const char* const stop = readJsonString(begin, end_, content, scratch_);
+        if (stop == nullptr || (ends != nullptr && stop != ends)) {
             notJson();
         }
         if (content.data() == scratch_.data()) {
@@ -245,7 +257,7 @@ class Reader {
         return trimmedToken(token);
     }
 
-    std::string_view text(od::value value, std::size_t depth) {
+    std::string_view text(od::value& value, std::size_t depth) {
         switch (type(value.type())) {
             case od::json_type::string: {
                 const std::string_view token = scalarToken(value);
@@ -275,7 +287,7 @@ class Reader {
     }
 
     // Reads a value that nothing uses, only to check it. depth: the containers around it.
-    void check(od::value value, std::size_t depth) {
+    void check(od::value& value, std::size_t depth) {
         const od::json_type kind = type(value.type());
         if (kind != od::json_type::object && kind != od::json_type::array) {
             text(value, depth);
@@ -286,13 +298,14 @@ class Reader {
         }
         if (kind == od::json_type::object) {
             for (auto result : take(value.get_object())) {
-                od::field field = take(std::move(result));
+                od::field& field = taken(result);
                 key(field);
                 check(field.value(), depth + 1);
             }
         } else {
             for (auto result : take(value.get_array())) {
-                check(take(std::move(result)), depth + 1);
+                od::value& item = taken(result);
+                check(item, depth + 1);
             }
         }
     }
@@ -300,32 +313,33 @@ class Reader {
     // Calls each(value, key) for the values of an object or array (an array's keys are empty), and
     // checks a lone value, which has none.
     template <typename Each>
-    void forEachValue(od::value value, std::size_t depth, Each&& each) {
+    void forEachValue(od::value& value, std::size_t depth, Each&& each) {
         const od::json_type kind = type(value.type());
         if (kind == od::json_type::object) {
             for (auto result : take(value.get_object())) {
-                od::field field = take(std::move(result));
+                od::field& field = taken(result);
                 const std::string_view name = key(field);
                 each(field.value(), name);
             }
         } else if (kind == od::json_type::array) {
             for (auto result : take(value.get_array())) {
-                each(take(std::move(result)), std::string_view());
+                od::value& item = taken(result);
+                each(item, std::string_view());
             }
         } else {
             text(value, depth);
         }
     }
 
-    void releases(od::value value) {
-        forEachValue(value, 1, [this](od::value entry, std::string_view) {
+    void releases(od::value& value) {
+        forEachValue(value, 1, [this](od::value& entry, std::string_view) {
             store_.clear();
             ReleaseFields& fields = release(entry);
             addRelease(fields);
         });
     }
 
-    ReleaseFields& release(od::value entry) {
+    ReleaseFields& release(od::value& entry) {
         constexpr std::size_t kDepth = 3;
         ReleaseFields& fields = releaseFields_;
         fields.version = fields.date = fields.notes = fields.preview = std::nullopt;
@@ -338,7 +352,7 @@ class Reader {
             return fields;
         }
         for (auto result : take(entry.get_object())) {
-            od::field field = take(std::move(result));
+            od::field& field = taken(result);
             const std::string_view name = key(field);
             od::value& value = field.value();
             const auto first = [&](std::optional<std::string_view>& slot) {
@@ -359,13 +373,13 @@ class Reader {
                 used = first(fields.preview);
             } else if (name == "plugins" && fields.plugins == nullptr) {
                 fields.plugins = value.raw_json_token().data();
-                forEachValue(value, kDepth, [this, &fields](od::value package, std::string_view) {
+                forEachValue(value, kDepth, [this, &fields](od::value& package, std::string_view) {
                     readPackage(package, packageSlot(fields));
                 });
                 used = true;
             } else if (name == "dependencies" && !fields.hasDependencies) {
                 fields.hasDependencies = true;
-                forEachValue(value, kDepth, [this, &fields](od::value file, std::string_view dependency) {
+                forEachValue(value, kDepth, [this, &fields](od::value& file, std::string_view dependency) {
                     fields.dependencies.emplace_back(dependency, text(file, kDepth + 1));
                 });
                 used = true;
@@ -411,14 +425,14 @@ class Reader {
         }
     }
 
-    void readPackage(od::value entry, PackageFields& fields) {
+    void readPackage(od::value& entry, PackageFields& fields) {
         constexpr std::size_t kDepth = 5;
         if (type(entry.type()) != od::json_type::object) {
             check(entry, kDepth - 1);
             return;
         }
         for (auto result : take(entry.get_object())) {
-            od::field field = take(std::move(result));
+            od::field& field = taken(result);
             const std::string_view name = packageKey(field);
             od::value& value = field.value();
             std::optional<std::string_view>* const slot = textSlot(fields, name);
@@ -438,7 +452,7 @@ class Reader {
                 check(value, kDepth);
                 continue;
             }
-            forEachValue(value, kDepth, [this, list](od::value item, std::string_view) {
+            forEachValue(value, kDepth, [this, list](od::value& item, std::string_view) {
                 list->push_back(text(item, kDepth + 1));
             });
         }
@@ -556,9 +570,9 @@ class Reader {
 
     // The package of the last kept entry of its id: the lists the id holds are that entry's.
     void build(PluginPackage& package, const PackageFields& fields, const Name& id) {
-        package.packageMac = wide(*fields.packageMac);
+        package.packageMac = CompactText(*fields.packageMac);
         if (fields.packagePresets) {
-            package.packagePresets = wide(*fields.packagePresets);
+            package.packagePresets = CompactText(*fields.packagePresets);
         }
         package.dependencies = id.dependencies.built;
         package.formats = id.formats.built;
@@ -571,16 +585,18 @@ class Reader {
         std::vector<std::string> texts;
         Built built;
 
-        // Takes texts; false when they are the ones held.
+        // Takes texts; false when they are the ones held, whose built list the package then shares.
         bool take(const std::vector<std::string_view>& read, Reader& reader) {
             if (std::equal(read.begin(), read.end(), texts.begin(), texts.end())) {
                 return false;
             }
             texts.assign(read.begin(), read.end());
-            built.clear();
+            std::vector<SharedText> names;
+            names.reserve(read.size());
             for (const std::string_view text : read) {
-                built.insert(built.end(), reader.interned(text).text);
+                names.push_back(reader.interned(text).text);
             }
+            built = Built(std::move(names));
             return true;
         }
     };

@@ -21,11 +21,10 @@ StringRead readString(const std::string& input) {
     const std::vector<char> block(input.begin(), input.end());
     std::string_view content;
     std::string scratch;
-    const std::optional<const char*> stop =
-        readJsonString(block.data(), block.data() + block.size(), content, scratch);
+    const char* const stop = readJsonString(block.data(), block.data() + block.size(), content, scratch);
     StringRead read;
-    if (stop) {
-        read.consumed = static_cast<std::size_t>(*stop - block.data());
+    if (stop != nullptr) {
+        read.consumed = static_cast<std::size_t>(stop - block.data());
         read.content = std::string(content);
     }
     return read;

@@ -56,8 +56,8 @@ const char* const kCatalogue = R"({"releases": [
      "plugins": [
         {"id": "core", "displayName": "Anvilbase", "fileName": "Anvilbase", "packageMac": "core1.zip",
          "formats": ["anvilbase"]},
-        {"id": "synth", "displayName": "Synth", "fileName": "Synth", "packageMac": "synth1.zip",
-         "packagePresets": "synth-presets1.zip", "dependencies": ["libA", "libMissing", "libB"],
+        {"id": "synth", "displayName": "Synth", "fileName": "Synth", "packageMac": "synth\u00e91.zip",
+         "packagePresets": "synth-présets1.zip", "dependencies": ["libA", "libMissing", "libB"],
          "formats": ["au", "vst2", "vst3"]},
         {"id": "strings", "displayName": "Strings", "fileName": "Strings", "packageMac": "strings1.zip",
          "formats": ["bank"]}]},
@@ -245,13 +245,13 @@ TEST_F(PluginTest, InstallTasksComeAsPresetsThenLocationsInTableOrderThenDepende
         ASSERT_EQ(tasks.size(), 1 + c.locations.size() + 2);
         const auto presets = boost::dynamic_pointer_cast<PresetInstallationTask>(tasks.front());
         ASSERT_TRUE(presets);
-        EXPECT_EQ(presets->presetsPackageFile(), L"synth-presets1.zip");
+        EXPECT_EQ(presets->presetsPackageFile(), L"synth-pr\u00e9sets1.zip");
         EXPECT_EQ(presets->presetsFolder(), factoryPresetsFolder(Paths::get(), L"synth"));
         for (std::size_t i = 0; i < c.locations.size(); ++i) {
             const auto install = boost::dynamic_pointer_cast<PluginInstallationTask>(tasks[1 + i]);
             ASSERT_TRUE(install);
             EXPECT_EQ(install->location().format, c.locations[i]);
-            EXPECT_EQ(install->packageFile(), L"synth1.zip");
+            EXPECT_EQ(install->packageFile(), L"synth\u00e91.zip");
             EXPECT_EQ(install->fileName(), L"Synth");
         }
         std::vector<std::wstring> dependencies;

@@ -103,24 +103,26 @@ class TreeReader {
             Plugin& plugin = *found->second;
             plugin.addReleaseVersion(release.version);
             PluginPackage package;
-            package.packageMac = utf8ToWide(entry.get<std::string>("packageMac"));
-            package.packagePresets = utf8ToWide(entry.get<std::string>("packagePresets", std::string()));
-            if (const auto list = entry.get_child_optional("dependencies")) {
-                for (const auto& [name, value] : *list) {
-                    package.dependencies.emplace_back(utf8ToWide(value.data()));
-                }
-            }
-            if (const auto list = entry.get_child_optional("formats")) {
-                for (const auto& [name, value] : *list) {
-                    package.formats.emplace(utf8ToWide(value.data()));
-                }
-            }
+            package.packageMac = CompactText(entry.get<std::string>("packageMac"));
+            package.packagePresets = CompactText(entry.get<std::string>("packagePresets", std::string()));
+            package.dependencies = PluginPackage::Names(names(entry, "dependencies"));
+            package.formats = PluginPackage::Formats(names(entry, "formats"));
             for (const std::wstring& format : package.formats) {
                 plugin.addFormat(format);
             }
             release.packages[SharedText(id)] = std::move(package);
         } catch (const std::runtime_error&) {
         }
+    }
+
+    static std::vector<SharedText> names(const pt::ptree& entry, const char* key) {
+        std::vector<SharedText> names;
+        if (const auto list = entry.get_child_optional(key)) {
+            for (const auto& [name, value] : *list) {
+                names.emplace_back(utf8ToWide(value.data()));
+            }
+        }
+        return names;
     }
 
     ReleaseIndex index_;
@@ -144,8 +146,9 @@ std::string outcome(Read&& read, bool newestIsJson) {
                 out << "  needs " << narrow(name) << "=" << narrow(file) << "\n";
             }
             for (const auto& [id, package] : release.packages) {
-                out << "  package " << narrow(id) << " " << narrow(package.packageMac) << " "
-                    << narrow(package.packagePresets) << " |";
+                // As the wide text a task is given.
+                out << "  package " << narrow(id) << " " << narrow(package.packageMac.wide()) << " "
+                    << narrow(package.packagePresets.wide()) << " |";
                 for (const std::wstring& name : package.dependencies) {
                     out << narrow(name) << "|";
                 }

@@ -147,16 +147,16 @@ TEST(ReleaseIndexTest, BuildsPluginsFromTheFirstEntryOfEachIdAndPackagesPerRelea
     const Release& newest = read.releases[0];
     ASSERT_EQ(newest.packages.count(L"synth"), 1u);
     // A second entry of the same id in one release replaces the first.
-    EXPECT_EQ(newest.packages.at(SharedText(L"synth")).packageMac, L"synth3.zip");
+    EXPECT_EQ(newest.packages.at(SharedText(L"synth")).packageMac, "synth3.zip");
     EXPECT_EQ(plain<std::set<std::wstring>>(newest.packages.at(SharedText(L"synth")).formats),
               (std::set<std::wstring>{L"vst2"}));
 
     const PluginPackage& first = read.releases[1].packages.at(SharedText(L"synth"));
-    EXPECT_EQ(first.packageMac, L"synth.zip");
-    EXPECT_EQ(first.packagePresets, L"p.zip");
+    EXPECT_EQ(first.packageMac, "synth.zip");
+    EXPECT_EQ(first.packagePresets, "p.zip");
     EXPECT_EQ(plain<std::vector<std::wstring>>(first.dependencies),
               (std::vector<std::wstring>{L"libA", L"libB"}));
-    EXPECT_EQ(read.releases[1].packages.at(SharedText(L"bank")).packagePresets, L"");
+    EXPECT_EQ(read.releases[1].packages.at(SharedText(L"bank")).packagePresets, "");
 
     const Plugin& bank = *read.plugins[1];
     EXPECT_EQ(bank.tagLine(), L"");
@@ -210,7 +210,15 @@ TEST(ReleaseIndexTest, EveryPackageHoldsTheFormatsAndDependenciesOfItsOwnEntry) 
         const PluginPackage& drum = release.packages.at(SharedText(L"drum"));
         EXPECT_EQ(plain<std::set<std::wstring>>(drum.formats), cases[0].formats);
         EXPECT_EQ(plain<std::vector<std::wstring>>(drum.dependencies), cases[0].dependencies);
+        // Lists that an id's entries repeat are held once, however many releases hold them.
+        const PluginPackage& firstDrum = read.releases.back().packages.at(SharedText(L"drum"));
+        EXPECT_EQ(drum.formats.begin(), firstDrum.formats.begin());
+        EXPECT_EQ(drum.dependencies.begin(), firstDrum.dependencies.begin());
     }
+    const PluginPackage& firstSynth = read.releases.back().packages.at(SharedText(L"synth"));
+    const PluginPackage& repeated = read.releases[read.releases.size() - 2].packages.at(SharedText(L"synth"));
+    EXPECT_EQ(repeated.formats.begin(), firstSynth.formats.begin());
+    EXPECT_EQ(repeated.dependencies.begin(), firstSynth.dependencies.begin());
     const PluginPackage& last = read.releases[0].packages.at(SharedText(L"synth"));
     EXPECT_EQ(plain<std::set<std::wstring>>(last.formats), (std::set<std::wstring>{L"vst2"}));
     EXPECT_EQ(plain<std::vector<std::wstring>>(last.dependencies), (std::vector<std::wstring>{L"libE"}));
@@ -229,7 +237,7 @@ TEST(ReleaseIndexTest, PackagesAndDependenciesAreOrderedByWideTextAndTheLastOfAK
     ASSERT_EQ(read.releases.size(), 1u);
     std::vector<std::wstring> packages;
     for (const auto& [id, package] : read.releases[0].packages) {
-        packages.push_back(id.str() + L"=" + package.packageMac);
+        packages.push_back(id.str() + L"=" + package.packageMac.wide());
     }
     EXPECT_EQ(packages, (std::vector<std::wstring>{L"B=B.zip", L"a=a3.zip", L"ab=ab.zip", L"b=b2.zip",
                                                    L"\u00e9=\u00e9.zip"}))
@@ -256,7 +264,7 @@ TEST(ReleaseIndexTest, OfManyEntriesOfAnIdInOneReleaseTheLastStays) {
     ASSERT_EQ(read.releases.size(), 1u);
     std::map<std::wstring, std::wstring> files;
     for (const auto& [id, package] : read.releases[0].packages) {
-        files[id] = package.packageMac;
+        files[id] = package.packageMac.wide();
     }
     EXPECT_EQ(files, expected);
 }

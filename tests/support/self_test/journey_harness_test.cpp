@@ -117,7 +117,8 @@ TEST(JourneyCatalogueTest, ReadsAsACatalogueWithTheJourneysProducts) {
     for (const auto& release : catalogue.releases) {
         for (const auto& [id, package] : release.packages) {
             if (!release.preview) {
-                EXPECT_TRUE(fs::exists(folder.path() / wideToUtf8(package.packageMac))) << package.packageMac;
+                EXPECT_TRUE(fs::exists(folder.path() / std::string(package.packageMac.view())))
+                    << package.packageMac;
             }
         }
     }
