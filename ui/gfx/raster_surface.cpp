@@ -14,6 +14,14 @@ std::unique_ptr<RasterSurface> RasterSurface::make(ISize size) {
     return std::unique_ptr<RasterSurface>(new RasterSurface(size));
 }
 
+std::unique_ptr<RasterSurface> RasterSurface::wrap(std::uint32_t* pixels, ISize size, std::size_t rowBytes) {
+    if (pixels == nullptr || size.width < 1 || size.height < 1 || size.width > Image::kMaxSide ||
+        size.height > Image::kMaxSide || rowBytes % 4 != 0 || rowBytes < std::size_t(size.width) * 4) {
+        return nullptr;
+    }
+    return std::unique_ptr<RasterSurface>(new RasterSurface(pixels, size, rowBytes));
+}
+
 namespace {
 
 // calloc rather than a value-initialised array: a window-sized buffer comes straight from the system
@@ -32,8 +40,14 @@ void RasterSurface::FreePixels::operator()(std::uint32_t* pixels) const noexcept
     std::free(pixels);
 }
 
-RasterSurface::RasterSurface(ISize size) : size_(size), pixels_(transparentPixels(size)) {
+RasterSurface::RasterSurface(ISize size)
+    : size_(size), rowBytes_(std::size_t(size.width) * 4), pixels_(transparentPixels(size)) {
     canvas_ = std::make_unique<CairoCanvas>(pixels_.get(), size_, rowBytes());
+}
+
+RasterSurface::RasterSurface(std::uint32_t* external, ISize size, std::size_t rowBytes)
+    : size_(size), rowBytes_(rowBytes), external_(external) {
+    canvas_ = std::make_unique<CairoCanvas>(external_, size_, rowBytes_);
 }
 
 RasterSurface::~RasterSurface() = default;
@@ -44,7 +58,7 @@ Canvas& RasterSurface::canvas() {
 
 const std::uint32_t* RasterSurface::pixels() {
     canvas_->flush();
-    return pixels_.get();
+    return pixels_ ? pixels_.get() : external_;
 }
 
 std::shared_ptr<const Image> RasterSurface::makeImageSnapshot() {

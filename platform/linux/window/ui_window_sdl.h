@@ -97,6 +97,7 @@ class UIWindowSdl : public UIWindow {
 
     // Frames (ui_window_sdl_frame.cpp).
     void runFrame(float dt);
+    bool prepareBackBuffer(gfx::ISize size);
     void copyToScreen(const gfx::Region& region);
 
     void updateTickTimer();

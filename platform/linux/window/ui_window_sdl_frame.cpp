@@ -1,5 +1,5 @@
 // UIWindowSdl's frames: the UI's frame step and update pass, the render of the dirty region into the
-// back buffer, and the copy of the rendered rectangles to the window.
+// back buffer (the window's own pixels where it can), and showing the rendered rectangles.
 #include <boost/make_shared.hpp>
 
 #include "platform/linux/window/ui_window_sdl.h"
@@ -52,13 +52,9 @@ void UIWindowSdl::runFrame(float dt) {
             native_->frames.disarm();
             return;
         }
-        if (!native_->backBuffer || native_->backBuffer->size() != size) {
-            native_->backBuffer = gfx::RasterSurface::make(size);
-            if (!native_->backBuffer) {
-                native_->frames.disarm();
-                return;
-            }
-            native_->pending.setRect(gfx::IRect::makeWH(size.width, size.height));
+        if (!prepareBackBuffer(size)) {
+            native_->frames.disarm();
+            return;
         }
         gfx::Region const region = std::exchange(native_->pending, gfx::Region());
         try {
@@ -77,6 +73,35 @@ void UIWindowSdl::runFrame(float dt) {
     });
 }
 
+// The window's own pixels are the back buffer when they are laid out as one: a window-sized buffer
+// fewer to fault in and fill, and no copy of each frame. Otherwise the UI draws into a buffer of its
+// own that each frame copies over. A new or moved buffer is drawn whole.
+bool UIWindowSdl::prepareBackBuffer(gfx::ISize size) {
+    std::unique_ptr<gfx::RasterSurface>& buffer = native_->backBuffer;
+    SDL_Surface* const surface = SDL_GetWindowSurface(native_->window.get());
+    bool const direct = surface != nullptr && surface->pixels != nullptr && !SDL_MUSTLOCK(surface) &&
+                        surface->w == size.width && surface->h == size.height && surface->pitch > 0 &&
+                        sharesBackBufferLayout(*surface->format);
+    if (direct) {
+        if (buffer && buffer->wrapped() == surface->pixels && buffer->size() == size &&
+            buffer->rowBytes() == std::size_t(surface->pitch)) {
+            return true;
+        }
+        buffer = gfx::RasterSurface::wrap(static_cast<std::uint32_t*>(surface->pixels), size,
+                                          std::size_t(surface->pitch));
+    } else {
+        if (buffer && buffer->wrapped() == nullptr && buffer->size() == size) {
+            return true;
+        }
+        buffer = gfx::RasterSurface::make(size);
+    }
+    if (!buffer) {
+        return false;
+    }
+    native_->pending.setRect(gfx::IRect::makeWH(size.width, size.height));
+    return true;
+}
+
 void UIWindowSdl::copyToScreen(const gfx::Region& region) {
     if (!native_ || !native_->backBuffer || region.isEmpty()) {
         return;
@@ -85,6 +110,22 @@ void UIWindowSdl::copyToScreen(const gfx::Region& region) {
     std::vector<SDL_Rect> rects;
     for (const gfx::IRect& r : region.rects()) {
         rects.push_back({r.left, r.top, static_cast<int>(r.width()), static_cast<int>(r.height())});
+    }
+    if (buffer.wrapped() != nullptr) {
+        SDL_Rect const bounds{0, 0, buffer.size().width, buffer.size().height};
+        std::vector<SDL_Rect> shown;
+        for (SDL_Rect const& rect : rects) {
+            SDL_Rect clipped;
+            if (SDL_IntersectRect(&rect, &bounds, &clipped) == SDL_TRUE) {
+                shown.push_back(clipped);
+            }
+        }
+        buffer.pixels();  // Cairo's drawing reaches the pixels before they are shown
+        // SDL refuses a surface it has replaced after a resize; the resize draws the new one anyway.
+        if (!shown.empty()) {
+            SDL_UpdateWindowSurfaceRects(native_->window.get(), shown.data(), static_cast<int>(shown.size()));
+        }
+        return;
     }
     BackBufferPixels const pixels{reinterpret_cast<std::uint8_t const*>(buffer.pixels()), buffer.size().width,
                                   buffer.size().height, static_cast<int>(buffer.rowBytes())};
@@ -100,8 +141,14 @@ std::vector<std::uint32_t> UIWindowSdl::backBufferPixels(int* width, int* height
     gfx::RasterSurface& buffer = *native_->backBuffer;
     *width = buffer.size().width;
     *height = buffer.size().height;
-    std::uint32_t const* pixels = buffer.pixels();
-    return {pixels, pixels + std::size_t(*width) * std::size_t(*height)};
+    auto const* row = reinterpret_cast<std::uint8_t const*>(buffer.pixels());
+    std::vector<std::uint32_t> pixels;
+    pixels.reserve(std::size_t(*width) * std::size_t(*height));
+    for (int y = 0; y < *height; ++y, row += buffer.rowBytes()) {
+        auto const* words = reinterpret_cast<std::uint32_t const*>(row);
+        pixels.insert(pixels.end(), words, words + *width);
+    }
+    return pixels;
 }
 
 }  // namespace qm

@@ -12,13 +12,6 @@ struct SurfaceDeleter {
     void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
 };
 
-// Whether the surface's words hold the colours where a back-buffer word holds them: then a row is a
-// plain copy (the alpha byte lands in padding or an alpha channel that the window ignores).
-bool sharesBackBufferLayout(SDL_PixelFormat const& format) {
-    return format.BytesPerPixel == 4 && format.Rmask == 0x00FF0000u && format.Gmask == 0x0000FF00u &&
-           format.Bmask == 0x000000FFu;
-}
-
 bool copyRows(SDL_Surface* target, BackBufferPixels const& pixels, std::vector<SDL_Rect> const& rects) {
     if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) {
         return false;
@@ -57,6 +50,12 @@ bool convertRows(SDL_Surface* target, BackBufferPixels const& pixels, std::vecto
 }
 
 }  // namespace
+
+// The alpha byte lands in padding or an alpha channel that the window ignores.
+bool sharesBackBufferLayout(SDL_PixelFormat const& format) {
+    return format.BytesPerPixel == 4 && format.Rmask == 0x00FF0000u && format.Gmask == 0x0000FF00u &&
+           format.Bmask == 0x000000FFu;
+}
 
 bool copyToSurface(SDL_Surface* target, BackBufferPixels const& pixels, std::vector<SDL_Rect> const& rects,
                    std::vector<SDL_Rect>& shown) {

@@ -21,9 +21,13 @@ struct BackBufferPixels {
 bool copyToWindowSurface(SDL_Window* window, BackBufferPixels const& pixels,
                          std::vector<SDL_Rect> const& rects);
 
+// Whether the surface's pixels are 32-bit words with red, green and blue where the back buffer has
+// them (the usual X11 window surface): rows copy as they are, and the UI may draw into them directly.
+bool sharesBackBufferLayout(SDL_PixelFormat const& format);
+
 // The copy itself, into any surface; the parts of the rectangles that lie inside both go to `shown`.
-// A surface whose pixels are 32-bit words with red, green and blue where the back buffer has them (the
-// usual X11 window surface) takes the rows as they are; any other format is converted.
+// A surface that shares the back buffer's layout takes the rows as they are; any other format is
+// converted.
 bool copyToSurface(SDL_Surface* target, BackBufferPixels const& pixels, std::vector<SDL_Rect> const& rects,
                    std::vector<SDL_Rect>& shown);
 

@@ -488,6 +488,14 @@ TEST_F(UIWindowSdlTest, OnlyDirtyPartsAreRenderedAndAResizeRepaintsAll) {
     ASSERT_TRUE(runUntil([&] { return window->backBufferPixels(&w, &h).size() == 120u * 70u; }));
     EXPECT_EQ(left->paints, 2);
     EXPECT_EQ(right->paints, 3);
+
+    // SDL replaced the window's surface; the frame went to the new one.
+    surface = SDL_GetWindowSurface(sdlWindow(*window));
+    ASSERT_NE(surface, nullptr);
+    ASSERT_EQ(surface->w, 120);
+    std::memcpy(&shown, static_cast<std::uint8_t*>(surface->pixels) + 10 * surface->pitch + 90 * 4, 4);
+    SDL_GetRGB(shown, surface->format, &r, &g, &b);
+    EXPECT_EQ((r << 16) | (g << 8) | b, 0x00FF00);
 }
 
 TEST_F(UIWindowSdlTest, AnExceptionInAFrameIsLoggedAndTheLoopGoesOn) {
