@@ -41,40 +41,29 @@ class SharedList {
 };
 
 template <typename T, typename Compare = std::less<>>
-class SharedSet {
+class SharedSet : public SharedList<T> {
   public:
-    using value_type = T;
-    using const_iterator = const T*;
-    using iterator = const_iterator;
-
     SharedSet() noexcept = default;
     // Sorts the items; of equal items the first stays.
-    explicit SharedSet(std::vector<T> items) {
-        const Compare less;
-        std::stable_sort(items.begin(), items.end(), less);
-        items.erase(std::unique(items.begin(), items.end(),
-                                [&less](const T& a, const T& b) { return !less(a, b) && !less(b, a); }),
-                    items.end());
-        items_ = SharedList<T>(std::move(items));
-    }
-
-    const T* begin() const noexcept { return items_.begin(); }
-    const T* end() const noexcept { return items_.end(); }
-    std::size_t size() const noexcept { return items_.size(); }
-    bool empty() const noexcept { return items_.empty(); }
+    explicit SharedSet(std::vector<T> items) : SharedList<T>(sortedOnce(std::move(items))) {}
 
     // Whether an item equals key, which may be of any type Compare orders against the items.
     template <typename Key>
     bool contains(const Key& key) const {
         const Compare less;
-        const T* found = std::lower_bound(begin(), end(), key, less);
-        return found != end() && !less(key, *found);
+        const T* found = std::lower_bound(this->begin(), this->end(), key, less);
+        return found != this->end() && !less(key, *found);
     }
 
-    friend bool operator==(const SharedSet& a, const SharedSet& b) { return a.items_ == b.items_; }
-
   private:
-    SharedList<T> items_;
+    static std::vector<T> sortedOnce(std::vector<T> items) {
+        const Compare less;
+        std::stable_sort(items.begin(), items.end(), less);
+        items.erase(std::unique(items.begin(), items.end(),
+                                [&less](const T& a, const T& b) { return !less(a, b) && !less(b, a); }),
+                    items.end());
+        return items;
+    }
 };
 
 }  // namespace qm

@@ -79,10 +79,7 @@ void UIWindowSdl::runFrame(float dt) {
 bool UIWindowSdl::prepareBackBuffer(gfx::ISize size) {
     std::unique_ptr<gfx::RasterSurface>& buffer = native_->backBuffer;
     SDL_Surface* const surface = SDL_GetWindowSurface(native_->window.get());
-    bool const direct = surface != nullptr && surface->pixels != nullptr && !SDL_MUSTLOCK(surface) &&
-                        surface->w == size.width && surface->h == size.height && surface->pitch > 0 &&
-                        sharesBackBufferLayout(*surface->format);
-    if (direct) {
+    if (surface != nullptr && canDrawInPlace(*surface, size.width, size.height)) {
         if (buffer && buffer->wrapped() == surface->pixels && buffer->size() == size &&
             buffer->rowBytes() == std::size_t(surface->pitch)) {
             return true;
@@ -112,19 +109,8 @@ void UIWindowSdl::copyToScreen(const gfx::Region& region) {
         rects.push_back({r.left, r.top, static_cast<int>(r.width()), static_cast<int>(r.height())});
     }
     if (buffer.wrapped() != nullptr) {
-        SDL_Rect const bounds{0, 0, buffer.size().width, buffer.size().height};
-        std::vector<SDL_Rect> shown;
-        for (SDL_Rect const& rect : rects) {
-            SDL_Rect clipped;
-            if (SDL_IntersectRect(&rect, &bounds, &clipped) == SDL_TRUE) {
-                shown.push_back(clipped);
-            }
-        }
         buffer.pixels();  // Cairo's drawing reaches the pixels before they are shown
-        // SDL refuses a surface it has replaced after a resize; the resize draws the new one anyway.
-        if (!shown.empty()) {
-            SDL_UpdateWindowSurfaceRects(native_->window.get(), shown.data(), static_cast<int>(shown.size()));
-        }
+        showWindowSurface(native_->window.get(), buffer.size().width, buffer.size().height, rects);
         return;
     }
     BackBufferPixels const pixels{reinterpret_cast<std::uint8_t const*>(buffer.pixels()), buffer.size().width,

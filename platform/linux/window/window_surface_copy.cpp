@@ -8,6 +8,13 @@ namespace qm {
 
 namespace {
 
+// Whether the surface's words hold the colours where a back-buffer word holds them: then a row is a
+// plain copy (the alpha byte lands in padding or an alpha channel that the window ignores).
+bool sharesBackBufferLayout(SDL_PixelFormat const& format) {
+    return format.BytesPerPixel == 4 && format.Rmask == 0x00FF0000u && format.Gmask == 0x0000FF00u &&
+           format.Bmask == 0x000000FFu;
+}
+
 struct SurfaceDeleter {
     void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
 };
@@ -49,12 +56,23 @@ bool convertRows(SDL_Surface* target, BackBufferPixels const& pixels, std::vecto
     return true;
 }
 
+// The parts of the rectangles that lie inside bounds.
+void clipTo(SDL_Rect const& bounds, std::vector<SDL_Rect> const& rects, std::vector<SDL_Rect>& shown) {
+    shown.clear();
+    shown.reserve(rects.size());
+    for (SDL_Rect const& rect : rects) {
+        SDL_Rect clipped;
+        if (SDL_IntersectRect(&rect, &bounds, &clipped) == SDL_TRUE) {
+            shown.push_back(clipped);
+        }
+    }
+}
+
 }  // namespace
 
-// The alpha byte lands in padding or an alpha channel that the window ignores.
-bool sharesBackBufferLayout(SDL_PixelFormat const& format) {
-    return format.BytesPerPixel == 4 && format.Rmask == 0x00FF0000u && format.Gmask == 0x0000FF00u &&
-           format.Bmask == 0x000000FFu;
+bool canDrawInPlace(SDL_Surface const& surface, int width, int height) {
+    return surface.pixels != nullptr && !SDL_MUSTLOCK(&surface) && surface.w == width && surface.h == height &&
+           surface.pitch > 0 && sharesBackBufferLayout(*surface.format);
 }
 
 bool copyToSurface(SDL_Surface* target, BackBufferPixels const& pixels, std::vector<SDL_Rect> const& rects,
@@ -63,14 +81,7 @@ bool copyToSurface(SDL_Surface* target, BackBufferPixels const& pixels, std::vec
     if (rects.empty() || pixels.data == nullptr || pixels.width <= 0 || pixels.height <= 0) {
         return true;
     }
-    SDL_Rect const bounds{0, 0, std::min(pixels.width, target->w), std::min(pixels.height, target->h)};
-    shown.reserve(rects.size());
-    for (SDL_Rect const& rect : rects) {
-        SDL_Rect clipped;
-        if (SDL_IntersectRect(&rect, &bounds, &clipped) == SDL_TRUE) {
-            shown.push_back(clipped);
-        }
-    }
+    clipTo({0, 0, std::min(pixels.width, target->w), std::min(pixels.height, target->h)}, rects, shown);
     if (shown.empty()) {
         return true;
     }
@@ -92,6 +103,13 @@ bool copyToWindowSurface(SDL_Window* window, BackBufferPixels const& pixels,
         return true;
     }
     return SDL_UpdateWindowSurfaceRects(window, shown.data(), static_cast<int>(shown.size())) == 0;
+}
+
+bool showWindowSurface(SDL_Window* window, int width, int height, std::vector<SDL_Rect> const& rects) {
+    std::vector<SDL_Rect> shown;
+    clipTo({0, 0, width, height}, rects, shown);
+    return shown.empty() ||
+           SDL_UpdateWindowSurfaceRects(window, shown.data(), static_cast<int>(shown.size())) == 0;
 }
 
 }  // namespace qm

@@ -21,13 +21,19 @@ struct BackBufferPixels {
 bool copyToWindowSurface(SDL_Window* window, BackBufferPixels const& pixels,
                          std::vector<SDL_Rect> const& rects);
 
-// Whether the surface's pixels are 32-bit words with red, green and blue where the back buffer has
-// them (the usual X11 window surface): rows copy as they are, and the UI may draw into them directly.
-bool sharesBackBufferLayout(SDL_PixelFormat const& format);
+// Whether a width x height back buffer may be the surface itself: its pixels are that size, need no
+// lock and are 32-bit words with red, green and blue where the back buffer has them (the usual X11
+// window surface).
+bool canDrawInPlace(SDL_Surface const& surface, int width, int height);
+
+// Shows rectangles of a window surface the UI drew into in place (width x height pixels), clipped to
+// it. It does not ask SDL for the surface, which would replace one made stale by a resize under the
+// buffer that draws into it; SDL refuses to show such a surface, and the resize draws anew anyway.
+bool showWindowSurface(SDL_Window* window, int width, int height, std::vector<SDL_Rect> const& rects);
 
 // The copy itself, into any surface; the parts of the rectangles that lie inside both go to `shown`.
-// A surface that shares the back buffer's layout takes the rows as they are; any other format is
-// converted.
+// A surface whose pixels are 32-bit words with red, green and blue where the back buffer has them takes
+// the rows as they are; any other format is converted.
 bool copyToSurface(SDL_Surface* target, BackBufferPixels const& pixels, std::vector<SDL_Rect> const& rects,
                    std::vector<SDL_Rect>& shown);
 
