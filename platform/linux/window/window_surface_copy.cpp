@@ -71,8 +71,8 @@ void clipTo(SDL_Rect const& bounds, std::vector<SDL_Rect> const& rects, std::vec
 }  // namespace
 
 bool canDrawInPlace(SDL_Surface const& surface, int width, int height) {
-    return surface.pixels != nullptr && !SDL_MUSTLOCK(&surface) && surface.w == width && surface.h == height &&
-           surface.pitch > 0 && sharesBackBufferLayout(*surface.format);
+    return surface.pixels != nullptr && !SDL_MUSTLOCK(&surface) && surface.w == width &&
+           surface.h == height && surface.pitch > 0 && sharesBackBufferLayout(*surface.format);
 }
 
 bool copyToSurface(SDL_Surface* target, BackBufferPixels const& pixels, std::vector<SDL_Rect> const& rects,
