@@ -61,7 +61,11 @@ void writePluginIndex(const boost::filesystem::path& file, std::string_view plug
     text.reserve(text.size() + plugins.size() + 3);
     appendCompactWithTextScalars(plugins, text);
     text += "}\n";
-    writeFileAtomically(file, text, kPluginIndexFileMode);
+    // The list seldom changes from one start to the next: an identical file is kept, which spares the
+    // window's start a write and a flush to disk before the catalogue is shown.
+    if (!fileHolds(file, text, kPluginIndexFileMode)) {
+        writeFileAtomically(file, text, kPluginIndexFileMode);
+    }
 }
 
 }  // namespace qm

@@ -1,10 +1,12 @@
 #include "engine/plugin_index_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <boost/filesystem/operations.hpp>
 #include <boost/property_tree/json_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <system_error>
@@ -57,6 +59,58 @@ TEST(PluginIndexFileTest, ReplacesALinkPlantedAtTheFileInsteadOfWritingThroughIt
     EXPECT_EQ(test::readFileText(victim), "keep me");
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
     EXPECT_EQ(test::readFileText(file), "{\"plugins\":[{\"id\":\"a\"}]}\n");
+}
+
+TEST(PluginIndexFileTest, AFileThatAlreadyHoldsTheListIsKeptAndAnyOtherIsReplaced) {
+    const std::string plugins = R"([{"id": "a"}])";
+    const std::string expected = "{\"plugins\":[{\"id\":\"a\"}]}\n";
+    struct Case {
+        const char* name;
+        std::function<void(const test::TempFolder& folder)> change;
+        bool kept;
+    };
+    std::string otherBytes = expected;
+    otherBytes[otherBytes.find('a')] = 'b';
+    const Case cases[] = {
+        {"unchanged", [](const test::TempFolder&) {}, true},
+        {"other bytes of the same size",
+         [&](const test::TempFolder& folder) { folder.writeFile("index.json", otherBytes, 0666); }, false},
+        {"one byte more",
+         [&](const test::TempFolder& folder) { folder.writeFile("index.json", expected + " ", 0666); },
+         false},
+        // The data folder's preparation widens every file to 0777.
+        {"widened", [&](const test::TempFolder& folder) { folder.writeFile("index.json", expected, 0777); },
+         true},
+        {"narrower", [&](const test::TempFolder& folder) { folder.writeFile("index.json", expected, 0664); },
+         false},
+        {"set-user-id",
+         [&](const test::TempFolder& folder) { folder.writeFile("index.json", expected, 04666); }, false},
+        {"a link to a file with the same bytes",
+         [&](const test::TempFolder& folder) {
+             fs::remove(folder.path() / "index.json");
+             fs::create_symlink(folder.writeFile("elsewhere", expected, 0666), folder.path() / "index.json");
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempFolder folder;
+        const fs::path file = folder.path() / "index.json";
+        writePluginIndex(file, plugins);
+        c.change(folder);
+        struct stat before {};
+        ASSERT_EQ(::lstat(file.c_str(), &before), 0);
+
+        writePluginIndex(file, plugins);
+
+        struct stat after {};
+        ASSERT_EQ(::lstat(file.c_str(), &after), 0);
+        // Replacing renames a new file over the old one, so the inode tells a kept file apart.
+        EXPECT_EQ(after.st_ino == before.st_ino, c.kept);
+        EXPECT_TRUE(S_ISREG(after.st_mode));
+        EXPECT_EQ(after.st_mode & 07777, c.kept ? before.st_mode & 07777 : 0666u);
+        EXPECT_EQ(test::readFileText(file), expected);
+    }
 }
 
 TEST(PluginIndexFileTest, AFolderThatCannotTakeTheFileThrows) {

@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <system_error>
 
+#include "platform/linux/posix/read_descriptor.h"
 #include "platform/linux/posix/unique_fd.h"
 
 namespace qm {
@@ -72,6 +74,20 @@ void writeFileAtomically(const boost::filesystem::path& path, std::string_view b
     if (::renameat(at, temporary.c_str(), at, target.c_str()) != 0) {
         removeTemporary(errno, "Could not replace '" + target + "'");
     }
+}
+
+bool fileHolds(const boost::filesystem::path& path, std::string_view bytes, mode_t mode) {
+    // O_NONBLOCK: a fifo planted at the path must not hang the open.
+    const UniqueFd file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat status {};
+    if (!file || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
+        (status.st_mode & mode) != mode || (status.st_mode & 07000 & ~mode) != 0 ||
+        static_cast<std::uint64_t>(status.st_size) != bytes.size()) {
+        return false;
+    }
+    // The file may grow while it is read: one byte more than expected is enough to tell.
+    std::string held;
+    return readDescriptor(file.get(), bytes.size(), held) == 0 && held == bytes;
 }
 
 }  // namespace qm

@@ -18,4 +18,10 @@ namespace qm {
 void writeFileAtomically(const boost::filesystem::path& path, std::string_view bytes, mode_t mode,
                          int at = AT_FDCWD);
 
+// Whether the file at path already serves as what writeFileAtomically(path, bytes, mode) would leave:
+// a regular file (not reached through a link) holding those bytes and granting every permission of
+// mode, with no special bits beyond it (a shared file another step widened to 0777 still serves one
+// asked for at 0666). Any doubt, an error included, says no.
+bool fileHolds(const boost::filesystem::path& path, std::string_view bytes, mode_t mode);
+
 }  // namespace qm
