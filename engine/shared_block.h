@@ -4,6 +4,8 @@
 // counts. Copies may be made and dropped on any thread, as shared_ptr's may.
 #pragma once
 
+#include <sys/single_threaded.h>
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -44,7 +46,7 @@ class SharedBlock {
     SharedBlock(const SharedBlock& other) noexcept : node_(other.node_) {
         if (node_ != nullptr) {
             // A new reference comes from one already held, which keeps the block alive meanwhile.
-            node_->references.fetch_add(1, std::memory_order_relaxed);
+            add(1);
         }
     }
     SharedBlock(SharedBlock&& other) noexcept : node_(std::exchange(other.node_, nullptr)) {}
@@ -53,8 +55,7 @@ class SharedBlock {
         return *this;
     }
     ~SharedBlock() {
-        // The last reference's owner must see every other owner's use of the block before freeing it.
-        if (node_ != nullptr && node_->references.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        if (node_ != nullptr && add(-1) == 0) {
             std::destroy_n(itemsOf(node_), node_->count);
             std::destroy_at(node_);
             ::operator delete(node_);
@@ -82,6 +83,22 @@ class SharedBlock {
     };
     static constexpr std::size_t kItemsOffset =
         (sizeof(Node) + alignof(Item) - 1) / alignof(Item) * alignof(Item);
+
+    // Adds to the count, giving the new count. A process with one thread needs no locked
+    // instruction, and copies are made by the thousand while a catalogue is read; once a second
+    // thread starts, the count is changed atomically, and the last reference's owner sees every
+    // other owner's use of the block before it frees it.
+    std::uint32_t add(std::int32_t by) const noexcept {
+        // Unsigned arithmetic wraps, so adding the two's complement of 1 takes 1 away.
+        const auto change = static_cast<std::uint32_t>(by);
+        std::atomic<std::uint32_t>& references = node_->references;
+        if (__libc_single_threaded) {
+            const std::uint32_t count = references.load(std::memory_order_relaxed) + change;
+            references.store(count, std::memory_order_relaxed);
+            return count;
+        }
+        return references.fetch_add(change, std::memory_order_acq_rel) + change;
+    }
 
     static Item* itemsOf(Node* node) noexcept {
         return reinterpret_cast<Item*>(reinterpret_cast<std::byte*>(node) + kItemsOffset);
