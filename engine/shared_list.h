@@ -7,9 +7,10 @@
 #include <algorithm>
 #include <cstddef>
 #include <functional>
-#include <memory>
 #include <utility>
 #include <vector>
+
+#include "engine/shared_block.h"
 
 namespace qm {
 
@@ -22,22 +23,24 @@ class SharedList {
 
     // The empty list, which holds no block.
     SharedList() noexcept = default;
-    explicit SharedList(std::vector<T> items)
-        : items_(items.empty() ? nullptr : std::make_shared<const std::vector<T>>(std::move(items))) {}
+    explicit SharedList(std::vector<T> items) : items_(items.empty() ? Block() : Block(NoHead(), items)) {}
 
-    const T* begin() const noexcept { return items_ ? items_->data() : nullptr; }
-    const T* end() const noexcept { return items_ ? items_->data() + items_->size() : nullptr; }
-    std::size_t size() const noexcept { return items_ ? items_->size() : 0; }
+    const T* begin() const noexcept { return items_.items(); }
+    const T* end() const noexcept { return items_.items() + items_.size(); }
+    std::size_t size() const noexcept { return items_.size(); }
     bool empty() const noexcept { return size() == 0; }
-    const T& operator[](std::size_t i) const noexcept { return (*items_)[i]; }
+    const T& operator[](std::size_t i) const noexcept { return items_.items()[i]; }
 
     // Lists compare by their items, whether or not they share a block.
     friend bool operator==(const SharedList& a, const SharedList& b) {
-        return a.items_ == b.items_ || std::equal(a.begin(), a.end(), b.begin(), b.end());
+        return a.items_.sameBlock(b.items_) || std::equal(a.begin(), a.end(), b.begin(), b.end());
     }
 
   private:
-    std::shared_ptr<const std::vector<T>> items_;
+    struct NoHead {};
+    using Block = SharedBlock<NoHead, T>;
+
+    Block items_;
 };
 
 template <typename T, typename Compare = std::less<>>

@@ -5,10 +5,11 @@
 #pragma once
 
 #include <compare>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
+
+#include "engine/shared_block.h"
 
 namespace qm {
 
@@ -20,16 +21,16 @@ class BasicSharedText {
 
     // The empty text.
     BasicSharedText() noexcept = default;
-    explicit BasicSharedText(String text) : text_(std::make_shared<const String>(std::move(text))) {}
+    explicit BasicSharedText(String text) : text_(std::move(text), {}) {}
 
-    const String& str() const noexcept { return text_ ? *text_ : emptyText(); }
+    const String& str() const noexcept { return text_ ? text_.head() : emptyText(); }
     operator const String&() const noexcept { return str(); }
     operator View() const noexcept { return str(); }
     bool empty() const noexcept { return str().empty(); }
 
     // Texts compare by their characters, whether or not they share a block.
     friend bool operator==(const BasicSharedText& a, const BasicSharedText& b) noexcept {
-        return a.text_ == b.text_ || a.str() == b.str();
+        return a.text_.sameBlock(b.text_) || a.str() == b.str();
     }
     friend bool operator==(const BasicSharedText& a, View b) noexcept { return a.str() == b; }
     friend std::strong_ordering operator<=>(const BasicSharedText& a, const BasicSharedText& b) noexcept {
@@ -42,7 +43,7 @@ class BasicSharedText {
   private:
     static const String& emptyText() noexcept;
 
-    std::shared_ptr<const String> text_;
+    SharedBlock<String> text_;
 };
 
 extern template class BasicSharedText<wchar_t>;
