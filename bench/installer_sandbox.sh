@@ -90,14 +90,16 @@ prepare_window_sides() {
 }
 
 run_side() {  # INDEX PROBE-ARGUMENT...
-    local i="$1" prefix=() flags=()
+    local i="$1" environment=() flags=()
     shift
     if [ -n "${roots[$i]}" ]; then
-        prefix=(env "QUILLMARSH_ROOT=${roots[$i]}" "HOME=${roots[$i]}/home")
+        environment=("QUILLMARSH_ROOT=${roots[$i]}" "HOME=${roots[$i]}/home")
         flags=(--skipUpdate --offlineMode)
     fi
-    taskset -c "$others" "$build/bench/window_probe" "$@" -- \
-        taskset -c "$core" "${prefix[@]}" "${programs[$i]}" "${flags[@]}"
+    # The probe hands its environment on: every side's timed chain is the same two execs, with no
+    # env program in one of them.
+    env "${environment[@]}" taskset -c "$others" "$build/bench/window_probe" "$@" -- \
+        taskset -c "$core" "${programs[$i]}" "${flags[@]}"
 }
 
 # min, median and max of the numbers on standard input, one a line.

@@ -21,7 +21,9 @@ void FrameTimer::arm() {
         return;
     }
     auto const now = loop_.now();
-    due_ = now + kFrameDelay;
+    // A window's first frame is drawn as soon as it is shown, as a new window's contents are
+    // expected at once: only the frames after it are paced.
+    due_ = lastFrame_ ? now + kFrameDelay : now;
     if (lastDue_ && *lastDue_ + kFrameDelay<due_&& * lastDue_ + kFrameDelay> now) {
         due_ = *lastDue_ + kFrameDelay;
     }

@@ -1,7 +1,8 @@
-// FrameTimer: paces one window's frames. Arming schedules a single frame 1/60 s after the last one
-// was due, or 1/60 s ahead when that moment has passed (arming again before it runs changes
-// nothing); the frame gets the time since the previous frame, 1/60 s for the first. Nothing runs while it is
-// not armed, so an idle window costs nothing. Main thread only.
+// FrameTimer: paces one window's frames. The first frame runs at the loop's next pass; after it,
+// arming schedules a single frame 1/60 s after the last one was due, or 1/60 s ahead when that
+// moment has passed (arming again before it runs changes nothing). The frame gets the time since
+// the previous frame, 1/60 s for the first. Nothing runs while it is not armed, so an idle window
+// costs nothing. Main thread only.
 #pragma once
 
 #include <functional>

@@ -21,18 +21,24 @@ class FrameTimerTest : public testing::Test {
     std::vector<float> steps_;
 };
 
-TEST_F(FrameTimerTest, FirstFrameGetsOneSixtiethThenTheMeasuredStep) {
+TEST_F(FrameTimerTest, FirstFrameRunsAtOnceWithOneSixtiethThenFramesArePaced) {
+    std::vector<MainLoop::TimePoint> times;
     FrameTimer timer(loop_, [&](float dt) {
         steps_.push_back(dt);
+        times.push_back(loop_.now());
         if (steps_.size() < 3)
             timer.arm();
     });
+    auto const armed = loop_.now();
     timer.arm();
     loop_.runUntil([&] { return steps_.size() == 3; }, 10s);
     ASSERT_EQ(steps_.size(), 3u);
+    EXPECT_EQ(times[0], armed);
     EXPECT_EQ(steps_[0], 0.016666668f);
-    EXPECT_NEAR(steps_[1], 1.0f / 60.0f, 1e-6f);
-    EXPECT_NEAR(steps_[2], 1.0f / 60.0f, 1e-6f);
+    for (std::size_t i = 1; i < steps_.size(); ++i) {
+        EXPECT_NEAR(steps_[i], 1.0f / 60.0f, 1e-6f) << i;
+        EXPECT_NEAR(std::chrono::duration<double>(times[i] - times[i - 1]).count(), 1.0 / 60.0, 1e-6) << i;
+    }
 }
 
 TEST_F(FrameTimerTest, FramesArmedFromSlowFramesKeepTheCadence) {
