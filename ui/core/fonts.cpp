@@ -24,8 +24,9 @@ struct TypefaceEntry {
 struct TypefaceCache {
     // Newest first.
     std::forward_list<TypefaceEntry> entries;
-    // Copies of the font files' bytes, shared by every typeface made from the same file while one
-    // lives. Typefaces own their bytes: the resource cache may be freed while they are still in use.
+    // The font files' bytes, read once and shared by every typeface made from the same file while
+    // one lives. Typefaces own their bytes, which stay out of the resource cache: a font file is
+    // some hundred kilobytes, and the cache would keep a second copy for the whole run.
     std::map<std::wstring, std::weak_ptr<const std::string>> fileBytes;
 };
 
@@ -55,12 +56,12 @@ std::wstring sansFile(FontStyle style) {
     return L"fonts/" + name + L".ttf";
 }
 
-std::shared_ptr<const std::string> sharedBytes(const std::wstring& file, const std::string& data) {
+std::shared_ptr<const std::string> sharedBytes(const std::wstring& file) {
     auto& held = typefaceCache().fileBytes[file];
     if (auto bytes = held.lock()) {
         return bytes;
     }
-    auto bytes = std::make_shared<const std::string>(data);
+    auto bytes = std::make_shared<const std::string>(Resource::read(file));
     held = bytes;
     return bytes;
 }
@@ -130,10 +131,10 @@ std::shared_ptr<const gfx::Typeface> Fonts::typeface(const std::wstring& family,
     std::shared_ptr<const gfx::Typeface> made;
     bool fromFile = false;
     if (!file.empty()) {
-        const std::string& data = Resource::load(file)->data;
-        if (!data.empty()) {
+        auto bytes = sharedBytes(file);
+        if (!bytes->empty()) {
             // Unreadable bytes give an empty typeface, cached like any other result.
-            made = manager.makeFromData(sharedBytes(file, data), 0);
+            made = manager.makeFromData(std::move(bytes), 0);
             fromFile = true;
         }
     }

@@ -129,6 +129,18 @@ TEST_F(FontsTest, BundleFontFilesByNameAndWhatHappensWhenTheyAreMissingOrBroken)
     EXPECT_GT(font.measureText(U"default"), 0);
 }
 
+TEST_F(FontsTest, AFontFilesBytesAreHeldByItsTypefacesAloneNotAlsoByTheResourceCache) {
+    const auto bold = Fonts::typeface(L"fonts/Roboto-Bold.ttf", style(400));
+    ASSERT_NE(bold, nullptr);
+    resources_.write("fonts/Roboto-Bold.ttf", "replaced");
+    // Had the font's read gone through the cache, the cache would still hold the old bytes.
+    EXPECT_EQ(Resource::load(L"fonts/Roboto-Bold.ttf")->data, "replaced");
+    // A second style of the same file shares the bytes already read.
+    const auto again = Fonts::typeface(L"fonts/Roboto-Bold.ttf", style(700));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->fontStyle().weight, 700);
+}
+
 TEST_F(FontsTest, SansWithoutItsFilesFallsBackToTheSystemsSansFamily) {
     freeResources();
     initResourceFolder(resources_.path() / "nothing-here");

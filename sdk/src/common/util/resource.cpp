@@ -30,6 +30,13 @@ const Resource* Resource::load(std::wstring_view name) {
             return entry.get();
 
     auto resource = std::make_unique<Resource>(std::wstring(name));
+    resource->data = read(name);
+    cache.push_front(std::move(resource));
+    return cache.front().get();
+}
+
+std::string Resource::read(std::wstring_view name) {
+    std::string data;
     // A folder or other non-file counts as a file that does not open.
     std::ifstream in;
     if (exists(name))
@@ -40,13 +47,12 @@ const Resource* Resource::load(std::wstring_view name) {
         if (length < 1) {
             logWarning(L"Trying to load zero size resource: '" + std::wstring(name) + L"'");
         } else {
-            resource->data.resize(static_cast<std::size_t>(length));
-            in.read(resource->data.data(), length);
-            resource->data.resize(static_cast<std::size_t>(in.gcount()));
+            data.resize(static_cast<std::size_t>(length));
+            in.read(data.data(), length);
+            data.resize(static_cast<std::size_t>(in.gcount()));
         }
     }
-    cache.push_front(std::move(resource));
-    return cache.front().get();
+    return data;
 }
 
 bool Resource::exists(std::wstring_view name) {

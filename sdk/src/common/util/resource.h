@@ -24,6 +24,10 @@ class Resource {
     // data, and so does every later request for that name.
     static const Resource* load(std::wstring_view name);
 
+    // The bytes of name as load reads them, neither taken from the cache nor kept in it: for a
+    // caller that holds the bytes itself and would otherwise keep a second copy.
+    static std::string read(std::wstring_view name);
+
     // True when resourceFolder() / name is a regular file; nothing is read or cached.
     static bool exists(std::wstring_view name);
 };

@@ -37,6 +37,22 @@ TEST_F(ResourceTest, SameNameGivesTheSameObjectReadOnce) {
     EXPECT_EQ(Resource::load(L"fonts/Sans.ttf")->data, "changed");
 }
 
+TEST_F(ResourceTest, ReadGivesTheFileAsItIsNowAndLeavesTheCacheAlone) {
+    resources.writeFile("fonts/Sans.ttf", "font bytes");
+    EXPECT_EQ(Resource::read(L"fonts/Sans.ttf"), "font bytes");
+    resources.writeFile("fonts/Sans.ttf", "changed");
+    EXPECT_EQ(Resource::read(L"fonts/Sans.ttf"), "changed");
+    // Nothing was cached: the first load reads the file as it is now.
+    EXPECT_EQ(Resource::load(L"fonts/Sans.ttf")->data, "changed");
+    resources.writeFile("fonts/Sans.ttf", "again");
+    EXPECT_EQ(Resource::read(L"fonts/Sans.ttf"), "again");
+    EXPECT_EQ(Resource::load(L"fonts/Sans.ttf")->data, "changed");
+
+    resources.makeFolder("icons");
+    EXPECT_EQ(Resource::read(L"icons"), "");
+    EXPECT_EQ(Resource::read(L"missing.txt"), "");
+}
+
 TEST_F(ResourceTest, MissingFileGivesEmptyDataUntilTheCacheIsFreed) {
     test::LogCapture log;
     const Resource* missing = Resource::load(L"EULA.txt");
