@@ -268,7 +268,11 @@ bool UIWindowSdl::bringToFront() {
     }
     SDL_RaiseWindow(native_->window.get());
     // Without a window manager nothing else gives the window the keyboard.
-    SDL_SetWindowInputFocus(native_->window.get());
+    if (native_->firstFrameShown) {
+        SDL_SetWindowInputFocus(native_->window.get());
+    } else {
+        native_->focusPending = true;
+    }
     return true;
 }
 
@@ -450,7 +454,20 @@ void UIWindowSdl::setCursor(const MouseCursor& cursor) {
         return;
     }
     native_->cursor = cursor;
+    if (!native_->firstFrameShown) {
+        return;
+    }
     if (SDL_Cursor* shown = native_->cursors.get(cursor)) {
+        SDL_SetCursor(shown);
+    }
+}
+
+void UIWindowSdl::onFirstFrameShown() {
+    native_->firstFrameShown = true;
+    if (std::exchange(native_->focusPending, false)) {
+        SDL_SetWindowInputFocus(native_->window.get());
+    }
+    if (SDL_Cursor* shown = native_->cursors.get(native_->cursor)) {
         SDL_SetCursor(shown);
     }
 }

@@ -99,6 +99,8 @@ class UIWindowSdl : public UIWindow {
     void runFrame(float dt);
     bool prepareBackBuffer(gfx::ISize size);
     void copyToScreen(const gfx::Region& region);
+    // Gives the window what waited for its first frame: the keyboard focus asked for, the cursor.
+    void onFirstFrameShown();
 
     void updateTickTimer();
     void onTick();

@@ -67,6 +67,9 @@ void UIWindowSdl::runFrame(float dt) {
             throw;
         }
         copyToScreen(region);
+        if (!native_->firstFrameShown) {
+            onFirstFrameShown();
+        }
         if (native_->armAfterFrame) {
             native_->frames.arm();
         }

@@ -74,6 +74,11 @@ struct UIWindowSdl::Native {
     SdlInputState input;
     SdlCursors cursors;
     MouseCursor cursor;
+    // Until the first frame is on the screen, the cursor and a request for the keyboard wait: making
+    // a cursor and taking the focus cost round trips to the display, and the window's first
+    // contents come before them.
+    bool firstFrameShown = false;
+    bool focusPending = false;
     // The drag record of a drop in progress, and the files announced so far.
     boost::shared_ptr<OsDragRecord> drag;
     std::vector<std::string> dropPaths;

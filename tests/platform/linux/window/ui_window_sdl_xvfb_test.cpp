@@ -86,9 +86,12 @@ TEST(UIWindowSdlXvfb, ClicksTypingAndTheScreenFollowTheWindowAndCtrlQEndsTheLoop
     ASSERT_TRUE(window->setTitle(L"window e2e"));
     window->setOrigin({100, 80});
     ASSERT_TRUE(window->bringToFront());
-    ASSERT_TRUE(runEventLoopUntil([&] { return ui->hasKeyFocus(); }, 30s));
-
+    // The cursor and the keyboard wait for the first frame; then both are the window's.
     window->setCursor(MouseCursor::getSystemCursor(SystemMouseCursor::IBeam));
+    EXPECT_EQ(SDL_GetCursor(), SDL_GetDefaultCursor());
+    int drawnWidth = -1, drawnHeight = -1;
+    EXPECT_TRUE(window->backBufferPixels(&drawnWidth, &drawnHeight).empty());  // nothing drawn yet
+    ASSERT_TRUE(runEventLoopUntil([&] { return ui->hasKeyFocus(); }, 30s));
     EXPECT_NE(SDL_GetCursor(), SDL_GetDefaultCursor());
 
     test::XTestInput input(xvfb.name());
