@@ -55,6 +55,9 @@ SuperSoaker::SuperSoaker(WindowFactory makeWindow) {
     loadSession();
     connectMessagePoller();
 
+    // The catalogue is read while the window is being made, so that its list is usually ready for
+    // the window's first frame; the start-up flow takes up this same reload.
+    ContextScope::get<PluginRepository>()->reload();
     initUi(makeWindow);
     enterStartupFlow();
 }

@@ -91,6 +91,8 @@ TEST_F(SuperSoakerTest, BuildsTheWindowAndItsTreeAndLoadsTheCatalogueBehindTheVe
     EXPECT_EQ(controller_->loadingVeil()->visibility(), UIComponent::kCollapsed);
     EXPECT_TRUE(controller_->isStartupDone());
     EXPECT_EQ(controller_->configurationPath(), dataFile("quillMarsh.conf").string());
+    // Started before the window was made, the one reload is the one the start-up flow waited for.
+    EXPECT_EQ(loader_.calls().size(), 1u);
 }
 
 TEST_F(SuperSoakerTest, TheTopBarAndTheListSwitchModesAndTheListFollowsTheSwitch) {

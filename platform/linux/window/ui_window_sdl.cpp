@@ -149,7 +149,6 @@ void UIWindowSdl::create(WindowType type, WindowFlags flags, void* parent, boost
     native->target = std::make_shared<EventTarget>(self);
     native->registration =
         std::make_unique<SdlWindowRegistration>(mainLoop(), native->windowId, native->target);
-    SDL_ShowWindow(native->window.get());
 
     native_ = std::move(native);
     openWindows()[native_->window.get()] = self;
@@ -163,7 +162,6 @@ void UIWindowSdl::create(WindowType type, WindowFlags flags, void* parent, boost
     if (!native_) {
         return;
     }
-    applySizeLimits();
     updateTickTimer();
     ui->setWindow(self);
     ui->invalidateRect(gfx::Rect::makeWH(ui->root()->size().width, ui->root()->size().height));
@@ -266,13 +264,14 @@ bool UIWindowSdl::bringToFront() {
     if (!native_) {
         return false;
     }
+    if (!native_->firstFrameShown) {
+        // Mapping raises the window; activating it waits for its first frame.
+        native_->focusPending = true;
+        return true;
+    }
     SDL_RaiseWindow(native_->window.get());
     // Without a window manager nothing else gives the window the keyboard.
-    if (native_->firstFrameShown) {
-        SDL_SetWindowInputFocus(native_->window.get());
-    } else {
-        native_->focusPending = true;
-    }
+    SDL_SetWindowInputFocus(native_->window.get());
     return true;
 }
 
@@ -287,6 +286,13 @@ bool UIWindowSdl::centerOnScreen() {
     SDL_GetWindowSize(window, &w, &h);
     int const display = std::max(0, SDL_GetWindowDisplayIndex(window));
     auto const [x, y] = centeredOn({0, 0, w + left + right, h + top + bottom}, displayBounds(display, false));
+    int currentX = 0, currentY = 0;
+    SDL_GetWindowPosition(window, &currentX, &currentY);
+    // Before it is mapped nobody else has placed the window: where SDL put it is where it is, and
+    // a move would only wait on the display for nothing.
+    if (!native_->mapped && currentX == x + left && currentY == y + top) {
+        return true;
+    }
     SDL_SetWindowPosition(window, x + left, y + top);
     return true;
 }
@@ -462,9 +468,17 @@ void UIWindowSdl::setCursor(const MouseCursor& cursor) {
     }
 }
 
+void UIWindowSdl::mapWindow() {
+    if (!std::exchange(native_->mapped, true)) {
+        SDL_ShowWindow(native_->window.get());
+    }
+}
+
 void UIWindowSdl::onFirstFrameShown() {
     native_->firstFrameShown = true;
+    applySizeLimits();
     if (std::exchange(native_->focusPending, false)) {
+        SDL_RaiseWindow(native_->window.get());
         SDL_SetWindowInputFocus(native_->window.get());
     }
     if (SDL_Cursor* shown = native_->cursors.get(native_->cursor)) {

@@ -99,7 +99,10 @@ class UIWindowSdl : public UIWindow {
     void runFrame(float dt);
     bool prepareBackBuffer(gfx::ISize size);
     void copyToScreen(const gfx::Region& region);
-    // Gives the window what waited for its first frame: the keyboard focus asked for, the cursor.
+    // Maps the window once, when its first frame is ready to be shown.
+    void mapWindow();
+    // Gives the window what waited for its first frame: its size limits, the raise and keyboard
+    // focus asked for, the cursor.
     void onFirstFrameShown();
 
     void updateTickTimer();

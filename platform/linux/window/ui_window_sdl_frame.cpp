@@ -49,10 +49,12 @@ void UIWindowSdl::runFrame(float dt) {
         gfx::ISize const size = ui->pixelSize();
         if (size.width <= 0 || size.height <= 0) {
             // Nothing to show: frames wait for the next redraw request.
+            mapWindow();
             native_->frames.disarm();
             return;
         }
         if (!prepareBackBuffer(size)) {
+            mapWindow();
             native_->frames.disarm();
             return;
         }
@@ -66,6 +68,7 @@ void UIWindowSdl::runFrame(float dt) {
             }
             throw;
         }
+        mapWindow();
         copyToScreen(region);
         if (!native_->firstFrameShown) {
             onFirstFrameShown();

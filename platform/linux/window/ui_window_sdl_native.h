@@ -74,9 +74,10 @@ struct UIWindowSdl::Native {
     SdlInputState input;
     SdlCursors cursors;
     MouseCursor cursor;
-    // Until the first frame is on the screen, the cursor and a request for the keyboard wait: making
-    // a cursor and taking the focus cost round trips to the display, and the window's first
-    // contents come before them.
+    // A window is mapped with its first frame, so it never appears empty. Until that frame is on
+    // the screen, the cursor, the size limits and a request for the keyboard wait: each costs round
+    // trips to the display, and the window's first contents come before them.
+    bool mapped = false;
     bool firstFrameShown = false;
     bool focusPending = false;
     // The drag record of a drop in progress, and the files announced so far.

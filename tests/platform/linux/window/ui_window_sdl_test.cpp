@@ -14,9 +14,9 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include "platform/linux/window/sdl_loop_waiter.h"
 #include "sdk/src/common/util/event_loop.h"
 #include "sdk/src/common/util/main_loop.h"
-#include "platform/linux/window/sdl_loop_waiter.h"
 #include "sdk/src/common/util/timer.h"
 #include "tests/support/fake_zenity.h"
 #include "tests/support/log_capture.h"
@@ -268,7 +268,11 @@ TEST_F(UIWindowSdlTest, KindsAndFlagsPickTheSdlWindowStyle) {
         Uint32 const flags = SDL_GetWindowFlags(sdlWindow(*window));
         EXPECT_EQ(flags & c.expected, c.expected) << c.type;
         EXPECT_EQ(flags & c.absent, 0u) << c.type;
-        EXPECT_TRUE(flags & SDL_WINDOW_SHOWN) << c.type;
+        // Mapped with its first frame, never empty.
+        EXPECT_FALSE(flags & SDL_WINDOW_SHOWN) << c.type;
+        EXPECT_TRUE(runUntil([&] {
+            return (SDL_GetWindowFlags(sdlWindow(*window)) & SDL_WINDOW_SHOWN) != 0;
+        })) << c.type;
         EXPECT_EQ(window->setTitle(L"Title \u2603"), c.type != UIWindow::Child);
     }
 }
@@ -327,6 +331,12 @@ TEST_F(UIWindowSdlTest, UserResizeOfAFixedRootReflowsItWithinItsLimits) {
     root->setFixedSize(1425, 675);
     root->setMinSize(1000, 400);
     auto window = open(ui, UIWindow::Normal, UIWindow::Resizable);
+    // The limits reach the window with its first frame.
+    ASSERT_TRUE(runUntil([&] {
+        int w = 0, h = 0;
+        SDL_GetWindowMinimumSize(sdlWindow(*window), &w, &h);
+        return w == 1000 && h == 400;
+    }));
 
     SDL_SetWindowSize(sdlWindow(*window), 1200, 500);
     ASSERT_TRUE(runUntil([&] { return root->size() == gfx::Size{1200, 500}; }));

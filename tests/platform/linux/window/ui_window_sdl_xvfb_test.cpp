@@ -91,7 +91,11 @@ TEST(UIWindowSdlXvfb, ClicksTypingAndTheScreenFollowTheWindowAndCtrlQEndsTheLoop
     EXPECT_EQ(SDL_GetCursor(), SDL_GetDefaultCursor());
     int drawnWidth = -1, drawnHeight = -1;
     EXPECT_TRUE(window->backBufferPixels(&drawnWidth, &drawnHeight).empty());  // nothing drawn yet
+    // Nor on the screen: the window is mapped with its first frame.
+    auto* const sdlWindow = static_cast<SDL_Window*>(window->nativeHandle());
+    EXPECT_EQ(SDL_GetWindowFlags(sdlWindow) & SDL_WINDOW_SHOWN, 0u);
     ASSERT_TRUE(runEventLoopUntil([&] { return ui->hasKeyFocus(); }, 30s));
+    EXPECT_NE(SDL_GetWindowFlags(sdlWindow) & SDL_WINDOW_SHOWN, 0u);
     EXPECT_NE(SDL_GetCursor(), SDL_GetDefaultCursor());
 
     test::XTestInput input(xvfb.name());
