@@ -62,9 +62,11 @@ void UIWindowSdl::runFrame(float dt) {
         try {
             ui->render(native_->backBuffer->canvas(), region);
         } catch (...) {
-            // Not drawn, so still to draw: the next frame tries again.
+            // Not drawn, so still to draw: the next frame tries again. The window appears all the
+            // same, so that one that cannot draw can still be seen and closed.
             if (native_) {
                 native_->pending.op(region, gfx::Region::Op::Union);
+                mapWindow();
             }
             throw;
         }

@@ -543,6 +543,8 @@ TEST_F(UIWindowSdlTest, AFrameWhoseDrawThrowsKeepsItsDamageForTheNextFrame) {
     auto window = open(ui);
     runFor(100ms);
     ASSERT_EQ(log.countContaining(L"Exception caught: draw went wrong"), 1);
+    // A window whose first frame failed still appears.
+    EXPECT_NE(SDL_GetWindowFlags(sdlWindow(*window)) & SDL_WINDOW_SHOWN, 0u);
 
     // Damage elsewhere brings the next frame, which draws what the failed one could not.
     failing = false;
