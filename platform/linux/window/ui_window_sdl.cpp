@@ -460,10 +460,13 @@ void UIWindowSdl::setCursor(const MouseCursor& cursor) {
         return;
     }
     native_->cursor = cursor;
-    if (!native_->firstFrameShown) {
-        return;
+    if (native_->firstFrameShown) {
+        applyCursor();
     }
-    if (SDL_Cursor* shown = native_->cursors.get(cursor)) {
+}
+
+void UIWindowSdl::applyCursor() {
+    if (SDL_Cursor* shown = native_->cursors.get(native_->cursor)) {
         SDL_SetCursor(shown);
     }
 }
@@ -481,9 +484,7 @@ void UIWindowSdl::onFirstFrameShown() {
         SDL_RaiseWindow(native_->window.get());
         SDL_SetWindowInputFocus(native_->window.get());
     }
-    if (SDL_Cursor* shown = native_->cursors.get(native_->cursor)) {
-        SDL_SetCursor(shown);
-    }
+    applyCursor();
 }
 
 void UIWindowSdl::updateTickTimer() {

@@ -104,6 +104,7 @@ class UIWindowSdl : public UIWindow {
     // Gives the window what waited for its first frame: its size limits, the raise and keyboard
     // focus asked for, the cursor.
     void onFirstFrameShown();
+    void applyCursor();
 
     void updateTickTimer();
     void onTick();

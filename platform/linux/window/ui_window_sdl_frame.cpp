@@ -29,11 +29,14 @@ void UIWindowSdl::runFrame(float dt) {
         boost::shared_ptr<UI> const ui = native_->ui;
         native_->inFrame = true;
         native_->armAfterFrame = false;
+        // However the frame ends, the window appears: one that cannot draw can still be seen and
+        // closed. A frame that draws maps it itself, just before showing its pixels.
         struct FrameScope {
             UIWindowSdl& window;
             ~FrameScope() {
                 if (window.native_) {
                     window.native_->inFrame = false;
+                    window.mapWindow();
                 }
             }
         } scope{*this};
@@ -47,14 +50,8 @@ void UIWindowSdl::runFrame(float dt) {
         }
         native_->inFrame = false;
         gfx::ISize const size = ui->pixelSize();
-        if (size.width <= 0 || size.height <= 0) {
+        if (size.width <= 0 || size.height <= 0 || !prepareBackBuffer(size)) {
             // Nothing to show: frames wait for the next redraw request.
-            mapWindow();
-            native_->frames.disarm();
-            return;
-        }
-        if (!prepareBackBuffer(size)) {
-            mapWindow();
             native_->frames.disarm();
             return;
         }
@@ -62,11 +59,9 @@ void UIWindowSdl::runFrame(float dt) {
         try {
             ui->render(native_->backBuffer->canvas(), region);
         } catch (...) {
-            // Not drawn, so still to draw: the next frame tries again. The window appears all the
-            // same, so that one that cannot draw can still be seen and closed.
+            // Not drawn, so still to draw: the next frame tries again.
             if (native_) {
                 native_->pending.op(region, gfx::Region::Op::Union);
-                mapWindow();
             }
             throw;
         }
