@@ -1,8 +1,8 @@
 // The "Need help?" screen with a large log, side by side with the same log bytes drawn straight with
 // Cairo (bench/cairo_lines_reference.h). Both sides end with a window-sized picture of the log:
 //   project:   opens the screen, whose worker (a task queue, as in the program) reads the log file and
-//              builds the report; the run ends with the first frame that shows the report. Only the
-//              report lines in view are laid out.
+//              builds the report; the run ends with the first frame that shows the report. Every
+//              report line is measured (the list's height); only the lines in view are built.
 //   reference: reads the same bytes of the log file that the screen's report holds, splits them into
 //              lines, measures every line (the height a scroll bar needs) and draws the first screenful.
 // Up to the log size limit (10,000,000 bytes) both read the whole file. Over it the screen holds only a
@@ -157,6 +157,9 @@ int main(int argc, char** argv) {
         warm.screen->anchorAll(0);
         warm.ui->root()->addChild(warm.screen);
         drawFrame(warm, *surface);
+        // The same for the reference's font and glyph cache, so that neither side's memory figure
+        // holds them.
+        (void)reference.draw(makeLog(64 << 10));
     }
 
     for (const int mebibytes : options.sizes) {

@@ -14,11 +14,11 @@
 //       samples): they come from the kernel's task-clock and context-switch counters, opened on
 //       every thread at the start and inherited by every thread made after it. Then one line per
 //       thread that switched at all, most first: "thread NAME@WAIT VOLUNTARY_PER_S
-//       INVOLUNTARY_PER_S CPU_PERCENT" (from /proc/PID/task; a voluntary switch is the thread going
-//       to sleep: each one is a wake-up; an involuntary one is the thread being preempted; WAIT is
-//       the system call the thread sleeps in at the end). Threads that were not alive at the end
-//       are one line, "thread ended@-", with the rest of the totals: all its switches count as
-//       wake-ups there.
+//       INVOLUNTARY_PER_S CPU_PERCENT" (switches from /proc/PID/task, CPU from the thread's own
+//       task-clock counter; a voluntary switch is the thread going to sleep: each one is a wake-up;
+//       an involuntary one is the thread being preempted; WAIT is the system call the thread sleeps
+//       in at the end). Threads that were not alive at the end are one line, "thread ended@-", with
+//       the rest of the totals: all its switches count as wake-ups there.
 //
 // Either way the window is then asked to close as a window manager would (WM_DELETE_WINDOW) and the
 // program is waited for; one that has not ended 10 s later is killed. Exit status 1 when no frame
@@ -40,6 +40,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -144,25 +145,31 @@ std::map<int, ThreadSample> sampleThreads(pid_t pid) {
 
 // The kernel's counters of a program's threads, from now on: one task-clock and one context-switch
 // counter per thread alive now, each inherited by the threads that thread makes later and summing
-// theirs when they end. Threads made between the listing and the opening are missed; the probe
-// starts after SETTLE seconds, when a program's threads are made.
+// theirs when they end; and a task-clock counter of each of those threads alone, so that a thread's
+// own CPU time is on the same clock as the totals (the scheduler's run time in /proc also counts the
+// switches, which for a thread that wakes often is a quarter more). Threads made between the listing
+// and the opening are missed; the probe starts after SETTLE seconds, when a program's threads are made.
 class ProcessCounters {
   public:
     explicit ProcessCounters(pid_t pid) {
         std::error_code error;
         for (auto const& entry :
              std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
-            pid_t const tid = std::stoi(entry.path().filename().string());
-            open(tid, PERF_COUNT_SW_TASK_CLOCK, clocks_);
-            open(tid, PERF_COUNT_SW_CONTEXT_SWITCHES, switches_);
+            int const tid = std::stoi(entry.path().filename().string());
+            fds_.push_back(open(tid, PERF_COUNT_SW_TASK_CLOCK, true, clocks_));
+            fds_.push_back(open(tid, PERF_COUNT_SW_CONTEXT_SWITCHES, true, switches_));
+            std::vector<int> own;
+            fds_.push_back(open(tid, PERF_COUNT_SW_TASK_CLOCK, false, own));
+            if (!own.empty()) {
+                ownClocks_[tid] = own.front();
+            }
         }
     }
     ~ProcessCounters() {
-        for (int fd : clocks_) {
-            close(fd);
-        }
-        for (int fd : switches_) {
-            close(fd);
+        for (int fd : fds_) {
+            if (fd >= 0) {
+                close(fd);
+            }
         }
     }
     ProcessCounters(ProcessCounters const&) = delete;
@@ -170,24 +177,33 @@ class ProcessCounters {
 
     unsigned long long cpuNs() const { return sum(clocks_); }
     unsigned long long switches() const { return sum(switches_); }
+    // The thread's own CPU time, if it was there at the start.
+    std::optional<unsigned long long> ownCpuNs(int tid) const {
+        auto const found = ownClocks_.find(tid);
+        if (found == ownClocks_.end()) {
+            return std::nullopt;
+        }
+        return sum({found->second});
+    }
 
   private:
-    static void open(pid_t tid, unsigned long long config, std::vector<int>& into) {
+    static int open(int tid, unsigned long long config, bool inherit, std::vector<int>& into) {
         perf_event_attr attributes{};
         attributes.size = sizeof attributes;
         attributes.type = PERF_TYPE_SOFTWARE;
         attributes.config = config;
-        attributes.inherit = 1;
+        attributes.inherit = inherit ? 1 : 0;
         long const fd = syscall(SYS_perf_event_open, &attributes, tid, -1, -1, PERF_FLAG_FD_CLOEXEC);
         if (fd < 0) {
             // A thread that ended meanwhile is not an error; no permission is.
             if (errno == ESRCH) {
-                return;
+                return -1;
             }
             std::perror("window_probe: perf_event_open (root, or kernel.perf_event_paranoid at most 1)");
             std::exit(2);
         }
         into.push_back(int(fd));
+        return int(fd);
     }
     static unsigned long long sum(std::vector<int> const& fds) {
         unsigned long long total = 0;
@@ -200,8 +216,10 @@ class ProcessCounters {
         return total;
     }
 
+    std::vector<int> fds_;
     std::vector<int> clocks_;
     std::vector<int> switches_;
+    std::map<int, int> ownClocks_;
 };
 
 void askToClose(Display* display, Window window) {
@@ -310,8 +328,10 @@ int main(int argc, char** argv) {
         for (auto const& [tid, sample] : to) {
             auto const earlier = from.find(tid);
             ThreadSample const base = earlier == from.end() ? ThreadSample{} : earlier->second;
-            ThreadSample change{sample.name, sample.cpuNs - base.cpuNs, sample.voluntary - base.voluntary,
-                                sample.involuntary - base.involuntary};
+            // A thread made within the SECONDS has no counter of its own: its run time stands in.
+            std::optional<unsigned long long> const ownCpuNs = counters.ownCpuNs(tid);
+            ThreadSample change{sample.name, ownCpuNs ? *ownCpuNs : sample.cpuNs - base.cpuNs,
+                                sample.voluntary - base.voluntary, sample.involuntary - base.involuntary};
             for (char& c : change.name) {
                 c = c == ' ' ? '_' : c;
             }
