@@ -225,6 +225,8 @@ int main(int argc, char** argv) {
 
             const auto firstPaint = [&] {
                 Window fresh;
+                // A picture the paint must cover, so that the check after the pairs sees its pixels.
+                surface->canvas().clear(0xffff00ff);
                 const auto start = std::chrono::steady_clock::now();
                 fresh.render(surface->canvas());
                 return seconds(start);
@@ -236,6 +238,11 @@ int main(int argc, char** argv) {
             };
             bench::printPairs("main window, first paint", bench::runInterleaved(options.pairs, options.warmup,
                                                                                 firstPaint, referencePaint));
+            // The surface holds the last new window's first paint: the timed paints drew the picture.
+            const Difference firstDifference =
+                compare(*surface->makeImageSnapshot(), reference.pixels(), reference.stride());
+            std::printf("first paint pictures: %ld of %d pixels differ, by at most %d\n",
+                        firstDifference.pixels, kWidth * kHeight, firstDifference.largest);
 
             const auto project = [&] {
                 const auto start = std::chrono::steady_clock::now();
