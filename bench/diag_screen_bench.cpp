@@ -1,11 +1,20 @@
-// The "Need help?" screen with a large log, side by side with the same log drawn straight with Cairo
-// (bench/cairo_lines_reference.h). The screen reads the log on a task queue's worker, as it does in
-// the program: one project run ends with the screen's first frame in a window-sized back buffer, the
-// other with the first frame that shows the report; the screen is destroyed after the clock stops.
-// Before them, the resident memory that the open screen adds, and the peak on the way, against the
-// log's size (exact for the first size; later ones may reuse what the worker's heap kept).
+// The "Need help?" screen with a large log, side by side with the same log bytes drawn straight with
+// Cairo (bench/cairo_lines_reference.h). Both sides end with a window-sized picture of the log:
+//   project:   opens the screen, whose worker (a task queue, as in the program) reads the log file and
+//              builds the report; the run ends with the first frame that shows the report. Every
+//              report line is measured (the list's height); only the lines in view are built.
+//   reference: reads the same bytes of the log file that the screen's report holds, splits them into
+//              lines, measures every line (the height a scroll bar needs) and draws the first screenful.
+// Up to the log size limit (10,000,000 bytes) both read the whole file. Over it the screen holds only a
+// part; an untimed run finds that part in the file first, and the reference reads exactly those bytes.
+// The screen's own first frame, drawn before the report comes, has no counterpart: it is printed for
+// the project alone. Memory, both sides: the peak resident growth of the process during one run
+// against the bytes shown, and the resident memory the open screen keeps (the reference keeps none).
+// Only the first size's memory is exact: later sizes may reuse heap that earlier runs kept, so give
+// one size per run (--sizes 20) for its memory.
+// The screen is destroyed after the clock stops.
 //
-//   diag_screen_bench [--pairs 15] [--warmup 1] [--sizes 1,10]   (log sizes in MiB)
+//   diag_screen_bench [--pairs 15] [--warmup 1] [--sizes 1,9,20]   (log sizes in MiB)
 #include <unistd.h>
 
 #include <chrono>
@@ -13,6 +22,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <string_view>
 
 #include <boost/filesystem.hpp>
 #include <boost/make_shared.hpp>
@@ -83,6 +93,39 @@ OpenScreen openScreen(const DiagnosticsReportInputs& base, TaskQueue& queue, gfx
     return open;
 }
 
+// Where in the log file the bytes the report holds lie.
+struct ShownPart {
+    std::size_t offset = 0;
+    std::size_t length = 0;
+};
+
+// The report ends with "Log:", the log as read and a blank line. The log as read is the file's start,
+// or its end after a line of the screen's own (a note of what was left out).
+ShownPart findShownPart(const std::string& report, const std::string& file) {
+    const std::string marker = "\n\nLog:\n";
+    const std::size_t at = report.find(marker);
+    if (at == std::string::npos || report.size() < at + marker.size() + 2) {
+        std::fprintf(stderr, "the report holds no log\n");
+        std::exit(1);
+    }
+    const std::string_view shown =
+        std::string_view(report).substr(at + marker.size(), report.size() - at - marker.size() - 2);
+    if (std::string_view(file).substr(0, shown.size()) == shown)
+        return {0, shown.size()};
+    std::size_t lineStart = 0;
+    for (int line = 0; line < 4 && lineStart < shown.size(); ++line) {
+        const std::string_view tail = shown.substr(lineStart);
+        if (std::string_view(file).ends_with(tail))
+            return {file.size() - tail.size(), tail.size()};
+        lineStart = shown.find('\n', lineStart);
+        if (lineStart == std::string_view::npos)
+            break;
+        ++lineStart;
+    }
+    std::fprintf(stderr, "the report's log is neither the start nor the end of the log file\n");
+    std::exit(1);
+}
+
 // Lines of the report laid out for the first frame.
 std::size_t builtLines(const OpenScreen& open) {
     return open.screen->reportLines()->builtRows().size();
@@ -93,7 +136,7 @@ std::size_t builtLines(const OpenScreen& open) {
 
 int main(int argc, char** argv) {
     using namespace qm;
-    const bench::Options options = bench::parseOptions(argc, argv, {1, 10});
+    const bench::Options options = bench::parseOptions(argc, argv, {1, 9, 20});
     const fs::path root = fs::temp_directory_path() / ("qm-diag-bench-" + std::to_string(::getpid()));
     fs::create_directories(root / "home");
     ::setenv("QUILLMARSH_ROOT", root.c_str(), 1);
@@ -114,6 +157,9 @@ int main(int argc, char** argv) {
         warm.screen->anchorAll(0);
         warm.ui->root()->addChild(warm.screen);
         drawFrame(warm, *surface);
+        // The same for the reference's font and glyph cache, so that neither side's memory figure
+        // holds them.
+        (void)reference.draw(makeLog(64 << 10));
     }
 
     for (const int mebibytes : options.sizes) {
@@ -127,16 +173,43 @@ int main(int argc, char** argv) {
         bench::trimHeap();
         const std::size_t before = bench::residentBytes();
         bench::resetPeakResident();
+        ShownPart shown;
         {
             const OpenScreen open = openScreen(base, queue, *surface, true);
             const double added = double(bench::residentBytes() - before);
             const double peak = double(bench::peakResidentBytes() - before);
+            shown = findShownPart(open.screen->report(), log);
             std::printf(
-                "%-34s log %.1f MB  resident added %.1f MB (%.2fx)  peak added %.1f MB (%.2fx)  lines built "
-                "%zu\n",
-                "", double(log.size()) / 1e6, added / 1e6, added / double(log.size()), peak / 1e6,
-                peak / double(log.size()), builtLines(open));
+                "log %.1f MB, the report holds %.1f MB of it from byte %zu%s\n", double(log.size()) / 1e6,
+                double(shown.length) / 1e6, shown.offset,
+                mebibytes == options.sizes.front() ? "" : " (memory not exact: heap of the sizes before)");
+            std::printf(
+                "  project   peak added %6.1f MB (%.2fx the bytes shown)  resident kept %6.1f MB (%.2fx)  "
+                "lines built %zu\n",
+                peak / 1e6, peak / double(shown.length), added / 1e6, added / double(shown.length),
+                builtLines(open));
         }
+
+        const auto cairo = [&] {
+            const auto start = std::chrono::steady_clock::now();
+            std::string bytes(shown.length, '\0');
+            std::ifstream file(logFilePath().string(), std::ios::binary);
+            file.seekg(std::streamoff(shown.offset));
+            file.read(bytes.data(), std::streamsize(bytes.size()));
+            if (std::size_t(file.gcount()) != bytes.size()) {
+                std::fprintf(stderr, "the log file is shorter than the report's part of it\n");
+                std::exit(1);
+            }
+            (void)reference.draw(bytes);
+            return bench::secondsSince(start);
+        };
+        bench::trimHeap();
+        const std::size_t referenceBefore = bench::residentBytes();
+        bench::resetPeakResident();
+        (void)cairo();
+        const double referencePeak = double(bench::peakResidentBytes() - referenceBefore);
+        std::printf("  reference peak added %6.1f MB (%.2fx the bytes shown)  resident kept none\n",
+                    referencePeak / 1e6, referencePeak / double(shown.length));
 
         const auto project = [&](bool withReport) {
             return [&, withReport] {
@@ -149,19 +222,11 @@ int main(int argc, char** argv) {
                 return taken;
             };
         };
-        const auto cairo = [&] {
-            const auto start = std::chrono::steady_clock::now();
-            std::string bytes(log.size(), '\0');
-            std::ifstream(logFilePath().string(), std::ios::binary)
-                .read(bytes.data(), std::streamsize(bytes.size()));
-            (void)reference.draw(bytes);
-            return bench::secondsSince(start);
-        };
         const std::string size = std::to_string(mebibytes) + " MiB log";
-        bench::printPairs("diag screen, " + size + ", first frame",
-                          bench::runInterleaved(options.pairs, options.warmup, project(false), cairo));
         bench::printPairs("diag screen, " + size + ", report shown",
                           bench::runInterleaved(options.pairs, options.warmup, project(true), cairo));
+        bench::printAlone("diag screen, " + size + ", first frame",
+                          bench::runAlone(options.pairs, options.warmup, project(false)));
     }
     fs::remove_all(root);
     return 0;

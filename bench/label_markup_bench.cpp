@@ -1,11 +1,17 @@
 // Parsing and laying out a label whose text is hostile mark-up: long runs of "[" or "[|" (each
-// '[' could open a span) beside ordinary spans, at growing sizes. Linear parsing keeps the time
-// per character flat as the text grows.
+// '[' could open a span) beside ordinary spans, at growing sizes. The parse reads each character a
+// bounded number of times, but that does not make the time per character flat: the larger texts'
+// buffers are fresh memory, faulted in page by page. So the growth is measured, not assumed: after
+// the runs, each benchmark's CPU time per character (the time its items_per_second is of) at every
+// size is printed against its smallest size (1.0 everywhere would be flat).
 #include <benchmark/benchmark.h>
 
 #include <boost/make_shared.hpp>
+#include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ui/core/fonts.h"
 #include "ui/core/style_tags.h"
@@ -57,5 +63,45 @@ BENCHMARK(BM_LabelOpenBracketsAndBars)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LabelSpans)->RangeMultiplier(10)->Range(10'000, 1'000'000)->Unit(benchmark::kMillisecond);
 
+// The console's report, then the CPU time per character of each benchmark at each size against its
+// smallest size.
+class GrowthReporter final : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.error_occurred || run.run_name.args.empty())
+                continue;
+            const double characters = std::stod(run.run_name.args);
+            perCharacter_[run.run_name.function_name][characters] = run.GetAdjustedCPUTime() / characters;
+        }
+    }
+
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        std::printf("\nCPU time per character against the smallest size (flat: 1.0):\n");
+        for (const auto& [name, bySize] : perCharacter_) {
+            std::printf("  %-30s", name.c_str());
+            const double smallest = bySize.begin()->second;
+            for (const auto& [characters, time] : bySize)
+                std::printf("  %.0f: %.2f", characters, time / smallest);
+            std::printf("\n");
+        }
+    }
+
+  private:
+    std::map<std::string, std::map<double, double>> perCharacter_;
+};
+
 }  // namespace
 }  // namespace qm
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    qm::GrowthReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,8 +1,14 @@
 // The full repaint of the installer's main window, 1425 x 675, off-screen: the top bar over the
 // product list of the sample catalogue (tools/make-sample-catalogue) in Idle, built as the controller
 // builds it, side by side with the same picture drawn straight with Cairo (bench/cairo_calls_reference.h).
-// Each timed run repaints the whole window `--repaints` times. Both pictures
-// are written as PNGs in the working folder and compared pixel by pixel.
+// Two comparisons, each of pairs interleaved in one run:
+//   first paint: the project paints a window whose tree was just built and laid out (before the clock)
+//     and has never been painted, so its 33 cached label and drawing layers are made and drawn; the
+//     reference draws the picture once. Both have drawn before in this process: typefaces, glyphs and
+//     decoded pictures are warm on both sides; only the project's layers are new.
+//   repaints: each run repaints the same window `--repaints` times; the project copies its cached
+//     layers, the reference draws everything again each time.
+// Both pictures are written as PNGs in the working folder and compared pixel by pixel.
 //
 //   render_bench [--pairs 15] [--warmup 1] [--repaints 20]
 #include <unistd.h>
@@ -148,8 +154,8 @@ Difference compare(const gfx::Image& ours, const std::uint32_t* theirs, int stri
                 continue;
             ++difference.pixels;
             for (int shift = 0; shift < 32; shift += 8)
-                difference.largest =
-                    std::max(difference.largest, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
+                difference.largest = std::max(difference.largest,
+                                              std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
         }
     }
     return difference;
@@ -207,14 +213,36 @@ int main(int argc, char** argv) {
             picture->writePng("render_bench_project.png");
 
             reference.draw();
-            const auto drawn =
-                gfx::Image::makeFromPixels(kWidth, kHeight, reference.pixels(), std::size_t(reference.stride()));
+            const auto drawn = gfx::Image::makeFromPixels(kWidth, kHeight, reference.pixels(),
+                                                          std::size_t(reference.stride()));
             drawn->writePng("render_bench_reference.png");
             const Difference difference = compare(*picture, reference.pixels(), reference.stride());
-            std::printf("pictures: %ld of %d pixels differ, by at most %d; reference texts from glyphs %d, "
-                        "calls it cannot draw %d\n",
-                        difference.pixels, kWidth * kHeight, difference.largest, reference.glyphTexts(),
-                        reference.skippedCalls());
+            std::printf(
+                "pictures: %ld of %d pixels differ, by at most %d; reference texts from glyphs %d, "
+                "calls it cannot draw %d\n",
+                difference.pixels, kWidth * kHeight, difference.largest, reference.glyphTexts(),
+                reference.skippedCalls());
+
+            const auto firstPaint = [&] {
+                Window fresh;
+                // A picture the paint must cover, so that the check after the pairs sees its pixels.
+                surface->canvas().clear(0xffff00ff);
+                const auto start = std::chrono::steady_clock::now();
+                fresh.render(surface->canvas());
+                return seconds(start);
+            };
+            const auto referencePaint = [&] {
+                const auto start = std::chrono::steady_clock::now();
+                reference.draw();
+                return seconds(start);
+            };
+            bench::printPairs("main window, first paint", bench::runInterleaved(options.pairs, options.warmup,
+                                                                                firstPaint, referencePaint));
+            // The surface holds the last new window's first paint: the timed paints drew the picture.
+            const Difference firstDifference =
+                compare(*surface->makeImageSnapshot(), reference.pixels(), reference.stride());
+            std::printf("first paint pictures: %ld of %d pixels differ, by at most %d\n",
+                        firstDifference.pixels, kWidth * kHeight, firstDifference.largest);
 
             const auto project = [&] {
                 const auto start = std::chrono::steady_clock::now();
@@ -228,7 +256,8 @@ int main(int argc, char** argv) {
                     reference.draw();
                 return seconds(start);
             };
-            const bench::PairResult result = bench::runInterleaved(options.pairs, options.warmup, project, cairo);
+            const bench::PairResult result =
+                bench::runInterleaved(options.pairs, options.warmup, project, cairo);
             bench::printPairs("main window, " + std::to_string(repaints) + " full repaints", result);
         }
         Images::freeAll();

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <boost/filesystem.hpp>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <fstream>
 #include <sstream>
 
@@ -53,6 +55,22 @@ PairResult runInterleaved(int pairs, int warmup, const TimedRun& project, const 
     return result;
 }
 
+std::vector<double> runAlone(int runs, int warmup, const TimedRun& run) {
+    for (int i = 0; i < warmup; ++i)
+        (void)run();
+    std::vector<double> seconds;
+    for (int i = 0; i < runs; ++i)
+        seconds.push_back(run());
+    return seconds;
+}
+
+void printAlone(const std::string& name, const std::vector<double>& seconds) {
+    std::printf("%-34s runs  %2zu  project min %.1f median %.1f max %.1f ms  (no reference)\n", name.c_str(),
+                seconds.size(), *std::min_element(seconds.begin(), seconds.end()) * 1e3,
+                median(seconds) * 1e3, *std::max_element(seconds.begin(), seconds.end()) * 1e3);
+    std::fflush(stdout);
+}
+
 void printPairs(const std::string& name, const PairResult& result) {
     std::vector<double> ratios;
     for (std::size_t i = 0; i < result.project.size(); ++i)
@@ -81,19 +99,68 @@ void trimHeap() {
     malloc_trim(0);
 }
 
+namespace {
+
+// The fonts folder's paths, made before any handler may read them: removal must be safe in a signal
+// handler, so it uses only unlink and rmdir on these fixed strings.
+struct FontFolder {
+    std::string root;
+    std::string fonts;
+    std::vector<std::string> files;
+};
+FontFolder fontFolder;
+volatile std::sig_atomic_t fontFolderMade = 0;
+
+void removeFontFolder() {
+    if (!fontFolderMade)
+        return;
+    fontFolderMade = 0;
+    for (const std::string& file : fontFolder.files)
+        (void)::unlink(file.c_str());
+    (void)::rmdir(fontFolder.fonts.c_str());
+    (void)::rmdir(fontFolder.root.c_str());
+}
+
+// A return from main or std::exit.
+struct FontFolderGuard {
+    ~FontFolderGuard() { removeFontFolder(); }
+};
+
+// Ctrl-C, a kill, a closed terminal: the folder goes, then the signal ends the program as it would have.
+void removeFontFolderOnSignal(int signal) {
+    removeFontFolder();
+    std::signal(signal, SIG_DFL);
+    (void)std::raise(signal);
+}
+
+// An exception that leaves main runs no destructors.
+[[noreturn]] void removeFontFolderOnTerminate() {
+    removeFontFolder();
+    std::abort();
+}
+
+}  // namespace
+
 std::string useProductFonts() {
     namespace fs = boost::filesystem;
-    static const fs::path folder =
-        fs::temp_directory_path() / ("qm-bench-fonts-" + std::to_string(::getpid()));
+    static FontFolderGuard guard;
     const fs::path debian = "/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF";
-    fs::create_directories(folder / "fonts");
-    for (const char* face :
-         {"Roboto-Regular", "Roboto-Italic", "Roboto-Bold", "Roboto-BoldItalic", "Roboto-Light"}) {
-        const fs::path target = folder / "fonts" / (std::string(face) + ".ttf");
-        if (!fs::exists(target))
-            fs::copy_file(debian / (std::string(face) + ".ttf"), target);
+    if (!fontFolderMade) {
+        const fs::path folder = fs::temp_directory_path() / ("qm-bench-fonts-" + std::to_string(::getpid()));
+        fontFolder.root = folder.string();
+        fontFolder.fonts = (folder / "fonts").string();
+        for (const char* face :
+             {"Roboto-Regular", "Roboto-Italic", "Roboto-Bold", "Roboto-BoldItalic", "Roboto-Light"})
+            fontFolder.files.push_back((folder / "fonts" / (std::string(face) + ".ttf")).string());
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+            std::signal(signal, removeFontFolderOnSignal);
+        std::set_terminate(removeFontFolderOnTerminate);
+        fontFolderMade = 1;
+        fs::create_directories(fontFolder.fonts);
+        for (const std::string& target : fontFolder.files)
+            fs::copy_file(debian / fs::path(target).filename(), target, fs::copy_options::overwrite_existing);
+        initResourceFolder(folder.string());
     }
-    initResourceFolder(folder.string());
     return (debian / "Roboto-Regular.ttf").string();
 }
 

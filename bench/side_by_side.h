@@ -27,6 +27,11 @@ struct PairResult {
 // warmup untimed runs of each side come first.
 PairResult runInterleaved(int pairs, int warmup, const TimedRun& project, const TimedRun& reference);
 
+// Runs of one side alone, for a figure that has no counterpart; warmup untimed runs first.
+std::vector<double> runAlone(int runs, int warmup, const TimedRun& run);
+// One line: min / median / max of the runs (ms), marked as having no reference.
+void printAlone(const std::string& name, const std::vector<double>& seconds);
+
 // One line of the report: medians of both sides (ms) and min / median / max of project / reference.
 void printPairs(const std::string& name, const PairResult& result);
 
@@ -38,7 +43,9 @@ void resetPeakResident();
 void trimHeap();
 
 // Makes a resources folder whose fonts/ holds Debian's Roboto faces, the faces of the product's
-// "Sans" family, and points the resource loader at it. Returns the regular face's file.
+// "Sans" family, and points the resource loader at it. Returns the regular face's file. The folder is
+// removed when the program ends: on return, std::exit, an uncaught exception and SIGINT, SIGTERM,
+// SIGHUP or SIGQUIT (only SIGKILL leaves it).
 std::string useProductFonts();
 
 // The options "--pairs N", "--warmup N" and "--sizes a,b" (MiB, or thousands of lines).

@@ -4,10 +4,13 @@
 #      under 1 %) and a window with one ticking component (frames per second, expected about 60).
 #   2. The installer's own window on the cached sample catalogue with the product list shown and
 #      nothing happening, against a bare SDL window, IDLE_SECONDS s each (default 20), the two taking
-#      turns PAIRS times (default 3): CPU share of all threads, context switches per second (all
-#      threads, and the thread that switches most) and the ratio of the CPU shares; then, per side,
-#      each thread's wake-ups (voluntary switches) and preemptions per second and CPU share, summed
-#      over all pairs, so that a thread waking more often than its timers stands out.
+#      turns PAIRS times (default 7, at least 5 for a median): CPU share of all threads and context
+#      switches per second (all threads, and the thread that switches most), counting every thread
+#      that ran in the window, short-lived ones too (bench/window_probe); then min / median / max of
+#      the per-pair ratios, installer / bare, of the CPU share and of the switches; then, per side,
+#      each thread's wake-ups (voluntary switches) and preemptions per second and CPU share, the mean
+#      over all pairs, so that a thread waking more often than its timers stands out ("ended@-":
+#      threads that ended within the window).
 #
 #   bench/window_load.sh [BUILD_DIR]
 #
@@ -20,8 +23,12 @@ repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$repo/../build-bench}"
 seconds="${SECONDS_PER_RUN:-10}"
 idle_seconds="${IDLE_SECONDS:-20}"
-pairs="${PAIRS:-3}"
+pairs="${PAIRS:-7}"
 core="${CORE:-2}"
+if ((pairs < 5)); then
+    echo "at least 5 pairs are needed for a median (PAIRS=$pairs)" >&2
+    exit 2
+fi
 # shellcheck source=bench/installer_sandbox.sh
 . "$repo/bench/installer_sandbox.sh"
 
@@ -47,16 +54,22 @@ for pair in $(seq 1 "$pairs"); do
         printf 'pair %d %-9s CPU %.3f %%, %.1f switches/s (most: %s, %.1f/s)\n' "$pair" "${sides[$i]}" \
             "$cpu" "$switches" "$thread" "$thread_switches"
         echo "$cpu" >>"$work/${sides[$i]}.cpu"
+        echo "$switches" >>"$work/${sides[$i]}.switches"
     done
 done
 for i in "${!sides[@]}"; do
-    printf '%-9s CPU %%:   ' "${sides[$i]}"; summarise <"$work/${sides[$i]}.cpu"
+    printf '%-9s CPU %%:        ' "${sides[$i]}"; summarise <"$work/${sides[$i]}.cpu"
+    printf '%-9s switches/s:   ' "${sides[$i]}"; summarise <"$work/${sides[$i]}.switches"
+done
+for i in "${!sides[@]}"; do
     [ "$i" -gt 0 ] || continue
-    # A pair whose bare window used no measurable CPU has no ratio; such pairs are counted instead.
-    paste "$work/${sides[$i]}.cpu" "$work/bare.cpu" | awk '$2 > 0 { print $1 / $2 }' >"$work/${sides[$i]}.ratio"
-    printf '%-9s / bare: ' "${sides[$i]}"; summarise <"$work/${sides[$i]}.ratio"
-    zero="$(awk '$1 <= 0' "$work/bare.cpu" | wc -l)"
-    [ "$zero" -eq 0 ] || printf '%-9s           (%d pairs without a ratio: the bare window used no measurable CPU)\n' "${sides[$i]}" "$zero"
+    for what in cpu switches; do
+        # A pair whose bare window measured nothing has no ratio; such pairs are counted instead.
+        paste "$work/${sides[$i]}.$what" "$work/bare.$what" | awk '$2 > 0 { print $1 / $2 }' >"$work/${sides[$i]}.$what.ratio"
+        printf '%-9s / bare, %-8s per pair: ' "${sides[$i]}" "$what"; summarise <"$work/${sides[$i]}.$what.ratio"
+        zero="$(awk '$1 <= 0' "$work/bare.$what" | wc -l)"
+        [ "$zero" -eq 0 ] || printf '%-9s           (%d pairs without a ratio: the bare window measured no %s)\n' "${sides[$i]}" "$zero" "$what"
+    done
 done
 echo "== Per thread, mean over the pairs: wake-ups/s, preemptions/s, CPU %"
 for i in "${!sides[@]}"; do

@@ -7,23 +7,31 @@
 //       prints "first-frame MS": milliseconds from just before the exec to the first drawn frame.
 //   window_probe idle SETTLE SECONDS -- PROGRAM [ARGUMENT...]
 //       waits SETTLE seconds after the first frame, then watches SECONDS seconds and prints
-//       "idle CPU_PERCENT WAKEUPS_PER_S BUSIEST_THREAD BUSIEST_WAKEUPS_PER_S": the CPU time of all
-//       the program's threads (from /proc/PID/task/*/schedstat, nanoseconds) over the wall time, and
-//       their context switches per second, in total and of the thread that switched most. Then one
-//       line per thread that switched at all, most first: "thread NAME@WAIT VOLUNTARY_PER_S
-//       INVOLUNTARY_PER_S CPU_PERCENT" (a voluntary switch is the thread going to sleep: each one
-//       is a wake-up; an involuntary one is the thread being preempted; WAIT is the system call the
-//       thread sleeps in at the end). Threads that ended within the SECONDS are not counted.
+//       "idle CPU_PERCENT SWITCHES_PER_S BUSIEST_THREAD BUSIEST_SWITCHES_PER_S": the CPU time of all
+//       the program's threads over the wall time, and their context switches per second, in total
+//       and of the thread that switched most. The totals count every thread that ran within the
+//       SECONDS, those that started or ended within them too (a worker that lives between two
+//       samples): they come from the kernel's task-clock and context-switch counters, opened on
+//       every thread at the start and inherited by every thread made after it. Then one line per
+//       thread that switched at all, most first: "thread NAME@WAIT VOLUNTARY_PER_S
+//       INVOLUNTARY_PER_S CPU_PERCENT" (switches from /proc/PID/task, CPU from the thread's own
+//       task-clock counter; a voluntary switch is the thread going to sleep: each one is a wake-up;
+//       an involuntary one is the thread being preempted; WAIT is the system call the thread sleeps
+//       in at the end). Threads that were not alive at the end are one line, "thread ended@-", with
+//       the rest of the totals: all its switches count as wake-ups there.
 //
 // Either way the window is then asked to close as a window manager would (WM_DELETE_WINDOW) and the
 // program is waited for; one that has not ended 10 s later is killed. Exit status 1 when no frame
 // was seen within 30 s.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <linux/perf_event.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +40,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -134,6 +143,85 @@ std::map<int, ThreadSample> sampleThreads(pid_t pid) {
     return result;
 }
 
+// The kernel's counters of a program's threads, from now on: one task-clock and one context-switch
+// counter per thread alive now, each inherited by the threads that thread makes later and summing
+// theirs when they end; and a task-clock counter of each of those threads alone, so that a thread's
+// own CPU time is on the same clock as the totals (the scheduler's run time in /proc also counts the
+// switches, which for a thread that wakes often is a quarter more). Threads made between the listing
+// and the opening are missed; the probe starts after SETTLE seconds, when a program's threads are made.
+class ProcessCounters {
+  public:
+    explicit ProcessCounters(pid_t pid) {
+        std::error_code error;
+        for (auto const& entry :
+             std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+            int const tid = std::stoi(entry.path().filename().string());
+            fds_.push_back(open(tid, PERF_COUNT_SW_TASK_CLOCK, true, clocks_));
+            fds_.push_back(open(tid, PERF_COUNT_SW_CONTEXT_SWITCHES, true, switches_));
+            std::vector<int> own;
+            fds_.push_back(open(tid, PERF_COUNT_SW_TASK_CLOCK, false, own));
+            if (!own.empty()) {
+                ownClocks_[tid] = own.front();
+            }
+        }
+    }
+    ~ProcessCounters() {
+        for (int fd : fds_) {
+            if (fd >= 0) {
+                close(fd);
+            }
+        }
+    }
+    ProcessCounters(ProcessCounters const&) = delete;
+    ProcessCounters& operator=(ProcessCounters const&) = delete;
+
+    unsigned long long cpuNs() const { return sum(clocks_); }
+    unsigned long long switches() const { return sum(switches_); }
+    // The thread's own CPU time, if it was there at the start.
+    std::optional<unsigned long long> ownCpuNs(int tid) const {
+        auto const found = ownClocks_.find(tid);
+        if (found == ownClocks_.end()) {
+            return std::nullopt;
+        }
+        return sum({found->second});
+    }
+
+  private:
+    static int open(int tid, unsigned long long config, bool inherit, std::vector<int>& into) {
+        perf_event_attr attributes{};
+        attributes.size = sizeof attributes;
+        attributes.type = PERF_TYPE_SOFTWARE;
+        attributes.config = config;
+        attributes.inherit = inherit ? 1 : 0;
+        long const fd = syscall(SYS_perf_event_open, &attributes, tid, -1, -1, PERF_FLAG_FD_CLOEXEC);
+        if (fd < 0) {
+            // A thread that ended meanwhile is not an error; no permission is.
+            if (errno == ESRCH) {
+                return -1;
+            }
+            std::perror("window_probe: perf_event_open (root, or kernel.perf_event_paranoid at most 1)");
+            std::exit(2);
+        }
+        into.push_back(int(fd));
+        return int(fd);
+    }
+    static unsigned long long sum(std::vector<int> const& fds) {
+        unsigned long long total = 0;
+        for (int fd : fds) {
+            unsigned long long value = 0;
+            if (read(fd, &value, sizeof value) == ssize_t(sizeof value)) {
+                total += value;
+            }
+        }
+        return total;
+    }
+
+    std::vector<int> fds_;
+    std::vector<int> clocks_;
+    std::vector<int> switches_;
+    std::map<int, int> ownClocks_;
+};
+
 void askToClose(Display* display, Window window) {
     XEvent event{};
     event.xclient.type = ClientMessage;
@@ -227,26 +315,37 @@ int main(int argc, char** argv) {
                     std::chrono::duration<double, std::milli>(firstFrame - start).count());
     } else {
         std::this_thread::sleep_for(std::chrono::duration<double>(settle));
+        ProcessCounters const counters(pid);
         auto const from = sampleThreads(pid);
         auto const wallFrom = Clock::now();
         std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
         auto const to = sampleThreads(pid);
+        unsigned long long const cpuNs = counters.cpuNs();
+        unsigned long long const switches = counters.switches();
         double const wall = std::chrono::duration<double>(Clock::now() - wallFrom).count();
-        unsigned long long cpuNs = 0, switches = 0;
+        unsigned long long liveCpuNs = 0, liveSwitches = 0;
         std::multimap<unsigned long long, ThreadSample, std::greater<>> threads;  // by switches, most first
         for (auto const& [tid, sample] : to) {
             auto const earlier = from.find(tid);
             ThreadSample const base = earlier == from.end() ? ThreadSample{} : earlier->second;
-            ThreadSample change{sample.name, sample.cpuNs - base.cpuNs, sample.voluntary - base.voluntary,
-                                sample.involuntary - base.involuntary};
+            // A thread made within the SECONDS has no counter of its own: its run time stands in.
+            std::optional<unsigned long long> const ownCpuNs = counters.ownCpuNs(tid);
+            ThreadSample change{sample.name, ownCpuNs ? *ownCpuNs : sample.cpuNs - base.cpuNs,
+                                sample.voluntary - base.voluntary, sample.involuntary - base.involuntary};
             for (char& c : change.name) {
                 c = c == ' ' ? '_' : c;
             }
-            cpuNs += change.cpuNs;
-            switches += change.voluntary + change.involuntary;
+            liveCpuNs += change.cpuNs;
+            liveSwitches += change.voluntary + change.involuntary;
             if (change.voluntary + change.involuntary > 0) {
                 threads.emplace(change.voluntary + change.involuntary, change);
             }
+        }
+        // The two readings are a moment apart: a small negative rest is that moment, not a thread.
+        if (switches > liveSwitches) {
+            ThreadSample const ended{"ended@-", cpuNs > liveCpuNs ? cpuNs - liveCpuNs : 0,
+                                     switches - liveSwitches, 0};
+            threads.emplace(ended.voluntary, ended);
         }
         auto const busiest = threads.empty() ? threads.end() : threads.begin();
         std::printf("idle %.4f %.1f %s %.1f\n", 100.0 * double(cpuNs) / 1e9 / wall, double(switches) / wall,

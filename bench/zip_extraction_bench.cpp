@@ -4,7 +4,8 @@
 //   zip_extraction_bench make-large-package FILE  writes a package of six large files, 201 MiB in all
 //                                                 (sample libraries, installers of their own)
 //   zip_extraction_bench extract FILE FOLDER      extracts FILE into FOLDER once (what
-//                                                 tools/zip_extraction_benchmark.sh times against bsdtar)
+//                                                 tools/zip_extraction_benchmark.sh times against bsdtar;
+//                                                 unlike bsdtar and unzip it restores no file times)
 //   zip_extraction_bench [benchmark flags]        Google Benchmark of extractZip, and of the damage
 //                                                 check that precedes an install, on a 32 MiB package
 #include <benchmark/benchmark.h>
@@ -92,14 +93,14 @@ void makePackage(const fs::path& file, std::size_t mebibytes) {
     }
     for (std::size_t i = 0; i < 530 * scale / 256; ++i) {
         // Entries of one folder follow each other, as archivers write them.
-        package.file(root + "Resources/images/set" + std::to_string(i / 27) + "/image" + std::to_string(i) +
-                        ".png",
-                    noise(random, 320 << 10), 0644);
+        package.file(
+            root + "Resources/images/set" + std::to_string(i / 27) + "/image" + std::to_string(i) + ".png",
+            noise(random, 320 << 10), 0644);
     }
     for (std::size_t i = 0; i < 2400 * scale / 256; ++i) {
-        package.file(root + "Resources/presets/bank" + std::to_string(i / 50) + "/preset" + std::to_string(i) +
-                        ".xml",
-                    presetText(random, 8 << 10), 0644);
+        package.file(
+            root + "Resources/presets/bank" + std::to_string(i / 50) + "/preset" + std::to_string(i) + ".xml",
+            presetText(random, 8 << 10), 0644);
     }
     package.close();
 }
@@ -112,7 +113,7 @@ void makeLargePackage(const fs::path& file) {
     Random random(0x1a4e);
     for (std::size_t i = 0; i < kFiles; ++i) {
         package.file("Library/Samples/volume" + std::to_string(i) + ".bin",
-                    i % 2 == 0 ? noise(random, kBytes) : machineCode(random, kBytes), 0644);
+                     i % 2 == 0 ? noise(random, kBytes) : machineCode(random, kBytes), 0644);
     }
     package.close();
 }

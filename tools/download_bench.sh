@@ -3,32 +3,35 @@
 # the installer fetches a package) against `curl -o`, both fetching one large file from a real static
 # server (nginx) on 127.0.0.1. Rounds alternate which of the two goes first; every run is timed by
 # hyperfine and its peak memory (maximum resident set size) is taken by GNU time. Each downloaded file
-# is compared with the served one. Prints the medians, the ratios of the two times round by round
-# (min, median, max) and the peak memory.
+# is compared with the served one. Both downloads run pinned to one core (--core, default the last
+# one); nginx and hyperfine keep to the other cores. Prints the medians, the ratios of the two times
+# round by round (min, median, max) and the peak memory.
 #
-#   tools/download_bench.sh [--size-mib N] [--rounds N] [--build-dir DIR]
+#   tools/download_bench.sh [--size-mib N] [--rounds N] [--core C] [--build-dir DIR]
 #
-# Defaults: a 1024 MiB file, 7 rounds, the release build in build/download-bench (made here with
+# Defaults: a 1024 MiB file, 15 rounds, the release build in build/download-bench (made here with
 # tools/download_cli, without sanitizers). Targets: within 10 % of curl's time, peak memory under 64 MiB.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 size_mib=1024
-rounds=7
+rounds=15
+core=$(($(nproc) - 1))
 build="$root/build/download-bench"
 while [[ $# -gt 0 ]]; do
     case "$1" in
         --size-mib) size_mib=$2; shift 2 ;;
         --rounds) rounds=$2; shift 2 ;;
+        --core) core=$2; shift 2 ;;
         --build-dir) build=$2; shift 2 ;;
-        *) echo "usage: $0 [--size-mib N] [--rounds N] [--build-dir DIR]" >&2; exit 2 ;;
+        *) echo "usage: $0 [--size-mib N] [--rounds N] [--core C] [--build-dir DIR]" >&2; exit 2 ;;
     esac
 done
 if (( rounds < 5 )); then
     echo "at least 5 rounds are needed for a median" >&2
     exit 2
 fi
-for tool in hyperfine curl /usr/bin/time /usr/sbin/nginx cmake ninja; do
+for tool in hyperfine curl /usr/bin/time /usr/sbin/nginx cmake ninja taskset; do
     if ! command -v "$tool" >/dev/null; then
         echo "missing $tool (scripts/ensure-packages installs the packages of scripts/packages.txt)" >&2
         exit 1
@@ -37,6 +40,12 @@ done
 # hyperfine runs the commands without a shell, split at blanks.
 if [[ "$build" == *" "* ]]; then
     echo "the build folder must not contain blanks: $build" >&2
+    exit 2
+fi
+
+others="$(seq 0 $(($(nproc) - 1)) | grep -vx "$core" | paste -sd,)"
+if [[ -z "$others" ]]; then
+    echo "one core only: nothing left for nginx beside the pinned downloads" >&2
     exit 2
 fi
 
@@ -87,7 +96,7 @@ http {
 }
 EOF
     rm -f "$work/nginx/nginx.pid"
-    /usr/sbin/nginx -p "$work/nginx/" -e "$work/nginx/error.log" -c "$work/nginx/nginx.conf" \
+    taskset -c "$others" /usr/sbin/nginx -p "$work/nginx/" -e "$work/nginx/error.log" -c "$work/nginx/nginx.conf" \
         >"$work/nginx/out.log" 2>&1 &
     nginx_pid=$!
     for _ in $(seq 200); do
@@ -136,8 +145,8 @@ results="$work/results.txt"
 # run_one NAME COMMAND OUTPUT: one timed run; appends "NAME seconds peak-KiB" to the results.
 run_one() {
     local name=$1 command=$2 output=$3
-    hyperfine -N --runs 1 --style none --prepare "$prepare" --export-csv "$work/run.csv" \
-        "/usr/bin/time -f %M -o $work/mem.txt $command" >/dev/null
+    taskset -c "$others" hyperfine -N --runs 1 --style none --prepare "$prepare" --export-csv "$work/run.csv" \
+        "taskset -c $core /usr/bin/time -f %M -o $work/mem.txt $command" >/dev/null
     if ! cmp -s "$output" "$work/www/big.bin"; then
         echo "$name: the downloaded file differs from the served one" >&2
         exit 1
@@ -151,8 +160,8 @@ run_one() {
 
 echo "Warm-up (not counted)"
 eval "$prepare"
-"$cli" "$base" big.bin "$work/out/cache" big.bin >/dev/null
-curl -sS --fail -o "$curl_output" "${base}big.bin"
+taskset -c "$core" "$cli" "$base" big.bin "$work/out/cache" big.bin >/dev/null
+taskset -c "$core" curl -sS --fail -o "$curl_output" "${base}big.bin"
 
 for round in $(seq "$rounds"); do
     echo "Round $round/$rounds"
@@ -182,7 +191,7 @@ curl_peak=$(maximum curl 3)
 ratios=$(paste <(awk '$1 == "DownloadTask" { print $2 }' "$results") <(awk '$1 == "curl" { print $2 }' "$results") |
     awk '{ print $1 / $2 }' | sort -g | tr '\n' ' ')
 echo
-echo "File: ${size_mib} MiB from nginx on 127.0.0.1, $rounds alternating rounds"
+echo "File: ${size_mib} MiB from nginx on 127.0.0.1, $rounds alternating rounds, both pinned to core $core"
 awk -v qt="$qm_time" -v ct="$curl_time" -v qp="$qm_peak" -v cp="$curl_peak" \
     -v qpm="$(median DownloadTask 3)" -v cpm="$(median curl 3)" -v ratios="$ratios" 'BEGIN {
     printf "  %-12s median %7.3f s  (%7.1f MiB/s)  peak memory median %6.1f MiB, max %6.1f MiB\n",

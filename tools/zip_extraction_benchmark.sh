@@ -4,6 +4,9 @@
 # in all. The sides run interleaved (tools/side_by_side.py: each round runs every side once, in a
 # rotating order), pinned to one core, each into an emptied folder with nothing left to write back
 # from the run before; printed are the medians and the round-by-round ratios (min, median, max).
+# The work differs in one respect: bsdtar and unzip restore each entry's modification time (a
+# utimensat per file, which the project's side does not pay), and the installer does not restore file
+# times at all. The ratios include that difference.
 # Target: at most 1.0 against bsdtar for both packages.
 #
 #   tools/zip_extraction_benchmark.sh [BUILD_DIR] [WORK_DIR]
