@@ -321,7 +321,8 @@ TEST_F(NamedPipeTest, TheFifoLiesInThisUsersPrivateFolder) {
     EXPECT_EQ(path, privateFolderPath() / wideToUtf8(name));
     NamedPipe pipe;
     pipe.create(name, NamedPipeMode::Read);
-    ASSERT_TRUE(waitUntil([&] { return fs::exists(path); })) << wideToUtf8(pipe.errorText());
+    // Made before create returns: a fifo anywhere else shows at once, not when a wait runs out.
+    ASSERT_TRUE(fs::exists(path)) << wideToUtf8(pipe.errorText());
     struct stat folder {};
     ASSERT_EQ(::lstat(path.parent_path().c_str(), &folder), 0);
     EXPECT_TRUE(S_ISDIR(folder.st_mode));

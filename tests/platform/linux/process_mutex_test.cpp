@@ -194,6 +194,8 @@ TEST_F(ProcessMutexTest, WhatAnotherAccountTakesThenReleasesInTmpNeverMakesASeco
     for (const bool privateHome : {true, false}) {
         SCOPED_TRACE(privateHome ? "private home" : "home open to others");
         ASSERT_EQ(::chmod(home.c_str(), privateHome ? 0755 : 0777), 0);
+        // The user's folder does not exist yet when the other account takes the names.
+        fs::remove_all(privateFolderPath());
         const std::vector<std::string> taken = namesTakenInTmp(name);
         EXPECT_EQ(taken.empty(), privateHome) << "a lock in /tmp only for a user without a private home";
         for (const std::string& entry : taken) {
