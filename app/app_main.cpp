@@ -10,14 +10,12 @@
 #include "app/data_folder_preparation.h"
 #include "app/fatal_error_text.h"
 #include "app/reporting_immediate_task_executor.h"
-#include "frontend/run_installer.h"
-#include "platform/linux/window/message_box.h"
-#include "sdk/src/common/util/startup_info.h"
 #include "app/unattended_installer.h"
 #include "app/updater.h"
 #include "app/updater_window.h"
 #include "engine/command_client.h"
 #include "engine/offline_payload.h"
+#include "frontend/run_installer.h"
 #include "net/affiliate_manager.h"
 #include "net/data_loader.h"
 #include "net/http_system.h"
@@ -27,6 +25,7 @@
 #include "platform/linux/activation_policy.h"
 #include "platform/linux/named_pipe.h"
 #include "platform/linux/process_mutex.h"
+#include "platform/linux/window/message_box.h"
 #include "platform/linux/window/sdl_video.h"
 #include "platform/linux/window/video_display.h"
 #include "sdk/src/common/util/background_task_executor.h"
@@ -34,6 +33,7 @@
 #include "sdk/src/common/util/logging.h"
 #include "sdk/src/common/util/paths.h"
 #include "sdk/src/common/util/runtime.h"
+#include "sdk/src/common/util/startup_info.h"
 #include "sdk/src/common/util/stderr_line.h"
 #include "sdk/src/common/util/utf.h"
 #include "ui/core/color_theme_file_switch.h"
@@ -74,8 +74,7 @@ int runInteractive() {
     executor.queue()->setCancelOnFailure(true);
     const ContextScope executorScope(static_cast<TaskExecutor*>(&executor));
     setActivationPolicy(true);
-    runInstaller();
-    return 0;
+    return runInstaller();
 }
 
 // SDL's X11 start reads the locale's compose table one character at a time with getc. Until the

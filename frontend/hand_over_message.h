@@ -12,9 +12,8 @@ namespace qm {
 // The shared part of the instance pipe's name.
 inline constexpr std::wstring_view kInstancePipeName = L"7a4ccc4b-19af-4f97-9d4a-9b9caa88994c";
 
-// The instance pipe of this user (NamedPipe adds the folder and prefix): kInstancePipeName, "." and
-// the effective user id. Every account's first instance has a pipe of its own, so one account's
-// window or a file planted by it never keeps another account's window from making its fifo.
+// The instance pipe of this user (NamedPipe places it in the user's private folder):
+// kInstancePipeName, "." and the effective user id.
 std::wstring instancePipeName();
 
 std::string encodeHandOverMessage(const std::vector<std::wstring>& words);

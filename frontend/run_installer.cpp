@@ -8,9 +8,11 @@
 #include "engine/configuration.h"
 #include "engine/plugin_repository.h"
 #include "engine/usage_tester.h"
+#include "frontend/hand_over_message.h"
 #include "frontend/instance_hand_over.h"
 #include "frontend/super_soaker.h"
 #include "net/session.h"
+#include "platform/linux/named_pipe.h"
 #include "platform/linux/window/sdl_video.h"
 #include "platform/linux/window/ui_window_sdl.h"
 #include "platform/linux/window/video_display.h"
@@ -66,7 +68,8 @@ void runWindow() {
 
 }  // namespace
 
-void runInstaller() {
+int runInstaller() {
+    int exitCode = 0;
     {
         Configuration configuration;
         Session session;
@@ -80,12 +83,19 @@ void runInstaller() {
         scope.add(&usageTester);
         // A later instance hands its words to the first one and leaves without a window.
         const StartupInfo& startup = *ContextScope::get<StartupInfo>();
-        if (startup.isFirstInstance)
+        if (startup.isFirstInstance) {
             runWindow();
-        else
-            handOverToFirstInstance(startup.arguments);
+        } else if (!handOverToFirstInstance(startup.arguments)) {
+            // Ending quietly would leave the user to think the running window got the words.
+            const WarningEcho echo;
+            logWarning(L"Could not hand the command line over to the running installer: its pipe '" +
+                       utf8ToWide(NamedPipe::fifoPath(instancePipeName()).string()) +
+                       L"' did not open within " + std::to_wstring(kHandOverWindow.count()) + L" ms.");
+            exitCode = 1;
+        }
         ContextScope::get<TaskExecutor>()->stop();
     }
+    return exitCode;
 }
 
 }  // namespace qm

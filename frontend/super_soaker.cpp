@@ -21,6 +21,7 @@
 #include "sdk/src/common/util/logging.h"
 #include "sdk/src/common/util/paths.h"
 #include "sdk/src/common/util/startup_info.h"
+#include "sdk/src/common/util/utf.h"
 #include "ui/core/ui.h"
 #include "ui/core/ui_component.h"
 #include "ui/core/ui_root.h"
@@ -46,11 +47,7 @@ SuperSoaker::SuperSoaker(WindowFactory makeWindow) {
 
     const fs::path& dataFolder = Paths::get().dataFolder;
     configurationPath_ = dataFolder.string() + "quillMarsh.conf";
-    Configuration loaded = Configuration::load(configurationPath_);
-    Configuration& configuration = *ContextScope::get<Configuration>();
-    configuration.loaded = loaded.loaded;
-    configuration.locations = std::move(loaded.locations);
-    configuration.startMenu = loaded.startMenu;
+    const std::optional<Error> configurationProblem = loadConfiguration();
 
     loadSession();
     connectMessagePoller();
@@ -59,7 +56,30 @@ SuperSoaker::SuperSoaker(WindowFactory makeWindow) {
     // the window's first frame; the start-up flow takes up this same reload.
     ContextScope::get<PluginRepository>()->reload();
     initUi(makeWindow);
+    // Shown over the start-up flow, which goes on as on a first run.
+    if (configurationProblem)
+        nonFatalError(*configurationProblem);
     enterStartupFlow();
+}
+
+std::optional<Error> SuperSoaker::loadConfiguration() {
+    Configuration loaded;
+    try {
+        loaded = Configuration::load(configurationPath_);
+    } catch (const std::exception& e) {
+        // Every account may write the file: a damaged one must not keep anyone's window from opening.
+        // The defaults stand, not loaded, so the first-run screens ask again and only their "Done"
+        // replaces the file.
+        Error error(L"Could not read the settings in " + utf8ToWide(configurationPath_) +
+                    L". The installer starts with its default settings.");
+        error.setCause(Error(utf8ToWide(e.what())));
+        return error;
+    }
+    Configuration& configuration = *ContextScope::get<Configuration>();
+    configuration.loaded = loaded.loaded;
+    configuration.locations = std::move(loaded.locations);
+    configuration.startMenu = loaded.startMenu;
+    return std::nullopt;
 }
 
 SuperSoaker::~SuperSoaker() = default;

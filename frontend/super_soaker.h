@@ -9,6 +9,7 @@
 #include <boost/weak_ptr.hpp>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,7 +43,8 @@ class SuperSoaker : public ErrorHandler, public boost::enable_shared_from_raw {
 
     // With the Configuration, Session, PluginRepository, TaskExecutor and the network services in
     // force: reads the configuration and session files, builds the window and starts loading the
-    // catalogue. A configuration file that is not valid JSON throws.
+    // catalogue. A configuration file that cannot be read is reported in an error dialog and the
+    // run goes on as a first run.
     explicit SuperSoaker(WindowFactory makeWindow);
     ~SuperSoaker() override;
     SuperSoaker(const SuperSoaker&) = delete;
@@ -155,6 +157,8 @@ class SuperSoaker : public ErrorHandler, public boost::enable_shared_from_raw {
     };
 
     boost::shared_ptr<const void> eventToken();
+    // Reads the configuration file into the registered Configuration; what went wrong when it cannot.
+    std::optional<Error> loadConfiguration();
     void loadSession();
     void initUi(const WindowFactory& makeWindow);
     // The top bar's click on the button of a mode.

@@ -13,8 +13,8 @@
 
 #include "platform/linux/ignore_sigpipe.h"
 #include "platform/linux/message_framing.h"
+#include "platform/linux/private_folder.h"
 #include "sdk/src/common/util/logging.h"
-#include "sdk/src/common/util/root_prefix.h"
 #include "sdk/src/common/util/utf.h"
 
 namespace qm {
@@ -24,12 +24,12 @@ std::wstring systemErrorText(int error) {
     return utf8ToWide(std::strerror(error));
 }
 
-std::wstring createFailure(int error) {
-    return L"Could not create named pipe. Error: '" + systemErrorText(error) + L"'";
+std::wstring createFailure(const std::wstring& reason) {
+    return L"Could not create named pipe. Error: '" + reason + L"'";
 }
 
-std::wstring openFailure(int error) {
-    return L"Could not open named pipe. Error: '" + systemErrorText(error) + L"'";
+std::wstring openFailure(const std::wstring& reason) {
+    return L"Could not open named pipe. Error: '" + reason + L"'";
 }
 
 // The fifo behind a path-only descriptor, reached again through /proc: opening it this way cannot be
@@ -52,7 +52,7 @@ NamedPipe::~NamedPipe() {
 }
 
 boost::filesystem::path NamedPipe::fifoPath(std::wstring_view name) {
-    return rootedPath("/tmp/") / ("com.quillmarsh." + wideToUtf8(name));
+    return privateFolderPath() / wideToUtf8(name);
 }
 
 void NamedPipe::create(std::wstring_view name, NamedPipeMode mode) {
@@ -73,12 +73,36 @@ void NamedPipe::close() {
 void NamedPipe::start(std::wstring_view name, NamedPipeMode mode, bool creating) {
     stopThread();
     ignoreSigpipe();
+    {
+        std::lock_guard lock(mutex_);
+        mode_ = mode;
+        state_ = NamedPipeState::Opening;
+    }
+    // Made and checked on the owner's thread, which never blocks here: an owner that retries on
+    // every poll costs no thread per failed try.
+    if (mode != NamedPipeMode::Read && mode != NamedPipeMode::Write) {
+        failSetUp(L"Invalid pipe mode");
+        return;
+    }
+    const auto failure = creating ? createFailure : openFailure;
+    if (!validName(name)) {
+        failSetUp(failure(systemErrorText(EINVAL)));
+        return;
+    }
+    std::wstring problem;
+    UniqueFd folder = openPrivateFolder(creating, problem);
+    if (!folder) {
+        failSetUp(failure(problem));
+        return;
+    }
+    UniqueFd pathFd = prepareFifo(folder.get(), wideToUtf8(name), creating);
+    if (!pathFd)
+        return;
     std::lock_guard lock(mutex_);
-    mode_ = mode;
-    state_ = NamedPipeState::Opening;
-    thread_ = std::thread([this, nameCopy = std::wstring(name), mode, creating] {
+    thread_ = std::thread([this, nameCopy = std::wstring(name), mode, creating, folder = std::move(folder),
+                           pathFd = std::move(pathFd)]() mutable {
         try {
-            run(nameCopy, mode, creating);
+            run(nameCopy, mode, creating, folder.get(), std::move(pathFd));
         } catch (const std::exception& e) {
             // Nothing may leave the pipe thread; the pipe ends Closed with the reason.
             {
@@ -147,59 +171,65 @@ void NamedPipe::fail(std::wstring text) {
         repeated = text == loggedFailure_;
         loggedFailure_ = text;
     }
-    // An owner that retries on every poll would otherwise fill the log with one line per try.
     if (!repeated)
         logWarning(text);
 }
 
-UniqueFd NamedPipe::prepareFifo(const boost::filesystem::path& path, bool creating) {
-    const auto failure = creating ? createFailure : openFailure;
-    if (creating && ::mkfifo(path.c_str(), 0600) != 0 && errno != EEXIST) {
-        fail(failure(errno));
+void NamedPipe::failSetUp(std::wstring text) {
+    bool logged = false;
+    {
+        std::lock_guard lock(mutex_);
+        state_ = NamedPipeState::Closed;
+        errorText_ = text;
+        logged = setUpFailureLogged_;
+        setUpFailureLogged_ = true;
+    }
+    // An owner retries on every poll, and whatever stands in the way may change between tries: one
+    // line says it, not one per try.
+    if (!logged)
+        logWarning(text);
+}
+
+UniqueFd NamedPipe::prepareFifo(int folder, const std::string& fileName, bool creating) {
+    const auto failure = [creating](int error) {
+        return creating ? createFailure(systemErrorText(error)) : openFailure(systemErrorText(error));
+    };
+    if (creating && ::mkfifoat(folder, fileName.c_str(), 0600) != 0 && errno != EEXIST) {
+        failSetUp(failure(errno));
         return {};
     }
     // A path-only descriptor of the last element itself: a symbolic link there is not followed.
-    UniqueFd pathFd(::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    UniqueFd pathFd(::openat(folder, fileName.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     if (!pathFd) {
-        fail(failure(errno));
+        failSetUp(failure(errno));
         return {};
     }
     struct stat info {};
     if (::fstat(pathFd.get(), &info) != 0) {
-        fail(failure(errno));
+        failSetUp(failure(errno));
         return {};
     }
     const bool ownFifo = S_ISFIFO(info.st_mode) && info.st_uid == ::geteuid();
     if (creating) {
         // An existing path is taken over only when it is a fifo of ours; it is then made owner-only.
         if (!ownFifo) {
-            fail(failure(EEXIST));
+            failSetUp(failure(EEXIST));
             return {};
         }
         if ((info.st_mode & 077) != 0 && ::chmod(reopenPath(pathFd.get()).c_str(), 0600) != 0) {
-            fail(failure(errno));
+            failSetUp(failure(errno));
             return {};
         }
     } else if (!ownFifo || (info.st_mode & 077) != 0) {
-        fail(failure(S_ISLNK(info.st_mode) ? ELOOP : EPERM));
+        failSetUp(failure(S_ISLNK(info.st_mode) ? ELOOP : EPERM));
         return {};
     }
     return pathFd;
 }
 
-void NamedPipe::run(std::wstring name, NamedPipeMode mode, bool creating) {
-    if (mode != NamedPipeMode::Read && mode != NamedPipeMode::Write) {
-        fail(L"Invalid pipe mode");
-        return;
-    }
-    if (!validName(name)) {
-        fail(creating ? createFailure(EINVAL) : openFailure(EINVAL));
-        return;
-    }
-    const boost::filesystem::path path = fifoPath(name);
-    UniqueFd pathFd = prepareFifo(path, creating);
-    if (!pathFd)
-        return;
+void NamedPipe::run(const std::wstring& name, NamedPipeMode mode, bool creating, int folder,
+                    UniqueFd pathFd) {
+    const std::string fileName = wideToUtf8(name);
     const std::wstring aborted = L"Aborted opening pipe '" + name + L"'";
     const std::string fifo = reopenPath(pathFd.get());
     bool stoppedEarly = false;
@@ -231,7 +261,7 @@ void NamedPipe::run(std::wstring name, NamedPipeMode mode, bool creating) {
                 logInfo(aborted);
             } else {
                 lock.unlock();
-                fail(openFailure(openError));
+                failSetUp(openFailure(systemErrorText(openError)));
             }
             return;
         }
@@ -264,9 +294,9 @@ void NamedPipe::run(std::wstring name, NamedPipeMode mode, bool creating) {
     if (creating) {
         // Only the fifo this end made and opened; never whatever may have replaced it.
         struct stat current {};
-        if (::lstat(path.c_str(), &current) == 0 && current.st_dev == opened.st_dev &&
-            current.st_ino == opened.st_ino)
-            ::unlink(path.c_str());
+        if (::fstatat(folder, fileName.c_str(), &current, AT_SYMLINK_NOFOLLOW) == 0 &&
+            current.st_dev == opened.st_dev && current.st_ino == opened.st_ino)
+            ::unlinkat(folder, fileName.c_str(), 0);
     }
 }
 

@@ -1,11 +1,14 @@
-// NamedPipe: one end of a one-way message channel between two processes of this machine: a fifo
-// "<root>/tmp/com.quillmarsh." + name carrying length-prefixed messages (message_framing.h), served by
-// a thread of its own so that the owner never blocks. The owner queues messages to send, or takes
-// received ones out of a queue, and watches the state.
+// NamedPipe: one end of a one-way message channel between two processes of this user: a fifo named
+// `name` in the user's private folder (private_folder.h, beside the single-instance lock) carrying
+// length-prefixed messages (message_framing.h), served by a thread of its own so that the owner never
+// blocks. The owner queues messages to send, or takes received ones out of a queue, and watches the
+// state.
 //
-// The creating end makes the fifo (owner-only) and removes it when its thread ends after opening; the
-// joining end only opens a fifo owned by this process's effective user with no access for group or
-// others, never through a symbolic link.
+// The creating end makes the folder when missing and the fifo (owner-only), and removes the fifo when
+// its thread ends after opening; the joining end only opens a fifo owned by this process's effective
+// user with no access for group or others, never through a symbolic link. Both are made and checked
+// on the owner's thread (nothing there blocks), so a try that fails starts no thread; such set-up
+// failures are logged once in the pipe's life, whatever their text.
 #pragma once
 
 #include <atomic>
@@ -64,7 +67,7 @@ class NamedPipe {
     // The last failure; empty when none. Any thread.
     std::wstring errorText() const;
 
-    // "<root>/tmp/com.quillmarsh." + name.
+    // privateFolderPath() / name.
     static boost::filesystem::path fifoPath(std::wstring_view name);
 
   private:
@@ -73,10 +76,11 @@ class NamedPipe {
     // pipe thread itself.
     void stopThread();
 
-    void run(std::wstring name, NamedPipeMode mode, bool creating);
-    // Makes (creating) or checks the fifo and returns a path-only descriptor of it; empty after a
-    // failure, which has been reported.
-    UniqueFd prepareFifo(const boost::filesystem::path& path, bool creating);
+    // The pipe thread, from the blocking open on; folder is the private folder's descriptor.
+    void run(const std::wstring& name, NamedPipeMode mode, bool creating, int folder, UniqueFd pathFd);
+    // Makes (creating) or checks the fifo in folder and returns a path-only descriptor of it; empty
+    // after a failure, which has been reported.
+    UniqueFd prepareFifo(int folder, const std::string& fileName, bool creating);
     void readMessages(int fd);
     void writeMessages(int fd);
     enum class WriteOutcome { Written, Failed, Stopped };
@@ -85,11 +89,14 @@ class NamedPipe {
     // Closed, with an error text that is also logged as a warning, unless it is the failure logged
     // last and the pipe has not been open since.
     void fail(std::wstring text);
+    // Closed with the error text of a failed set-up or open, logged as a warning only the first time.
+    void failSetUp(std::wstring text);
 
     mutable std::mutex mutex_;
     NamedPipeMode mode_ = NamedPipeMode::None;
     std::wstring errorText_;
     std::wstring loggedFailure_;
+    bool setUpFailureLogged_ = false;
     std::deque<std::string> queue_;
     std::thread thread_;
     std::atomic<NamedPipeState> state_{NamedPipeState::Closed};

@@ -10,9 +10,8 @@
 #include <string>
 #include <thread>
 
+#include "platform/linux/private_folder.h"
 #include "sdk/src/common/util/logging.h"
-#include "sdk/src/common/util/paths.h"
-#include "sdk/src/common/util/root_prefix.h"
 #include "sdk/src/common/util/utf.h"
 
 namespace qm {
@@ -54,46 +53,6 @@ bool ownedByUserOrRoot(const struct stat& info) {
     return info.st_uid == ::geteuid() || info.st_uid == 0;
 }
 
-// The folder of lockFolderPath, made 0700 when missing; only one of this user's own that nobody else
-// can enter. problem says why not.
-UniqueFd openPrivateFolder(const fs::path& path, std::wstring& problem) {
-    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
-        problem = failureText(path);
-        return {};
-    }
-    UniqueFd folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    struct stat info {};
-    if (!folder || ::fstat(folder.get(), &info) != 0) {
-        problem = failureText(path, L"not a folder (another account's?)");
-        return {};
-    }
-    if (info.st_uid != ::geteuid()) {
-        problem = quoted(path) + L" belongs to another account";
-        return {};
-    }
-    // Someone may have been able to plant a lock file while it stood open; what is in it is checked.
-    if ((info.st_mode & 077) != 0 && ::fchmod(folder.get(), 0700) != 0) {
-        problem = failureText(path);
-        return {};
-    }
-    return folder;
-}
-
-// The home folder, when only this user or root can write to it.
-UniqueFd openHomeFolder(const fs::path& path, std::wstring& problem) {
-    UniqueFd folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    struct stat info {};
-    if (!folder || ::fstat(folder.get(), &info) != 0) {
-        problem = failureText(path);
-        return {};
-    }
-    if (!ownedByUserOrRoot(info) || (info.st_mode & 022) != 0) {
-        problem = quoted(path) + L" may be written by other accounts";
-        return {};
-    }
-    return folder;
-}
-
 // The lock file `name` in `folder`: a regular file of this user or root with one name and no access
 // for others, so that nobody else can hold its bytes. O_NONBLOCK keeps a planted fifo from blocking.
 UniqueFd openLockFile(int folder, const fs::path& path, std::wstring& problem) {
@@ -117,19 +76,8 @@ UniqueFd openLockFile(int folder, const fs::path& path, std::wstring& problem) {
 
 }  // namespace
 
-fs::path ProcessMutex::lockFolderPath(std::wstring_view name) {
-    return rootedText("/tmp/.") + wideToUtf8(name) + "-" + std::to_string(::geteuid());
-}
-
 fs::path ProcessMutex::lockFilePath(std::wstring_view name) {
-    return lockFolderPath(name) / "lock";
-}
-
-fs::path ProcessMutex::homeLockFilePath(std::wstring_view name) {
-    std::string file(1, '.');
-    file += wideToUtf8(name);
-    file += ".lock";
-    return homeFolder(Paths::get()) / file;
+    return privateFolderPath() / (wideToUtf8(name) + ".lock");
 }
 
 bool ProcessMutex::acquire(std::wstring_view name, std::chrono::milliseconds startWait) {
@@ -137,19 +85,13 @@ bool ProcessMutex::acquire(std::wstring_view name, std::chrono::milliseconds sta
     failure_.clear();
     std::wstring problem;
     UniqueFd fd;
-    if (const UniqueFd folder = openPrivateFolder(lockFolderPath(name), problem))
+    if (const UniqueFd folder = openPrivateFolder(true, problem))
         fd = openLockFile(folder.get(), lockFilePath(name), problem);
+    // No second place: a lock elsewhere would let two instances of this user both count as first.
     if (!fd) {
-        // Another account took the name in the shared folder: the home folder is the user's own.
-        std::wstring homeProblem;
-        if (const UniqueFd home = openHomeFolder(homeLockFilePath(name).parent_path(), homeProblem))
-            fd = openLockFile(home.get(), homeLockFilePath(name), homeProblem);
-        if (!fd) {
-            failure_ = L"Cannot take the single-instance lock: " + problem + L"; " + homeProblem;
-            logWarning(failure_);
-            return false;
-        }
-        logWarning(L"Cannot use the lock file: " + problem + L"; using " + quoted(homeLockFilePath(name)));
+        failure_ = L"Cannot take the single-instance lock: " + problem;
+        logWarning(failure_);
+        return false;
     }
 
     if (lockRange(fd.get(), F_WRLCK, 0, 2)) {

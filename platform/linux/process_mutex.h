@@ -3,11 +3,10 @@
 // releaseWaiters, and later instances wait (for a bounded time) for byte 1 before they hear "not
 // first".
 //
-// The lock file lies where no other account can plant it or open it to hold its bytes: in
-// "<root>/tmp/." + name + "-" + uid, a folder of this user's own with mode 0700, or, when another
-// account has taken that name, in the user's home folder as "." + name + ".lock". It is used only
-// when it is a regular file of this user (or root) with one name and no access for others, opened
-// without following a link.
+// The lock file is name + ".lock" in this user's private folder (private_folder.h), which no other
+// account can plant in or open, and which every instance of the user finds by the same rule. It is
+// used only when it is a regular file of this user (or root) with one name and no access for others,
+// opened without following a link.
 #pragma once
 
 #include <boost/filesystem/path.hpp>
@@ -45,12 +44,8 @@ class ProcessMutex {
     // Closes the lock file, releasing this process's locks; harmless when not held.
     void close() noexcept { file_.reset(); }
 
-    // "<root>/tmp/." + name + "-" + the effective user id.
-    static boost::filesystem::path lockFolderPath(std::wstring_view name);
-    // lockFolderPath / "lock".
+    // privateFolderPath() / (name + ".lock").
     static boost::filesystem::path lockFilePath(std::wstring_view name);
-    // The home folder of the password database / ("." + name + ".lock").
-    static boost::filesystem::path homeLockFilePath(std::wstring_view name);
 
   private:
     UniqueFd file_;

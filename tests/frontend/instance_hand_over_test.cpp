@@ -20,6 +20,7 @@
 #include "net/session.h"
 #include "platform/linux/named_pipe.h"
 #include "platform/linux/posix/unique_fd.h"
+#include "platform/linux/private_folder.h"
 #include "sdk/src/common/util/context_scope.h"
 #include "sdk/src/common/util/event_loop.h"
 #include "sdk/src/common/util/event_token_provider.h"
@@ -39,7 +40,12 @@ const std::vector<std::wstring> kArguments{L"[wxyz]", L"--update", L"Gr\u00fc\u0
 
 class InstanceHandOverTest : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() { test::processSandboxRoot(); }
+    static void SetUpTestSuite() {
+        test::processSandboxRoot();
+        // The folder a running window's pipe would have made.
+        std::wstring problem;
+        ASSERT_TRUE(openPrivateFolder(true, problem)) << wideToUtf8(problem);
+    }
 
     static fs::path fifo() { return NamedPipe::fifoPath(instancePipeName()); }
 
@@ -84,15 +90,24 @@ TEST_F(InstanceHandOverTest, HandsTheArgumentsToTheServingInstanceAndWaitsItsSec
     EXPECT_TRUE(test::waitUntil([&] { return first.state() == NamedPipeState::Closed; }));
 }
 
-TEST_F(InstanceHandOverTest, NamesTakenByAnotherAccountDoNotStopThisUsersHandOver) {
-    // Another account's file at the name every account once shared, and its own window's fifo.
-    const fs::path shared = NamedPipe::fifoPath(kInstancePipeName);
-    const fs::path othersOwn = NamedPipe::fifoPath(std::wstring(kInstancePipeName) + L".65534");
-    UniqueFd(::open(shared.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0666));
-    ASSERT_EQ(::mkfifo(othersOwn.c_str(), 0600), 0);
-    if (::geteuid() == 0) {
-        ASSERT_EQ(::chown(shared.c_str(), 65534, 65534), 0);
-        ASSERT_EQ(::chown(othersOwn.c_str(), 65534, 65534), 0);
+// Another account (uid 65534 when the test runs as root) plants a fifo and a file in the shared
+// "/tmp" under every name the pipe has been known by: neither end of this user's hand-over meets them.
+TEST_F(InstanceHandOverTest, NamesTakenInTheSharedTmpDoNotStopThisUsersHandOver) {
+    const fs::path tmp = test::processSandboxRoot().tmp();
+    const std::string fileName = fifo().filename().string();
+    const fs::path planted[] = {tmp / fileName, tmp / ("com.quillmarsh." + fileName),
+                                tmp / ("com.quillmarsh." + wideToUtf8(kInstancePipeName))};
+    for (const fs::path& path : planted) {
+        if (fs::exists(fs::symlink_status(path)))
+            continue;
+        if (&path == &planted[0]) {
+            ASSERT_EQ(::mkfifo(path.c_str(), 0666), 0);
+        } else {
+            UniqueFd(::open(path.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0666));
+        }
+        if (::geteuid() == 0) {
+            ASSERT_EQ(::lchown(path.c_str(), 65534, 65534), 0);
+        }
     }
     NamedPipe first;
     first.create(instancePipeName(), NamedPipeMode::Read);
@@ -102,8 +117,8 @@ TEST_F(InstanceHandOverTest, NamesTakenByAnotherAccountDoNotStopThisUsersHandOve
     const std::vector<std::string> messages = received(first, 1);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(decodeHandOverMessage(messages[0]), kArguments);
-    fs::remove(shared);
-    fs::remove(othersOwn);
+    for (const fs::path& path : planted)
+        fs::remove(path);
 }
 
 TEST_F(InstanceHandOverTest, GivesUpWhenNoInstanceServesThePipe) {

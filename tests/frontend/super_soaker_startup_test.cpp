@@ -3,7 +3,12 @@
 // session that lists too many users, and the first installation scan.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <boost/filesystem/operations.hpp>
+#include <fstream>
+#include <functional>
 
 #include "engine/configuration.h"
 #include "frontend/configuration_screen.h"
@@ -18,6 +23,7 @@
 #include "tests/support/log_capture.h"
 #include "tests/support/probe_task.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/test_fonts.h"
 #include "ui/core/mouse_event.h"
 #include "ui/core/ui.h"
 #include "ui/core/ui_root.h"
@@ -40,6 +46,17 @@ std::string sessionAnswer(const std::string& id) {
 void toggle(FormatConfiguration& row) {
     MouseEvent click(MouseEvent::kButtonUp, MouseEvent::kMouse, MouseEvent::kLeft, {}, &emptyPayload, {});
     row.toggle(*row.checkbox(), click);
+}
+
+// Some label or button below root shows text containing needle.
+bool showsTextContaining(const boost::shared_ptr<UIComponent>& root, const std::wstring& needle) {
+    if (const auto label = boost::dynamic_pointer_cast<Label>(root);
+        label && label->text().find(needle) != std::wstring::npos)
+        return true;
+    for (const auto& child : root->children())
+        if (showsTextContaining(child, needle))
+            return true;
+    return false;
 }
 
 class StartupTest : public test::ControllerFixture {
@@ -343,6 +360,77 @@ TEST_F(StartupTest, TheSettingsScreenOffersCancelAndLeavesForTheList) {
     EXPECT_FALSE(settings->parent());
     EXPECT_EQ(test::readFileText(dataFile("quillMarsh.conf")), saved) << "Cancel writes nothing";
 }
+
+// Any account may write the shared configuration file. Whatever is put there, the window opens: an
+// error dialog names the file and the reason, the run goes on as a first run, and the file is
+// replaced only when the user presses "Done" on the first-run settings.
+struct Damage {
+    const char* name;
+    void (*plant)(const fs::path& file, const fs::path& elsewhere);
+};
+
+const Damage kDamages[] = {
+    {"NotJson", [](const fs::path& file, const fs::path&) { std::ofstream(file.string()) << "{ not json"; }},
+    {"AMegabyteOfBrackets",
+     [](const fs::path& file, const fs::path&) {
+         std::ofstream(file.string()) << std::string(1 << 20, '[');
+     }},
+    {"InvalidUtf8", [](const fs::path& file,
+                       const fs::path&) { std::ofstream(file.string()) << "{\"vst_path\": \"\xff\xfe\"}"; }},
+    {"ALink", [](const fs::path& file, const fs::path& elsewhere) { fs::create_symlink(elsewhere, file); }},
+    {"AFifo", [](const fs::path& file, const fs::path&) { ASSERT_EQ(::mkfifo(file.c_str(), 0666), 0); }},
+    {"ASparseTwoGigabyteFile",
+     [](const fs::path& file, const fs::path&) {
+         std::ofstream(file.string()) << "{";
+         ASSERT_EQ(::truncate(file.c_str(), off_t(2) << 30), 0);
+     }},
+};
+
+class DamagedConfigurationTest : public StartupTest, public ::testing::WithParamInterface<Damage> {};
+
+TEST_P(DamagedConfigurationTest, IsReportedAndTheRunGoesOnAsAFirstRun) {
+    test::useTestFontSet();
+    const fs::path file = dataFile("quillMarsh.conf");
+    test::TempFolder elsewhere;
+    const fs::path target = elsewhere.writeFile("target.conf", "{\"vst_enabled\": \"true\"}", 0666);
+    fs::remove(file);
+    GetParam().plant(file, target);
+    // Planted by another account, as the attack would be.
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::lchown(file.c_str(), 65534, 65534), 0);
+    }
+    struct stat planted {};
+    ASSERT_EQ(::lstat(file.c_str(), &planted), 0);
+    test::LogCapture log;
+    ASSERT_NO_THROW(makeController());
+
+    ASSERT_TRUE(controller_->hasErrorDialog());
+    const std::wstring shown = L"Could not read the settings in " + utf8ToWide(file.string()) +
+                               L". The installer starts with its default settings.";
+    EXPECT_TRUE(showsTextContaining(controller_->ui()->root(), shown));
+    // The reason follows in the same report.
+    EXPECT_EQ(log.countContaining(shown + L"\n"), 1);
+    ASSERT_EQ(controller_->mode(), InstallerMode::Eula);
+    struct stat now {};
+    ASSERT_EQ(::lstat(file.c_str(), &now), 0);
+    EXPECT_EQ(now.st_ino, planted.st_ino) << "replaced before the user confirmed";
+    EXPECT_EQ(now.st_size, planted.st_size);
+
+    boost::dynamic_pointer_cast<EulaScreen>(controller_->screen(InstallerMode::Eula))->accept();
+    const auto hello =
+        boost::dynamic_pointer_cast<ConfigurationScreen>(controller_->screen(InstallerMode::Configure));
+    ASSERT_TRUE(hello);
+    hello->apply();
+    ASSERT_TRUE(waitForIdle());
+    EXPECT_TRUE(Configuration::load(file).loaded);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
+    EXPECT_EQ(test::readFileText(target), "{\"vst_enabled\": \"true\"}") << "written through the link";
+}
+
+INSTANTIATE_TEST_SUITE_P(, DamagedConfigurationTest, ::testing::ValuesIn(kDamages),
+                         [](const ::testing::TestParamInfo<Damage>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace qm

@@ -176,11 +176,6 @@ TEST_F(SuperSoakerTest, ACorruptSessionFileGivesAnEmptySessionWithoutADialog) {
     EXPECT_FALSE(controller_->hasErrorDialog());
 }
 
-TEST_F(SuperSoakerTest, AConfigurationFileThatIsNotJsonEndsTheConstruction) {
-    writeFile(dataFile("quillMarsh.conf"), "{ not json", 0666);
-    EXPECT_ANY_THROW(makeController(false));
-}
-
 // A screen for the opener: anything the controller can place.
 class TestScreen : public UIComponent {
   public:

@@ -16,10 +16,12 @@
 
 #include "platform/linux/message_framing.h"
 #include "platform/linux/posix/unique_fd.h"
+#include "platform/linux/private_folder.h"
 #include "sdk/src/common/util/utf.h"
 #include "tests/support/ci_skip.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/sandbox_root.h"
+#include "tests/support/thread_count.h"
 #include "tests/support/wait_until.h"
 
 namespace qm {
@@ -31,8 +33,13 @@ using test::waitUntil;
 
 class NamedPipeTest : public ::testing::Test {
   protected:
-    // The fifos lie in the sandbox root's "tmp"; made before any pipe thread runs.
-    void SetUp() override { test::processSandboxRoot(); }
+    // The fifos lie in the private folder of the sandbox root's home; made before any pipe thread
+    // runs, so that a joining end finds the folder too.
+    void SetUp() override {
+        test::processSandboxRoot();
+        std::wstring problem;
+        ASSERT_TRUE(openPrivateFolder(true, problem)) << wideToUtf8(problem);
+    }
 
     static std::wstring uniqueName() {
         static int counter = 0;
@@ -306,33 +313,63 @@ TEST_F(NamedPipeTest, CreatingTakesOverOnlyAFifoOfItsOwnUser) {
     }
 }
 
-TEST_F(NamedPipeTest, AFailureRepeatedOnEveryTryIsLoggedOnceUntilThePipeHasOpened) {
+// The fifo lies beside the single-instance lock, in a folder no other account can enter: nothing
+// planted in the shared "/tmp" can take its name, and each user has a fifo of their own.
+TEST_F(NamedPipeTest, TheFifoLiesInThisUsersPrivateFolder) {
     const std::wstring name = uniqueName();
     const fs::path path = NamedPipe::fifoPath(name);
-    const std::wstring refused = L"Could not create named pipe. Error: '" + utf8ToWide(std::strerror(EEXIST));
+    EXPECT_EQ(path, privateFolderPath() / wideToUtf8(name));
+    NamedPipe pipe;
+    pipe.create(name, NamedPipeMode::Read);
+    // Made before create returns: a fifo anywhere else shows at once, not when a wait runs out.
+    ASSERT_TRUE(fs::exists(path)) << wideToUtf8(pipe.errorText());
+    struct stat folder {};
+    ASSERT_EQ(::lstat(path.parent_path().c_str(), &folder), 0);
+    EXPECT_TRUE(S_ISDIR(folder.st_mode));
+    EXPECT_EQ(folder.st_uid, ::geteuid());
+    EXPECT_EQ(folder.st_mode & 0777, 0700u);
+    pipe.close();
+}
+
+// A poller retries on every tick, and whatever stands in the way may change between tries (an
+// alternating text once logged a line per tick): the first set-up failure is logged, later ones
+// only update the error text, and no try that fails costs a thread.
+TEST_F(NamedPipeTest, SetUpFailuresAreLoggedOnceWhateverTheirTextAndStartNoThread) {
+    const std::wstring name = uniqueName();
+    const fs::path path = NamedPipe::fifoPath(name);
+    makeRegularFile(path);
+    struct Try {
+        const char* label;
+        std::wstring name;
+        bool creating;
+        std::wstring error;
+    };
+    const Try tries[] = {
+        {"a file at the name", name, true,
+         L"Could not create named pipe. Error: '" + utf8ToWide(std::strerror(EEXIST)) + L"'"},
+        {"a name with a separator", L"sub/" + name, true,
+         L"Could not create named pipe. Error: '" + utf8ToWide(std::strerror(EINVAL)) + L"'"},
+        {"no fifo to join", name + L"-missing", false,
+         L"Could not open named pipe. Error: '" + utf8ToWide(std::strerror(ENOENT)) + L"'"},
+    };
+    const std::size_t threads = test::threadCountBaseline();
     LogCapture log;
     NamedPipe pipe;
-    // What a poller does while the name is taken: try again and again.
-    const auto tryCreating = [&](int times) {
-        for (int i = 0; i < times; ++i) {
-            pipe.create(name, NamedPipeMode::Read);
-            ASSERT_TRUE(waitUntil([&] { return pipe.state() == NamedPipeState::Closed; }));
-            EXPECT_EQ(pipe.errorText().rfind(refused, 0), 0u) << "try " << i;
+    for (int round = 0; round < 4; ++round) {
+        for (const Try& t : tries) {
+            SCOPED_TRACE(t.label);
+            if (t.creating)
+                pipe.create(t.name, NamedPipeMode::Read);
+            else
+                pipe.open(t.name, NamedPipeMode::Write);
+            // Decided before the call returns: no thread was started for it.
+            EXPECT_EQ(pipe.state(), NamedPipeState::Closed);
+            EXPECT_EQ(pipe.errorText(), t.error);
+            EXPECT_EQ(test::processThreadCount(), threads);
         }
-    };
-    makeRegularFile(path);
-    tryCreating(5);
-    EXPECT_EQ(log.countContaining(refused), 1);
-
-    // Once the pipe has worked, the same failure is news again.
-    removeSetup(path);
-    pipe.create(name, NamedPipeMode::Read);
-    ASSERT_TRUE(waitUntil([&] { return fs::exists(path); }));
-    { const UniqueFd writer = openRaw(path, O_WRONLY); }
-    ASSERT_TRUE(waitUntil([&] { return pipe.state() == NamedPipeState::Closed && !fs::exists(path); }));
-    makeRegularFile(path);
-    tryCreating(3);
-    EXPECT_EQ(log.countContaining(refused), 2);
+    }
+    EXPECT_EQ(log.countContaining(L"named pipe. Error: "), 1);
+    EXPECT_EQ(log.countContaining(tries[0].error), 1);
     removeSetup(path);
 }
 

@@ -7,15 +7,19 @@
 #include <unistd.h>
 
 #include <fcntl.h>
+#include <boost/filesystem/directory.hpp>
 #include <boost/filesystem/operations.hpp>
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/linux/posix/unique_fd.h"
+#include "platform/linux/private_folder.h"
 #include "sdk/src/common/util/utf.h"
 #include "tests/support/ci_skip.h"
 #include "tests/support/forked_child.h"
@@ -59,25 +63,21 @@ class ProcessMutexTest : public ::testing::Test {
     }
     void TearDown() override {
         boost::system::error_code ignored;
-        fs::remove_all(ProcessMutex::lockFolderPath(name), ignored);
-        fs::remove(ProcessMutex::homeLockFilePath(name), ignored);
+        fs::remove(ProcessMutex::lockFilePath(name), ignored);
     }
     std::wstring name;
 };
 
-TEST_F(ProcessMutexTest, FirstCallerWinsWithAPrivateLockFileBelowTheRoot) {
+TEST_F(ProcessMutexTest, FirstCallerWinsWithAPrivateLockFileInThePrivateFolder) {
     ProcessMutex mutex;
     EXPECT_FALSE(mutex.isOwner());
     ASSERT_TRUE(mutex.acquire(name));
     EXPECT_TRUE(mutex.isOwner());
     EXPECT_TRUE(mutex.failure().empty());
-    const fs::path folder = ProcessMutex::lockFolderPath(name);
-    EXPECT_EQ(folder, test::processSandboxRoot().tmp() /
-                          ("." + wideToUtf8(name) + "-" + std::to_string(::geteuid())));
-    EXPECT_EQ(ProcessMutex::lockFilePath(name), folder / "lock");
-    EXPECT_EQ(modeOf(folder), 0700u | S_IFDIR);
-    EXPECT_EQ(modeOf(folder / "lock"), 0600u | S_IFREG);
-    EXPECT_FALSE(fs::exists(ProcessMutex::homeLockFilePath(name)));
+    const fs::path lockFile = ProcessMutex::lockFilePath(name);
+    EXPECT_EQ(lockFile, privateFolderPath() / (wideToUtf8(name) + ".lock"));
+    EXPECT_EQ(modeOf(lockFile.parent_path()), 0700u | S_IFDIR);
+    EXPECT_EQ(modeOf(lockFile), 0600u | S_IFREG);
     mutex.close();
     EXPECT_FALSE(mutex.isOwner());
     mutex.close();  // harmless when not held
@@ -113,6 +113,19 @@ TEST_F(ProcessMutexTest, ALaterInstanceWaitsForAStuckFirstOneOnlySoLong) {
     EXPECT_TRUE(mutex.isOwner());
 }
 
+// With no time to wait, a later instance hears "not first" without sleeping once: a wait without a
+// deadline would sleep here, which shows at once instead of when a safety net runs out.
+TEST_F(ProcessMutexTest, ALaterInstanceWithNoTimeToWaitNeverSleeps) {
+    ProcessMutex mutex;
+    ASSERT_TRUE(mutex.acquire(name));
+    ForkedChild child =
+        forkChild([&] { return ProcessMutex().acquire(name, std::chrono::milliseconds(0)) ? 10 : 20; });
+    ASSERT_TRUE(test::waitUntil([&] { return !child.running() || isSleeping(child.pid()); }));
+    EXPECT_FALSE(child.running()) << "the later instance sleeps: its wait has no deadline";
+    EXPECT_EQ(child.wait(std::chrono::seconds(1)), 20);
+    EXPECT_TRUE(mutex.isOwner());
+}
+
 TEST_F(ProcessMutexTest, NextProcessWinsAfterTheHolderClosesOrDies) {
     {
         ProcessMutex mutex;
@@ -142,70 +155,155 @@ TEST_F(ProcessMutexTest, NextProcessWinsAfterTheHolderClosesOrDies) {
 
 TEST_F(ProcessMutexTest, ExistingLockFileIsNotTruncated) {
     const fs::path lockFile = ProcessMutex::lockFilePath(name);
-    fs::create_directory(lockFile.parent_path());
+    fs::create_directories(lockFile.parent_path());
     { std::ofstream(lockFile.string()) << "left behind"; }
     ProcessMutex mutex;
     EXPECT_TRUE(mutex.acquire(name));
     EXPECT_EQ(test::readFileText(lockFile), "left behind");
 }
 
-// Whatever stands at the names in the shared folder (a link, a fifo, a file) is never written,
-// waited on or locked: the lock goes to the user's home folder, so nothing planted there keeps this
-// user out.
-TEST_F(ProcessMutexTest, NamesTakenInTheSharedFolderSendTheLockToTheHomeFolder) {
+// The names this user's lock takes in the sandbox's shared "/tmp", found by taking it once in a
+// child process; they are removed again.
+std::vector<std::string> namesTakenInTmp(const std::wstring& name) {
+    const fs::path tmp = test::processSandboxRoot().tmp();
+    const auto entries = [&] {
+        std::set<std::string> names;
+        for (fs::directory_iterator entry(tmp), end; entry != end; ++entry)
+            names.insert(entry->path().filename().string());
+        return names;
+    };
+    const std::set<std::string> before = entries();
+    ForkedChild probe = forkChild([&] { return ProcessMutex().acquire(name) ? 10 : 20; });
+    EXPECT_EQ(probe.wait(), 10);
+    std::vector<std::string> taken;
+    for (const std::string& entry : entries())
+        if (before.count(entry) == 0)
+            taken.push_back(entry);
+    for (const std::string& entry : taken)
+        fs::remove_all(tmp / entry);
+    return taken;
+}
+
+// Another account (uid 65534 when run as root) holds this user's names in the shared "/tmp" while
+// the user's first instance starts, then lets go: the next instance must still find the first one's
+// lock. At most one instance is ever first, and a user with a private home is never kept out.
+TEST_F(ProcessMutexTest, WhatAnotherAccountTakesThenReleasesInTmpNeverMakesASecondFirstInstance) {
+    const fs::path home = test::processSandboxRoot().home();
+    const mode_t homeMode = modeOf(home) & 07777;
+    const fs::path tmp = test::processSandboxRoot().tmp();
+    for (const bool privateHome : {true, false}) {
+        SCOPED_TRACE(privateHome ? "private home" : "home open to others");
+        ASSERT_EQ(::chmod(home.c_str(), privateHome ? 0755 : 0777), 0);
+        // The user's folder does not exist yet when the other account takes the names.
+        fs::remove_all(privateFolderPath());
+        const std::vector<std::string> taken = namesTakenInTmp(name);
+        EXPECT_EQ(taken.empty(), privateHome) << "a lock in /tmp only for a user without a private home";
+        for (const std::string& entry : taken) {
+            std::ofstream((tmp / entry).string()) << "taken";
+            if (::geteuid() == 0) {
+                ASSERT_EQ(::chown((tmp / entry).c_str(), test::kUnprivilegedUid, test::kUnprivilegedGid), 0);
+            }
+        }
+        ProcessMutex first;
+        const bool firstWon = first.acquire(name, std::chrono::milliseconds(0));
+        first.releaseWaiters();
+        for (const std::string& entry : taken)
+            fs::remove(tmp / entry);
+        ForkedChild next = forkChild([&] { return ProcessMutex().acquire(name) ? 10 : 20; });
+        const int nextResult = next.wait();
+        EXPECT_FALSE(firstWon && nextResult == 10) << "two first instances of one user";
+        if (privateHome) {
+            EXPECT_TRUE(firstWon);
+            EXPECT_EQ(nextResult, 20);
+        } else {
+            EXPECT_FALSE(firstWon) << "locked where another account's name stood";
+            EXPECT_EQ(first.failure().rfind(L"Cannot take the single-instance lock: ", 0), 0u);
+        }
+        first.close();
+        TearDown();
+        fs::remove_all(privateFolderPath());
+    }
+    ASSERT_EQ(::chmod(home.c_str(), homeMode), 0);
+}
+
+// Root can enter any folder: a folder at root's name in "/tmp" that another account made, private
+// to that account, must still be refused, or root's lock would lie where that account can empty it.
+TEST_F(ProcessMutexTest, RootRefusesALockFolderInTmpThatAnotherAccountMade) {
+    QM_REQUIRE_ROOT("to make a folder of another account");
+    const fs::path home = test::processSandboxRoot().home();
+    const mode_t homeMode = modeOf(home) & 07777;
+    ASSERT_EQ(::chmod(home.c_str(), 0777), 0);  // no private home: the folder in /tmp is the place
+    const fs::path folder = privateFolderPath();
+    fs::remove_all(folder);
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(::chown(folder.c_str(), test::kUnprivilegedUid, test::kUnprivilegedGid), 0);
+    ProcessMutex mutex;
+    const bool acquired = mutex.acquire(name, std::chrono::milliseconds(0));
+    const bool madeThere = fs::exists(ProcessMutex::lockFilePath(name));
+    fs::remove_all(folder);
+    ASSERT_EQ(::chmod(home.c_str(), homeMode), 0);
+    EXPECT_FALSE(acquired);
+    EXPECT_FALSE(madeThere) << "root made its lock file in another account's folder";
+    EXPECT_EQ(mutex.failure(), L"Cannot take the single-instance lock: '" + utf8ToWide(folder.string()) +
+                                   L"' belongs to another account");
+}
+
+// A lock file that someone could hold or redirect (a link, a fifo, a second name) is never written,
+// waited on or locked: acquire says why at once, and the caller can end.
+TEST_F(ProcessMutexTest, ALockFileThatIsNotAPrivateFileFailsAtOnceSayingWhy) {
     test::TempFolder elsewhere;
-    const fs::path victimFolder = elsewhere.makeFolder("victim");
-    const fs::path victim = elsewhere.writeFile("victim/lock", "keep", 0600);
+    const fs::path victim = elsewhere.writeFile("lock", "keep", 0600);
     struct Case {
         const char* name;
-        std::function<void(const fs::path& folder)> plant;
+        std::function<void(const fs::path& lockFile)> plant;
+        std::wstring reason;
     };
     const Case cases[] = {
-        {"the folder is a link to one of this user's",
-         [&](const fs::path& folder) { fs::create_directory_symlink(victimFolder, folder); }},
-        {"the folder is a regular file",
-         [](const fs::path& folder) { std::ofstream(folder.string()) << "x"; }},
-        {"the folder is a fifo",
-         [](const fs::path& folder) { ASSERT_EQ(::mkfifo(folder.c_str(), 0666), 0); }},
-        {"the lock file is a link",
-         [&](const fs::path& folder) {
-             fs::create_directory(folder);
-             fs::create_symlink(victim, folder / "lock");
-         }},
-        {"the lock file is a fifo",
-         [](const fs::path& folder) {
-             fs::create_directory(folder);
-             ASSERT_EQ(::mkfifo((folder / "lock").c_str(), 0600), 0);
-         }},
-        {"the lock file has a second name",
-         [&](const fs::path& folder) {
-             fs::create_directory(folder);
-             fs::create_hard_link(victim, folder / "lock");
-         }},
+        {"a link", [&](const fs::path& lockFile) { fs::create_symlink(victim, lockFile); },
+         L"is a symbolic link"},
+        {"a fifo", [](const fs::path& lockFile) { ASSERT_EQ(::mkfifo(lockFile.c_str(), 0600), 0); },
+         L"is not a regular file of this account"},
+        {"a second name", [&](const fs::path& lockFile) { fs::create_hard_link(victim, lockFile); },
+         L"is not a regular file of this account"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TearDown();
-        c.plant(ProcessMutex::lockFolderPath(name));
+        std::wstring problem;
+        ASSERT_TRUE(openPrivateFolder(true, problem)) << wideToUtf8(problem);
+        const fs::path lockFile = ProcessMutex::lockFilePath(name);
+        c.plant(lockFile);
         test::LogCapture log;
         ProcessMutex mutex;
-        // And at once: a fifo is never opened for real, so it never blocks.
-        EXPECT_TRUE(mutex.acquire(name, std::chrono::milliseconds(0)));
-        EXPECT_EQ(log.countContaining(L"Cannot use the lock file: "), 1);
-        EXPECT_EQ(modeOf(ProcessMutex::homeLockFilePath(name)), 0600u | S_IFREG);
+        EXPECT_FALSE(mutex.acquire(name, std::chrono::seconds(30)));
+        EXPECT_FALSE(mutex.isOwner());
+        const std::wstring failure = mutex.failure();
+        EXPECT_EQ(failure.rfind(
+                      L"Cannot take the single-instance lock: '" + utf8ToWide(lockFile.string()) + L"'", 0),
+                  0u)
+            << wideToUtf8(failure);
+        EXPECT_NE(failure.find(c.reason), std::wstring::npos) << wideToUtf8(failure);
+        EXPECT_EQ(log.countContaining(failure), 1);
         EXPECT_EQ(test::readFileText(victim), "keep");
         EXPECT_EQ(modeOf(victim), 0600u | S_IFREG);
     }
+    // A later try that can lock forgets the failure.
+    TearDown();
+    ProcessMutex mutex;
+    EXPECT_TRUE(mutex.acquire(name, std::chrono::milliseconds(0)));
+    EXPECT_TRUE(mutex.failure().empty());
 }
 
-// Another account can take this user's folder name in "/tmp", open to all with a lock file open to
-// all, and hold that file's bytes for ever: this user's lock is not there, so it never waits.
+// Another account can make a folder at this user's name in "/tmp", open to all with a lock file open
+// to all, and hold that file's bytes for ever: with a private home this user's lock is not there,
+// so it never waits.
 TEST_F(ProcessMutexTest, ALockFilePlantedAndHeldByAnotherAccountNeverHoldsThisUser) {
     QM_REQUIRE_ROOT("to plant files of another account");
-    const fs::path folder = ProcessMutex::lockFolderPath(name);
+    const fs::path folder = test::processSandboxRoot().tmp() / (".quillmarsh-" + std::to_string(::geteuid()));
+    fs::remove_all(folder);
     fs::create_directory(folder);
     ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
-    const fs::path lockFile = ProcessMutex::lockFilePath(name);
+    const fs::path lockFile = folder / (wideToUtf8(name) + ".lock");
     UniqueFd(::open(lockFile.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0666));
     ASSERT_EQ(::chmod(lockFile.c_str(), 0666), 0);
     ASSERT_EQ(::chown(folder.c_str(), test::kUnprivilegedUid, test::kUnprivilegedGid), 0);
@@ -227,32 +325,9 @@ TEST_F(ProcessMutexTest, ALockFilePlantedAndHeldByAnotherAccountNeverHoldsThisUs
     ASSERT_TRUE(holding.wait());
     ProcessMutex mutex;
     EXPECT_TRUE(mutex.acquire(name, std::chrono::milliseconds(100)));
-    EXPECT_TRUE(fs::is_regular_file(ProcessMutex::homeLockFilePath(name)));
+    EXPECT_NE(ProcessMutex::lockFilePath(name), lockFile);
     EXPECT_EQ(holder.kill(), 128 + SIGKILL);
-}
-
-// With no place to lock at all, acquire says why at once and the caller can end.
-TEST_F(ProcessMutexTest, NoUsableLockFileFailsAtOnceSayingWhy) {
-    const fs::path home = ProcessMutex::homeLockFilePath(name).parent_path();
-    const mode_t homeMode = modeOf(home) & 07777;
-    std::ofstream(ProcessMutex::lockFolderPath(name).string()) << "taken";
-    ASSERT_EQ(::chmod(home.c_str(), 0777), 0);
-    test::LogCapture log;
-    ProcessMutex mutex;
-    const bool acquired = mutex.acquire(name, std::chrono::seconds(30));
-    ASSERT_EQ(::chmod(home.c_str(), homeMode), 0);
-    EXPECT_FALSE(acquired);
-    EXPECT_FALSE(mutex.isOwner());
-    const std::wstring failure = mutex.failure();
-    EXPECT_EQ(failure.rfind(L"Cannot take the single-instance lock: ", 0), 0u) << failure;
-    EXPECT_NE(failure.find(utf8ToWide(ProcessMutex::lockFolderPath(name).string())), std::wstring::npos);
-    EXPECT_NE(failure.find(L"'" + utf8ToWide(home.string()) + L"' may be written by other accounts"),
-              std::wstring::npos);
-    EXPECT_EQ(log.countContaining(failure), 1);
-    // A later try that can lock forgets the failure.
-    fs::remove(ProcessMutex::lockFolderPath(name));
-    EXPECT_TRUE(mutex.acquire(name));
-    EXPECT_TRUE(mutex.failure().empty());
+    fs::remove_all(folder);
 }
 
 // Root's lock lies in root's folder: another account has a lock folder of its own and is the first
@@ -268,8 +343,9 @@ TEST_F(ProcessMutexTest, EachAccountLocksInAFolderOfItsOwn) {
         test::runHelperAsUser("runtime_probe", {"acquire-lock", wideToUtf8(name)}, options);
     EXPECT_TRUE(result.exitedWith(0)) << result.output;
     EXPECT_EQ(result.output, "first\n");
-    const fs::path othersFolder = test::processSandboxRoot().tmp() /
-                                  ("." + wideToUtf8(name) + "-" + std::to_string(test::kUnprivilegedUid));
+    // The other account has no home in the sandbox: its folder is the one in "/tmp".
+    const fs::path othersFolder =
+        test::processSandboxRoot().tmp() / (".quillmarsh-" + std::to_string(test::kUnprivilegedUid));
     struct stat st {};
     ASSERT_EQ(::lstat(othersFolder.c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, test::kUnprivilegedUid);

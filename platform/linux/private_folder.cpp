@@ -1,0 +1,68 @@
+#include "platform/linux/private_folder.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "sdk/src/common/util/paths.h"
+#include "sdk/src/common/util/root_prefix.h"
+#include "sdk/src/common/util/utf.h"
+
+namespace qm {
+
+namespace fs = boost::filesystem;
+
+namespace {
+
+std::wstring quoted(const fs::path& path) {
+    return L"'" + utf8ToWide(path.string()) + L"'";
+}
+
+// Only this user (and root) can change what this says, so every instance reads the same answer.
+bool homeIsPrivate(const fs::path& home) {
+    struct stat info {};
+    return ::stat(home.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() &&
+           (info.st_mode & 022) == 0;
+}
+
+}  // namespace
+
+fs::path privateFolderPath() {
+    const fs::path home = homeFolder(Paths::get());
+    if (homeIsPrivate(home))
+        return home / ".quillmarsh";
+    return rootedText("/tmp/.quillmarsh-") + std::to_string(::geteuid());
+}
+
+UniqueFd openPrivateFolder(bool create, std::wstring& problem) {
+    const fs::path path = privateFolderPath();
+    if (create && ::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
+        problem = quoted(path) + L": " + utf8ToWide(std::strerror(errno));
+        return {};
+    }
+    UniqueFd folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat info {};
+    if (!folder || ::fstat(folder.get(), &info) != 0) {
+        const int number = errno;
+        problem = quoted(path) + L": " +
+                  (number == ELOOP || number == ENOTDIR ? std::wstring(L"not a folder (another account's?)")
+                                                        : utf8ToWide(std::strerror(number)));
+        return {};
+    }
+    // Root could enter anyone's folder: another account's stays theirs, whatever its mode.
+    if (info.st_uid != ::geteuid()) {
+        problem = quoted(path) + L" belongs to another account";
+        return {};
+    }
+    if ((info.st_mode & 077) != 0 && ::fchmod(folder.get(), 0700) != 0) {
+        problem = quoted(path) + L": " + utf8ToWide(std::strerror(errno));
+        return {};
+    }
+    return folder;
+}
+
+}  // namespace qm
