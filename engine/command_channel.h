@@ -47,6 +47,8 @@ class CommandChannel {
 
     // Opening (waiting for the peer), Open, or Closed. Any thread.
     NamedPipeState state() const noexcept { return socket_.state(); }
+    // The user the other end runs as, once open has connected or listened. Owner's thread.
+    uid_t peerUid() const noexcept { return socket_.peerUid(); }
     // Empty when nothing failed, else "'" + the sending error + "' / '" + the receiving error + "'".
     std::wstring errorText() const;
     // The channel name; empty until opened. Any thread.

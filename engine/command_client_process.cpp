@@ -76,7 +76,8 @@ bool handleCommandMessage(const std::wstring& message, CommandChannel& channel) 
     if (words.front() == L"term")
         return false;
     std::wstring errorText;
-    const CommandResult result = executeCommand(words, errorText);
+    // Files of the user this process serves count as that user's own, as they do in its process.
+    const CommandResult result = executeCommand(words, errorText, {.servedUser = channel.peerUid()});
     sendCommandResponse(channel, n, result == CommandResult::Done, errorText);
     return true;
 }

@@ -14,8 +14,8 @@ std::wstring word(const boost::filesystem::path& path) {
 
 }  // namespace
 
-CommandTask::CommandTask(CommandClient& client, CommandWords words)
-    : client_(&client), words_(std::move(words)) {}
+CommandTask::CommandTask(CommandClient& client, CommandWords words, UniqueFd zipFile)
+    : client_(&client), words_(std::move(words)), zipFile_(std::move(zipFile)) {}
 
 boost::shared_ptr<CommandTask> CommandTask::makeCreate(CommandClient& client,
                                                        const boost::filesystem::path& folder) {
@@ -44,6 +44,15 @@ boost::shared_ptr<CommandTask> CommandTask::makeUnzip(CommandClient& client,
         new CommandTask(client, {L"unzip", word(zipFile), entryPrefix, word(destination)}));
 }
 
+boost::shared_ptr<CommandTask> CommandTask::makeUnzip(CommandClient& client,
+                                                      const boost::filesystem::path& zipFile,
+                                                      const std::wstring& entryPrefix,
+                                                      const boost::filesystem::path& destination,
+                                                      UniqueFd package) {
+    return boost::shared_ptr<CommandTask>(new CommandTask(
+        client, {L"unzip", word(zipFile), entryPrefix, word(destination)}, std::move(package)));
+}
+
 boost::shared_ptr<CommandTask> CommandTask::makeDelete(CommandClient& client,
                                                        const boost::filesystem::path& path) {
     return boost::shared_ptr<CommandTask>(new CommandTask(client, {L"delete", word(path)}));
@@ -68,7 +77,7 @@ void CommandTask::cancel() {
 TaskState CommandTask::run() {
     if (!escalated_) {
         std::wstring errorText;
-        const CommandResult result = executeCommand(words_, errorText);
+        const CommandResult result = executeCommand(words_, errorText, {.zipFile = zipFile_.get()});
         if (result == CommandResult::Done)
             return TaskState::Done;
         if (result == CommandResult::Failed) {

@@ -11,6 +11,7 @@
 
 #include "engine/command_client.h"
 #include "engine/file_commands.h"
+#include "platform/linux/posix/unique_fd.h"
 #include "sdk/src/common/util/task.h"
 
 namespace qm {
@@ -31,6 +32,13 @@ class CommandTask final : public Task {
                                                     const boost::filesystem::path& zipFile,
                                                     const std::wstring& entryPrefix,
                                                     const boost::filesystem::path& destination);
+    // The same, unpacking in this process from the package the caller opened and checked (kept open
+    // by the task) rather than from the file its path names now. The elevated process gets the path.
+    static boost::shared_ptr<CommandTask> makeUnzip(CommandClient& client,
+                                                    const boost::filesystem::path& zipFile,
+                                                    const std::wstring& entryPrefix,
+                                                    const boost::filesystem::path& destination,
+                                                    UniqueFd package);
     static boost::shared_ptr<CommandTask> makeDelete(CommandClient& client,
                                                      const boost::filesystem::path& path);
     static boost::shared_ptr<CommandTask> makeRelax(CommandClient& client,
@@ -55,10 +63,11 @@ class CommandTask final : public Task {
     bool escalated() const noexcept { return escalated_; }
 
   private:
-    CommandTask(CommandClient& client, CommandWords words);
+    CommandTask(CommandClient& client, CommandWords words, UniqueFd zipFile = {});
 
     CommandClient* const client_;
     const CommandWords words_;
+    const UniqueFd zipFile_;
     std::atomic<std::uint32_t> requestId_{0};
     bool escalated_ = false;
     bool answered_ = false;

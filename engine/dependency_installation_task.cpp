@@ -80,12 +80,12 @@ TaskState DependencyInstallationTask::run() {
     const fs::path marker = dependencyMarkerFile(paths, name_);
     // Only a package that unpacks whole may take the installed files' place.
     const fs::path package = future->localPath();
-    if (std::optional<Error> damage = damagedPackageProblem(package, L"")) {
-        discardCachedPackage(package);
+    CheckedPackage checked = checkPackage(*future, L"");
+    if (checked.problem) {
         if (!existsNoFollow(folder)) {
             removeStaleMarker(marker);
         }
-        return fail(Error(installFailed).setCause(*damage), TaskState::Failed);
+        return fail(Error(installFailed).setCause(*checked.problem), TaskState::Failed);
     }
 
     if (existsNoFollow(folder)) {
@@ -102,7 +102,7 @@ TaskState DependencyInstallationTask::run() {
         }
     }
 
-    const auto unzip = CommandTask::makeUnzip(*commandClient_, package, L"", folder);
+    const auto unzip = CommandTask::makeUnzip(*commandClient_, package, L"", folder, std::move(checked.file));
     unzip->runToCompletion();
     if (unzip->state() == TaskState::Failed) {
         discardCachedPackage(package);

@@ -18,6 +18,7 @@
 #include "engine/word_list.h"
 #include "engine/zip_extraction.h"
 #include "platform/linux/no_follow_walk.h"
+#include "platform/linux/trusted_file.h"
 #include "sdk/src/common/util/copy_recursive.h"
 #include "sdk/src/common/util/logging.h"
 #include "sdk/src/common/util/path_utils.h"
@@ -276,7 +277,8 @@ CommandResult executeMoveCommand(const CommandWords& words, std::wstring& errorT
     return executeTransfer(words, errorText, Transfer::Move);
 }
 
-CommandResult executeUnzipCommand(const CommandWords& words, std::wstring& errorText) {
+CommandResult executeUnzipCommand(const CommandWords& words, std::wstring& errorText,
+                                  const CommandContext& context) {
     if (!hasRightWordCount(words, 4, errorText)) {
         return CommandResult::Failed;
     }
@@ -289,9 +291,15 @@ CommandResult executeUnzipCommand(const CommandWords& words, std::wstring& error
     // The package is read as it stands: never through a link, never a fifo that would block.
     error_code error;
     std::wstring problem;
-    const std::optional<OpenParent> zipParent =
-        parentOf(normalisedTarget(zipFile).value_or(zipFile), false, error, problem);
+    std::optional<OpenParent> zipParent;
     UniqueFd zipFd;
+    if (context.zipFile >= 0) {
+        zipFd.reset(::fcntl(context.zipFile, F_DUPFD_CLOEXEC, 0));
+        if (!zipFd)
+            throw std::system_error(errno, std::generic_category(), "Could not use the checked package");
+    } else {
+        zipParent = parentOf(normalisedTarget(zipFile).value_or(zipFile), false, error, problem);
+    }
     if (zipParent) {
         zipFd.reset(::openat(zipParent->folder.get(), zipParent->name.c_str(),
                              O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
@@ -311,6 +319,17 @@ CommandResult executeUnzipCommand(const CommandWords& words, std::wstring& error
         }
         // A package this process may not read is not one it downloaded: not handed to root either.
         throw std::runtime_error("Unable to read zip file: '" + zipFile.string() + "'");
+    }
+    if (context.zipFile < 0) {
+        // Whoever could replace the named file between its check and this open decides nothing.
+        struct stat info {};
+        if (::fstat(zipFd.get(), &info) != 0)
+            throw std::system_error(errno, std::generic_category(), "Could not read the package's status");
+        if (const std::wstring distrust = trustProblem(info, zipFile, context.servedUser);
+            !distrust.empty()) {
+            errorText = L"The package is not used: " + distrust;
+            return CommandResult::Failed;
+        }
     }
     const std::optional<fs::path> target =
         guarded(destination, L"Cannot unzip into root. Please check installation folders.", errorText);
@@ -382,12 +401,26 @@ CommandResult executeRelaxCommand(const CommandWords& words, std::wstring& error
                                                           : CommandResult::NeedsPrivileges;
 }
 
-CommandResult executeCommand(const CommandWords& words, std::wstring& errorText) noexcept {
-    using Function = CommandResult (*)(const CommandWords&, std::wstring&);
+namespace {
+
+template <CommandResult (*Function)(const CommandWords&, std::wstring&)>
+CommandResult withoutContext(const CommandWords& words, std::wstring& errorText, const CommandContext&) {
+    return Function(words, errorText);
+}
+
+}  // namespace
+
+CommandResult executeCommand(const CommandWords& words, std::wstring& errorText,
+                             const CommandContext& context) noexcept {
+    using Function = CommandResult (*)(const CommandWords&, std::wstring&, const CommandContext&);
     static const std::pair<const wchar_t*, Function> kCommands[] = {
-        {L"create", executeCreateCommand}, {L"copy", executeCopyCommand},   {L"merge", executeMergeCommand},
-        {L"move", executeMoveCommand},     {L"unzip", executeUnzipCommand}, {L"delete", executeDeleteCommand},
-        {L"relax", executeRelaxCommand},
+        {L"create", withoutContext<executeCreateCommand>},
+        {L"copy", withoutContext<executeCopyCommand>},
+        {L"merge", withoutContext<executeMergeCommand>},
+        {L"move", withoutContext<executeMoveCommand>},
+        {L"unzip", executeUnzipCommand},
+        {L"delete", withoutContext<executeDeleteCommand>},
+        {L"relax", withoutContext<executeRelaxCommand>},
     };
     const wchar_t* const kExecutionError = L"Error when executing command: ";
     try {
@@ -399,7 +432,7 @@ CommandResult executeCommand(const CommandWords& words, std::wstring& errorText)
         }
         for (const auto& [word, function] : kCommands) {
             if (words.front() == word) {
-                return function(words, errorText);
+                return function(words, errorText, context);
             }
         }
         errorText = L"Unknown command received: " + formatWordList(words);

@@ -4,6 +4,9 @@
 // process.
 #pragma once
 
+#include <sys/types.h>
+
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,16 @@ namespace qm {
 // paths written as wide text).
 using CommandWords = std::vector<std::wstring>;
 
+// What the caller of a command knows beyond its words.
+struct CommandContext {
+    // An open package that "unzip" reads in place of the file its words name: the very file the
+    // caller has checked. Not taken over; -1 when none.
+    int zipFile = -1;
+    // The account the process acts for besides its own (the elevated process serves its parent's
+    // user): a package named by path is also trusted when that account owns it.
+    std::optional<uid_t> servedUser;
+};
+
 // Carries out one command and logs "Executing command: " + the word list, each word with its control
 // characters escaped (escaped_text.h). On failure errorText is replaced; after success it is left as
 // it was. Every target must lie at least three levels below the root once "." and repeated or
@@ -22,9 +35,12 @@ using CommandWords = std::vector<std::wstring>;
 // (the package too), "delete" and "relax" are reached folder by folder from a trusted top (the data
 // folder for what lies below it, else the target's own folder) without following a link: a link on
 // the way fails the command ("'<path>' is a symbolic link"), never asking for privileges.
+// A package that "unzip" opens by its path must pass the trust rule of trusted_file.h (for the
+// context's served user too); otherwise the command fails with "The package is not used: " + why.
 // Reentrant, keeps no state and never throws: an exception becomes
 // "Error when executing command: " + its text (NeedsPrivileges for permission denied).
-CommandResult executeCommand(const CommandWords& words, std::wstring& errorText) noexcept;
+CommandResult executeCommand(const CommandWords& words, std::wstring& errorText,
+                             const CommandContext& context = {}) noexcept;
 
 // One function per command word; executeCommand calls them and maps their exceptions.
 // create FOLDER: the folder and its missing parents, then read, write and execute for everyone.
@@ -36,7 +52,8 @@ CommandResult executeMergeCommand(const CommandWords& words, std::wstring& error
 // move SOURCE DESTINATION: rename, after creating the destination's missing parents.
 CommandResult executeMoveCommand(const CommandWords& words, std::wstring& errorText);
 // unzip ZIP PREFIX DESTINATION: extractZip of the entries under the prefix.
-CommandResult executeUnzipCommand(const CommandWords& words, std::wstring& errorText);
+CommandResult executeUnzipCommand(const CommandWords& words, std::wstring& errorText,
+                                  const CommandContext& context = {});
 // delete PATH: the path and everything below it (a link itself); nothing there is success.
 CommandResult executeDeleteCommand(const CommandWords& words, std::wstring& errorText);
 // relax PATH: read, write and execute for everyone on the tree, never through links, leaving

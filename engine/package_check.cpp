@@ -13,7 +13,9 @@
 #include "engine/zip_archive.h"
 #include "engine/zip_entry_reader.h"
 #include "engine/zip_library.h"
+#include "platform/linux/no_follow_walk.h"
 #include "sdk/src/common/util/logging.h"
+#include "sdk/src/common/util/paths.h"
 #include "sdk/src/common/util/utf.h"
 
 namespace qm {
@@ -35,15 +37,22 @@ Error damaged(const boost::filesystem::path& package, const std::wstring& detail
 }  // namespace
 
 std::optional<Error> damagedPackageProblem(const boost::filesystem::path& package, std::wstring_view prefix) {
-    UniqueFd fd(::open(package.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    const UniqueFd fd(::open(package.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!fd && (errno == EACCES || errno == EPERM)) {
         return std::nullopt;
     }
+    return damagedPackageProblem(fd.get(), package, prefix);
+}
+
+std::optional<Error> damagedPackageProblem(int package, const boost::filesystem::path& shown,
+                                           std::wstring_view prefix) {
+    // The archive reads with pread through a descriptor of its own: the caller's stays open.
+    UniqueFd fd(package < 0 ? -1 : ::fcntl(package, F_DUPFD_CLOEXEC, 0));
     ZipArchive archive;
     try {
-        archive = openZipArchive(std::move(fd), package);
+        archive = openZipArchive(std::move(fd), shown);
     } catch (const std::runtime_error& e) {
-        return damaged(package, utf8ToWide(e.what()));
+        return damaged(shown, utf8ToWide(e.what()));
     }
     const std::string prefixBytes = wideToUtf8(prefix);
     ZipEntryReader reader;
@@ -53,7 +62,7 @@ std::optional<Error> damagedPackageProblem(const boost::filesystem::path& packag
         const auto entry = static_cast<zip_uint64_t>(index);
         const char* rawName = zipLibrary().getName(archive.get(), entry, ZIP_FL_ENC_RAW);
         if (rawName == nullptr) {
-            return damaged(package, L"an entry name cannot be read");
+            return damaged(shown, L"an entry name cannot be read");
         }
         const std::string_view name(rawName);
         if (name.ends_with('/') || !isUnderPrefix(name, prefixBytes)) {
@@ -65,16 +74,38 @@ std::optional<Error> damagedPackageProblem(const boost::filesystem::path& packag
             got = reader.read(buffer.data(), buffer.size());
         }
         if (got < 0) {
-            return damaged(package, L"the entry '" + utf8ToWide(std::string(name)) + L"' cannot be read");
+            return damaged(shown, L"the entry '" + utf8ToWide(std::string(name)) + L"' cannot be read");
         }
     }
     return std::nullopt;
 }
 
+CheckedPackage checkPackage(const FileFuture& future, std::wstring_view prefix) {
+    const boost::filesystem::path package = future.localPath();
+    CachedFile opened = future.openFile();
+    if (!opened.fd) {
+        return {{}, Error(L"The package cannot be used: " + opened.problem)};
+    }
+    if (std::optional<Error> damage = damagedPackageProblem(opened.fd.get(), package, prefix)) {
+        discardCachedPackage(package);
+        return {{}, std::move(damage)};
+    }
+    return {std::move(opened.fd), std::nullopt};
+}
+
 void discardCachedPackage(const boost::filesystem::path& package) {
-    for (const std::string& path : {package.string(), package.string() + ".meta"}) {
-        if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
-            logWarning(L"Could not remove '" + utf8ToWide(path) + L"': " + utf8ToWide(std::strerror(errno)));
+    WalkError walkError;
+    const std::optional<OpenParent> cache =
+        openParentFromTops(package, {Paths::get().dataFolder}, std::nullopt, walkError);
+    if (!cache) {
+        logWarning(L"Could not remove '" + utf8ToWide(package.string()) + L"': " + walkError.text());
+        return;
+    }
+    for (const std::string& name : {cache->name, cache->name + ".meta"}) {
+        if (::unlinkat(cache->folder.get(), name.c_str(), 0) != 0 && errno != ENOENT) {
+            const int number = errno;
+            logWarning(L"Could not remove '" + utf8ToWide((package.parent_path() / name).string()) + L"': " +
+                       utf8ToWide(std::strerror(number)));
         }
     }
     logInfo(L"Removed the package '" + utf8ToWide(package.string()) +

@@ -67,9 +67,9 @@ TaskState PluginInstallationTask::run() {
     // Only a package that unpacks whole may take the installed bundle's place.
     const boost::filesystem::path package = future->localPath();
     const std::wstring prefix = fileName_ + L"." + location_.settingsKey;
-    if (std::optional<Error> damage = damagedPackageProblem(package, prefix)) {
-        discardCachedPackage(package);
-        return fail(withCause(L"Could not install " + displayName_ + L".", *damage));
+    CheckedPackage checked = checkPackage(*future, prefix);
+    if (checked.problem) {
+        return fail(withCause(L"Could not install " + displayName_ + L".", *checked.problem));
     }
 
     const boost::shared_ptr<PluginUninstallationTask> uninstall(
@@ -88,7 +88,8 @@ TaskState PluginInstallationTask::run() {
     }
 
     const boost::filesystem::path bundle = bundlePath(location_, fileName_);
-    const auto unzip = CommandTask::makeUnzip(*commandClient_, package, prefix, bundle);
+    const auto unzip =
+        CommandTask::makeUnzip(*commandClient_, package, prefix, bundle, std::move(checked.file));
     unzip->runToCompletion();
     setError(unzip->error());
     if (unzip->state() == TaskState::Failed) {

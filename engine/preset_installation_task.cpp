@@ -59,9 +59,10 @@ TaskState PresetInstallationTask::run() {
 
     // Only a package that unpacks whole may take the installed presets' place.
     const fs::path package = future->localPath();
-    if (std::optional<Error> damage = damagedPackageProblem(package, L"")) {
-        discardCachedPackage(package);
-        setError(Error(L"Could not install factory presets for " + displayName_ + L".").setCause(*damage));
+    CheckedPackage checked = checkPackage(*future, L"");
+    if (checked.problem) {
+        setError(Error(L"Could not install factory presets for " + displayName_ + L".")
+                     .setCause(*checked.problem));
         return TaskState::Failed;
     }
 
@@ -73,7 +74,8 @@ TaskState PresetInstallationTask::run() {
         return removeOld->state();
     }
 
-    const auto unzip = CommandTask::makeUnzip(*commandClient_, package, L"", presetsFolder_);
+    const auto unzip =
+        CommandTask::makeUnzip(*commandClient_, package, L"", presetsFolder_, std::move(checked.file));
     unzip->runToCompletion();
     if (unzip->state() != TaskState::Done) {
         if (unzip->state() == TaskState::Failed) {

@@ -83,7 +83,7 @@ class EntryExtractor {
                    const boost::filesystem::path& top)
         : archive_(archive),
           target_(destination, content == ExtractedContent::Code ? 0755 : 0777, top),
-          modeMask_(content == ExtractedContent::Code ? kCodeModeMask : kDataModeMask),
+          modeMask_(content == ExtractedContent::Data ? kDataModeMask : kCodeModeMask),
           buffer_(kChunkSize) {}
 
     void extract(zip_uint64_t index, const std::string& prefix, bool removeMeta) {
@@ -92,7 +92,8 @@ class EntryExtractor {
         const char* rawName = zipLibrary().getName(archive_, index, ZIP_FL_ENC_RAW);
         zip_uint8_t system = 0;
         zip_uint32_t attributes = 0;
-        if (!rawName || zipLibrary().fileGetExternalAttributes(archive_, index, 0, &system, &attributes) != 0) {
+        if (!rawName ||
+            zipLibrary().fileGetExternalAttributes(archive_, index, 0, &system, &attributes) != 0) {
             throw std::runtime_error(
                 wideToUtf8(L"Unknown error unzipping '" + pathText(target_.destination()) + L"'"));
         }
@@ -238,9 +239,11 @@ bool extractZip(const boost::filesystem::path& zipPath, std::wstring_view prefix
 }
 
 bool extractZip(ZipArchive archive, std::wstring_view prefix, const boost::filesystem::path& destination,
-                bool removeMeta, const boost::filesystem::path& top) {
+                bool removeMeta, const boost::filesystem::path& top,
+                std::optional<ExtractedContent> content) {
     extractZipEntries(archive.get(), prefix, destination, removeMeta,
-                      prefix.empty() ? ExtractedContent::Data : ExtractedContent::Code, top);
+                      content.value_or(prefix.empty() ? ExtractedContent::Data : ExtractedContent::Code),
+                      top);
     return closeZipArchive(std::move(archive));
 }
 

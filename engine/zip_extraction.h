@@ -7,6 +7,7 @@
 #include <zip.h>
 
 #include <boost/filesystem/path.hpp>
+#include <optional>
 #include <string_view>
 
 #include "engine/zip_archive.h"
@@ -17,6 +18,9 @@ namespace qm {
 enum class ExtractedContent {
     Data,  // data files: archive modes kept (masked to 0777), folders made 0777 before the umask
     Code,  // bundles: archive modes without group and other write (mask 0755), folders 0755
+    // the download cache: files as bundles (a cached file is only trusted when nobody else may change
+    // it), folders as data (every account downloads into them)
+    Cache,
 };
 
 inline constexpr mode_t kDataModeMask = 0777;
@@ -29,9 +33,10 @@ inline constexpr mode_t kCodeModeMask = 0755;
 bool extractZip(const boost::filesystem::path& zipPath, std::wstring_view prefix,
                 const boost::filesystem::path& destination, bool removeMeta,
                 const boost::filesystem::path& top = {});
-// The same with an archive the caller has opened.
+// The same with an archive the caller has opened, and the content given or told by the prefix.
 bool extractZip(ZipArchive archive, std::wstring_view prefix, const boost::filesystem::path& destination,
-                bool removeMeta, const boost::filesystem::path& top = {});
+                bool removeMeta, const boost::filesystem::path& top = {},
+                std::optional<ExtractedContent> content = std::nullopt);
 
 // Extracts every entry of an open archive whose raw name is the prefix itself or the prefix followed
 // by "/", with the prefix cut off, below destination (all entries when the prefix is empty); the

@@ -4,4 +4,8 @@ namespace qm {
 
 FileFuture::~FileFuture() = default;
 
+CachedFile FileFuture::openFile() const {
+    return openCachedFile({}, localPath());
+}
+
 }  // namespace qm

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "net/cached_file.h"
 #include "sdk/src/common/util/error.h"
 #include "sdk/src/common/util/task.h"
 
@@ -38,6 +39,9 @@ class FileFuture : public Task {
     virtual boost::filesystem::path localPath() const = 0;
     // The file's size in bytes, known once the future has ended Done.
     virtual std::uint64_t size() const = 0;
+    // The file in the download cache opened for a caller that reads it on its own (to check and
+    // unpack one and the same file), under the rules of openCachedFile. Once the future has ended Done.
+    virtual CachedFile openFile() const;
 
   protected:
     FileFuture() = default;

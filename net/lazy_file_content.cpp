@@ -23,9 +23,8 @@ std::string errnoText(int number) {
     return std::strerror(number);
 }
 
-// O_NONBLOCK: opening a FIFO planted in the cache must not hang the worker.
-UniqueFd openForReading(const boost::filesystem::path& path) {
-    return UniqueFd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+std::wstring refusalText(const CachedFile& file) {
+    return L"The cached copy is not used: " + file.problem;
 }
 
 // The number of bytes read into data (fewer than count only at the end of the file), or -1.
@@ -54,25 +53,25 @@ std::wstring fileReadErrorText(const boost::filesystem::path& path, int number, 
            utf8ToWide(text);
 }
 
-std::optional<Error> LazyFileContent::check(const boost::filesystem::path& path) {
+std::optional<Error> LazyFileContent::check(const boost::filesystem::path& path,
+                                            const boost::filesystem::path& top) {
     path_ = path;
-    const UniqueFd file = openForReading(path);
-    if (!file) {
-        const int number = errno;
-        return Error(fileReadErrorText(path, number, errnoText(number)));
+    top_ = top;
+    const CachedFile file = openCachedFile(top, path);
+    if (file.refused()) {
+        return Error(refusalText(file));
+    }
+    if (!file.fd) {
+        return Error(fileReadErrorText(path, file.error, errnoText(file.error)));
     }
     struct stat info {};
-    if (::fstat(file.get(), &info) != 0) {
+    if (::fstat(file.fd.get(), &info) != 0) {
         const int number = errno;
-        return Error(fileReadErrorText(path, number, errnoText(number)));
-    }
-    if (!S_ISREG(info.st_mode)) {
-        const int number = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
         return Error(fileReadErrorText(path, number, errnoText(number)));
     }
     if (info.st_size > 0) {
         char first = 0;
-        const ssize_t got = readAt(file.get(), &first, 1, 0);
+        const ssize_t got = readAt(file.fd.get(), &first, 1, 0);
         if (got != 1) {
             const int number = got < 0 ? errno : kShortFileError;
             return Error(fileReadErrorText(path, number, errnoText(number)));
@@ -82,6 +81,10 @@ std::optional<Error> LazyFileContent::check(const boost::filesystem::path& path)
     checked_ = true;
     checkedSize_ = static_cast<std::uint64_t>(info.st_size);
     return std::nullopt;
+}
+
+CachedFile LazyFileContent::open() const {
+    return openCachedFile(top_, path_);
 }
 
 std::uint64_t LazyFileContent::size() const {
@@ -99,13 +102,18 @@ const std::string& LazyFileContent::bytes() const {
         bytes_.shrink_to_fit();
         throw std::runtime_error(wideToUtf8(fileReadErrorText(path_, number, errnoText(number))));
     };
-    const UniqueFd file = openForReading(path_);
-    struct stat info {};
-    if (!file || ::fstat(file.get(), &info) != 0) {
-        fail(errno);
+    const CachedFile opened = openCachedFile(top_, path_);
+    if (opened.refused()) {
+        bytes_.clear();
+        throw std::runtime_error(wideToUtf8(refusalText(opened)));
     }
-    if (!S_ISREG(info.st_mode)) {
-        fail(S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
+    if (!opened.fd) {
+        fail(opened.error);
+    }
+    const UniqueFd& file = opened.fd;
+    struct stat info {};
+    if (::fstat(file.get(), &info) != 0) {
+        fail(errno);
     }
     // The file as it is now: a later download may have replaced it since the check.
     if (static_cast<std::uint64_t>(info.st_size) > kMaxFileDataSize) {

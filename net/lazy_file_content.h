@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "net/cached_file.h"
 #include "sdk/src/common/util/error.h"
 
 namespace qm {
@@ -19,11 +20,15 @@ class LazyFileContent {
     LazyFileContent(const LazyFileContent&) = delete;
     LazyFileContent& operator=(const LazyFileContent&) = delete;
 
-    // Opens the file, takes its size and reads its first byte, so that a file that cannot be read
-    // fails here and not in a later caller. Failures:
+    // Opens the file (openCachedFile below top), takes its size and reads its first byte, so that a
+    // file that cannot be read or trusted fails here and not in a later caller. Failures:
+    //   the file is refused: "The cached copy is not used: " + why, naming the file;
     //   the file does not open or cannot be read: "Error reading file '<path>': [errno] <text>";
-    //   its size cannot be taken, or it is no regular file: "Error reading file '<path>': [code] <message>".
-    std::optional<Error> check(const boost::filesystem::path& path);
+    //   it is no regular file: "Error reading file '<path>': [code] <message>".
+    std::optional<Error> check(const boost::filesystem::path& path, const boost::filesystem::path& top = {});
+
+    // The checked file opened anew under the same rules, for a caller that reads it on its own.
+    CachedFile open() const;
 
     // The size found by check, or the number of bytes once they have been read.
     std::uint64_t size() const;
@@ -37,6 +42,7 @@ class LazyFileContent {
 
   private:
     boost::filesystem::path path_;
+    boost::filesystem::path top_;
     bool checked_ = false;
     std::uint64_t checkedSize_ = 0;
     mutable std::mutex mutex_;

@@ -43,7 +43,8 @@ boost::shared_ptr<FileFuture> OfflineDataLoader::load(const std::wstring&, const
             return found->second;
         }
     }
-    boost::shared_ptr<FileFuture> future = OfflineFileFuture::create(cacheLocalPath(cacheFolder_, cachePath));
+    boost::shared_ptr<FileFuture> future =
+        OfflineFileFuture::create(cacheLocalPath(cacheFolder_, cachePath), cacheFolder_.parent_path());
     queue_.post(future);
     if (reuse) {
         futures_.emplace(cachePath, future);

@@ -4,11 +4,13 @@
 
 namespace qm {
 
-boost::shared_ptr<OfflineFileFuture> OfflineFileFuture::create(boost::filesystem::path localPath) {
-    return boost::shared_ptr<OfflineFileFuture>(new OfflineFileFuture(std::move(localPath)));
+boost::shared_ptr<OfflineFileFuture> OfflineFileFuture::create(boost::filesystem::path localPath,
+                                                               boost::filesystem::path top) {
+    return boost::shared_ptr<OfflineFileFuture>(new OfflineFileFuture(std::move(localPath), std::move(top)));
 }
 
-OfflineFileFuture::OfflineFileFuture(boost::filesystem::path localPath) : localPath_(std::move(localPath)) {}
+OfflineFileFuture::OfflineFileFuture(boost::filesystem::path localPath, boost::filesystem::path top)
+    : localPath_(std::move(localPath)), top_(std::move(top)) {}
 
 const Error& OfflineFileFuture::downloadError() const {
     static const Error none;
@@ -18,7 +20,7 @@ const Error& OfflineFileFuture::downloadError() const {
 TaskState OfflineFileFuture::run() {
     // Throws for a missing file and for anything that is not a regular file.
     boost::filesystem::file_size(localPath_);
-    if (std::optional<Error> failure = content_.check(localPath_)) {
+    if (std::optional<Error> failure = content_.check(localPath_, top_)) {
         setError(std::move(*failure));
         return TaskState::Failed;
     }

@@ -14,11 +14,15 @@ namespace qm {
 
 class OfflineFileFuture : public FileFuture {
   public:
-    static boost::shared_ptr<OfflineFileFuture> create(boost::filesystem::path localPath);
+    // With a top (the folder above the cache), the folders between it and the file are taken
+    // without following a link.
+    static boost::shared_ptr<OfflineFileFuture> create(boost::filesystem::path localPath,
+                                                       boost::filesystem::path top = {});
 
-    // Done when the file is a readable regular file. A missing file, or anything that is not a
-    // regular file, throws the file system's error (the task fails with "Unexpected error."); a file
-    // that cannot be read fails with "Error reading file '<path>': [errno] <text>".
+    // Done when the file is a readable regular file that may be trusted (trusted_file.h). A missing
+    // file, or anything that is not a regular file, throws the file system's error (the task fails
+    // with "Unexpected error."); a file that is refused fails with "The cached copy is not used: " +
+    // why, and one that cannot be read with "Error reading file '<path>': [errno] <text>".
     TaskState run() override;
 
     TaskState downloadState() const override { return TaskState::Done; }
@@ -29,11 +33,13 @@ class OfflineFileFuture : public FileFuture {
     const std::string& data() const override { return content_.bytes(); }
     boost::filesystem::path localPath() const override { return localPath_; }
     std::uint64_t size() const override { return content_.size(); }
+    CachedFile openFile() const override { return content_.open(); }
 
   private:
-    explicit OfflineFileFuture(boost::filesystem::path localPath);
+    OfflineFileFuture(boost::filesystem::path localPath, boost::filesystem::path top);
 
     const boost::filesystem::path localPath_;
+    const boost::filesystem::path top_;
     std::atomic<float> progress_{0.0f};
     LazyFileContent content_;
 };

@@ -71,7 +71,7 @@ TaskState OnlineFileFuture::run() {
                             L"', and the local copy is not used: " + problem);
         }
     }
-    if (std::optional<Error> failure = content_.check(localPath_)) {
+    if (std::optional<Error> failure = content_.check(localPath_, download_->top())) {
         setError(std::move(*failure));
         return TaskState::Failed;
     }

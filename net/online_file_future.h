@@ -28,6 +28,7 @@ class OnlineFileFuture : public FileFuture {
     const std::string& data() const override { return content_.bytes(); }
     boost::filesystem::path localPath() const override { return download_->target(); }
     std::uint64_t size() const override { return content_.size(); }
+    CachedFile openFile() const override { return content_.open(); }
 
     const boost::shared_ptr<DownloadTask>& download() const { return download_; }
 

@@ -163,6 +163,7 @@ void MessageSocket::connect(const boost::filesystem::path& path, pid_t peerPid) 
         return failed(L"the socket is served by process " + std::to_wstring(peer.pid) + L", not by " +
                       process);
     path_ = text;
+    peerUid_ = peer.uid;
     start({}, std::move(connection));
 }
 

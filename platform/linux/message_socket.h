@@ -61,6 +61,9 @@ class MessageSocket {
     bool waitForMessage(std::chrono::milliseconds timeout);
 
     NamedPipeState state() const noexcept { return state_.load(); }
+    // The user the peer runs as: the one listen accepts, or the one connect found serving the socket.
+    // Owner's thread, after listen or a successful connect.
+    uid_t peerUid() const noexcept { return peerUid_; }
     // The last failure of sending (a setup failure is both), empty when none. Any thread.
     std::wstring writeErrorText() const;
     // The last failure of receiving (a setup failure is both), empty when none. Any thread.

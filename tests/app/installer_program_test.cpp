@@ -356,6 +356,29 @@ TEST_F(InstallerProgramTest, OfflineModeInstallsFromTheCacheWithoutAServer) {
     EXPECT_FALSE(contains(logText(), "HTTP request")) << logText();
 }
 
+// Another account plants a package or the catalogue in the shared cache: an offline run as root
+// installs nothing of it and ends with 1, and the package's refusal names the file and the reason.
+TEST_F(InstallerProgramTest, OfflineRunRefusesCacheFilesAnotherAccountPlanted) {
+    QM_REQUIRE_ROOT("to plant files owned by uid " << test::kUnprivilegedUid);
+    for (const std::string planted : {"Alpha-2.0.0.zip", "index.json"}) {
+        SCOPED_TRACE(planted);
+        freshSandbox();
+        const fs::path cache = dataFolder() / "cache";
+        FixtureCatalogue::writeCacheFiles(cache);
+        setServer("http://127.0.0.1:1/");  // nothing listens there
+        ASSERT_EQ(::chown((cache / planted).c_str(), test::kUnprivilegedUid, test::kUnprivilegedGid), 0);
+
+        const RunResult run =
+            runProgram({"--skipUpdate", "--offlineMode", "--quiet", "install", "--plugins", "alpha"});
+
+        EXPECT_TRUE(run.exitedWith(1)) << run.exitCode << "\n" << run.output << logText();
+        EXPECT_TRUE(contains(run.output,
+                             "'" + (cache / planted).string() + "' is not owned by root or the current user"))
+            << run.output;
+        EXPECT_FALSE(exists(vst3Folder() / "Alpha.vst3"));
+    }
+}
+
 // Without "--skipUpdate": a later instance never updates, so it must not end with the updater's 2.
 TEST_F(InstallerProgramTest, LaterInstanceRunsUnattendedWithoutTheUpdater) {
     ProcessMutex firstInstance;

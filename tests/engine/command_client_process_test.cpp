@@ -20,6 +20,7 @@
 #include "sdk/src/common/util/logging.h"
 #include "sdk/src/common/util/string_utils.h"
 #include "sdk/src/common/util/utf.h"
+#include "tests/engine/zip_builder.h"
 #include "tests/support/ci_skip.h"
 #include "tests/support/elevation_broker.h"
 #include "tests/support/log_capture.h"
@@ -325,6 +326,28 @@ TEST_F(ElevatedCommandProcessSplitTest, RefusedCommandIsCarriedOutAsRootAndThePr
     EXPECT_TRUE(contains(helper, L"Received message: [1, create, " + target.wstring() + L"]")) << run.output;
     EXPECT_TRUE(contains(helper, L"Received message: [2, term]")) << wideToUtf8(join(helper, L"\n"));
     EXPECT_TRUE(contains(helper, L"Termination requested. Closing."));
+}
+
+// The elevated process unpacks the package its parent names, which lies in the user's own cache and
+// belongs to that user: as the user's own file it is trusted there too, though root runs the command.
+TEST_F(ElevatedCommandProcessSplitTest, PackageOfTheServedUserIsUnpackedAsRoot) {
+    test::TempFolder folder;
+    const fs::path own = folder.makeFolder("own");
+    ASSERT_EQ(::chown(own.c_str(), test::kUnprivilegedUid, test::kUnprivilegedGid), 0);
+    const fs::path package = own / "Foo.zip";
+    test::ZipBuilder(package).file("Contents/Info.plist", "plist").close();
+    ASSERT_EQ(::chown(package.c_str(), test::kUnprivilegedUid, test::kUnprivilegedGid), 0);
+    test::TempFolder rootOwned;  // the other user may not create in it
+    const fs::path target = rootOwned.path() / "Plug-Ins" / "Foo.vst3";
+
+    const test::RunResult run = test::runAsUser(
+        {program_.string(), "--testCommand", brokerSocket(), "unzip", package.string(), target.string()});
+
+    ASSERT_TRUE(run.exitedWith(0)) << run.output;
+    const Report report = parse(run.output);
+    EXPECT_EQ(report.at("state"), "Done") << run.output;
+    EXPECT_EQ(report.at("escalated"), "1");
+    EXPECT_EQ(test::readFileText(target / "Contents/Info.plist"), "plist");
 }
 
 TEST_F(ElevatedCommandProcessSplitTest, CommandTheUserMayRunLaunchesNothing) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <boost/filesystem.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,12 +36,13 @@ class FileCommandsTest : public ::testing::Test {
         return result;
     }
 
-    CommandResult run(const std::vector<std::string>& words, std::wstring& text) const {
+    CommandResult run(const std::vector<std::string>& words, std::wstring& text,
+                      const CommandContext& context = {}) const {
         CommandWords wide;
         for (const std::string& word : words) {
             wide.push_back(utf8ToWide(expand(word)));
         }
-        return executeCommand(wide, text);
+        return executeCommand(wide, text, context);
     }
 
     test::TempFolder temp_;
@@ -423,6 +425,54 @@ TEST_F(SharedFolderLinkTest, APackageLinkedToARootOnlyZipIsNotUnpacked) {
               CommandResult::Failed);
     EXPECT_NE(text.find(L"symbolic link"), std::wstring::npos) << wideToUtf8(text);
     EXPECT_FALSE(fs::exists(destination));
+}
+
+// A package named by its path (as the elevated process gets it) may have been put in place of the one
+// its caller checked: only one of root or of the user served, that nobody else can change, is unpacked.
+TEST_F(SharedFolderLinkTest, APackageOnlyAnotherAccountCouldHavePutIsNotUnpacked) {
+    QM_REQUIRE_PRIVILEGE_SPLIT();
+    asOther({"mkdir", (area_ / "cache").string()});
+    temp_.writeFile("package.zip", secretZip(), 0644);
+    const fs::path others = area_ / "cache/Others.zip";
+    asOther({"cp", (temp_.path() / "package.zip").string(), others.string()});
+    const fs::path open = temp_.writeFile("Open.zip", secretZip(), 0644);
+    fs::permissions(open, fs::perms(0666));
+    struct Case {
+        const char* name;
+        fs::path package;
+        std::optional<uid_t> servedUser;
+        std::wstring refusal;  // empty: unpacked
+    };
+    const std::wstring othersText = utf8ToWide(others.string());
+    const Case cases[] = {
+        {"another account's, serving nobody else", others, std::nullopt,
+         L"'" + othersText + L"' is not owned by root or the current user"},
+        {"another account's, serving a third", others, test::kUnprivilegedUid + 1,
+         L"'" + othersText + L"' is not owned by root or the current user"},
+        {"the served user's", others, test::kUnprivilegedUid, L""},
+        {"root's but writable by others", open, test::kUnprivilegedUid,
+         L"'" + utf8ToWide(open.string()) + L"' is writable by group or others"},
+        {"root's", temp_.path() / "package.zip", std::nullopt, L""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path destination = temp_.path() / "out" / "Foo";
+        fs::remove_all(destination.parent_path());
+        temp_.makeFolder("out", 0755);
+
+        std::wstring text;
+        const CommandResult result =
+            run({"unzip", c.package.string(), "", destination.string()}, text, {.servedUser = c.servedUser});
+
+        if (c.refusal.empty()) {
+            EXPECT_EQ(result, CommandResult::Done) << wideToUtf8(text);
+            EXPECT_EQ(readFileText(destination / "secret.txt"), "root only");
+        } else {
+            EXPECT_EQ(result, CommandResult::Failed);
+            EXPECT_EQ(text, L"The package is not used: " + c.refusal);
+            EXPECT_FALSE(fs::exists(destination));
+        }
+    }
 }
 
 TEST_F(SharedFolderLinkTest, RelaxLeavesAFileWithASecondNameAlone) {

@@ -55,7 +55,9 @@ class OfflinePayloadTest : public ::testing::Test {
 TEST_F(OfflinePayloadTest, DeploysIntoTheCacheReplacingFilesAndTheirMetadata) {
     const Paths paths = pathsFor(downloadedBundle());
     test::ZipBuilder zip(payloadPath(paths));
-    zip.file("index.json", "{\"new\": true}").file("Foo-1.2.0.zip", "package", 0600);
+    zip.file("index.json", "{\"new\": true}")
+        .file("Foo-1.2.0.zip", "package", 0600)
+        .file("Open-1.0.zip", "open package", 0666);
     zip.close();
     temp_.writeFile("data/cache/index.json", "{\"old\": true}");
     temp_.writeFile("data/cache/index.json.meta", "ETag: old\n");
@@ -67,6 +69,9 @@ TEST_F(OfflinePayloadTest, DeploysIntoTheCacheReplacingFilesAndTheirMetadata) {
     EXPECT_EQ(readFileText(cache() / "index.json"), "{\"new\": true}");
     EXPECT_FALSE(fs::exists(cache() / "index.json.meta"));
     EXPECT_EQ(readFileText(cache() / "Foo-1.2.0.zip"), "package");
+    // Cached files are only used when nobody else may change them: none is deployed writable by others.
+    EXPECT_EQ(test::fileMode(cache() / "Foo-1.2.0.zip"), 0600u);
+    EXPECT_EQ(test::fileMode(cache() / "Open-1.0.zip"), 0644u);
     EXPECT_TRUE(fs::exists(cache() / "Other.zip.meta"));
     EXPECT_TRUE(logContains(L"Deploying payload from " + utf8ToWide(payloadPath(paths).string()) + L" to \"" +
                             utf8ToWide(cache().string()) + L"\""));

@@ -18,6 +18,7 @@
 #include "tests/engine/install_task_fixture.h"
 #include "tests/engine/zip_builder.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/log_line_hook.h"
 #include "tests/support/scripted_http_server.h"
 
 namespace qm {
@@ -210,6 +211,35 @@ TEST_F(PluginInstallationTaskTest, DamagedPackageLeavesTheInstalledBundleAndTheC
     EXPECT_FALSE(fs::exists(folder.path() / "VST3/Foo.vst3/Contents/Info.plist"));
     EXPECT_FALSE(fs::exists(cache / "Foo.zip"));
     EXPECT_FALSE(fs::exists(cache / "Foo.zip.meta"));
+}
+
+// Another account can put a package of its choice in place of the checked one while the old bundle
+// is removed: what is unpacked is the file that was checked.
+TEST_F(PluginInstallationTaskTest, APackageSwappedAfterItsCheckIsNotWhatGetsUnpacked) {
+    writeTwoFormatPackage(cache / "Foo.zip");
+    const fs::path replacement = folder.path() / "replacement.zip";
+    ZipBuilder(replacement)
+        .file("Foo.vst3/Contents/Info.plist", "replacement plist")
+        .file("Foo.vst3/Contents/MacOS/planted", "planted code", 0755)
+        .close();
+    const fs::path bundle = folder.path() / "VST3/Foo.vst3";
+    writeOldBundle(bundle);
+    const auto task = makeTask(locationIn(PluginFormat::VST3, "VST3"));
+    bool swapped = false;
+    const test::LogLineHook hook([&](std::wstring_view line) {
+        if (!swapped && line.find(L"Executing command: [delete, ") != std::wstring_view::npos) {
+            swapped = true;
+            fs::rename(replacement, cache / "Foo.zip");
+        }
+    });
+
+    runFinishingFutures(*task, loader);
+
+    ASSERT_TRUE(swapped);
+    ASSERT_EQ(task->state(), TaskState::Done) << task->error().describe();
+    EXPECT_EQ(readFileText(bundle / "Contents/Info.plist"), "vst3 plist");
+    EXPECT_EQ(readFileText(bundle / "Contents/MacOS/Foo"), "vst3 code");
+    EXPECT_FALSE(fs::exists(bundle / "Contents/MacOS/planted"));
 }
 
 TEST_F(PluginInstallationTaskTest, PackageWithoutTheBundleRemovesTheOldOneAndReportsItMissing) {

@@ -479,6 +479,40 @@ TEST_F(DownloadTaskTest, ACancelAfterTheFileIsInPlaceKeepsTheDownloadDone) {
     EXPECT_EQ(test::readFileText(target()), "new bytes");
 }
 
+// Another account swaps the shared cache folder for a link while the body arrives: the finished file
+// takes its place in the folder the download opened, never in the link's target.
+TEST_F(DownloadTaskTest, CacheFolderSwappedForALinkMidDownloadDoesNotRedirectTheFile) {
+    const fs::path cache = folder_.path() / "cache";
+    const fs::path moved = folder_.path() / "moved";
+    const fs::path elsewhere = folder_.path() / "elsewhere";
+    for (const bool withTop : {false, true}) {
+        SCOPED_TRACE(withTop ? "reached from a top" : "opened by its path");
+        for (const fs::path& path : {cache, moved, elsewhere})
+            fs::remove_all(path);
+        folder_.makeFolder("cache");
+        folder_.makeFolder("elsewhere");
+        server_.enqueue("/file.zip", ScriptedAnswer::ok("new bytes").header("ETag", "\"new\""));
+        auto task = DownloadTask::create(&http_, utf8ToWide(server_.url("/file.zip")), target(), {},
+                                         withTop ? folder_.path() : fs::path());
+        bool swapped = false;
+        const test::LogLineHook hook([&](std::wstring_view line) {
+            // The answer has come, the ".part" is open, the body and the rename are still to come.
+            if (!swapped && line.find(L"Response code: ") != std::wstring_view::npos) {
+                swapped = true;
+                fs::rename(cache, moved);
+                fs::create_directory_symlink(elsewhere, cache);
+            }
+        });
+        task->runToCompletion();
+
+        ASSERT_TRUE(swapped);
+        ASSERT_EQ(task->state(), TaskState::Done) << task->error().describe();
+        EXPECT_EQ(test::readFileText(moved / "file.zip"), "new bytes");
+        EXPECT_EQ(test::readFileText(moved / "file.zip.meta"), "\n\"new\"\n");
+        EXPECT_TRUE(fs::is_empty(elsewhere));
+    }
+}
+
 TEST_F(DownloadTaskTest, UnwritablePartFileFailsWithoutRequest) {
     // A folder in the way of the ".part" file cannot be replaced by a file.
     writeOldCopy("old bytes", std::nullopt);

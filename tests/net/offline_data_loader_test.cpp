@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <boost/filesystem/operations.hpp>
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -10,6 +14,7 @@
 #include "net/online_data_loader.h"
 #include "sdk/src/common/util/paths.h"
 #include "sdk/src/common/util/utf.h"
+#include "tests/support/ci_skip.h"
 #include "tests/support/run_as_user.h"
 #include "tests/support/run_until_finished.h"
 #include "tests/support/sandbox_root.h"
@@ -94,6 +99,73 @@ TEST_F(OfflineDataLoaderTest, UnreadableFileFailsWithTheSystemError) {
     ASSERT_TRUE(run.exitedWith(0)) << run.output;
     EXPECT_EQ(run.output,
               "state=3\nmessage=Error reading file '" + secret.string() + "': [13] Permission denied\n");
+}
+
+// Every account may write to the cache, and offline nothing is downloaded afresh: a file that another
+// account could have put or changed is refused, with the file and the reason in the error.
+TEST_F(OfflineDataLoaderTest, CacheFilesAnotherAccountCouldHavePutAreRefused) {
+    QM_REQUIRE_ROOT("to plant a file owned by uid " << test::kUnprivilegedUid);
+    const fs::path trusted = folder_.writeFile("trusted.zip", "root's bytes");
+    const fs::path realFolder = folder_.makeFolder("real");
+    folder_.writeFile("real/p.zip", "root's bytes");
+    const std::wstring planted = utf8ToWide((cache() / "p.zip").string());
+    struct Case {
+        const char* name;
+        std::wstring cachePath;
+        std::function<void()> plant;
+        std::wstring why;
+    };
+    const Case cases[] = {
+        {"owned by another account", L"p.zip",
+         [&] {
+             const fs::path file = folder_.writeFile("cache/p.zip", "planted");
+             ASSERT_EQ(::chown(file.c_str(), test::kUnprivilegedUid, test::kUnprivilegedGid), 0);
+         },
+         L"'" + planted + L"' is not owned by root or the current user"},
+        {"writable by others", L"p.zip", [&] { folder_.writeFile("cache/p.zip", "planted", 0666); },
+         L"'" + planted + L"' is writable by group or others"},
+        {"a link to a trusted file", L"p.zip", [&] { fs::create_symlink(trusted, cache() / "p.zip"); },
+         L"'" + planted + L"': is a symbolic link"},
+        {"a link on the way", L"sub/p.zip",
+         [&] { fs::create_directory_symlink(realFolder, cache() / "sub"); },
+         L"'" + utf8ToWide((cache() / "sub/p.zip").string()) + L"': '" +
+             utf8ToWide((cache() / "sub").string()) + L"' is a symbolic link"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(cache());
+        fs::permissions(folder_.makeFolder("cache"), fs::perms(0777));
+        c.plant();
+
+        const auto future = loader_->load(L"", c.cachePath, true, false);
+        waitFor(future);
+
+        EXPECT_EQ(future->state(), TaskState::Failed);
+        EXPECT_EQ(messageOf(future->error()), L"The cached copy is not used: " + c.why);
+        EXPECT_EQ(future->data(), "");
+        EXPECT_FALSE(future->openFile().fd);
+    }
+}
+
+// The bytes are read after the check, when somebody asks for them: a file put in the checked one's
+// place meanwhile is refused too.
+TEST_F(OfflineDataLoaderTest, BytesAreReadOnlyFromAFileThatMayBeTrusted) {
+    folder_.writeFile("cache/index.json", "checked");
+    const auto future = loader_->load(L"", L"index.json", true, false);
+    waitFor(future);
+    ASSERT_EQ(future->state(), TaskState::Done) << future->error().describe();
+    const fs::path other = folder_.writeFile("other.json", "swapped", 0666);
+    fs::rename(other, cache() / "index.json");
+
+    try {
+        future->data();
+        ADD_FAILURE() << "the swapped file was read";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), "The cached copy is not used: '" +
+                                             (cache() / "index.json").string() +
+                                             "' is writable by group or others");
+    }
+    EXPECT_FALSE(future->openFile().fd);
 }
 
 TEST_F(OfflineDataLoaderTest, ReusedFuturesLiveAsLongAsTheLoader) {

@@ -12,6 +12,8 @@
 //     Runs the file command WORD PATH (create, delete, relax) through a CommandTask whose elevated
 //     launches go to the elevation broker at BROKER; reports the task's end, then destroys the client
 //     and reports how the elevated process ended and whether the channel's socket is gone.
+// command_client --testCommand BROKER unzip ZIP DESTINATION
+//     The same with the unzip of every entry of ZIP into DESTINATION, the package named by its path.
 // command_client --testHold BROKER FOLDER
 //     As --testCommand with create FOLDER, then prints "ready" and waits to be killed.
 // command_client --testImpostor WORD PATH
@@ -154,7 +156,9 @@ class RecordingLauncher final : public qm::ElevationLauncher {
 };
 
 boost::shared_ptr<qm::CommandTask> makeTask(qm::CommandClient& client, const std::string& word,
-                                            const std::string& path) {
+                                            const std::string& path, const std::string& destination) {
+    if (word == "unzip")
+        return qm::CommandTask::makeUnzip(client, path, L"", destination);
     if (word == "create")
         return qm::CommandTask::makeCreate(client, path);
     if (word == "delete")
@@ -181,8 +185,9 @@ bool pathExists(const std::string& path) {
     return ::lstat(path.c_str(), &info) == 0;
 }
 
-void runTask(qm::CommandClient& client, const std::string& word, const std::string& path) {
-    const boost::shared_ptr<qm::CommandTask> task = makeTask(client, word, path);
+void runTask(qm::CommandClient& client, const std::string& word, const std::string& path,
+             const std::string& destination = {}) {
+    const boost::shared_ptr<qm::CommandTask> task = makeTask(client, word, path, destination);
     task->runToCompletion();
     report("state", qm::taskStateName(task->state()));
     report("escalated", task->escalated() ? "1" : "0");
@@ -191,8 +196,9 @@ void runTask(qm::CommandClient& client, const std::string& word, const std::stri
     report("error", error.entries.empty() ? std::string() : wideToUtf8(error.entries.front().second));
 }
 
-// --testCommand BROKER WORD PATH, --testHold BROKER FOLDER
-int commandMain(const std::string& broker, const std::string& word, const std::string& path, bool hold) {
+// --testCommand BROKER WORD PATH [DESTINATION], --testHold BROKER FOLDER
+int commandMain(const std::string& broker, const std::string& word, const std::string& path, bool hold,
+                const std::string& destination = {}) {
     reportLogLines();
     const auto recorder =
         std::make_shared<RecordingLauncher>(std::make_shared<qm::test::BrokerElevationLauncher>(broker));
@@ -200,7 +206,7 @@ int commandMain(const std::string& broker, const std::string& word, const std::s
     std::wstring channel;
     {
         qm::CommandClient client;
-        runTask(client, word, path);
+        runTask(client, word, path, destination);
         channel = client.channelName();
         report("channel", wideToUtf8(channel));
         if (hold) {
@@ -294,6 +300,8 @@ int main(int argc, char** argv) {
         return elevatedMain(argc, argv);
     if (args.size() == 5 && args[1] == "--testCommand")
         return commandMain(args[2], args[3], args[4], false);
+    if (args.size() == 6 && args[1] == "--testCommand" && args[3] == "unzip")
+        return commandMain(args[2], args[3], args[4], false, args[5]);
     if (args.size() == 4 && args[1] == "--testHold")
         return commandMain(args[2], "create", args[3], true);
     if (args.size() == 4 && args[1] == "--testImpostor")
