@@ -13,9 +13,11 @@
 #include "frontend/edge_scrollbar.h"
 #include "frontend/plug_container_wrapper.h"
 #include "frontend/plugin_item.h"
+#include "frontend/shown_name.h"
 #include "frontend/usage_test_container.h"
 #include "sdk/src/common/util/context_scope.h"
 #include "sdk/src/common/util/installer_task.h"
+#include "sdk/src/common/util/logging.h"
 #include "sdk/src/common/util/natural_compare.h"
 #include "sdk/src/common/util/task_executor.h"
 #include "ui/widgets/grid_container.h"
@@ -158,10 +160,11 @@ void MainScreen::addPlugin(const boost::shared_ptr<Plugin>& plugin) {
         const auto& grid = tile->isPremium() ? premiumGrid_ : tile->isBank() ? bankGrid_ : groundkitGrid_;
         const auto& children = grid->children();
         // Before the first tile whose name is not less, so an equal name goes first.
-        const auto at = std::lower_bound(children.begin(), children.end(), plugin->displayName(),
+        // By the name the tile shows.
+        const auto at = std::lower_bound(children.begin(), children.end(), shownName(*plugin),
                                          [](const UIComponent::Ptr& child, const std::wstring& name) {
                                              const auto& placed = static_cast<const PluginItem&>(*child);
-                                             return naturalCompare(placed.plugin()->displayName(), name) < 0;
+                                             return naturalCompare(shownName(*placed.plugin()), name) < 0;
                                          });
         grid->insertChild(int(at - children.begin()), tile);
     }
@@ -274,7 +277,7 @@ void MainScreen::refreshActionBar() {
         // An error dialog tells of a failure, not of what else was left undone: the names stay in the
         // bar under it.
         if (run && !run->allDone())
-            showFinished(run->closingMessage(), L"Ok");
+            showFinished(run->closingLine(), L"Ok");
         else if (!controller_.hasErrorDialog())
             showFinished(L"Done!");
     }
@@ -302,10 +305,16 @@ void MainScreen::tick() {
     buttonBar_->showStatus(pending.front()->statusText());
 }
 
-void MainScreen::showFinished(const std::wstring& message, const std::wstring& dismissCaption) {
+void MainScreen::showFinished(const ClosingLine& message, const std::wstring& dismissCaption) {
+    if (!message.sentences().empty())
+        logInfo(message.text());
     if (mode_() != InstallerMode::Idle)
         return;
     buttonBar_->showFinished(message, dismissCaption);
+}
+
+void MainScreen::showFinished(const std::wstring& message, const std::wstring& dismissCaption) {
+    showFinished(ClosingLine(message), dismissCaption);
 }
 
 void MainScreen::runMainAction() {

@@ -77,7 +77,9 @@ class MainScreen : public UIComponent {
     // The action button: submits what the mode asks for the selection, clears it and asks for the
     // next mode. An install that cannot take a release keeps the mode and the selection.
     void runMainAction();
-    // The closing message with a button that dismisses it; only while the controller is idle.
+    // The closing message with a button that dismisses it; only while the controller is idle. The
+    // names of a closing line all go to the log; the bar shows as many as two lines hold.
+    void showFinished(const ClosingLine& message, const std::wstring& dismissCaption = L"Sweet!");
     void showFinished(const std::wstring& message, const std::wstring& dismissCaption = L"Sweet!");
     // The status of the first pending task, once per frame while any is pending.
     void tick() override;

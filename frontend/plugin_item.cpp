@@ -6,6 +6,7 @@
 
 #include "engine/path_component.h"
 #include "engine/plugin.h"
+#include "frontend/shown_name.h"
 #include "frontend/style_presets.h"
 #include "sdk/src/common/util/clock.h"
 #include "sdk/src/common/util/resource.h"
@@ -106,7 +107,7 @@ void PluginItem::build() {
     // The catalogue's name is shown as written, cut to the tile's width.
     nameLabel_->setMarkupEnabled(false);
     nameLabel_->setWrapMode(Label::kWrapEllipsis);
-    nameLabel_->setText(oneLineText(plugin_->displayName()));
+    nameLabel_->setText(oneLineText(shownName(*plugin_)));
     nameLabel_->setPaddingBottom(10);
     nameRow->addChild(nameLabel_);
     if (plugin_->free()) {

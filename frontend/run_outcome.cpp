@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "engine/plugin.h"
+#include "frontend/shown_name.h"
 #include "sdk/src/common/util/natural_compare.h"
 #include "sdk/src/common/util/version.h"
 
@@ -11,13 +12,10 @@ namespace qm {
 namespace {
 
 // In the order the product list shows them.
-std::wstring joinNames(std::vector<std::wstring> names) {
+std::vector<std::wstring> inListOrder(std::vector<std::wstring> names) {
     std::sort(names.begin(), names.end(),
               [](const std::wstring& a, const std::wstring& b) { return naturalCompare(a, b) < 0; });
-    std::wstring text;
-    for (const std::wstring& name : names)
-        text += (text.empty() ? L"" : L", ") + name;
-    return text;
+    return names;
 }
 
 }  // namespace
@@ -25,11 +23,11 @@ std::wstring joinNames(std::vector<std::wstring> names) {
 RunOutcome::RunOutcome(Kind kind, std::uint32_t release) : kind_(kind), release_(release) {}
 
 void RunOutcome::add(const Plugin& plugin, std::vector<boost::shared_ptr<PluginTask>> tasks) {
-    products_.push_back({plugin.displayName(), std::move(tasks)});
+    products_.push_back({shownName(plugin), std::move(tasks)});
 }
 
 void RunOutcome::leaveOut(const Plugin& plugin) {
-    leftOut_.push_back(plugin.displayName());
+    leftOut_.push_back(shownName(plugin));
 }
 
 bool RunOutcome::hasTasks() const {
@@ -51,9 +49,9 @@ bool RunOutcome::allDone() const {
     return leftOut_.empty() && unfinished().empty();
 }
 
-std::wstring RunOutcome::closingMessage() const {
+ClosingLine RunOutcome::closingLine() const {
     if (allDone())
-        return L"Done!";
+        return ClosingLine(L"Done!");
     // Without a release (no engine installed) there is nothing to say why.
     const std::wstring lacking =
         release_ != 0 ? L", version " + formatVersion(release_) + L" does not include: " : L": ";
@@ -73,12 +71,12 @@ std::wstring RunOutcome::closingMessage() const {
             failed = L"Left in the old folders, could not move: ";
             break;
     }
-    std::wstring text;
+    std::vector<ClosingLine::Sentence> sentences;
     if (!leftOut_.empty())
-        text = leftOut + joinNames(leftOut_) + L".";
-    if (const std::vector<std::wstring> names = unfinished(); !names.empty())
-        text += (text.empty() ? L"" : L" ") + failed + joinNames(names) + L".";
-    return text;
+        sentences.push_back({leftOut, inListOrder(leftOut_)});
+    if (std::vector<std::wstring> names = unfinished(); !names.empty())
+        sentences.push_back({failed, inListOrder(std::move(names))});
+    return ClosingLine(std::move(sentences));
 }
 
 }  // namespace qm

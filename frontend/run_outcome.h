@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/closing_line.h"
 #include "sdk/src/common/util/plugin_task.h"
 
 namespace qm {
@@ -30,7 +31,9 @@ class RunOutcome {
     bool hasTasks() const;
     // Once every task has ended: "Done!", or one sentence for the products left out and one for those
     // whose tasks did not all end Done, each naming them in natural order.
-    std::wstring closingMessage() const;
+    ClosingLine closingLine() const;
+    // The closing line with every name.
+    std::wstring closingMessage() const { return closingLine().text(); }
     bool allDone() const;
 
   private:

@@ -83,7 +83,7 @@ void SuperSoaker::onConfigurationApplied(const Configuration& edited) {
     }
     if (!run.hasTasks()) {
         if (!run.allDone())
-            mainScreen_->showFinished(run.closingMessage(), L"Ok");
+            mainScreen_->showFinished(run.closingLine(), L"Ok");
         return;
     }
     mainScreen_->followRun(std::move(run));

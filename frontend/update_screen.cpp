@@ -10,6 +10,7 @@
 #include "frontend/follow_inherited_style.h"
 #include "frontend/release_info_item.h"
 #include "frontend/release_plugin_lists.h"
+#include "frontend/shown_name.h"
 #include "frontend/style_presets.h"
 #include "frontend/usage_test_container.h"
 #include "frontend/version_item.h"
@@ -295,7 +296,7 @@ void UpdateScreen::refreshSelection() {
         if (!removed.empty()) {
             removedText = kRemovedText;
             for (std::size_t i = 0; i < removed.size(); ++i)
-                removedText += (i == 0 ? L"" : L", ") + escapeMarkup(oneLineText(removed[i]->displayName()));
+                removedText += (i == 0 ? L"" : L", ") + escapeMarkup(oneLineText(shownName(*removed[i])));
         }
     }
     removedPluginsWarning->setText(removedText);

@@ -7,6 +7,7 @@
 #include "engine/usage_tester.h"
 #include "sdk/src/common/util/context_scope.h"
 #include "ui/widgets/label.h"
+#include "ui/widgets/plain_text_wrap.h"
 #include "ui/widgets/warning_container.h"
 
 namespace qm {
@@ -14,10 +15,9 @@ namespace qm {
 namespace {
 
 constexpr float kMinWarningWidth = 123;
-// The names take at most about two lines of the narrowest band (the smallest window less the band's
+// The names take at most two lines of the narrowest band (the smallest window less the band's
 // padding), each name at most a fifth of them; the rest is counted.
 constexpr float kNarrowestLine = 960;
-constexpr float kNamesWidth = 2 * kNarrowestLine;
 constexpr float kMaxNameWidth = 2 * kNarrowestLine / 5;
 constexpr wchar_t kSeparator[] = L", ";
 constexpr wchar_t kEllipsis[] = L"\u2026";
@@ -69,8 +69,11 @@ std::wstring UsageTestContainer::namesText() {
     const gfx::Font font = warning_->font();
     const auto width = [&](std::wstring_view text) { return warning_->measureText(font, text); };
     const auto more = [](std::size_t n) { return L" and " + std::to_wstring(n) + L" more"; };
+    PlainTextWrap wrap;
+    wrap.setFont(font);
     std::wstring text;
-    float used = 0;
+    // As the label shows it: the lines are counted on it.
+    std::wstring plain;
     for (std::size_t i = 0; i < programs_.size(); ++i) {
         // A name stays on its line; an overlong one is cut.
         std::wstring name = oneLineText(programs_[i]);
@@ -81,13 +84,14 @@ std::wstring UsageTestContainer::namesText() {
         }
         const std::wstring entry = (i == 0 ? L"" : kSeparator) + name;
         const std::size_t after = programs_.size() - i - 1;
-        const float needed = width(entry) + (after > 0 ? width(more(after)) : 0.0f);
-        if (i > 0 && used + needed > kNamesWidth) {
+        // Word wrap leaves the ends of lines unused: the lines themselves are counted, with room for
+        // the count of the names that would still follow.
+        if (i > 0 && wrap.lineCount(plain + entry + (after > 0 ? more(after) : L""), kNarrowestLine) > 2) {
             return text + more(programs_.size() - i);
         }
         // A process name is shown as written, never read as mark-up.
         text += escapeMarkup(entry);
-        used += width(entry);
+        plain += entry;
     }
     return text;
 }

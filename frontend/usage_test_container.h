@@ -1,5 +1,5 @@
 // UsageTestContainer: a warning band that names the running programs which have the engine loaded,
-// as the registered UsageTester finds them, a few lines of them at most and then how many more. Without
+// as the registered UsageTester finds them, two lines of them at most and then how many more. Without
 // a tester it stays an empty component.
 #pragma once
 
@@ -34,7 +34,7 @@ class UsageTestContainer : public UIComponent {
     const boost::shared_ptr<WarningContainer>& warning() const { return warning_; }
 
   private:
-    // The names in order, as many as about two lines of the narrowest band hold, then how many more.
+    // The names in order, as many as two lines of the narrowest band hold, then how many more.
     std::wstring namesText();
 
     bool suppressed_ = false;

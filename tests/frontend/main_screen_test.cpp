@@ -168,6 +168,18 @@ TEST_F(MainScreenTest, AnEqualNameGoesFirstAndAPicturedBankIsPremium) {
     EXPECT_EQ(namesIn(*screen->premiumGrid()), (std::vector<std::wstring>{L"Alpha Synth", L"Brass"}));
 }
 
+// A blank name shows the id on the tile, and the tile stands where that id falls in the order.
+TEST_F(MainScreenTest, ABlankNamedProductStandsByItsId) {
+    screen = makeScreen();
+    auto blank = boost::make_shared<Plugin>(Plugin::Description{L"Phaser", L" \u00a0 ", L"Phaser"});
+    blank->addFormat(L"au");
+    screen->addPlugin(blank);
+    const auto& tiles = screen->groundkitGrid()->children();
+    ASSERT_EQ(tiles.size(), 5u);
+    EXPECT_EQ(static_cast<const PluginItem&>(*tiles.at(2)).plugin(), blank);
+    EXPECT_EQ(static_cast<const PluginItem&>(*tiles.at(2)).nameLabel()->text(), L"Phaser");
+}
+
 TEST_F(MainScreenTest, TileStatesFollowTheModeForInstalledFittingAndUnfittingProducts) {
     // Engine 1.0.0: "old" installed, "synth" fits, "delay" (only in 2.0.0) does not.
     setInstalled({{L"core", "1.0.0"}, {L"old", "1.0.0"}});

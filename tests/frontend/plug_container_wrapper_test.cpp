@@ -8,6 +8,7 @@
 #include "ui/core/ui.h"
 #include "ui/core/ui_root.h"
 #include "ui/widgets/grid_container.h"
+#include "ui/widgets/h_list_container.h"
 #include "ui/widgets/label.h"
 
 namespace qm {
@@ -90,6 +91,37 @@ TEST_F(PlugContainerWrapperTest, SevenTilesInThreeColumnsStandColumnByColumn) {
     }
     // Tiles fill their cells: three columns, 10 apart, share the grid's 651.
     EXPECT_NEAR(tiles[0]->size().width, (651 - 20) / 3.0f, 0.5f);
+}
+
+// A product that arrives after the group was laid out, into a row with room, changes none of the
+// group's bounds: it is fitted to its column all the same, however wide its content would make it.
+TEST_F(PlugContainerWrapperTest, ATileAddedToALaidOutGroupTakesItsColumnsWidth) {
+    group->setFixedWidth(651);
+    for (int i = 0; i < 5; ++i)
+        addTile();
+    settle();
+    ASSERT_EQ(group->grid()->columns(), 3);
+    const float column = group->grid()->children().front()->size().width;
+    const gfx::Rect before = group->bounds();
+
+    // Laid out on its own first, the tile is as wide as its content.
+    auto wide = boost::make_shared<HListContainer>();
+    auto content = boost::make_shared<UIComponent>();
+    content->setFixedSize(3234, 30);
+    wide->addChild(content);
+    wide->setFixedHeight(50);
+    ui->root()->addChild(wide);
+    settle();
+    ASSERT_GT(wide->size().width, 3000);
+    wide->setHorizontalAlignment(UIComponent::kAlignFill);
+    group->grid()->insertChild(2, wide);
+    settle();
+
+    ASSERT_EQ(group->bounds(), before) << "the tile went into a row that had room";
+    ASSERT_EQ(group->grid()->children().size(), 6u);
+    for (const auto& tile : group->grid()->children())
+        EXPECT_FLOAT_EQ(tile->size().width, column);
+    EXPECT_LE(wide->windowRect().right, group->windowRect().right);
 }
 
 TEST_F(PlugContainerWrapperTest, TheGroupShowsWhileItsGridHoldsATile) {

@@ -84,6 +84,17 @@ TEST_F(PluginItemTest, AProductIdThatIsNoSinglePathComponentIsNeverLookedUp) {
     EXPECT_FALSE(tile->isPremium());
 }
 
+// A tile is never blank: an empty or white-space name gives way to the product's id.
+TEST_F(PluginItemTest, AnEmptyOrBlankNameShowsTheProductsId) {
+    const std::pair<std::wstring, std::wstring> cases[] = {
+        {L"", L"p07"}, {L" \t ", L"p07"}, {L"\u00a0\u3000", L"p07"}, {L" Synth ", L" Synth "}};
+    for (const auto& [name, shown] : cases) {
+        Plugin product(Plugin::Description{L"p07", name, L"P07"});
+        const auto tile = boost::make_shared<PluginItem>(boost::shared_ptr<Plugin>(&product, [](Plugin*) {}));
+        EXPECT_EQ(tile->nameLabel()->text(), shown) << testing::PrintToString(name);
+    }
+}
+
 // A name of n characters: the text repeated and cut.
 std::wstring nameOf(const std::wstring& text, std::size_t n) {
     std::wstring name;

@@ -48,20 +48,37 @@ TEST(RunOutcomeTest, ClosesWithDoneOnlyWhenEveryProductWasDoneAndNamesTheOthers)
         std::wstring message;
     };
     const Case cases[] = {
-        {"everything done", Kind::Install, 0x020000, {{L"Synth", {TaskState::Done, TaskState::Done}}}, {},
+        {"everything done",
+         Kind::Install,
+         0x020000,
+         {{L"Synth", {TaskState::Done, TaskState::Done}}},
+         {},
          L"Done!"},
         {"a product without tasks of its own", Kind::Uninstall, 0, {{L"Synth", {}}}, {}, L"Done!"},
-        {"left out and failed, named in the list's order", Kind::Install, 0x020000,
+        {"left out and failed, named in the list's order",
+         Kind::Install,
+         0x020000,
          {{L"Synth", {TaskState::Done, TaskState::Failed}}, {L"Alpha", {TaskState::Done}}},
          {L"Plug 10", L"Plug 2"},
          L"Not installed, version 2.0.0 does not include: Plug 2, Plug 10. Could not install: Synth."},
-        {"an uninstall that failed", Kind::Uninstall, 0, {{L"Synth", {TaskState::Failed}}}, {},
+        {"an uninstall that failed",
+         Kind::Uninstall,
+         0,
+         {{L"Synth", {TaskState::Failed}}},
+         {},
          L"Could not uninstall: Synth."},
-        {"a move whose old bundle stayed", Kind::Move, 0x010000,
-         {{L"Synth", {TaskState::Failed, TaskState::Cancelled}}, {L"Delay", {TaskState::Done}}}, {L"Old"},
+        {"a move whose old bundle stayed",
+         Kind::Move,
+         0x010000,
+         {{L"Synth", {TaskState::Failed, TaskState::Cancelled}}, {L"Delay", {TaskState::Done}}},
+         {L"Old"},
          L"Left in the old folders, version 1.0.0 does not include: Old. Left in the old folders, could not "
          L"move: Synth."},
-        {"a move without an engine", Kind::Move, 0, {}, {L"Synth", L"Delay"},
+        {"a move without an engine",
+         Kind::Move,
+         0,
+         {},
+         {L"Synth", L"Delay"},
          L"Left in the old folders: Delay, Synth."},
     };
     for (const Case& c : cases) {
@@ -77,6 +94,19 @@ TEST(RunOutcomeTest, ClosesWithDoneOnlyWhenEveryProductWasDoneAndNamesTheOthers)
             run.leaveOut(product(name));
         EXPECT_EQ(run.closingMessage(), c.message);
         EXPECT_EQ(run.allDone(), c.message == L"Done!");
+    }
+}
+
+// A name that draws nothing would leave a gap in the line (", , Synth"): the id stands in for it.
+TEST(RunOutcomeTest, AProductWhoseNameIsEmptyOrBlankIsNamedByItsId) {
+    for (const std::wstring blank : {L"", L"   ", L"\t\n", L"\u00a0\u2009\u3000", L"\u200b\ufeff"}) {
+        SCOPED_TRACE(testing::PrintToString(blank));
+        RunOutcome run(RunOutcome::Kind::Install, 0x020000);
+        run.add(Plugin(Plugin::Description{L"p07", blank, L"P07"}), {endedIn(TaskState::Failed)});
+        run.add(Plugin(Plugin::Description{L"synth", L" Synth ", L"Synth"}), {endedIn(TaskState::Failed)});
+        run.leaveOut(Plugin(Plugin::Description{L"p08", blank, L"P08"}));
+        EXPECT_EQ(run.closingMessage(),
+                  L"Not installed, version 2.0.0 does not include: p08. Could not install:  Synth , p07.");
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <boost/make_shared.hpp>
 #include <chrono>
 #include <string>
@@ -133,6 +134,16 @@ TEST_F(UsageTestContainerTest, ManyOrLongNamesTakeAFewLinesAndTheRestIsCounted) 
             EXPECT_EQ(names.substr(more), L" and " + std::to_wstring(c.programs.size() - shown) + L" more");
         }
         EXPECT_EQ(listed.find(L'\n'), std::wstring::npos) << "each name keeps to the names' line";
+        // The names and their count, laid out at the band's own width, keep to two lines: the count
+        // has its room kept, it does not spill onto a third.
+        const Edges& padding = band->warning()->padding();
+        ASSERT_FLOAT_EQ(label.size().width, c.width - padding.left - padding.right);
+        const auto namesStart = std::int64_t(label.displayText().find(L'\n') + 1);
+        const auto namesLines =
+            std::count_if(label.lines().begin(), label.lines().end(),
+                          [&](const LabelLine& line) { return line.start >= namesStart; });
+        EXPECT_GE(namesLines, 1);
+        EXPECT_LE(namesLines, 2) << std::string(names.begin(), names.end());
         // The sentence takes two lines at most; the names and the count about two more.
         EXPECT_LE(label.lines().size(), 5u);
         EXPECT_LE(band->size().height, 5 * 27 + 20);

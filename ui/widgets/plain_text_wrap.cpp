@@ -44,6 +44,14 @@ std::size_t PlainTextWrap::fit(const wchar_t* characters, std::size_t count, flo
     return count;
 }
 
+float PlainTextWrap::advance(std::wstring_view text) {
+    float sum = 0;
+    for (const wchar_t c : text) {
+        sum += glyph(c).advance;
+    }
+    return sum;
+}
+
 int PlainTextWrap::lineCount(std::wstring_view paragraph, float available) {
     const std::size_t length = paragraph.size();
     if (available <= 0 || length == 0) {

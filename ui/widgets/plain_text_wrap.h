@@ -20,6 +20,9 @@ class PlainTextWrap {
     // The same count as Label::fitCharacters.
     std::size_t fit(const wchar_t* characters, std::size_t count, float width);
 
+    // The sum of the characters' advances.
+    float advance(std::wstring_view text);
+
     // The lines of a label's word wrap for one paragraph (no line feed) shown as one plain span, in
     // `available` points between the paddings: one when there is no room at all, as the label does
     // before its box arrives.

@@ -1,10 +1,11 @@
-// HardCatalogue: a catalogue no maker has published yet, as the journeys serve it. Forty products
+// HardCatalogue: a catalogue no maker has published yet, as the journeys serve it. Forty hard products
 // whose names run to 200 characters, are written in a dozen scripts and emoji, hold zero-width
 // characters, a line feed, or brackets that look like mark-up; tag lines long and short, some rich;
 // thirty releases from 1.0.0 to 3.9.0 with previews among them and notes of tens of kilobytes.
 // The banks also come as VST3, so every tile can be chosen for installing. Release 3.7.0 is the
 // newest stable one; 3.6.0 lacks the products the journey installs, so choosing
-// it warns that they go. Only the packages of what the journey installs are served.
+// it warns that they go. Only the packages of what the journey installs are served; plain products
+// after the hard ones bring the products whose packages are missing to 250.
 #pragma once
 
 #include <cstdint>
@@ -110,6 +111,26 @@ class HardCatalogue {
         return list;
     }
 
+    // Plain products after the hard ones, whose packages are never served: an install of every
+    // product not installed fails for 250 of them, the hard ones among them. Their names start with
+    // a late character, so they stand below the hard ones in their group.
+    static constexpr std::size_t kFailingCount = 250;
+    static const std::vector<HardProduct>& extras() {
+        static const std::vector<HardProduct> list = [] {
+            std::vector<HardProduct> p;
+            for (std::size_t i = 1; p.size() + products().size() < kFailingCount + kInstalledCount; ++i) {
+                std::string number = std::to_string(i);
+                number.insert(0, 3 - number.size(), '0');
+                p.push_back({"f" + number, "F" + number,
+                             wideToUtf8(L"\U0001F9F0 Failing Tool ") + number +
+                                 (i % 5 == 0 ? repeatTo(L" with a longer name", 60) : ""),
+                             "Never served"});
+            }
+            return p;
+        }();
+        return list;
+    }
+
     // The products the journey installs: the first four, the premium one among them.
     static std::vector<HardProduct> installed() {
         return {products().begin(), products().begin() + kInstalledCount};
@@ -123,8 +144,10 @@ class HardCatalogue {
             const bool preview = version > kLatestStable || i % 7 == 3;
             std::string plugins =
                 entry("core", "Anvilbase", "The engine", "Anvilbase", false, "anvilbase", version);
-            for (std::size_t k = 0; k < products().size(); ++k) {
-                const HardProduct& product = products()[k];
+            std::vector<HardProduct> listed = products();
+            listed.insert(listed.end(), extras().begin(), extras().end());
+            for (std::size_t k = 0; k < listed.size(); ++k) {
+                const HardProduct& product = listed[k];
                 // Release 3.6.0 and those before 2.0.0 lack the installed products.
                 if (k < kInstalledCount && (version == kWithoutInstalled || version < 0x020000))
                     continue;

@@ -2,7 +2,8 @@
 // product's tile can be scrolled to with the wheel, lies whole inside its group and the list, and is
 // chosen by a click on it; four products are installed; the update screen shows the long notes and,
 // for a release without the installed products, the warning that names them, with Cancel and
-// Update inside the window at both sizes.
+// Update inside the window at both sizes. Last, an install of everything else, in which 250 products
+// fail, closes with a line that leaves its button and the list's columns in place at both sizes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,10 +14,13 @@
 #include "frontend/version_item.h"
 #include "tests/frontend/journeys/hard_catalogue.h"
 #include "tests/frontend/journeys/product_list_journey.h"
+#include "tests/support/log_capture.h"
+#include "ui/core/ui_window.h"
 #include "ui/widgets/fade_container.h"
 #include "ui/widgets/grid_container.h"
-#include "ui/widgets/scroller.h"
 #include "ui/widgets/label_markup.h"
+#include "ui/widgets/popup_host.h"
+#include "ui/widgets/scroller.h"
 #include "ui/widgets/warning_container.h"
 
 namespace qm {
@@ -45,13 +49,18 @@ boost::shared_ptr<UpdateScreen> updateScreen() {
                       : nullptr;
 }
 
-// Main thread: the tiles on show, group by group, each group's column by column.
+// Main thread: the tiles of the hard products, group by group, each group's column by column.
 std::vector<boost::shared_ptr<PluginItem>> tilesOnShow() {
     std::vector<boost::shared_ptr<PluginItem>> tiles;
     MainScreen& list = test::productList();
+    const auto& extras = HardCatalogue::extras();
     for (const auto& grid : {list.premiumGrid(), list.groundkitGrid(), list.bankGrid()}) {
-        for (const auto& child : grid->children())
-            tiles.push_back(boost::static_pointer_cast<PluginItem>(child));
+        for (const auto& child : grid->children()) {
+            auto tile = boost::static_pointer_cast<PluginItem>(child);
+            const std::string id = wideToUtf8(tile->plugin()->id());
+            if (std::none_of(extras.begin(), extras.end(), [&](const auto& extra) { return extra.id == id; }))
+                tiles.push_back(std::move(tile));
+        }
     }
     return tiles;
 }
@@ -164,6 +173,177 @@ void setWindowSize(test::JourneyDriver& driver, float width, float height) {
         [=] { return test::runningController()->ui()->root()->size().width == width && test::uiAtRest(); }));
 }
 
+// Main thread: how the list lays its groups out: per group its columns, tiles and grid width.
+struct ListShape {
+    std::vector<int> columns;
+    std::vector<std::size_t> tiles;
+    std::vector<float> widths;
+    bool operator==(const ListShape&) const = default;
+};
+
+ListShape listShape() {
+    ListShape shape;
+    MainScreen& list = test::productList();
+    for (const auto& grid : {list.premiumGrid(), list.groundkitGrid(), list.bankGrid()}) {
+        shape.columns.push_back(grid->columns());
+        shape.tiles.push_back(grid->children().size());
+        shape.widths.push_back(grid->size().width);
+    }
+    return shape;
+}
+
+// Main thread: the list is no wider than its view and every group lies inside the window's width.
+bool groupsInWindow() {
+    MainScreen& list = test::productList();
+    const float window = test::runningController()->ui()->root()->size().width;
+    if (list.scroller()->content()->size().width > list.scroller()->size().width)
+        return false;
+    for (const auto& grid : {list.premiumGrid(), list.groundkitGrid(), list.bankGrid()}) {
+        if (grid->parent()->windowRect().right > window)
+            return false;
+    }
+    return true;
+}
+
+// Main thread: the closing line keeps to two lines and its button lies whole inside the window.
+bool closingLineInWindow() {
+    const gfx::Size window = test::runningController()->ui()->root()->size();
+    const auto& button = *test::productList().actionButton();
+    const gfx::Rect at = button.windowRect();
+    return test::productList().buttonBar()->statusLabel()->lineCount() <= 2 &&
+           button.visibility() == UIComponent::kVisible && at.left >= 0 && at.top >= 0 &&
+           at.right <= window.width && at.bottom <= window.height && at.width() > 0 && at.height() > 0;
+}
+
+// Main thread: the open error dialogs.
+std::vector<UIComponent::Ptr> errorDialogs() {
+    std::vector<UIComponent::Ptr> found;
+    for (const auto& child : test::runningController()->ui()->root()->children()) {
+        if (boost::dynamic_pointer_cast<PopupHost>(child))
+            found.push_back(child);
+    }
+    return found;
+}
+
+// Driver thread: every product not yet installed is chosen and installed, and the 250 whose packages
+// are missing fail. At the largest and at the smallest window the closing line names the first of
+// them in two lines and counts the others, its button stays inside the window and is clicked there,
+// and the list keeps its groups and columns before, under and after the message. The log names
+// every one of them.
+// Driver thread: the window at the size with every change drawn (the many dimmed tiles may still be
+// fading).
+void resizeSettled(test::JourneyDriver& driver, float width, float height) {
+    driver.onMainThread([=] { test::runningController()->ui()->root()->setFixedSize(width, height); });
+    ASSERT_TRUE(driver.waitFor([=] {
+        const gfx::Size size = test::runningController()->ui()->root()->size();
+        return size.width == width && size.height == height && test::uiSettled();
+    }));
+}
+
+void failManyAndKeepTheList(test::JourneyDriver& driver) {
+    struct Size {
+        float width;
+        float height;
+        const char* name;
+    };
+    const Size sizes[] = {{1920, 1200, "largest"}, {1000, 400, "smallest"}};
+    // The largest window fills the screen: its foot, with the bar, must be on it.
+    driver.onMainThread([] { test::runningController()->window()->setOrigin({0, 0}); });
+    ASSERT_TRUE(driver.waitFor([] {
+        const gfx::Point at = test::runningController()->window()->windowPosition();
+        return at.x == 0 && at.y == 0;
+    })) << "the window moved to the screen's corner";
+    // The run starts at the largest size, where the error dialog it brings fits the window.
+    std::vector<ListShape> before(std::size(sizes));
+    for (std::size_t i = std::size(sizes); i-- > 0;) {
+        ASSERT_NO_FATAL_FAILURE(resizeSettled(driver, sizes[i].width, sizes[i].height));
+        before[i] = driver.onMainThread(listShape);
+        EXPECT_TRUE(driver.onMainThread(groupsInWindow)) << sizes[i].name;
+    }
+    test::LogCapture log;
+    test::clickOn(driver, [] { return test::topBar().modeButton(InstallerMode::SelectInstall); });
+    ASSERT_TRUE(driver.waitFor([] {
+        return test::runningController()->mode() == InstallerMode::SelectInstall &&
+               test::productList().selectionCount() == HardCatalogue::kFailingCount;
+    })) << "entering install mode chooses every product not installed";
+    test::clickOn(driver, [] { return test::productList().actionButton(); });
+    ASSERT_TRUE(driver.waitFor(
+        [] {
+            return test::runningController()->mode() == InstallerMode::Idle &&
+                   test::barText().rfind(L"Could not install: ", 0) == 0;
+        },
+        std::chrono::minutes(3)));
+    // The failure's dialog first: the closing line waits under it.
+    ASSERT_TRUE(driver.waitFor([] { return !errorDialogs().empty() && test::uiSettled(); }));
+    driver.screenshot("many-failed-dialog");
+    // The dialog names the first product that failed; a long name can make it wider than the
+    // window with its "Ok" out of reach; the closing line is then checked under it.
+    const bool okOnScreen = driver.onMainThread([] {
+        const auto ok = test::findText(errorDialogs().back(), L"Ok");
+        return ok && ok->windowRect().right <= test::runningController()->ui()->root()->size().width;
+    });
+    if (okOnScreen) {
+        test::clickOn(driver, [] {
+            const auto open = errorDialogs();
+            return open.empty() ? nullptr : test::findText(open.back(), L"Ok");
+        });
+        ASSERT_TRUE(driver.waitFor([] { return errorDialogs().empty(); }));
+    }
+
+    // Every failed product by name in the log, which the bar's two lines cannot hold.
+    std::vector<test::HardProduct> failed(HardCatalogue::products().begin() + HardCatalogue::kInstalledCount,
+                                          HardCatalogue::products().end());
+    failed.insert(failed.end(), HardCatalogue::extras().begin(), HardCatalogue::extras().end());
+    ASSERT_EQ(failed.size(), HardCatalogue::kFailingCount);
+    const auto lines = log.texts();
+    const auto closing = std::find_if(lines.begin(), lines.end(), [](const std::wstring& line) {
+        return line.rfind(L"Could not install: ", 0) == 0;
+    });
+    ASSERT_NE(closing, lines.end()) << "the closing line is logged";
+    for (const test::HardProduct& product : failed) {
+        // A name with a line feed is split by the log into lines of its own.
+        if (product.name.find('\n') == std::string::npos) {
+            EXPECT_NE(closing->find(utf8ToWide(product.name)), std::wstring::npos) << product.id;
+        }
+    }
+
+    for (std::size_t i = 0; i < std::size(sizes); ++i) {
+        const Size& size = sizes[i];
+        SCOPED_TRACE(size.name);
+        ASSERT_NO_FATAL_FAILURE(resizeSettled(driver, size.width, size.height));
+        driver.onMainThread([&] {
+            const std::wstring text = test::barText();
+            EXPECT_TRUE(text.ends_with(L" more.")) << "the names the lines cannot hold are counted";
+            EXPECT_TRUE(closingLineInWindow());
+            EXPECT_TRUE(listShape() == before[i]) << "the list keeps its columns under the message";
+            EXPECT_TRUE(groupsInWindow());
+        });
+        driver.screenshot("many-failed-" + std::string(size.name));
+    }
+
+    // The bar's button lies under the dialog's backdrop while the dialog stays.
+    if (!okOnScreen)
+        return;
+    // Dismissed at the smallest size: the bar goes, the list stays as it was, and the last group
+    // can still be scrolled to.
+    test::clickOn(driver, [] { return test::productList().actionButton(); });
+    ASSERT_TRUE(driver.waitFor([] {
+        return test::productList().buttonBar()->visibility() == UIComponent::kCollapsed && test::uiSettled();
+    })) << "the button took the click";
+    driver.onMainThread([&] {
+        EXPECT_TRUE(listShape() == before[1]) << "the list keeps its columns after the message";
+        EXPECT_TRUE(groupsInWindow());
+    });
+    const auto lastBank = driver.onMainThread([] {
+        return boost::static_pointer_cast<PluginItem>(test::productList().bankGrid()->children().back());
+    });
+    ASSERT_NO_FATAL_FAILURE(scrollTo(driver, lastBank));
+    EXPECT_TRUE(driver.onMainThread([&] { return placeOf(*lastBank).insideGroup; }));
+    driver.screenshot("many-failed-dismissed");
+    ASSERT_NO_FATAL_FAILURE(resizeSettled(driver, sizes[0].width, sizes[0].height));
+    EXPECT_TRUE(driver.onMainThread(listShape) == before[0]);
+}
+
 TEST(HardCatalogueJourney, EveryProductInViewInstallsAndTheUpdateWarningsLeaveTheButtons) {
     test::Journey journey("hard-catalogue");
     journey.sandbox().writeConfiguration(test::kAuAndVst3);
@@ -174,7 +354,8 @@ TEST(HardCatalogueJourney, EveryProductInViewInstallsAndTheUpdateWarningsLeaveTh
             ASSERT_TRUE(driver.waitFor([] {
                 SuperSoaker* controller = test::runningController();
                 return controller && controller->mode() == InstallerMode::Idle &&
-                       test::productList().tiles().size() == HardCatalogue::products().size() + 1;
+                       test::productList().tiles().size() ==
+                           HardCatalogue::products().size() + HardCatalogue::extras().size() + 1;
             }));
             ASSERT_TRUE(driver.waitFor(test::uiAtRest));
             driver.screenshot("list");
@@ -248,6 +429,7 @@ TEST(HardCatalogueJourney, EveryProductInViewInstallsAndTheUpdateWarningsLeaveTh
                 driver.waitFor([] { return test::runningController()->mode() == InstallerMode::Idle; }));
             ASSERT_TRUE(driver.waitFor(test::uiAtRest));
             driver.screenshot("back-to-the-list");
+            ASSERT_NO_FATAL_FAILURE(failManyAndKeepTheList(driver));
             test::requestClose(driver);
         });
     EXPECT_EQ(exitCode, 0);
