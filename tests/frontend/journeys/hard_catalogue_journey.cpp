@@ -2,7 +2,8 @@
 // product's tile can be scrolled to with the wheel, lies whole inside its group and the list, and is
 // chosen by a click on it; four products are installed; the update screen shows the long notes and,
 // for a release without the installed products, the warning that names them, with Cancel and
-// Update inside the window at both sizes.
+// Update inside the window at both sizes; an error naming a path of 2,000 characters keeps its dialog
+// and "Ok" inside the smallest and the largest window, and "Ok" closes it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,12 +12,14 @@
 #include "frontend/plug_container_wrapper.h"
 #include "frontend/update_screen.h"
 #include "frontend/version_item.h"
+#include "sdk/src/common/util/error.h"
 #include "tests/frontend/journeys/hard_catalogue.h"
 #include "tests/frontend/journeys/product_list_journey.h"
 #include "ui/widgets/fade_container.h"
 #include "ui/widgets/grid_container.h"
-#include "ui/widgets/scroller.h"
 #include "ui/widgets/label_markup.h"
+#include "ui/widgets/popup_host.h"
+#include "ui/widgets/scroller.h"
 #include "ui/widgets/warning_container.h"
 
 namespace qm {
@@ -164,6 +167,72 @@ void setWindowSize(test::JourneyDriver& driver, float width, float height) {
         [=] { return test::runningController()->ui()->root()->size().width == width && test::uiAtRest(); }));
 }
 
+// Main thread: the dialog over the window, or null.
+UIComponent::Ptr errorDialogOnShow() {
+    for (const auto& child : test::runningController()->ui()->root()->children()) {
+        if (const auto host = boost::dynamic_pointer_cast<PopupHost>(child))
+            return host->content();
+    }
+    return nullptr;
+}
+
+// Main thread: the component lies whole inside the window.
+bool insideWindow(const UIComponent& component) {
+    const gfx::Rect at = component.windowRect();
+    const gfx::Size window = test::runningController()->ui()->root()->size();
+    return !at.isEmpty() && at.left >= 0 && at.top >= 0 && at.right <= window.width &&
+           at.bottom <= window.height;
+}
+
+// Driver thread: at the smallest and the largest window, an error whose message and details name a
+// path of 2,000 characters: the dialog and its "Ok" lie inside the window, unfolded details too, and a
+// click on "Ok" closes it. Back at the default size afterwards.
+void longPathErrorAtBothSizes(test::JourneyDriver& driver) {
+    std::wstring path;
+    while (path.size() < 2000)
+        path += L"/Library/Audio/Plug-Ins/VST3/" + std::wstring(120, L'x') + L".vst3";
+    path.resize(2000);
+    const struct {
+        float width;
+        float height;
+        const char* name;
+    } sizes[] = {{1000, 400, "smallest"}, {1920, 1200, "largest"}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(size.name);
+        ASSERT_NO_FATAL_FAILURE(setWindowSize(driver, size.width, size.height));
+        driver.onMainThread([&] {
+            test::runningController()->nonFatalError(
+                Error(L"Could not open the file " + path, {{L"Path", path}}));
+        });
+        ASSERT_TRUE(test::waitForText(driver, L"Something went wrong."));
+        ASSERT_TRUE(test::waitUntilDrawn(driver, L"Something went wrong."));
+        ASSERT_TRUE(driver.waitFor(test::uiAtRest));
+        driver.onMainThread([] {
+            const auto dialog = errorDialogOnShow();
+            ASSERT_TRUE(dialog);
+            EXPECT_TRUE(insideWindow(*dialog));
+            EXPECT_TRUE(insideWindow(*test::findText(dialog, L"Ok")));
+        });
+        driver.screenshot(std::string("long-path-error-") + size.name);
+
+        test::clickOn(driver, [] { return test::findText(errorDialogOnShow(), L"Show details"); });
+        ASSERT_TRUE(test::waitForText(driver, L"Hide details"));
+        ASSERT_TRUE(driver.waitFor(test::uiAtRest));
+        driver.onMainThread([] {
+            const auto dialog = errorDialogOnShow();
+            EXPECT_TRUE(insideWindow(*dialog));
+            EXPECT_TRUE(insideWindow(*test::findText(dialog, L"Ok")));
+        });
+        driver.screenshot(std::string("long-path-error-details-") + size.name);
+
+        test::clickOn(driver, [] { return test::findText(errorDialogOnShow(), L"Ok"); });
+        ASSERT_TRUE(driver.waitFor([] { return !test::runningController()->hasErrorDialog(); }))
+            << "Ok closed the dialog";
+        ASSERT_TRUE(driver.waitFor([] { return !errorDialogOnShow() && test::uiAtRest(); }));
+    }
+    ASSERT_NO_FATAL_FAILURE(setWindowSize(driver, 1425, 675));
+}
+
 TEST(HardCatalogueJourney, EveryProductInViewInstallsAndTheUpdateWarningsLeaveTheButtons) {
     test::Journey journey("hard-catalogue");
     journey.sandbox().writeConfiguration(test::kAuAndVst3);
@@ -178,6 +247,7 @@ TEST(HardCatalogueJourney, EveryProductInViewInstallsAndTheUpdateWarningsLeaveTh
             }));
             ASSERT_TRUE(driver.waitFor(test::uiAtRest));
             driver.screenshot("list");
+            ASSERT_NO_FATAL_FAILURE(longPathErrorAtBothSizes(driver));
 
             test::clickOn(driver, [] { return test::topBar().modeButton(InstallerMode::SelectInstall); });
             ASSERT_TRUE(driver.waitFor(
