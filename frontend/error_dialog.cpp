@@ -1,5 +1,7 @@
 #include "frontend/error_dialog.h"
 
+#include <algorithm>
+
 #include <boost/make_shared.hpp>
 
 #include "frontend/edge_scrollbar.h"
@@ -35,11 +37,14 @@ boost::shared_ptr<TextButton> linkButton(const std::wstring& caption) {
     return button;
 }
 
-// The details label in a scroller that grows with it up to the maximum height, then scrolls.
+constexpr float kSpacing = 20;
+constexpr float kOkHeight = 36;
+
+// The details label in a scroller that grows with it up to the maximum height, then scrolls. Its
+// width is the dialog's: a long details line wraps rather than widening the dialog.
 boost::shared_ptr<Scroller> detailsScroller(const std::wstring& details) {
     const auto scroller = boost::make_shared<Scroller>(Orientation::Vertical);
     scroller->setHorizontalAlignment(kFill);
-    scroller->setProperty(scroller->fitWidthToContent, true);
     scroller->setProperty(scroller->fitHeightToContent, true);
     scroller->setMaxHeight(ErrorDialog::kMaxDetailsHeight);
     scroller->content()->setHorizontalAlignment(kFill);
@@ -78,29 +83,45 @@ ErrorDialog::ErrorDialog(const Error& error, bool fatal) {
     const auto content = boost::make_shared<VListContainer>();
     content->anchorLeftRight(50, 50);
     content->setHorizontalAlignment(kFill);
-    content->setSpacing(20);
+    content->setSpacing(kSpacing);
     addChild(content);
+
+    // Grows with what it holds up to what the host leaves above the bottom row, then scrolls.
+    body_ = boost::make_shared<Scroller>(Orientation::Vertical);
+    body_->setHorizontalAlignment(kFill);
+    body_->setProperty(body_->fitWidthToContent, true);
+    body_->setProperty(body_->fitHeightToContent, true);
+    body_->content()->setHorizontalAlignment(kFill);
+    const auto column = boost::make_shared<VListContainer>();
+    column->setHorizontalAlignment(kFill);
+    column->setSpacing(kSpacing);
+    body_->content()->addChild(column);
+    addEdgeScrollbar(body_);
+    content->addChild(body_);
 
     const auto title = boost::make_shared<Label>();
     title->applyStyles(titleTextStyle());
     title->setText(L"Something went wrong.");
-    content->addChild(title);
+    column->addChild(title);
 
+    // A line longer than the width wraps between words, and inside a word (a path) that is longer.
     const auto message = boost::make_shared<Label>();
-    message->setFixedWidth(350);
+    message->setFixedWidth(kMessageWidth);
+    message->setTextAlignment(Label::kAlignTextStart);
+    message->setWrapMode(Label::kWrapWord);
     message->setMarkupEnabled(false);
     message->setText(description.message);
-    content->addChild(message);
+    column->addChild(message);
 
     const auto details = boost::make_shared<ExpandContainer>();
     details->setHorizontalAlignment(kFill);
     details->addChild(detailsScroller(description.details));
     details->setExpanded(false, true);
-    content->addChild(details);
+    column->addChild(details);
 
     const auto hint = boost::make_shared<Label>();
     hint->setText(L"If the problem persists, please contact " + std::wstring(supportEmailAddress()));
-    content->addChild(hint);
+    column->addChild(hint);
 
     const auto toggle = linkButton(L"Show details");
     const boost::weak_ptr<TextButton> weakToggle = toggle;
@@ -110,7 +131,7 @@ ErrorDialog::ErrorDialog(const Error& error, bool fatal) {
             button->setText(expand ? L"Hide details" : L"Show details");
         details->setExpanded(expand, false);
     });
-    content->addChild(toggle);
+    column->addChild(toggle);
 
     const auto bottomRow = boost::make_shared<UIComponent>();
     bottomRow->setHorizontalAlignment(kFill);
@@ -125,14 +146,37 @@ ErrorDialog::ErrorDialog(const Error& error, bool fatal) {
         ok->setVerticalAlignment(kCenter);
         ok->setPaddingLeft(20);
         ok->setPaddingRight(20);
-        ok->setFixedHeight(36);
+        ok->setFixedHeight(kOkHeight);
         ok->setText(L"Ok");
         ok->clicked.then(eventToken(), [this] { removeFromParent(); });
         bottomRow->addChild(ok);
     }
     content->addChild(bottomRow);
+
+    attached.connect(eventToken(), [this](UIComponent&, const boost::shared_ptr<UI>&) { watchHost(); });
+    detached.connect(eventToken(),
+                     [this](UIComponent&, const boost::shared_ptr<UI>&) { hostToken_.reset(); });
 }
 
 ErrorDialog::~ErrorDialog() = default;
+
+void ErrorDialog::watchHost() {
+    hostToken_ = boost::make_shared<const int>(0);
+    const Ptr host = parent();
+    if (!host)
+        return;
+    host->resized.connect(hostToken_, [this](UIComponent& resized) { fitInto(resized); });
+    fitInto(*host);
+}
+
+void ErrorDialog::fitInto(const UIComponent& host) {
+    const gfx::Size room = host.size();
+    // Not laid out yet: its size comes with the next pass.
+    if (room.height <= 0)
+        return;
+    // The bottom row is as high as "Ok"; the copy link is lower.
+    const float below = padding().vertical() + kSpacing + kOkHeight;
+    body_->setMaxHeight(std::max(0.0f, room.height - 2 * kHostMargin - below));
+}
 
 }  // namespace qm

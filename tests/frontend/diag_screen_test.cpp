@@ -213,6 +213,35 @@ TEST_F(DiagScreenTest, ScrolledToTheEndOfALongLogTheLastLinesAreBuiltInView) {
     }
 }
 
+// The window grows taller: the view shows more of the list without moving it, and the lines that
+// come into view are built.
+TEST_F(DiagScreenTest, GrowingTheWindowBuildsTheLinesDownToTheViewsNewBottom) {
+    inputs_.log.clear();
+    for (int i = 0; i < 3000; ++i)
+        inputs_.log += "entry " + std::to_string(i) + "\n";
+    const auto screen = open();
+    const LazyLineList& lines = *screen->reportLines();
+    const float oldBottom = screen->scroller()->windowRect().bottom;
+
+    ui_->root()->setFixedSize(1000, 1400);
+    settle();
+    const gfx::Rect view = screen->scroller()->windowRect();
+    ASSERT_GT(view.bottom, oldBottom + 600) << "the view grew";
+    const auto built = builtLines(*screen);
+    const float listTop = lines.windowRect().top;
+    std::size_t inView = 0;
+    for (std::size_t i = 0; i < lines.rowCount(); ++i) {
+        const float top = listTop + lines.rowTop(i);
+        if (top < view.bottom && top + lines.rowHeight(i) > view.top) {
+            ++inView;
+            EXPECT_TRUE(built.count(i)) << "line " << i << " at " << top << " is in view, not built";
+        }
+    }
+    EXPECT_GT(inView, 70u);
+    ASSERT_FALSE(built.empty());
+    EXPECT_GE(built.rbegin()->second->windowRect().bottom, view.bottom);
+}
+
 // The lazy list is exactly as tall as the labels it stands for, stacked in a vertical list of the
 // same width, row for row, also after the width changes.
 TEST_F(DiagScreenTest, TheScrollRangeIsThatOfOneLabelPerLine) {

@@ -4,17 +4,18 @@
 
 #include <boost/make_shared.hpp>
 
-#include "ui/core/clipboard.h"
 #include "sdk/src/common/util/error.h"
 #include "sdk/src/common/util/support_email_address.h"
 #include "tests/frontend/controller_fixture.h"
 #include "tests/frontend/ui_clicks.h"
 #include "tests/support/fake_millis_clock.h"
 #include "tests/support/test_fonts.h"
+#include "ui/core/clipboard.h"
 #include "ui/core/in_memory_clipboard.h"
 #include "ui/core/ui.h"
 #include "ui/core/ui_root.h"
 #include "ui/widgets/expand_container.h"
+#include "ui/widgets/popup_host.h"
 #include "ui/widgets/primary_button_style.h"
 #include "ui/widgets/scroller.h"
 #include "ui/widgets/v_scrollbar.h"
@@ -23,6 +24,11 @@ namespace qm {
 namespace {
 
 using test::findText;
+
+bool inside(const gfx::Rect& inner, const gfx::Rect& outer) {
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom && !inner.isEmpty();
+}
 
 class ErrorDialogTest : public ::testing::Test {
   protected:
@@ -150,6 +156,62 @@ TEST_F(ErrorDialogTest, DetailsGrowUpTo200HighThenScrollWithTheBarOnTheRight) {
         ASSERT_TRUE(bar);
         EXPECT_EQ(bar->bounds().right, scroller->size().width);
         dialog->removeFromParent();
+    }
+}
+
+// A path of 2,000 characters in the message and the details, at the smallest and the largest window,
+// details folded and unfolded: the dialog stays inside the window, the message wraps after its words
+// and then inside the path, and "Ok" is clicked inside the window.
+TEST_F(ErrorDialogTest, ALongPathKeepsTheDialogAndOkInsideTheWindow) {
+    std::wstring path;
+    while (path.size() < 2000)
+        path += L"/" + std::wstring(97, L'f') + L"-" + std::to_wstring(path.size());
+    path.resize(2000);
+    const Error error(L"Could not open the file " + path, {{L"Path", path}});
+    const std::wstring message = error.userDescription().message;
+    ASSERT_EQ(message.rfind(L"Could not open the file /", 0), 0u) << "the message leads with the words";
+
+    struct Case {
+        float width;
+        float height;
+        bool unfolded;
+    };
+    for (const Case c :
+         {Case{1000, 400, false}, Case{1000, 400, true}, Case{1920, 1200, false}, Case{1920, 1200, true}}) {
+        SCOPED_TRACE(std::to_string(int(c.width)) + " x " + std::to_string(int(c.height)) +
+                     (c.unfolded ? ", details unfolded" : ""));
+        ui->root()->setFixedSize(c.width, c.height);
+        auto dialog = boost::make_shared<ErrorDialog>(error, false);
+        const auto host = PopupHost::show(ui->root(), dialog, 0, 0x80000000);
+        step(0);
+        if (c.unfolded) {
+            test::clickCentre(*ui, *findText(dialog, L"Show details"));
+            step(300);
+        }
+        step(0);
+        const gfx::Rect window = gfx::Rect::makeWH(c.width, c.height);
+        const gfx::Rect at = dialog->windowRect();
+        EXPECT_TRUE(inside(at, window)) << at.left << "," << at.top << " " << at.right << "," << at.bottom;
+
+        const auto label = boost::dynamic_pointer_cast<Label>(findText(dialog, message));
+        ASSERT_TRUE(label);
+        EXPECT_LE(label->textWidth(), ErrorDialog::kMessageWidth);
+        ASSERT_GT(label->lineCount(), 2);
+        // The words go whole on the first line; the path, one word, is cut where the width ends.
+        EXPECT_EQ(label->displayText().substr(0, std::size_t(label->lines()[1].start)),
+                  L"Could not open the file ");
+        EXPECT_GT(label->lineLength(1), 10);
+        EXPECT_LT(label->lineLength(1), 200) << "the path is cut, not left on one line";
+
+        const auto ok = boost::dynamic_pointer_cast<TextButton>(findText(dialog, L"Ok"));
+        ASSERT_TRUE(ok);
+        const gfx::Rect okAt = ok->windowRect();
+        EXPECT_TRUE(inside(okAt, window)) << okAt.left << "," << okAt.top;
+        EXPECT_TRUE(inside(okAt, at));
+        test::clickCentre(*ui, *ok);
+        EXPECT_FALSE(dialog->parent()) << "Ok closed it";
+        EXPECT_TRUE(host->isClosed());
+        step(1000);
     }
 }
 

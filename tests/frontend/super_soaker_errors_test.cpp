@@ -146,5 +146,44 @@ TEST_F(ErrorsTest, RendersTheDialogCentredOverTheCover) {
     EXPECT_EQ(image->colorAt(int(dialog.left) + 2, int(dialog.top) + 2), 0xff000000u);
 }
 
+// An error naming a path of 2,000 characters at the smallest and the largest window, written to the
+// build folder to be looked at: the dialog and its "Ok" lie inside the window, and "Ok" closes it.
+TEST_F(ErrorsTest, RendersALongPathDialogInsideTheSmallestAndTheLargestWindow) {
+    std::wstring path;
+    while (path.size() < 2000)
+        path += L"/Library/Audio/Plug-Ins/VST3/" + std::wstring(120, L'x') + L".vst3";
+    path.resize(2000);
+    for (const gfx::ISize size : {gfx::ISize{1000, 400}, gfx::ISize{1920, 1200}}) {
+        const std::string name = std::to_string(size.width) + "x" + std::to_string(size.height);
+        SCOPED_TRACE(name);
+        controller_->ui()->root()->setFixedSize(float(size.width), float(size.height));
+        controller_->nonFatalError(Error(L"Could not open the file " + path, {{L"Path", path}}));
+        for (int frame = 0; frame < 30; ++frame)
+            step(16);
+        const auto dialog = shownDialog();
+        ASSERT_TRUE(dialog);
+        ASSERT_EQ(controller_->ui()->pixelSize(), size);
+        const auto surface = gfx::RasterSurface::make(size);
+        ASSERT_TRUE(surface);
+        controller_->ui()->render(surface->canvas(),
+                                  gfx::Region(gfx::IRect::makeWH(size.width, size.height)));
+        ASSERT_TRUE(
+            surface->makeImageSnapshot()->writePng(("error_dialog_long_path_" + name + ".png").c_str()));
+
+        const gfx::Rect window = gfx::Rect::makeWH(float(size.width), float(size.height));
+        const auto ok = findText(dialog, L"Ok");
+        ASSERT_TRUE(ok);
+        for (const gfx::Rect at : {dialog->windowRect(), ok->windowRect()}) {
+            EXPECT_TRUE(at.left >= window.left && at.top >= window.top && at.right <= window.right &&
+                        at.bottom <= window.bottom)
+                << at.left << "," << at.top << " " << at.right << "," << at.bottom;
+        }
+        test::clickCentre(*controller_->ui(), *ok);
+        for (int frame = 0; frame < 30; ++frame)
+            step(16);
+        EXPECT_FALSE(shownDialog()) << "Ok closed it";
+    }
+}
+
 }  // namespace
 }  // namespace qm

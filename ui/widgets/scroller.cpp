@@ -81,6 +81,10 @@ void Scroller::update(const ChangeSet& changes) {
         setMinSize(0, 0);
         contentChanged_ = true;
     }
+    // A fitting scroller's minimum is capped by its maximum: a new maximum fits it again.
+    if (changes.contains(&maxSize()) && (fitHeightToContent || fitWidthToContent)) {
+        contentChanged_ = true;
+    }
 }
 
 void Scroller::onWheel(MouseEvent& event) {

@@ -2,8 +2,10 @@
 // product's tile can be scrolled to with the wheel, lies whole inside its group and the list, and is
 // chosen by a click on it; four products are installed; the update screen shows the long notes and,
 // for a release without the installed products, the warning that names them, with Cancel and
-// Update inside the window at both sizes. Last, an install of everything else, in which 250 products
-// fail, closes with a line that leaves its button and the list's columns in place at both sizes.
+// Update inside the window at both sizes; an error naming a path of 2,000 characters keeps its dialog
+// and "Ok" inside the smallest and the default window, and "Ok" closes it. Last, an install of
+// everything else, in which 250 products fail, closes with a line that leaves its button and the
+// list's columns in place at both sizes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +14,7 @@
 #include "frontend/plug_container_wrapper.h"
 #include "frontend/update_screen.h"
 #include "frontend/version_item.h"
+#include "sdk/src/common/util/error.h"
 #include "tests/frontend/journeys/hard_catalogue.h"
 #include "tests/frontend/journeys/product_list_journey.h"
 #include "tests/support/log_capture.h"
@@ -225,11 +228,6 @@ std::vector<UIComponent::Ptr> errorDialogs() {
     return found;
 }
 
-// Driver thread: every product not yet installed is chosen and installed, and the 250 whose packages
-// are missing fail. At the largest and at the smallest window the closing line names the first of
-// them in two lines and counts the others, its button stays inside the window and is clicked there,
-// and the list keeps its groups and columns before, under and after the message. The log names
-// every one of them.
 // Driver thread: the window at the size with every change drawn (the many dimmed tiles may still be
 // fading).
 void resizeSettled(test::JourneyDriver& driver, float width, float height) {
@@ -240,6 +238,11 @@ void resizeSettled(test::JourneyDriver& driver, float width, float height) {
     }));
 }
 
+// Driver thread: every product not yet installed is chosen and installed, and the 250 whose packages
+// are missing fail. At the largest and at the smallest window the closing line names the first of
+// them in two lines and counts the others, its button stays inside the window and is clicked there,
+// and the list keeps its groups and columns before, under and after the message. The log names
+// every one of them.
 void failManyAndKeepTheList(test::JourneyDriver& driver) {
     struct Size {
         float width;
@@ -276,19 +279,18 @@ void failManyAndKeepTheList(test::JourneyDriver& driver) {
     // The failure's dialog first: the closing line waits under it.
     ASSERT_TRUE(driver.waitFor([] { return !errorDialogs().empty() && test::uiSettled(); }));
     driver.screenshot("many-failed-dialog");
-    // The dialog names the first product that failed; a long name can make it wider than the
-    // window with its "Ok" out of reach; the closing line is then checked under it.
-    const bool okOnScreen = driver.onMainThread([] {
+    // The dialog names the first product that failed, a long name among them: its "Ok" stays inside
+    // the window all the same.
+    driver.onMainThread([] {
         const auto ok = test::findText(errorDialogs().back(), L"Ok");
-        return ok && ok->windowRect().right <= test::runningController()->ui()->root()->size().width;
+        ASSERT_TRUE(ok);
+        EXPECT_LE(ok->windowRect().right, test::runningController()->ui()->root()->size().width);
     });
-    if (okOnScreen) {
-        test::clickOn(driver, [] {
-            const auto open = errorDialogs();
-            return open.empty() ? nullptr : test::findText(open.back(), L"Ok");
-        });
-        ASSERT_TRUE(driver.waitFor([] { return errorDialogs().empty(); }));
-    }
+    test::clickOn(driver, [] {
+        const auto open = errorDialogs();
+        return open.empty() ? nullptr : test::findText(open.back(), L"Ok");
+    });
+    ASSERT_TRUE(driver.waitFor([] { return errorDialogs().empty(); }));
 
     // Every failed product by name in the log, which the bar's two lines cannot hold.
     std::vector<test::HardProduct> failed(HardCatalogue::products().begin() + HardCatalogue::kInstalledCount,
@@ -321,9 +323,6 @@ void failManyAndKeepTheList(test::JourneyDriver& driver) {
         driver.screenshot("many-failed-" + std::string(size.name));
     }
 
-    // The bar's button lies under the dialog's backdrop while the dialog stays.
-    if (!okOnScreen)
-        return;
     // Dismissed at the smallest size: the bar goes, the list stays as it was, and the last group
     // can still be scrolled to.
     test::clickOn(driver, [] { return test::productList().actionButton(); });
@@ -344,6 +343,63 @@ void failManyAndKeepTheList(test::JourneyDriver& driver) {
     EXPECT_TRUE(driver.onMainThread(listShape) == before[0]);
 }
 
+// Main thread: the dialog over the window, or null.
+UIComponent::Ptr errorDialogOnShow() {
+    for (const auto& child : test::runningController()->ui()->root()->children()) {
+        if (const auto host = boost::dynamic_pointer_cast<PopupHost>(child))
+            return host->content();
+    }
+    return nullptr;
+}
+
+// Main thread: the component lies whole inside the window.
+bool insideWindow(const UIComponent& component) {
+    const gfx::Rect at = component.windowRect();
+    const gfx::Size window = test::runningController()->ui()->root()->size();
+    return !at.isEmpty() && at.left >= 0 && at.top >= 0 && at.right <= window.width &&
+           at.bottom <= window.height;
+}
+
+// Driver thread: at the smallest and the default window (a larger one would reach past the screen
+// from where the window stands), an error whose message and details name a
+// path of 2,000 characters: the dialog and its "Ok" lie inside the window, and a click on "Ok" closes
+// it. Back at the default size afterwards.
+void longPathErrorAtBothSizes(test::JourneyDriver& driver) {
+    std::wstring path;
+    while (path.size() < 2000)
+        path += L"/Library/Audio/Plug-Ins/VST3/" + std::wstring(120, L'x') + L".vst3";
+    path.resize(2000);
+    const struct {
+        float width;
+        float height;
+        const char* name;
+    } sizes[] = {{1000, 400, "smallest"}, {1425, 675, "default"}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(size.name);
+        ASSERT_NO_FATAL_FAILURE(setWindowSize(driver, size.width, size.height));
+        driver.onMainThread([&] {
+            test::runningController()->nonFatalError(
+                Error(L"Could not open the file " + path, {{L"Path", path}}));
+        });
+        ASSERT_TRUE(test::waitForText(driver, L"Something went wrong."));
+        ASSERT_TRUE(test::waitUntilDrawn(driver, L"Something went wrong."));
+        ASSERT_TRUE(driver.waitFor(test::uiAtRest));
+        driver.onMainThread([] {
+            const auto dialog = errorDialogOnShow();
+            ASSERT_TRUE(dialog);
+            EXPECT_TRUE(insideWindow(*dialog));
+            EXPECT_TRUE(insideWindow(*test::findText(dialog, L"Ok")));
+        });
+        driver.screenshot(std::string("long-path-error-") + size.name);
+
+        test::clickOn(driver, [] { return test::findText(errorDialogOnShow(), L"Ok"); });
+        ASSERT_TRUE(driver.waitFor([] { return !test::runningController()->hasErrorDialog(); }))
+            << "Ok closed the dialog";
+        ASSERT_TRUE(driver.waitFor([] { return !errorDialogOnShow() && test::uiAtRest(); }));
+    }
+    ASSERT_NO_FATAL_FAILURE(setWindowSize(driver, 1425, 675));
+}
+
 TEST(HardCatalogueJourney, EveryProductInViewInstallsAndTheUpdateWarningsLeaveTheButtons) {
     test::Journey journey("hard-catalogue");
     journey.sandbox().writeConfiguration(test::kAuAndVst3);
@@ -359,6 +415,7 @@ TEST(HardCatalogueJourney, EveryProductInViewInstallsAndTheUpdateWarningsLeaveTh
             }));
             ASSERT_TRUE(driver.waitFor(test::uiAtRest));
             driver.screenshot("list");
+            ASSERT_NO_FATAL_FAILURE(longPathErrorAtBothSizes(driver));
 
             test::clickOn(driver, [] { return test::topBar().modeButton(InstallerMode::SelectInstall); });
             ASSERT_TRUE(driver.waitFor(

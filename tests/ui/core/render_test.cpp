@@ -408,6 +408,25 @@ TEST(UIRender, AFilteredSubtreeAtScaleTwoIsCopiedPixelForPixel) {
     EXPECT_EQ(copied, f.unkept(2));
 }
 
+// A draw that throws while the kept picture is made leaves nothing of its state (an open layer, a
+// child's clip) in the picture's canvas: the next one is whole.
+TEST(UIRender, AFilteredSubtreesPictureIsWholeAgainAfterADrawInItThrew) {
+    FilteredGroup f;
+    bool failing = true;
+    const auto token = boost::make_shared<const int>(0);
+    f.far->drawn.connect(token, [&](UIComponent&, gfx::Canvas&) {
+        if (failing) {
+            failing = false;
+            throw std::runtime_error("draw failed");
+        }
+    });
+    EXPECT_THROW(f.render(), std::runtime_error);
+    ASSERT_FALSE(failing);
+    const auto next = f.render();
+    EXPECT_EQ(next, f.unkept());
+    EXPECT_NE(f.window->pixelAt(9, 8), f.window->pixelAt(24, 19)) << "both children show";
+}
+
 // Paints marks around the subtree, for the order of decorations and children.
 class Marks : public Decoration {
   public:

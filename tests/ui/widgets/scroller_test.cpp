@@ -259,6 +259,29 @@ TEST(Scroller, FitHeightToContentGrowsUpToTheMaximumHeight) {
     }
 }
 
+// A fitting scroller given another maximum after it has fitted: lower, it scrolls what no longer
+// fits; higher again, it grows back with its content.
+TEST(Scroller, AFittingScrollerFollowsANewMaximumHeight) {
+    ScrollForm f(500);
+    f.scroller->animationTime = 0;
+    f.scroller->clearFixedHeight();
+    f.scroller->setMaxHeight(600);
+    f.scroller->setProperty(f.scroller->fitHeightToContent, true);
+    f.settle();
+    ASSERT_EQ(f.scroller->size().height, 500);
+    struct Step {
+        float maximum;
+        float height;
+        float minOffset;
+    };
+    for (const Step s : {Step{300, 300, -200}, Step{450, 450, -50}, Step{800, 500, 0}}) {
+        f.scroller->setMaxHeight(s.maximum);
+        f.settle();
+        EXPECT_EQ(f.scroller->size().height, s.height) << s.maximum;
+        EXPECT_EQ(f.scroller->minOffset(), s.minOffset) << s.maximum;
+    }
+}
+
 TEST(Scroller, EdgeRequestMovesHalfAStepTowardsThatEdge) {
     struct Case {
         const char* name;

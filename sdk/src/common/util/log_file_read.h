@@ -5,8 +5,10 @@
 
 namespace qm {
 
-// The log file from its start, at most kLogFileSizeLimit bytes (a process may write past the limit
-// until the next one opens the file), as well-formed UTF-8; empty when there is none.
+// The log file as well-formed UTF-8, at most kLogFileSizeLimit bytes of it; empty when there is none.
+// A file that a process wrote past the limit (it is emptied only when the next one opens it) gives
+// its newest part, from the first line that starts inside it, after one line that says how many
+// bytes of the beginning were left out. Reads only that part of the file.
 std::string readLogFileUtf8();
 
 }  // namespace qm

@@ -10,13 +10,11 @@
 #include <mutex>
 
 #include "platform/linux/posix/process_identity.h"
-#include "platform/linux/posix/read_descriptor.h"
 #include "platform/linux/posix/unique_fd.h"
 #include "sdk/src/common/util/log_file_read.h"
 #include "sdk/src/common/util/paths.h"
 #include "sdk/src/common/util/system_log.h"
 #include "sdk/src/common/util/utf.h"
-#include "sdk/src/common/util/utf8_repair.h"
 #include "sdk/src/common/util/warning_echo.h"
 #include "sdk/src/common/util/world_writable.h"
 
@@ -150,18 +148,6 @@ bool openLogFile() {
 void closeLogFile() {
     std::lock_guard lock(logMutex);
     logFile.reset();
-}
-
-std::string readLogFileUtf8() {
-    UniqueFd fd(::open(logFilePath().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    struct stat st {};
-    if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
-        return {};
-    // Past the limit, or after a failed read, what was read so far is the answer.
-    std::string bytes;
-    bytes.reserve(std::size_t(std::min<std::uint64_t>(std::uint64_t(st.st_size), kLogFileSizeLimit)) + 1);
-    (void)readDescriptor(fd.get(), kLogFileSizeLimit, bytes);
-    return wellFormedUtf8(std::move(bytes));
 }
 
 std::wstring readLogFile() {

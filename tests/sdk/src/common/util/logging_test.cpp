@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <boost/filesystem/operations.hpp>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
@@ -239,29 +240,63 @@ TEST_F(LoggingTest, ReadLogFileWithoutAFileIsEmpty) {
     EXPECT_EQ(readLogFileUtf8(), "");
 }
 
-// A file that a process wrote past the size limit is read up to the limit only, from its start;
-// bytes that are not UTF-8 come back as U+FFFD.
-TEST_F(LoggingTest, ReadingStopsAtTheSizeLimitAndRepairsTheText) {
+// A file within the size limit is read whole; bytes that are not UTF-8 come back as U+FFFD.
+// A file that a process wrote past the limit gives its newest part, from the first line that starts
+// in its last kLogFileSizeLimit bytes, after a line that counts the bytes left out before it.
+TEST_F(LoggingTest, ReadingKeepsTheNewestWholeLinesWithinTheSizeLimitAndRepairsTheText) {
     struct Case {
+        const char* name;
         std::string written;
         std::string read;
     };
-    const std::string full(kLogFileSizeLimit, 'a');
+    const std::size_t limit = kLogFileSizeLimit;
+    const std::string full(limit, 'a');
     const Case cases[] = {
-        {"line \xff one\n", "line \xef\xbf\xbd one\n"},
-        {full, full},
-        {full + "past the limit", full},
-        // A character that the limit cuts in two is not a character.
-        {std::string(kLogFileSizeLimit - 1, 'a') + "\xc3\xa9", std::string(kLogFileSizeLimit - 1, 'a') + "\xef\xbf\xbd"},
+        {"repaired", "line \xff one\n", "line \xef\xbf\xbd one\n"},
+        {"at the limit", full, full},
+        {"a line starts right at the cut", "dropped\n" + std::string(limit - 1, 'k') + "\n",
+         "(8 bytes at the beginning of the log were left out.)\n" + std::string(limit - 1, 'k') + "\n"},
+        {"the cut falls inside a line", std::string(20, 'o') + "\n" + std::string(limit - 1, 'n') + "\nnew\n",
+         "(10000021 bytes at the beginning of the log were left out.)\nnew\n"},
+        {"repaired after the cut", "dropped\ncaf\xff\n" + std::string(limit - 5, 'z'),
+         "(8 bytes at the beginning of the log were left out.)\ncaf\xef\xbf\xbd\n" +
+             std::string(limit - 5, 'z')},
+        {"no line starts after the cut", full + "past the limit",
+         "(10000014 bytes at the beginning of the log were left out.)\n"},
     };
     fs::create_directories(Paths::get().dataFolder);
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         std::ofstream(logFilePath().string(), std::ios::binary | std::ios::trunc) << c.written;
         const std::string read = readLogFileUtf8();
         EXPECT_EQ(read.size(), c.read.size());
-        EXPECT_TRUE(read == c.read) << c.written.substr(0, 20);
+        EXPECT_TRUE(read == c.read) << read.substr(0, 80);
         EXPECT_EQ(readLogFile(), utf8ToWide(c.read));
     }
+}
+
+// A log four times the limit: the note, then whole lines up to the last one.
+TEST_F(LoggingTest, AFarGrownLogShowsItsLastLinesAfterTheNote) {
+    std::string written;
+    written.reserve(42'000'000);
+    char line[24];
+    for (int i = 0; i < 3'000'000; ++i) {
+        std::snprintf(line, sizeof line, "entry %07d\n", i);
+        written += line;
+    }
+    ASSERT_EQ(written.size(), 42'000'000u);
+    fs::create_directories(Paths::get().dataFolder);
+    std::ofstream(logFilePath().string(), std::ios::binary | std::ios::trunc) << written;
+    written = std::string();
+
+    const std::string read = readLogFileUtf8();
+    // The cut at byte 32,000,000 falls inside line 2,285,714 (which starts at 31,999,996).
+    const std::string note = "(32000010 bytes at the beginning of the log were left out.)\n";
+    ASSERT_GT(read.size(), note.size());
+    EXPECT_EQ(read.substr(0, note.size()), note);
+    EXPECT_EQ(read.substr(note.size(), 14), "entry 2285715\n");
+    EXPECT_EQ(read.size(), note.size() + 9'999'990);
+    EXPECT_EQ(read.substr(read.size() - 14), "entry 2999999\n");
 }
 
 TEST_F(LoggingTest, ExceptionReportsWidenMessageBytesOneByOne) {

@@ -1,0 +1,54 @@
+#include "sdk/src/common/util/log_file_read.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "platform/linux/posix/read_descriptor.h"
+#include "platform/linux/posix/unique_fd.h"
+#include "sdk/src/common/util/logging.h"
+#include "sdk/src/common/util/utf8_repair.h"
+
+namespace qm {
+namespace {
+
+// The line that stands for the left-out beginning of a log, line feed included.
+std::string leftOutLogLine(std::uint64_t bytes) {
+    return "(" + std::to_string(bytes) + " bytes at the beginning of the log were left out.)\n";
+}
+
+}  // namespace
+
+std::string readLogFileUtf8() {
+    UniqueFd fd(::open(logFilePath().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat st {};
+    if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return {};
+    const auto size = std::uint64_t(std::max<off_t>(st.st_size, 0));
+    std::string bytes;
+    if (size <= kLogFileSizeLimit) {
+        bytes.reserve(std::size_t(size) + 1);
+        // Past the limit (the file grew meanwhile), or after a failed read, what was read is the answer.
+        (void)readDescriptor(fd.get(), kLogFileSizeLimit, bytes);
+        return wellFormedUtf8(std::move(bytes));
+    }
+
+    // The newest part: read from one byte before it, so that a line starting right at it is kept.
+    const std::uint64_t from = size - kLogFileSizeLimit - 1;
+    if (::lseek(fd.get(), off_t(from), SEEK_SET) < 0)
+        return {};
+    const std::string note = leftOutLogLine(size);  // the longest the note can be
+    bytes.reserve(std::size_t(kLogFileSizeLimit) + 1 + note.size());
+    (void)readDescriptor(fd.get(), kLogFileSizeLimit + 1, bytes);
+    if (bytes.empty())
+        return {};  // emptied since it was measured
+    // A part without a line feed is the middle of one line: nothing of it starts a line.
+    const std::size_t feed = bytes.find('\n');
+    const std::size_t dropped = feed == std::string::npos ? bytes.size() : feed + 1;
+    bytes.replace(0, dropped, leftOutLogLine(from + dropped));
+    return wellFormedUtf8(std::move(bytes));
+}
+
+}  // namespace qm
