@@ -218,16 +218,6 @@ bool closingLineInWindow() {
            at.right <= window.width && at.bottom <= window.height && at.width() > 0 && at.height() > 0;
 }
 
-// Main thread: the open error dialogs.
-std::vector<UIComponent::Ptr> errorDialogs() {
-    std::vector<UIComponent::Ptr> found;
-    for (const auto& child : test::runningController()->ui()->root()->children()) {
-        if (boost::dynamic_pointer_cast<PopupHost>(child))
-            found.push_back(child);
-    }
-    return found;
-}
-
 // Driver thread: the window at the size with every change drawn (the many dimmed tiles may still be
 // fading).
 void resizeSettled(test::JourneyDriver& driver, float width, float height) {
@@ -277,20 +267,20 @@ void failManyAndKeepTheList(test::JourneyDriver& driver) {
         },
         std::chrono::minutes(3)));
     // The failure's dialog first: the closing line waits under it.
-    ASSERT_TRUE(driver.waitFor([] { return !errorDialogs().empty() && test::uiSettled(); }));
+    ASSERT_TRUE(driver.waitFor([] { return !test::dialogHosts().empty() && test::uiSettled(); }));
     driver.screenshot("many-failed-dialog");
     // The dialog names the first product that failed, a long name among them: its "Ok" stays inside
     // the window all the same.
     driver.onMainThread([] {
-        const auto ok = test::findText(errorDialogs().back(), L"Ok");
+        const auto ok = test::findText(test::dialogHosts().back(), L"Ok");
         ASSERT_TRUE(ok);
         EXPECT_LE(ok->windowRect().right, test::runningController()->ui()->root()->size().width);
     });
     test::clickOn(driver, [] {
-        const auto open = errorDialogs();
+        const auto open = test::dialogHosts();
         return open.empty() ? nullptr : test::findText(open.back(), L"Ok");
     });
-    ASSERT_TRUE(driver.waitFor([] { return errorDialogs().empty(); }));
+    ASSERT_TRUE(driver.waitFor([] { return test::dialogHosts().empty(); }));
 
     // Every failed product by name in the log, which the bar's two lines cannot hold.
     std::vector<test::HardProduct> failed(HardCatalogue::products().begin() + HardCatalogue::kInstalledCount,
@@ -345,11 +335,8 @@ void failManyAndKeepTheList(test::JourneyDriver& driver) {
 
 // Main thread: the dialog over the window, or null.
 UIComponent::Ptr errorDialogOnShow() {
-    for (const auto& child : test::runningController()->ui()->root()->children()) {
-        if (const auto host = boost::dynamic_pointer_cast<PopupHost>(child))
-            return host->content();
-    }
-    return nullptr;
+    const auto hosts = test::dialogHosts();
+    return hosts.empty() ? nullptr : hosts.front()->content();
 }
 
 // Main thread: the component lies whole inside the window.

@@ -24,6 +24,7 @@
 #include "ui/core/ui_component.h"
 #include "ui/core/ui_root.h"
 #include "ui/core/ui_window.h"
+#include "ui/widgets/popup_host.h"
 
 namespace qm::test {
 
@@ -79,6 +80,16 @@ inline bool uiSettled() {
 inline bool uiAtRest() {
     return uiSettled() && everyComponent(runningController()->ui()->root(),
                                          [](const UIComponent& c) { return !c.tickPending(); });
+}
+
+// Main thread: the pop-up hosts over the window (the error dialogs), oldest first.
+inline std::vector<boost::shared_ptr<PopupHost>> dialogHosts() {
+    std::vector<boost::shared_ptr<PopupHost>> found;
+    for (const auto& child : runningController()->ui()->root()->children()) {
+        if (auto host = boost::dynamic_pointer_cast<PopupHost>(child))
+            found.push_back(std::move(host));
+    }
+    return found;
 }
 
 // Driver thread: waits until a Label or TextButton with the text is in the window.

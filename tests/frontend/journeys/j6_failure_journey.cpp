@@ -13,18 +13,8 @@ namespace {
 
 using test::ScriptedAnswer;
 
-// Main thread: the dialogs over the window.
-std::vector<UIComponent::Ptr> dialogs() {
-    std::vector<UIComponent::Ptr> found;
-    for (const auto& child : test::runningController()->ui()->root()->children()) {
-        if (boost::dynamic_pointer_cast<PopupHost>(child))
-            found.push_back(child);
-    }
-    return found;
-}
-
 std::size_t dialogCount() {
-    return dialogs().size();
+    return test::dialogHosts().size();
 }
 
 TEST(J6Failure, AMissingPackageOpensOneDialogAndTheRunEndsWithoutDone) {
@@ -71,7 +61,7 @@ TEST(J6Failure, AMissingPackageOpensOneDialogAndTheRunEndsWithoutDone) {
             driver.screenshot("details");
             // The bar under the dialog has an "Ok" of its own: the dialog's is meant.
             test::clickOn(driver, [] {
-                const auto open = dialogs();
+                const auto open = test::dialogHosts();
                 return open.empty() ? nullptr : test::findText(open.back(), L"Ok");
             });
             ASSERT_TRUE(driver.waitFor([] { return dialogCount() == 0; }));
