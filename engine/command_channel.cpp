@@ -39,7 +39,7 @@ bool isDecimalNumberOf32Bits(std::wstring_view text) {
 
 }  // namespace
 
-void CommandChannel::open(std::wstring_view name, pid_t parentPid) {
+bool CommandChannel::open(std::wstring_view name, pid_t parentPid) {
     std::lock_guard lock(mutex_);
     try {
         socket_.close();
@@ -49,23 +49,23 @@ void CommandChannel::open(std::wstring_view name, pid_t parentPid) {
             name_ = newChannelName();
             logInfo(L"Creating pipe: " + name_);
             // The elevated command process runs as root; nobody else may answer for it.
-            socket_.listen(socketPath(name_), 0);
-        } else {
-            name_ = name;
-            logInfo(L"Opening pipe: " + escapeControlCharacters(name_));
-            if (!isChannelName(name_)) {
-                // The name becomes part of a path: only the form the user's side makes is taken.
-                refusal_ = L"Not a channel name: '" + escapeControlCharacters(name_) + L"'";
-                logWarning(refusal_);
-                return;
-            }
-            socket_.connect(socketPath(name_), parentPid);
+            return socket_.listen(socketPath(name_), 0);
         }
+        name_ = name;
+        logInfo(L"Opening pipe: " + escapeControlCharacters(name_));
+        if (!isChannelName(name_)) {
+            // The name becomes part of a path: only the form the user's side makes is taken.
+            refusal_ = L"Not a channel name: '" + escapeControlCharacters(name_) + L"'";
+            logWarning(refusal_);
+            return false;
+        }
+        return socket_.connect(socketPath(name_), parentPid);
     } catch (const std::exception& e) {
         logWarning(L"Nope: " + utf8ToWide(e.what()));
     } catch (...) {
         logWarning(L"Super nope.");
     }
+    return false;
 }
 
 void CommandChannel::close() {

@@ -33,8 +33,10 @@ class CommandChannel {
     // - with a name (the elevated side) logs "Opening pipe: " + name and connects to that channel,
     //   which must be served by the process parentPid. A name not of the form the user's side makes
     //   is refused.
-    // Failures leave the channel Closed with an error text; no exception leaves it.
-    void open(std::wstring_view name, pid_t parentPid = 0);
+    // Failures leave the channel Closed with an error text and return false; no exception leaves it.
+    // A true return still may find the channel Closed: the peer can end it at once, after messages
+    // that are still to be received.
+    bool open(std::wstring_view name, pid_t parentPid = 0);
     // Sends what is queued if the socket takes it at once, then closes. Owner's thread.
     void close();
 

@@ -161,8 +161,7 @@ void CommandClient::ensureHelperLocked() {
     }
     elevatedProcess_.reset();
     abandoned_.clear();
-    channel_.open(L"");
-    if (channel_.state() == NamedPipeState::Closed)
+    if (!channel_.open(L""))
         return;  // nothing could reach a new process; the send fails with the channel's error
     std::vector<std::wstring> arguments = {L"--commandClient", std::to_wstring(currentProcessId()),
                                            channel_.name()};

@@ -21,8 +21,8 @@ void runCommandClientProcess(std::wstring_view name, pid_t parentPid,
         // Watched from before the channel opens, so an end in between is not missed.
         const ProcessEndWatch parent(parentPid);
         CommandChannel channel;
-        channel.open(name, parentPid);
-        if (channel.state() == NamedPipeState::Closed) {
+        // Not the state: a user that sent its words and closed at once has ended an open channel.
+        if (!channel.open(name, parentPid)) {
             logWarning(L"Failed to open message queue: " + channel.errorText());
             return;
         }

@@ -73,10 +73,13 @@ void MessageSocket::reopen() {
     setStateLocked(NamedPipeState::Opening);
 }
 
-void MessageSocket::listen(const boost::filesystem::path& path, uid_t peerUid) {
+bool MessageSocket::listen(const boost::filesystem::path& path, uid_t peerUid) {
     reopen();
     const std::string text = path.string();
-    const auto failed = [&](int error) { fail(createFailure(text, error)); };
+    const auto failed = [&](int error) {
+        fail(createFailure(text, error));
+        return false;
+    };
 
     UniqueFd folder(::open(path.parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!folder)
@@ -115,12 +118,16 @@ void MessageSocket::listen(const boost::filesystem::path& path, uid_t peerUid) {
     path_ = text;
     peerUid_ = peerUid;
     start(std::move(listener), {});
+    return true;
 }
 
-void MessageSocket::connect(const boost::filesystem::path& path, pid_t peerPid) {
+bool MessageSocket::connect(const boost::filesystem::path& path, pid_t peerPid) {
     reopen();
     const std::string text = path.string();
-    const auto failed = [&](const std::wstring& reason) { fail(connectFailure(text, reason)); };
+    const auto failed = [&](const std::wstring& reason) {
+        fail(connectFailure(text, reason));
+        return false;
+    };
     const std::wstring process = L"process " + std::to_wstring(peerPid);
 
     // /proc/<pid> belongs to the user the process runs as.
@@ -165,6 +172,7 @@ void MessageSocket::connect(const boost::filesystem::path& path, pid_t peerPid) 
     path_ = text;
     peerUid_ = peer.uid;
     start({}, std::move(connection));
+    return true;
 }
 
 void MessageSocket::start(UniqueFd listener, UniqueFd connection) {

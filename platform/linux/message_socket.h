@@ -37,14 +37,15 @@ class MessageSocket {
     // (the path must not exist) and waits on the socket's thread for the first connection whose peer
     // runs as peerUid; any other connection is closed with a warning. Once a peer is taken the path
     // is removed. Opening, then Open; Closed with both error texts when the socket cannot be made.
-    // Owner's thread.
-    void listen(const boost::filesystem::path& path, uid_t peerUid);
+    // True when the socket was made. Owner's thread.
+    bool listen(const boost::filesystem::path& path, uid_t peerUid);
 
     // Closes the current connection, then connects at once to the socket file at path. The file
     // must be a socket (a symbolic link is refused), owned by the user that runs peerPid, writable by
     // no group or others, and the listener behind it must be the process peerPid itself. Open, or
-    // Closed with both error texts. Owner's thread.
-    void connect(const boost::filesystem::path& path, pid_t peerPid);
+    // Closed with both error texts. True when connected: the peer may have closed its end already,
+    // after messages that can still be received. Owner's thread.
+    bool connect(const boost::filesystem::path& path, pid_t peerPid);
 
     // Writes what is queued as far as the socket takes it without waiting, stops the thread, closes
     // the connection (removing a socket file still listened on) and drops the queues. Owner's thread.

@@ -115,12 +115,22 @@ TEST_F(CommandClientProcessTest, RequestNumberThatIsNoNumberEndsTheProcess) {
     }
 }
 
-TEST_F(CommandClientProcessTest, EndsWhenTheChannelCloses) {
-    test::LogCapture log;
-    ElevatedLoop loop;
-    loop.user.close();
-    ASSERT_TRUE(loop.ends());
-    EXPECT_EQ(log.countContaining(L"Pipe is dead. Closing."), 1);
+// The user may send its words and close before the elevated side has looked at its channel: the
+// words are still carried out, and the end is logged as the channel's.
+TEST_F(CommandClientProcessTest, CarriesOutWhatCameBeforeTheChannelClosedThenEnds) {
+    test::TempFolder folder;
+    for (const bool withWords : {false, true}) {
+        test::LogCapture log;
+        const fs::path doomed = folder.makeFolder(withWords ? "Plug-Ins/old.vst" : "Plug-Ins/kept.vst");
+        ElevatedLoop loop;
+        if (withWords)
+            loop.user.send(L"1\0delete\0"s + doomed.wstring());
+        loop.user.close();
+        ASSERT_TRUE(loop.ends());
+        EXPECT_EQ(log.countContaining(L"Pipe is dead. Closing."), 1) << withWords;
+        EXPECT_EQ(log.countContaining(L"Failed to open message queue"), 0) << withWords;
+        EXPECT_EQ(fs::exists(doomed), !withWords);
+    }
 }
 
 TEST_F(CommandClientProcessTest, EndsWhenLeftAlone) {
