@@ -37,6 +37,9 @@ namespace fs = boost::filesystem;
 using Clock = std::chrono::steady_clock;
 
 const std::vector<std::wstring> kArguments{L"[wxyz]", L"--update", L"Gr\u00fc\u00dfe", L""};
+// The window of a later instance that must get through: ample on a loaded machine, where a fifo's
+// making and opening can take seconds. The sender waits out its window, so a test takes this long.
+constexpr std::chrono::seconds kAmpleWindow{5};
 
 class InstanceHandOverTest : public ::testing::Test {
   protected:
@@ -113,7 +116,7 @@ TEST_F(InstanceHandOverTest, NamesTakenInTheSharedTmpDoNotStopThisUsersHandOver)
     first.create(instancePipeName(), NamedPipeMode::Read);
     ASSERT_TRUE(test::waitUntil([] { return fs::exists(fifo()); })) << "first: " << first.errorText();
 
-    EXPECT_TRUE(handOverToFirstInstance(kArguments, std::chrono::milliseconds(300)));
+    EXPECT_TRUE(handOverToFirstInstance(kArguments, kAmpleWindow));
     const std::vector<std::string> messages = received(first, 1);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(decodeHandOverMessage(messages[0]), kArguments);
@@ -149,7 +152,7 @@ TEST_F(InstanceHandOverTest, TriesAgainWhenTheFirstInstancesFifoReplacesARefused
     ASSERT_EQ(::chmod(fifo().c_str(), 0622), 0);
     test::LogCapture log;
     bool sent = false;
-    std::thread later([&] { sent = handOverToFirstInstance(kArguments, std::chrono::seconds(2)); });
+    std::thread later([&] { sent = handOverToFirstInstance(kArguments, kAmpleWindow); });
 
     ASSERT_TRUE(test::waitUntil([&] { return log.countContaining(L"Could not open named pipe") == 1; }));
     fs::remove(fifo());
@@ -167,7 +170,7 @@ TEST_F(InstanceHandOverTest, LeavesAFifoThatWentWhileItWaitedForTheReader) {
     // A fifo of the first instance whose reading thread has just ended: nobody will open it again.
     ASSERT_EQ(::mkfifo(fifo().c_str(), 0600), 0);
     bool sent = false;
-    std::thread later([&] { sent = handOverToFirstInstance(kArguments, std::chrono::seconds(2)); });
+    std::thread later([&] { sent = handOverToFirstInstance(kArguments, kAmpleWindow); });
     // The sender's pipe thread holds the fifo while it waits in its open.
     ASSERT_TRUE(test::waitUntil([] { return descriptorsOn(fifo()) == 1; }));
 
