@@ -40,8 +40,7 @@ boost::shared_ptr<CommandTask> CommandTask::makeUnzip(CommandClient& client,
                                                       const boost::filesystem::path& zipFile,
                                                       const std::wstring& entryPrefix,
                                                       const boost::filesystem::path& destination) {
-    return boost::shared_ptr<CommandTask>(
-        new CommandTask(client, {L"unzip", word(zipFile), entryPrefix, word(destination)}));
+    return makeUnzip(client, zipFile, entryPrefix, destination, UniqueFd());
 }
 
 boost::shared_ptr<CommandTask> CommandTask::makeUnzip(CommandClient& client,

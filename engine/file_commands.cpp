@@ -277,6 +277,57 @@ CommandResult executeMoveCommand(const CommandWords& words, std::wstring& errorT
     return executeTransfer(words, errorText, Transfer::Move);
 }
 
+namespace {
+
+// The package the caller opened and checked, in a descriptor of this command's own.
+UniqueFd duplicateCheckedPackage(int package) {
+    UniqueFd fd(::fcntl(package, F_DUPFD_CLOEXEC, 0));
+    if (!fd)
+        throw std::system_error(errno, std::generic_category(), "Could not use the checked package");
+    return fd;
+}
+
+// The package its path names, read as it stands: never through a link, never a fifo that would
+// block, and only when it may be trusted. Empty with errorText when it is missing or refused; any
+// other failure raises and is mapped by executeCommand.
+UniqueFd openNamedPackage(const fs::path& zipFile, std::optional<uid_t> servedUser, std::wstring& errorText) {
+    error_code error;
+    std::wstring problem;
+    const std::optional<OpenParent> zipParent =
+        parentOf(normalisedTarget(zipFile).value_or(zipFile), false, error, problem);
+    UniqueFd zipFd;
+    if (zipParent) {
+        zipFd.reset(::openat(zipParent->folder.get(), zipParent->name.c_str(),
+                             O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        error = error_code(zipFd ? 0 : errno, boost::system::system_category());
+    }
+    if (!zipFd) {
+        const int number = error.value() == ENOTDIR ? ENOENT : error.value();
+        if (number == ENOENT) {
+            errorText = L"Source zip does not exist: '" + quotedPathText(zipFile) + L"'" + kCheckFolders;
+            return {};
+        }
+        if (number == ELOOP || !zipParent) {
+            throw fs::filesystem_error(number == ELOOP ? "Refusing to read a zip file through a symbolic link"
+                                                       : "Could not open directory",
+                                       zipFile, error_code(number, boost::system::system_category()));
+        }
+        // A package this process may not read is not one it downloaded: not handed to root either.
+        throw std::runtime_error("Unable to read zip file: '" + zipFile.string() + "'");
+    }
+    // Whoever could replace the named file between its check and this open decides nothing.
+    struct stat info {};
+    if (::fstat(zipFd.get(), &info) != 0)
+        throw std::system_error(errno, std::generic_category(), "Could not read the package's status");
+    if (const std::wstring distrust = trustProblem(info, zipFile, servedUser); !distrust.empty()) {
+        errorText = L"The package is not used: " + distrust;
+        return {};
+    }
+    return zipFd;
+}
+
+}  // namespace
+
 CommandResult executeUnzipCommand(const CommandWords& words, std::wstring& errorText,
                                   const CommandContext& context) {
     if (!hasRightWordCount(words, 4, errorText)) {
@@ -288,48 +339,10 @@ CommandResult executeUnzipCommand(const CommandWords& words, std::wstring& error
     if (!isAbsolute(zipFile, errorText)) {
         return CommandResult::Failed;
     }
-    // The package is read as it stands: never through a link, never a fifo that would block.
-    error_code error;
-    std::wstring problem;
-    std::optional<OpenParent> zipParent;
-    UniqueFd zipFd;
-    if (context.zipFile >= 0) {
-        zipFd.reset(::fcntl(context.zipFile, F_DUPFD_CLOEXEC, 0));
-        if (!zipFd)
-            throw std::system_error(errno, std::generic_category(), "Could not use the checked package");
-    } else {
-        zipParent = parentOf(normalisedTarget(zipFile).value_or(zipFile), false, error, problem);
-    }
-    if (zipParent) {
-        zipFd.reset(::openat(zipParent->folder.get(), zipParent->name.c_str(),
-                             O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-        error = error_code(zipFd ? 0 : errno, boost::system::system_category());
-    }
+    UniqueFd zipFd = context.zipFile >= 0 ? duplicateCheckedPackage(context.zipFile)
+                                          : openNamedPackage(zipFile, context.servedUser, errorText);
     if (!zipFd) {
-        const int number = error.value() == ENOTDIR ? ENOENT : error.value();
-        // Any failure but absence raises and is mapped by executeCommand.
-        if (number == ENOENT) {
-            errorText = L"Source zip does not exist: '" + quotedPathText(zipFile) + L"'" + kCheckFolders;
-            return CommandResult::Failed;
-        }
-        if (number == ELOOP || !zipParent) {
-            throw fs::filesystem_error(number == ELOOP ? "Refusing to read a zip file through a symbolic link"
-                                                       : "Could not open directory",
-                                       zipFile, error_code(number, boost::system::system_category()));
-        }
-        // A package this process may not read is not one it downloaded: not handed to root either.
-        throw std::runtime_error("Unable to read zip file: '" + zipFile.string() + "'");
-    }
-    if (context.zipFile < 0) {
-        // Whoever could replace the named file between its check and this open decides nothing.
-        struct stat info {};
-        if (::fstat(zipFd.get(), &info) != 0)
-            throw std::system_error(errno, std::generic_category(), "Could not read the package's status");
-        if (const std::wstring distrust = trustProblem(info, zipFile, context.servedUser);
-            !distrust.empty()) {
-            errorText = L"The package is not used: " + distrust;
-            return CommandResult::Failed;
-        }
+        return CommandResult::Failed;
     }
     const std::optional<fs::path> target =
         guarded(destination, L"Cannot unzip into root. Please check installation folders.", errorText);
