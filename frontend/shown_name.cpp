@@ -30,7 +30,7 @@ bool drawsNothing(wchar_t c) {
 
 }  // namespace
 
-std::wstring shownName(const Plugin& plugin) {
+const std::wstring& shownName(const Plugin& plugin) {
     const std::wstring& name = plugin.displayName();
     return std::all_of(name.begin(), name.end(), drawsNothing) ? plugin.id() : name;
 }
