@@ -89,10 +89,13 @@ class SuperSoaker : public ErrorHandler, public boost::enable_shared_from_raw {
     // "Need help?" (Diagnostics): Done leads back to the list.
     boost::shared_ptr<DiagScreen> showDiagScreen();
 
+    // What a configuration that cannot be written does: nothing, or it is taken over all the same.
+    enum class UnsavedSettings { Refused, UsedForThisRun };
     // Writes the registered configuration with the edited one's loaded flag, locations and
     // start-menu flag to the configuration file and, once written, takes them over. A file that
-    // cannot be written is reported (naming it and why) and changes nothing: false.
-    bool applyConfiguration(const Configuration& edited);
+    // cannot be written is reported (naming it and why); Refused then changes nothing and returns
+    // false, UsedForThisRun takes them over unsaved and returns true.
+    bool applyConfiguration(const Configuration& edited, UnsavedSettings unsaved = UnsavedSettings::Refused);
     // The settings screen's Apply: writes the edited configuration (when that fails the screen stays
     // and nothing else happens) and shows the product list; when an install folder changed, moves
     // the installed products (content banks and the engine aside) to their new places with the

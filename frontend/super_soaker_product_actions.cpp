@@ -40,9 +40,10 @@ bool SuperSoaker::uninstall(const std::vector<boost::shared_ptr<Plugin>>& plugin
     return true;
 }
 
-bool SuperSoaker::applyConfiguration(const Configuration& edited) {
+bool SuperSoaker::applyConfiguration(const Configuration& edited, UnsavedSettings unsaved) {
     Configuration& configuration = *ContextScope::get<Configuration>();
-    // Written before it takes effect: a configuration that cannot be kept changes nothing.
+    // Written before it takes effect: on the settings screen a configuration that cannot be kept
+    // changes nothing.
     Configuration updated = configuration;
     updated.loaded = edited.loaded;
     updated.locations = edited.locations;
@@ -50,10 +51,13 @@ bool SuperSoaker::applyConfiguration(const Configuration& edited) {
     try {
         updated.save(configurationPath_);
     } catch (const std::exception& e) {
-        Error error(L"Could not save the settings to " + utf8ToWide(configurationPath_) + L".");
+        const bool used = unsaved == UnsavedSettings::UsedForThisRun;
+        Error error(L"Could not save the settings to " + utf8ToWide(configurationPath_) + L"." +
+                    (used ? L" They are used until the installer closes." : L""));
         error.setCause(Error(utf8ToWide(e.what())));
         nonFatalError(error);
-        return false;
+        if (!used)
+            return false;
     }
     configuration = std::move(updated);
     return true;

@@ -83,8 +83,7 @@ void SuperSoaker::startupCheckConfiguration() {
 
 void SuperSoaker::onFirstConfigurationApplied() {
     // "Done" stays enabled while the session request runs; another press must not ask the server
-    // again or claim the install id twice. A configuration that could not be written keeps the
-    // screen for another try.
+    // again or claim the install id twice.
     if (firstConfigurationDone_ || !ContextScope::get<Configuration>()->loaded)
         return;
     firstConfigurationDone_ = true;
@@ -180,7 +179,11 @@ boost::shared_ptr<ConfigurationScreen> SuperSoaker::showConfigurationScreen(bool
         },
         [this, firstRun](ConfigurationScreen& screen) {
             if (firstRun) {
-                screen.applied.then(eventToken(), this, &SuperSoaker::applyConfiguration);
+                // Another account may have put something at the file that nobody can replace: the
+                // first run must still reach the list.
+                screen.applied.connect(eventToken(), [this](const Configuration& edited) {
+                    applyConfiguration(edited, UnsavedSettings::UsedForThisRun);
+                });
                 return;
             }
             screen.done.then(eventToken(), this, &SuperSoaker::showMain);

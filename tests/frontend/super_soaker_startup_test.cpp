@@ -9,17 +9,24 @@
 #include <boost/filesystem/operations.hpp>
 #include <fstream>
 #include <functional>
+#include <optional>
 
 #include "engine/configuration.h"
 #include "frontend/configuration_screen.h"
+#include "frontend/error_dialog.h"
 #include "frontend/eula_screen.h"
 #include "frontend/fix_screen_scan.h"
 #include "frontend/format_configuration.h"
 #include "frontend/super_soaker.h"
+#include "sdk/src/common/util/clock.h"
 #include "sdk/src/common/util/utf.h"
 #include "tests/engine/bundle_fixture.h"
 #include "tests/frontend/controller_fixture.h"
 #include "tests/frontend/recording_task_executor.h"
+#include "tests/frontend/ui_clicks.h"
+#include "tests/frontend/ui_find.h"
+#include "tests/support/ci_skip.h"
+#include "tests/support/fake_millis_clock.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/probe_task.h"
 #include "tests/support/temp_folder.h"
@@ -28,6 +35,7 @@
 #include "ui/core/ui.h"
 #include "ui/core/ui_root.h"
 #include "ui/widgets/label.h"
+#include "ui/widgets/popup_host.h"
 #include "ui/widgets/text_button.h"
 
 namespace qm {
@@ -79,6 +87,39 @@ class StartupTest : public test::ControllerFixture {
     bool waitForIdle() {
         return runEventLoopUntil([this] { return controller_->mode() == InstallerMode::Idle; },
                                  std::chrono::seconds(30));
+    }
+    // The dialog in the open pop-up host over the window, if any.
+    boost::shared_ptr<ErrorDialog> shownErrorDialog() const {
+        for (const auto& child : controller_->ui()->root()->children()) {
+            if (const auto host = boost::dynamic_pointer_cast<PopupHost>(child); host && !host->isClosed())
+                return boost::dynamic_pointer_cast<ErrorDialog>(host->content());
+        }
+        return {};
+    }
+    // Clicks the shown dialog's "Ok" and lets its host fade out; false when it has none (a fatal
+    // error's dialog) or it stays.
+    bool dismissErrorDialog() {
+        // Held only by this scope's end, or the dialog would outlive its host.
+        boost::shared_ptr<UIComponent> ok;
+        if (const auto dialog = shownErrorDialog())
+            ok = test::findText(dialog, L"Ok");
+        if (!ok)
+            return false;
+        // From the real time on, which the host's fade-in started from.
+        test::FakeMillisClock clock(currentTimeMillis());
+        const auto step = [&](std::int64_t ms) {
+            clock.advance(ms);
+            controller_->ui()->frame(float(ms) * 0.001f);
+            controller_->ui()->processPendingUpdates();
+        };
+        step(0);
+        test::clickCentre(*controller_->ui(), *ok);
+        ok.reset();
+        if (shownErrorDialog())
+            return false;
+        for (int frame = 0; frame < 100 && controller_->hasErrorDialog(); ++frame)
+            step(16);
+        return !controller_->hasErrorDialog();
     }
 };
 
@@ -239,28 +280,32 @@ void collectLabelTexts(const UIComponent::Ptr& root, std::vector<std::wstring>& 
         collectLabelTexts(child, texts);
 }
 
-// A configuration file that cannot be written (here a folder stands in its place, which stops even
-// root) on the first run's "Done" and on the settings' "Apply" with a moved folder and installed
-// products: the dialog names the file and why, nothing is taken over or scheduled, and the screen
-// stays for another try, which works once the file can be written.
-class UnsavableConfigurationTest : public StartupTest, public ::testing::WithParamInterface<bool> {};
+// The label whose text starts with head, or nothing.
+std::optional<std::wstring> labelStartingWith(const UIComponent::Ptr& root, const std::wstring& head) {
+    std::vector<std::wstring> texts;
+    collectLabelTexts(root, texts);
+    const auto found = std::find_if(texts.begin(), texts.end(),
+                                    [&](const std::wstring& text) { return text.rfind(head, 0) == 0; });
+    if (found == texts.end())
+        return std::nullopt;
+    return *found;
+}
 
-TEST_P(UnsavableConfigurationTest, IsReportedAndChangesNothingAndTheScreenStaysForAnotherTry) {
-    const bool firstRun = GetParam();
+// A configuration file that cannot be written (here a folder stands in its place, which stops even
+// root) on the settings' "Apply" with a moved folder and installed products: the dialog names the
+// file and why, nothing is taken over or scheduled, and the screen stays for another try, which
+// works once the file can be written.
+class UnsavableConfigurationTest : public StartupTest {};
+
+TEST_F(UnsavableConfigurationTest, OnTheSettingsScreenIsReportedAndChangesNothingAndTheScreenStays) {
     Configuration before = configuration_;
-    if (firstRun)
-        removeConfigurationFile();
     makeController();
-    if (firstRun) {
-        boost::dynamic_pointer_cast<EulaScreen>(controller_->screen(InstallerMode::Eula))->accept();
-    } else {
-        test::writeBundle(bundlePath(test::rowOf(configuration_, PluginFormat::Core), L"Anvilbase"), "1.0.0");
-        test::writeBundle(bundlePath(test::rowOf(configuration_, PluginFormat::AU), L"Synth"), "1.0.0");
-        for (const auto& plugin : repository_.plugins())
-            plugin->rescanInstalled();
-        ASSERT_TRUE(repository_.find(L"synth")->isInstalled());
-        controller_->showConfigurationScreen(false);
-    }
+    test::writeBundle(bundlePath(test::rowOf(configuration_, PluginFormat::Core), L"Anvilbase"), "1.0.0");
+    test::writeBundle(bundlePath(test::rowOf(configuration_, PluginFormat::AU), L"Synth"), "1.0.0");
+    for (const auto& plugin : repository_.plugins())
+        plugin->rescanInstalled();
+    ASSERT_TRUE(repository_.find(L"synth")->isInstalled());
+    controller_->showConfigurationScreen(false);
     const auto screen =
         boost::dynamic_pointer_cast<ConfigurationScreen>(controller_->screen(InstallerMode::Configure));
     ASSERT_TRUE(screen);
@@ -270,40 +315,74 @@ TEST_P(UnsavableConfigurationTest, IsReportedAndChangesNothingAndTheScreenStaysF
     ContextScope recording(static_cast<TaskExecutor*>(&recorder));
     fs::remove(dataFile("quillMarsh.conf"));
     fs::create_directories(dataFile("quillMarsh.conf"));
-    const std::size_t sessionRequests = server_.requestCount("/data/getSession");
 
     screen->apply();
     runPendingEvents();
     ASSERT_TRUE(controller_->hasErrorDialog());
-    std::vector<std::wstring> texts;
-    collectLabelTexts(boost::static_pointer_cast<UIComponent>(controller_->ui()->root()), texts);
     const std::wstring head =
         L"Could not save the settings to " + utf8ToWide(dataFile("quillMarsh.conf").string()) + L".\n";
-    const auto message = std::find_if(texts.begin(), texts.end(),
-                                      [&](const std::wstring& text) { return text.rfind(head, 0) == 0; });
-    ASSERT_NE(message, texts.end());
+    const auto message = labelStartingWith(controller_->ui()->root(), head);
+    ASSERT_TRUE(message);
     EXPECT_GT(message->size(), head.size()) << "the reason follows the file";
     EXPECT_EQ(controller_->mode(), InstallerMode::Configure);
     EXPECT_EQ(controller_->screen(InstallerMode::Configure), screen);
-    EXPECT_EQ(configuration_.loaded, !firstRun);
+    EXPECT_TRUE(configuration_.loaded);
     EXPECT_EQ(test::rowOf(configuration_, PluginFormat::VST2).enabled,
               test::rowOf(before, PluginFormat::VST2).enabled);
     EXPECT_TRUE(recorder.pendingTasks().empty());
-    EXPECT_EQ(server_.requestCount("/data/getSession"), sessionRequests) << "the first run goes no further";
 
     fs::remove(dataFile("quillMarsh.conf"));
     screen->apply();
-    // Saved, the screen goes on: the list, or the move of the installed products.
+    // Saved, the screen goes on: the move of the installed products.
     ASSERT_TRUE(runEventLoopUntil([this] { return controller_->mode() != InstallerMode::Configure; },
                                   std::chrono::seconds(30)));
-    EXPECT_TRUE(configuration_.loaded);
     EXPECT_NE(test::rowOf(configuration_, PluginFormat::VST2).enabled,
               test::rowOf(before, PluginFormat::VST2).enabled);
     EXPECT_NE(test::readFileText(dataFile("quillMarsh.conf")).find("\"vst_enabled\": \"true\""),
               std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(FirstRunOrSettings, UnsavableConfigurationTest, ::testing::Bool());
+// Another account has put a folder at the configuration file, which nobody can replace: the first
+// run's "Done" says the settings could not be saved, naming the file, and still reaches the product
+// list with the settings chosen, which the run then uses. The folder stays as it was.
+TEST_F(UnsavableConfigurationTest, OnTheFirstRunIsReportedAndTheRunGoesOnWithTheChosenSettings) {
+    QM_REQUIRE_ROOT("to plant the folder as uid 65534");
+    const fs::path file = dataFile("quillMarsh.conf");
+    Configuration before = configuration_;
+    fs::remove(file);
+    fs::create_directories(file);
+    ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(file.c_str(), 0755), 0);
+    makeController();
+    // It cannot be read either: said at the start.
+    ASSERT_TRUE(labelStartingWith(controller_->ui()->root(), L"Could not read the settings in "));
+    ASSERT_TRUE(dismissErrorDialog());
+    boost::dynamic_pointer_cast<EulaScreen>(controller_->screen(InstallerMode::Eula))->accept();
+    const auto hello =
+        boost::dynamic_pointer_cast<ConfigurationScreen>(controller_->screen(InstallerMode::Configure));
+    ASSERT_TRUE(hello);
+    toggle(*hello->rows()[1]);
+    const std::size_t sessionRequests = server_.requestCount("/data/getSession");
+
+    hello->apply();
+    ASSERT_TRUE(waitForIdle());
+    ASSERT_TRUE(controller_->hasErrorDialog());
+    const std::wstring head = L"Could not save the settings to " + utf8ToWide(file.string()) +
+                              L". They are used until the installer closes.\n";
+    const auto message = labelStartingWith(controller_->ui()->root(), head);
+    ASSERT_TRUE(message) << "no dialog starting with " << wideToUtf8(head);
+    EXPECT_NE(message->find(L"Is a directory"), std::wstring::npos) << wideToUtf8(*message);
+    EXPECT_TRUE(controller_->isStartupDone());
+    EXPECT_EQ(server_.requestCount("/data/getSession"), sessionRequests + 1) << "the first run goes on";
+    EXPECT_TRUE(configuration_.loaded);
+    EXPECT_NE(test::rowOf(configuration_, PluginFormat::VST2).enabled,
+              test::rowOf(before, PluginFormat::VST2).enabled)
+        << "the chosen settings are used";
+    struct stat planted {};
+    ASSERT_EQ(::lstat(file.c_str(), &planted), 0);
+    EXPECT_TRUE(S_ISDIR(planted.st_mode));
+    EXPECT_EQ(planted.st_uid, 65534u);
+}
 
 // A catalogue loads once per repository: one start per test.
 class SanitizeTest : public StartupTest, public ::testing::WithParamInterface<std::size_t> {};
@@ -411,6 +490,9 @@ TEST_P(DamagedConfigurationTest, IsReportedAndTheRunGoesOnAsAFirstRun) {
     // The reason follows in the same report.
     EXPECT_EQ(log.countContaining(shown + L"\n"), 1);
     ASSERT_EQ(controller_->mode(), InstallerMode::Eula);
+    // Not fatal: its "Ok" takes it away and the agreement is there to be answered.
+    ASSERT_TRUE(dismissErrorDialog()) << "shown without Ok, as a fatal error";
+    EXPECT_EQ(controller_->mode(), InstallerMode::Eula);
     struct stat now {};
     ASSERT_EQ(::lstat(file.c_str(), &now), 0);
     EXPECT_EQ(now.st_ino, planted.st_ino) << "replaced before the user confirmed";
