@@ -23,14 +23,16 @@ namespace {
 // How often a later instance looks whether the first one has finished starting.
 constexpr std::chrono::milliseconds kStartPoll{20};
 
-// An exclusive lock (or unlock) of `length` bytes from `start`, never waiting.
+// An exclusive lock (or unlock) of `length` bytes from `start`, never waiting. The lock belongs to the
+// open file, not the process: another descriptor of the file that this process opens and closes (as
+// the private folder's rule does when it looks for a held lock) leaves it in place.
 bool lockRange(int fd, short type, off_t start, off_t length) {
     struct flock request {};
     request.l_type = type;
     request.l_whence = SEEK_SET;
     request.l_start = start;
     request.l_len = length;
-    return ::fcntl(fd, F_SETLK, &request) == 0;
+    return ::fcntl(fd, F_OFD_SETLK, &request) == 0;
 }
 
 std::wstring quoted(const fs::path& path) {

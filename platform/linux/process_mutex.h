@@ -1,7 +1,7 @@
-// ProcessMutex: the single-instance lock. POSIX record locks on a lock file tell the first running
-// instance from later ones: byte 0 is held while the first instance runs, byte 1 until it calls
-// releaseWaiters, and later instances wait (for a bounded time) for byte 1 before they hear "not
-// first".
+// ProcessMutex: the single-instance lock. Record locks of the open lock file (open file description
+// locks, which conflict with classic POSIX ones as well) tell the first running instance from later
+// ones: byte 0 is held while the first instance runs, byte 1 until it calls releaseWaiters, and
+// later instances wait (for a bounded time) for byte 1 before they hear "not first".
 //
 // The lock file is name + ".lock" in this user's private folder (private_folder.h), which no other
 // account can plant in or open, and which every instance of the user finds by the same rule. It is

@@ -1,5 +1,6 @@
 #include "platform/linux/private_folder.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,7 +12,9 @@
 #include <functional>
 #include <string>
 
+#include "platform/linux/posix/unique_fd.h"
 #include "sdk/src/common/util/utf.h"
+#include "tests/support/ci_skip.h"
 #include "tests/support/run_as_user.h"
 #include "tests/support/sandbox_root.h"
 #include "tests/support/temp_folder.h"
@@ -78,6 +81,47 @@ TEST_F(PrivateFolderTest, TheHomeFolderIsUsedOnlyWhenItIsThisUsersAndNobodyElseM
         EXPECT_EQ(privateFolderPath(), c.inHome ? home() / ".quillmarsh" : tmpFolder());
         TearDown();
     }
+}
+
+// A lock held in this user's private folder in "/tmp" (a first instance that started before the home
+// folder existed) keeps that folder in force; one in a folder others may enter or own never does.
+TEST_F(PrivateFolderTest, AHeldLockInThisUsersFolderInTmpKeepsItInForce) {
+    ASSERT_EQ(::chmod(home().c_str(), 0755), 0);
+    struct Case {
+        const char* name;
+        mode_t folderMode;
+        bool ofAnotherAccount;
+        bool held;
+        bool inTmp;
+    };
+    const Case cases[] = {
+        {"held, private folder", 0700, false, true, true},
+        {"not held", 0700, false, false, false},
+        {"held, folder open to others", 0777, false, true, false},
+        {"held, folder of another account", 0700, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.ofAnotherAccount && ::geteuid() != 0)
+            continue;  // said below
+        fs::create_directories(tmpFolder());
+        const fs::path lockFile = tmpFolder() / "instance.lock";
+        const UniqueFd lock(::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+        ASSERT_TRUE(lock);
+        struct flock bytes {};
+        bytes.l_type = F_WRLCK;
+        bytes.l_whence = SEEK_SET;
+        bytes.l_len = 2;
+        ASSERT_TRUE(!c.held || ::fcntl(lock.get(), F_OFD_SETLK, &bytes) == 0);
+        ASSERT_EQ(::chmod(tmpFolder().c_str(), c.folderMode), 0);
+        if (c.ofAnotherAccount) {
+            ASSERT_EQ(::chown(tmpFolder().c_str(), test::kUnprivilegedUid, test::kUnprivilegedGid), 0);
+        }
+        EXPECT_EQ(privateFolderPath(), c.inTmp ? tmpFolder() : home() / ".quillmarsh");
+        boost::system::error_code ignored;
+        fs::remove_all(tmpFolder(), ignored);
+    }
+    QM_REQUIRE_ROOT("for the row of a folder of another account");
 }
 
 TEST_F(PrivateFolderTest, AHomeOfAnotherAccountIsNotUsed) {

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/linux/named_pipe.h"
 #include "platform/linux/posix/unique_fd.h"
 #include "platform/linux/private_folder.h"
 #include "sdk/src/common/util/utf.h"
@@ -224,6 +225,65 @@ TEST_F(ProcessMutexTest, WhatAnotherAccountTakesThenReleasesInTmpNeverMakesASeco
         fs::remove_all(privateFolderPath());
     }
     ASSERT_EQ(::chmod(home.c_str(), homeMode), 0);
+}
+
+// A first instance starts while the user has no home folder and locks in "/tmp"; a run then makes
+// the home folder (a presets folder below it). The next instance must still hear "not first" and
+// hand its words to the running one through the pipe beside that lock; once the first instance
+// has ended, the home folder holds the lock.
+TEST_F(ProcessMutexTest, AHomeFolderMadeWhileTheFirstInstanceRunsMakesNoSecondFirstInstance) {
+    const fs::path home = test::processSandboxRoot().home();
+    const fs::path parked = home.string() + ".parked";
+    const fs::path inTmp = test::processSandboxRoot().tmp() / (".quillmarsh-" + std::to_string(::geteuid()));
+    const mode_t homeMode = modeOf(home) & 07777;
+    fs::rename(home, parked);
+    struct PutBack {
+        fs::path home, parked, inTmp;
+        ~PutBack() {
+            boost::system::error_code ignored;
+            fs::remove_all(home, ignored);
+            fs::rename(parked, home, ignored);
+            fs::remove_all(inTmp, ignored);
+        }
+    } putBack{home, parked, inTmp};
+
+    ProcessMutex first;
+    ASSERT_TRUE(first.acquire(name));
+    first.releaseWaiters();
+    EXPECT_EQ(ProcessMutex::lockFilePath(name).parent_path(), inTmp);
+    fs::create_directories(home / "Library/Audio/Presets/Quillmarsh");
+    ASSERT_EQ(::chmod(home.c_str(), homeMode), 0);
+    ASSERT_EQ(modeOf(home) & 022, 0u) << "a home the lock rule would take";
+
+    const std::wstring pipeName = name + L"-pipe";
+    SyncPipe pipeMade;
+    SyncPipe handedOver;
+    ForkedChild next = forkChild([&] {
+        if (!pipeMade.wait() || ProcessMutex().acquire(name))
+            return 10;
+        NamedPipe pipe;
+        pipe.open(pipeName, NamedPipeMode::Write);
+        pipe.send("--update");
+        return handedOver.wait() ? 20 : 30;
+    });
+    NamedPipe received;
+    received.create(pipeName, NamedPipeMode::Read);
+    EXPECT_EQ(NamedPipe::fifoPath(pipeName).parent_path(), inTmp) << "the first instance's own pipe";
+    pipeMade.signal();
+    std::string words;
+    EXPECT_TRUE(test::waitUntil([&] { return received.receive(words) || !next.running(); }));
+    EXPECT_EQ(words, "--update") << "nothing handed over to the running instance";
+    handedOver.signal();
+    EXPECT_EQ(next.wait(), 20) << "a second first instance";
+    received.close();
+
+    first.close();
+    ForkedChild afterwards = forkChild([&] {
+        if (!ProcessMutex().acquire(name))
+            return 20;
+        return privateFolderPath() == home / ".quillmarsh" ? 10 : 11;
+    });
+    EXPECT_EQ(afterwards.wait(), 10) << "once the first has ended, the home folder holds the lock";
 }
 
 // Root can enter any folder: a folder at root's name in "/tmp" that another account made, private
