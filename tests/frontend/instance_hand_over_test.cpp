@@ -93,6 +93,22 @@ TEST_F(InstanceHandOverTest, HandsTheArgumentsToTheServingInstanceAndWaitsItsSec
     EXPECT_TRUE(test::waitUntil([&] { return first.state() == NamedPipeState::Closed; }));
 }
 
+// A window of an older or newer build of the installer knows the pipe only by its file name: the
+// shared part, "." and the effective user id, spelled out here as such a build has it. A later
+// instance of this build must hand over to a window that serves that name.
+TEST_F(InstanceHandOverTest, HandsOverThroughThePipeFileNameOtherBuildsServe) {
+    const std::string fileName = "7a4ccc4b-19af-4f97-9d4a-9b9caa88994c." + std::to_string(::geteuid());
+    NamedPipe otherBuild;
+    otherBuild.create(utf8ToWide(fileName), NamedPipeMode::Read);
+    ASSERT_TRUE(test::waitUntil([&] { return fs::exists(privateFolderPath() / fileName); }))
+        << otherBuild.errorText();
+
+    EXPECT_TRUE(handOverToFirstInstance(kArguments, kAmpleWindow));
+    const std::vector<std::string> messages = received(otherBuild, 1);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(decodeHandOverMessage(messages[0]), kArguments);
+}
+
 // Another account (uid 65534 when the test runs as root) plants a fifo and a file in the shared
 // "/tmp" under every name the pipe has been known by: neither end of this user's hand-over meets them.
 TEST_F(InstanceHandOverTest, NamesTakenInTheSharedTmpDoNotStopThisUsersHandOver) {
