@@ -21,8 +21,11 @@ void runCommandClientProcess(std::wstring_view name, pid_t parentPid,
         // Watched from before the channel opens, so an end in between is not missed.
         const ProcessEndWatch parent(parentPid);
         CommandChannel channel;
+        const bool opened = channel.open(name, parentPid);
+        if (options.afterOpen)
+            options.afterOpen(channel);
         // Not the state: a user that sent its words and closed at once has ended an open channel.
-        if (!channel.open(name, parentPid)) {
+        if (!opened) {
             logWarning(L"Failed to open message queue: " + channel.errorText());
             return;
         }

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,9 @@ struct CommandClientProcessOptions {
     std::chrono::steady_clock::duration idleLimit = std::chrono::minutes(15);
     // The longest pause of the loop between passes; a message cuts it short.
     std::chrono::milliseconds pause{100};
+    // Called with the channel as soon as its open has returned, before anything looks at it. Tests
+    // hold the loop there until the user's side has closed.
+    std::function<void(const CommandChannel&)> afterOpen;
 };
 
 // Connects to the channel `name` served by parentPid and serves its requests until "term", the

@@ -116,17 +116,24 @@ TEST_F(CommandClientProcessTest, RequestNumberThatIsNoNumberEndsTheProcess) {
 }
 
 // The user may send its words and close before the elevated side has looked at its channel: the
-// words are still carried out, and the end is logged as the channel's.
+// words are still carried out, and the end is logged as the channel's. The elevated side is held
+// right after its open until the close shows on its channel, so the race goes the hard way each time.
 TEST_F(CommandClientProcessTest, CarriesOutWhatCameBeforeTheChannelClosedThenEnds) {
     test::TempFolder folder;
     for (const bool withWords : {false, true}) {
         test::LogCapture log;
         const fs::path doomed = folder.makeFolder(withWords ? "Plug-Ins/old.vst" : "Plug-Ins/kept.vst");
-        ElevatedLoop loop;
+        std::atomic<bool> closeSeen{false};
+        CommandClientProcessOptions options;
+        options.afterOpen = [&](const CommandChannel& elevated) {
+            closeSeen = waitUntil([&] { return elevated.state() == NamedPipeState::Closed; });
+        };
+        ElevatedLoop loop(options);
         if (withWords)
             loop.user.send(L"1\0delete\0"s + doomed.wstring());
         loop.user.close();
         ASSERT_TRUE(loop.ends());
+        EXPECT_TRUE(closeSeen) << "the elevated side looked at its channel before the close";
         EXPECT_EQ(log.countContaining(L"Pipe is dead. Closing."), 1) << withWords;
         EXPECT_EQ(log.countContaining(L"Failed to open message queue"), 0) << withWords;
         EXPECT_EQ(fs::exists(doomed), !withWords);
