@@ -394,6 +394,20 @@ TEST_F(InstallerProgramTest, LaterInstanceRunsUnattendedWithoutTheUpdater) {
     EXPECT_TRUE(exists(vst3Folder() / "Alpha.vst3"));
 }
 
+// A later instance whose words cannot reach the running window (nothing serves its pipe here) must
+// not end as if they had: the program ends with 1 and says why on standard error.
+TEST_F(InstallerProgramTest, LaterInstanceThatCannotHandOverEndsWithOne) {
+    ProcessMutex firstInstance;
+    ASSERT_TRUE(firstInstance.acquire(kInstanceLockName));
+    firstInstance.releaseWaiters();
+    const RunResult run = runProgram({"--update"}, Stderr::Alone);
+    EXPECT_TRUE(run.exitedWith(1)) << run.exitCode << "\n" << run.output << logText();
+    EXPECT_TRUE(
+        contains(run.output, "Warning: Could not hand the command line over to the running installer"))
+        << run.output;
+    EXPECT_FALSE(contains(logText(), "This version:")) << "a later instance never updates";
+}
+
 TEST_F(InstallerProgramTest, MalformedCommandClientExitsWithOneAndStartsNothing) {
     const std::string pid = std::to_string(::getpid());
     const std::string name = "1_2_3_4";
