@@ -69,12 +69,12 @@ std::optional<PackageProblem> packageProblem(int package, const boost::filesyste
             zip.fileGetExternalAttributes(archive.get(), entry, 0, &system, &attributes) != 0) {
             return damaged(shown, L"an entry name cannot be read");
         }
-        const std::wstring name = utf8ToWide(rawName);
         // What the unpacking skips is neither read there nor here.
         if (!placeEntry(entryPath(rawName, system), attributes, prefixBytes).components) {
             continue;
         }
         anyUnpacked = true;
+        const std::wstring name = utf8ToWide(rawName);
         if (!reader.open(archive.get(), entry)) {
             if (!reader.unsupportedReason().empty()) {
                 return PackageProblem{PackageProblem::Kind::Unsupported,
