@@ -92,7 +92,7 @@ bool stageArchive(zip_t* archive, const InstallerLocations& locations) {
         return false;
     }
     try {
-        extractZipEntries(archive, L"", locations.staging, false, ExtractedContent::Code);
+        extractZipEntries(archive, locations.update, L"", locations.staging, false, ExtractedContent::Code);
         return true;
     } catch (const std::exception& e) {
         logWarning(L"The installer archive is damaged, not using it: " + utf8ToWide(e.what()));

@@ -143,7 +143,7 @@ void BM_CheckPackage(benchmark::State& state) {
     makePackage(package, 32);
     const std::int64_t bytes = static_cast<std::int64_t>(fs::file_size(package));
     for (auto _ : state) {
-        if (qm::damagedPackageProblem(package, L"")) {
+        if (qm::packageProblem(package, L"")) {
             state.SkipWithError("the package reads as damaged");
         }
     }

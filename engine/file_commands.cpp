@@ -349,7 +349,7 @@ CommandResult executeUnzipCommand(const CommandWords& words, std::wstring& error
     if (!target) {
         return CommandResult::Failed;
     }
-    extractZip(openZipArchive(std::move(zipFd), zipFile), prefix, *target, false,
+    extractZip(openZipArchive(std::move(zipFd), zipFile), zipFile, prefix, *target, false,
                trustedTopFor(*target, trustedTops()));
     return CommandResult::Done;
 }

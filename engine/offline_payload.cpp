@@ -76,7 +76,7 @@ void deployPayload(const Paths& paths) {
     }
     const fs::path cache = paths.dataFolder / "cache";
     logInfo(L"Deploying payload from " + utf8ToWide(payload.string()) + L" to " + quotedPathText(cache));
-    extractZip(openZipArchive(std::move(fd), payload), L"", cache, true, paths.dataFolder,
+    extractZip(openZipArchive(std::move(fd), payload), payload, L"", cache, true, paths.dataFolder,
                ExtractedContent::Cache);
 }
 

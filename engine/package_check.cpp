@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/zip_archive.h"
+#include "engine/zip_entry_name.h"
 #include "engine/zip_entry_reader.h"
 #include "engine/zip_library.h"
 #include "platform/linux/no_follow_walk.h"
@@ -24,28 +25,27 @@ namespace {
 
 constexpr std::size_t kChunkSize = 256 * 1024;
 
-// The same rule the extraction applies: the prefix itself or anything below "prefix/".
-bool isUnderPrefix(std::string_view name, std::string_view prefix) {
-    return prefix.empty() ||
-           (name.starts_with(prefix) && (name.size() == prefix.size() || name[prefix.size()] == '/'));
+std::wstring packageText(const boost::filesystem::path& package) {
+    return L"The package '" + utf8ToWide(package.string()) + L"'";
 }
 
-Error damaged(const boost::filesystem::path& package, const std::wstring& detail) {
-    return Error(L"The package '" + utf8ToWide(package.string()) + L"' is damaged: " + detail);
+PackageProblem damaged(const boost::filesystem::path& package, const std::wstring& detail) {
+    return {PackageProblem::Kind::Damaged, Error(packageText(package) + L" is damaged: " + detail)};
 }
 
 }  // namespace
 
-std::optional<Error> damagedPackageProblem(const boost::filesystem::path& package, std::wstring_view prefix) {
+std::optional<PackageProblem> packageProblem(const boost::filesystem::path& package,
+                                             std::wstring_view prefix) {
     const UniqueFd fd(::open(package.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!fd && (errno == EACCES || errno == EPERM)) {
         return std::nullopt;
     }
-    return damagedPackageProblem(fd.get(), package, prefix);
+    return packageProblem(fd.get(), package, prefix);
 }
 
-std::optional<Error> damagedPackageProblem(int package, const boost::filesystem::path& shown,
-                                           std::wstring_view prefix) {
+std::optional<PackageProblem> packageProblem(int package, const boost::filesystem::path& shown,
+                                             std::wstring_view prefix) {
     // The archive reads with pread through a descriptor of its own: the caller's stays open.
     UniqueFd fd(package < 0 ? -1 : ::fcntl(package, F_DUPFD_CLOEXEC, 0));
     ZipArchive archive;
@@ -54,28 +54,50 @@ std::optional<Error> damagedPackageProblem(int package, const boost::filesystem:
     } catch (const std::runtime_error& e) {
         return damaged(shown, utf8ToWide(e.what()));
     }
+    const ZipLibrary& zip = zipLibrary();
     const std::string prefixBytes = wideToUtf8(prefix);
     ZipEntryReader reader;
     std::vector<char> buffer(kChunkSize);
-    const zip_int64_t count = zipLibrary().getNumEntries(archive.get(), 0);
+    bool anyUnpacked = false;
+    const zip_int64_t count = zip.getNumEntries(archive.get(), 0);
     for (zip_int64_t index = 0; index < count; ++index) {
         const auto entry = static_cast<zip_uint64_t>(index);
-        const char* rawName = zipLibrary().getName(archive.get(), entry, ZIP_FL_ENC_RAW);
-        if (rawName == nullptr) {
+        const char* rawName = zip.getName(archive.get(), entry, ZIP_FL_ENC_RAW);
+        zip_uint8_t system = 0;
+        zip_uint32_t attributes = 0;
+        if (rawName == nullptr ||
+            zip.fileGetExternalAttributes(archive.get(), entry, 0, &system, &attributes) != 0) {
             return damaged(shown, L"an entry name cannot be read");
         }
-        const std::string_view name(rawName);
-        if (name.ends_with('/') || !isUnderPrefix(name, prefixBytes)) {
+        // What the unpacking skips is neither read there nor here.
+        if (!placeEntry(entryPath(rawName, system), attributes, prefixBytes).components) {
             continue;
         }
-        zip_int64_t got = reader.open(archive.get(), entry) ? 1 : -1;
+        anyUnpacked = true;
+        const std::wstring name = utf8ToWide(rawName);
+        if (!reader.open(archive.get(), entry)) {
+            if (!reader.unsupportedReason().empty()) {
+                return PackageProblem{PackageProblem::Kind::Unsupported,
+                                      Error(packageText(shown) + L" cannot be unpacked: the entry '" + name +
+                                            L"' " + utf8ToWide(reader.unsupportedReason()))};
+            }
+            return damaged(shown, L"the entry '" + name + L"' cannot be read");
+        }
         // The reader checks the checksum when the end of the data is read.
+        zip_int64_t got = 1;
         while (got > 0) {
             got = reader.read(buffer.data(), buffer.size());
         }
         if (got < 0) {
-            return damaged(shown, L"the entry '" + utf8ToWide(std::string(name)) + L"' cannot be read");
+            return damaged(shown, L"the entry '" + name + L"' cannot be read");
         }
+    }
+    if (!anyUnpacked) {
+        return PackageProblem{
+            PackageProblem::Kind::Lacking,
+            Error(prefix.empty() ? packageText(shown) + L" holds no files"
+                                 : packageText(shown) + L" does not hold '" + std::wstring(prefix) +
+                                       L"': no file in it lies under '" + std::wstring(prefix) + L"/'")};
     }
     return std::nullopt;
 }
@@ -86,9 +108,11 @@ CheckedPackage checkPackage(const FileFuture& future, std::wstring_view prefix) 
     if (!opened.fd) {
         return {{}, Error(L"The package cannot be used: " + opened.problem)};
     }
-    if (std::optional<Error> damage = damagedPackageProblem(opened.fd.get(), package, prefix)) {
-        discardCachedPackage(package);
-        return {{}, std::move(damage)};
+    if (std::optional<PackageProblem> problem = packageProblem(opened.fd.get(), package, prefix)) {
+        if (problem->kind == PackageProblem::Kind::Damaged) {
+            discardCachedPackage(package);
+        }
+        return {{}, std::move(problem->error)};
     }
     return {std::move(opened.fd), std::nullopt};
 }

@@ -13,20 +13,33 @@
 
 namespace qm {
 
+// Why a package may not take the installed files' place.
+struct PackageProblem {
+    enum class Kind {
+        Damaged,      // it cannot be read whole: discarded from the cache, the next run downloads it again
+        Unsupported,  // an entry this build cannot unpack (its compression method, encryption)
+        Lacking,      // nothing in it would be unpacked under the prefix: another product's package
+    };
+    Kind kind;
+    Error error;  // names the package and what failed or what it lacks
+};
+
 // Reads every entry that unpacking under prefix would write (all entries when it is empty) to its
-// end, so that a truncated archive or an entry whose checksum fails is found. The Error names the
-// package and what failed. Nothing when the package reads whole, and nothing when this process may
-// not read it at all (the elevated unpacking decides then).
-std::optional<Error> damagedPackageProblem(const boost::filesystem::path& package, std::wstring_view prefix);
+// end, so that a truncated archive, an entry whose checksum fails, or one this build cannot unpack is
+// found, and fails when there is no such entry at all. Nothing when the package would unpack whole,
+// and nothing when this process may not read it at all (the elevated unpacking decides then).
+std::optional<PackageProblem> packageProblem(const boost::filesystem::path& package,
+                                             std::wstring_view prefix);
 // The same on the package the caller has opened (the descriptor stays the caller's and its offset is
 // not used); shown names it in the Error.
-std::optional<Error> damagedPackageProblem(int package, const boost::filesystem::path& shown,
-                                           std::wstring_view prefix);
+std::optional<PackageProblem> packageProblem(int package, const boost::filesystem::path& shown,
+                                             std::wstring_view prefix);
 
 // The package of a future that ended Done, opened once (FileFuture::openFile, which refuses a file
 // that may not be trusted) and read whole under prefix: the one file to unpack, so that nobody can
 // put another in its place after the check. Either the open file, or why not: the refusal or failure
-// to open, or the damage (the damaged package is discarded from the cache then).
+// to open, or the packageProblem (a damaged package is discarded from the cache then; one that this
+// build cannot unpack or that lacks the prefix's files is whole and stays).
 struct CheckedPackage {
     UniqueFd file;
     std::optional<Error> problem;

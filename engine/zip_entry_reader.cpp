@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 
 #include "engine/zip_checksum.h"
 #include "engine/zip_library.h"
@@ -15,7 +16,57 @@ constexpr std::size_t kInputSize = 256 * 1024;
 // Raw deflate data, as zip stores it: no zlib header, the largest window.
 constexpr int kRawDeflateWindowBits = -15;
 constexpr zip_uint64_t kNeededDetails =
-    ZIP_STAT_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
+    ZIP_STAT_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD | ZIP_STAT_COMP_SIZE;
+// Zstandard's number in the zip format; this libzip's header predates it.
+constexpr zip_uint16_t kZstdMethod = 93;
+
+std::string compressionName(zip_uint16_t method) {
+    switch (method) {
+        case ZIP_CM_SHRINK:
+            return "Shrink";
+        case ZIP_CM_REDUCE_1:
+        case ZIP_CM_REDUCE_2:
+        case ZIP_CM_REDUCE_3:
+        case ZIP_CM_REDUCE_4:
+            return "Reduce";
+        case ZIP_CM_IMPLODE:
+        case ZIP_CM_PKWARE_IMPLODE:
+            return "Implode";
+        case ZIP_CM_DEFLATE64:
+            return "Deflate64";
+        case ZIP_CM_BZIP2:
+            return "bzip2";
+        case ZIP_CM_LZMA:
+            return "LZMA";
+        case ZIP_CM_LZMA2:
+            return "LZMA2";
+        case kZstdMethod:
+            return "zstd";
+        case ZIP_CM_XZ:
+            return "xz";
+        case ZIP_CM_PPMD:
+            return "PPMd";
+        default:
+            return "method " + std::to_string(method);
+    }
+}
+
+// Why libzip would not open an entry, when the cause is what this build can unpack and not damage.
+std::string unsupportedReasonOf(int error, const zip_stat_t& stat) {
+    switch (error) {
+        case ZIP_ER_ENCRNOTSUPP:
+        case ZIP_ER_NOPASSWD:
+            return "is encrypted";
+        case ZIP_ER_COMPNOTSUPP:
+            if ((stat.valid & ZIP_STAT_COMP_METHOD) == 0) {
+                return "uses a compression method this installer cannot unpack";
+            }
+            return "uses " + compressionName(stat.comp_method) +
+                   " compression, which this installer cannot unpack";
+        default:
+            return {};
+    }
+}
 
 }  // namespace
 
@@ -30,6 +81,7 @@ ZipEntryReader::~ZipEntryReader() {
 bool ZipEntryReader::open(zip_t* archive, zip_uint64_t index) {
     const ZipLibrary& zip = zipLibrary();
     file_.reset();
+    unsupportedReason_.clear();
     zip_stat_t stat;
     zip.statInit(&stat);
     if (zip.statIndex(archive, index, 0, &stat) != 0) {
@@ -39,6 +91,7 @@ bool ZipEntryReader::open(zip_t* archive, zip_uint64_t index) {
                  stat.encryption_method == ZIP_EM_NONE;
     file_.reset(zip.fopenIndex(archive, index, inflating_ ? ZIP_FL_COMPRESSED : 0));
     if (!file_) {
+        unsupportedReason_ = unsupportedReasonOf(zip.errorCodeZip(zip.getError(archive)), stat);
         return false;
     }
     if (!inflating_) {
@@ -63,6 +116,7 @@ bool ZipEntryReader::open(zip_t* archive, zip_uint64_t index) {
     expectedCrc_ = stat.crc;
     size_ = 0;
     crc_ = 0;
+    noData_ = stat.comp_size == 0;
     return true;
 }
 
@@ -80,6 +134,12 @@ zip_int64_t ZipEntryReader::inflateInto(char* data, std::size_t size) {
     const ZipLibrary& zip = zipLibrary();
     if (streamEnded_) {
         return 0;
+    }
+    // Other tools read an entry without a single compressed byte as an empty file, as its size and
+    // checksum then say.
+    if (noData_) {
+        streamEnded_ = true;
+        return expectedSize_ == 0 && expectedCrc_ == 0 ? 0 : -1;
     }
     stream_.next_out = reinterpret_cast<Bytef*>(data);
     stream_.avail_out = static_cast<uInt>(std::min<std::size_t>(size, UINT32_MAX));

@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "engine/zip_archive.h"
@@ -25,6 +26,11 @@ class ZipEntryReader {
     // stays open until the next open or the reader's end, which must come before the archive's.
     bool open(zip_t* archive, zip_uint64_t index);
 
+    // After an open that failed because this build cannot unpack the entry rather than because it
+    // is damaged: why, as the end of a sentence about the entry ("uses LZMA compression, which this
+    // installer cannot unpack", "is encrypted"). Empty otherwise.
+    const std::string& unsupportedReason() const noexcept { return unsupportedReason_; }
+
     // Reads up to size bytes of the open entry into data. 0 at its end, after its checksum has been
     // found right; -1 when its data is damaged, cut short or cannot be read, does not match the
     // checksum the archive gives for it, or runs past the size it gives.
@@ -34,6 +40,7 @@ class ZipEntryReader {
     zip_int64_t inflateInto(char* data, std::size_t size);
 
     ZipFile file_;
+    std::string unsupportedReason_;
     // Set while the open entry is inflated here rather than by libzip.
     bool inflating_ = false;
     bool streamInitialised_ = false;
@@ -45,6 +52,8 @@ class ZipEntryReader {
     zip_uint32_t expectedCrc_ = 0;
     zip_uint64_t size_ = 0;
     zip_uint32_t crc_ = 0;
+    // An entry with no compressed bytes at all holds no deflate stream to inflate.
+    bool noData_ = false;
 };
 
 }  // namespace qm

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/extraction_target.h"
+#include "engine/zip_entry_name.h"
 #include "engine/zip_entry_reader.h"
 #include "engine/zip_library.h"
 #include "sdk/src/common/util/logging.h"
@@ -25,41 +26,14 @@ namespace {
 // The size of each write. Larger writes let the kernel give the file's page cache large folios,
 // which cost far more to fill on a first touch (on virtual machines above all) than the calls saved.
 constexpr std::size_t kChunkSize = 64 * 1024;
-// Deeper names only come from hostile archives; each level holds one open folder.
-constexpr std::size_t kMaxDepth = 256;
-constexpr zip_uint32_t kDosFolderAttribute = 0x10;
 constexpr zip_uint32_t kUnixSymlinkType = 0xA;
 
 std::wstring pathText(const boost::filesystem::path& path) {
     return utf8ToWide(path.string());
 }
 
-[[noreturn]] void throwUnknownEntryError(const std::string& entry,
-                                         const boost::filesystem::path& destination) {
-    throw std::runtime_error(wideToUtf8(L"Unknown error unzipping '" + utf8ToWide(entry) + L"' from '" +
-                                        pathText(destination) + L"'"));
-}
-
 void logSkipped(const std::string& entry, const wchar_t* reason) {
     logWarning(L"Skipping zip entry '" + utf8ToWide(entry) + L"': " + reason);
-}
-
-// Splits the part of an entry name below the destination into components; "" and "." vanish.
-// Nothing when a ".." component would climb out.
-std::optional<RelativeComponents> componentsOf(std::string_view rest) {
-    RelativeComponents components;
-    while (!rest.empty()) {
-        const std::size_t slash = rest.find('/');
-        const std::string_view component = rest.substr(0, slash);
-        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
-        if (component == "..") {
-            return std::nullopt;
-        }
-        if (!component.empty() && component != ".") {
-            components.emplace_back(component);
-        }
-    }
-    return components;
 }
 
 bool writeAll(int fd, const char* data, std::size_t size) {
@@ -79,9 +53,11 @@ bool writeAll(int fd, const char* data, std::size_t size) {
 
 class EntryExtractor {
   public:
-    EntryExtractor(zip_t* archive, const boost::filesystem::path& destination, ExtractedContent content,
+    EntryExtractor(zip_t* archive, const boost::filesystem::path& archiveName,
+                   const boost::filesystem::path& destination, ExtractedContent content,
                    const boost::filesystem::path& top)
         : archive_(archive),
+          archiveName_(archiveName),
           target_(destination, content == ExtractedContent::Code ? 0755 : 0777, top),
           modeMask_(content == ExtractedContent::Data ? kDataModeMask : kCodeModeMask),
           buffer_(kChunkSize) {}
@@ -98,34 +74,14 @@ class EntryExtractor {
                 wideToUtf8(L"Unknown error unzipping '" + pathText(target_.destination()) + L"'"));
         }
         const std::string name = rawName;
-        if (name.ends_with('/') || (attributes & kDosFolderAttribute) != 0) {
+        const EntryPlace entry = placeEntry(entryPath(name, system), attributes, prefix);
+        if (entry.refusal) {
+            logSkipped(name, entry.refusal);
+        }
+        if (!entry.components) {
             return;
         }
-        // With a prefix, an entry belongs to it only as the prefix itself or below "prefix/": the
-        // bundle "Foo.vst" must not take the entries of "Foo.vst3".
-        std::string_view rest = name;
-        if (!prefix.empty()) {
-            if (!rest.starts_with(prefix)) {
-                return;
-            }
-            rest.remove_prefix(prefix.size());
-            if (!rest.empty() && rest.front() != '/') {
-                return;
-            }
-        }
-        const std::optional<RelativeComponents> components = componentsOf(rest);
-        if (!components) {
-            logSkipped(name, L"its name leaves the destination");
-            return;
-        }
-        if (components->empty() && (!rest.empty() || prefix.empty())) {
-            return;  // it names no file: only the bundle's own name may stand for the destination
-        }
-        if (components->size() > kMaxDepth) {
-            logSkipped(name, L"its name is nested too deeply");
-            return;
-        }
-        const std::optional<ExtractionTarget::Place> place = target_.place(*components);
+        const std::optional<ExtractionTarget::Place> place = target_.place(*entry.components);
         if (!place) {
             logSkipped(name, L"its path passes through a symbolic link");
             return;
@@ -150,9 +106,19 @@ class EntryExtractor {
     }
 
   private:
+    [[noreturn]] void throwUnreadable(const std::string& entry) const {
+        throw std::runtime_error(wideToUtf8(L"Unknown error unzipping '" + utf8ToWide(entry) + L"' from '" +
+                                            pathText(archiveName_) + L"'"));
+    }
+
     void open(zip_uint64_t index, const std::string& name) {
         if (!reader_.open(archive_, index)) {
-            throwUnknownEntryError(name, target_.destination());
+            if (!reader_.unsupportedReason().empty()) {
+                throw std::runtime_error(wideToUtf8(L"Cannot unzip '" + utf8ToWide(name) + L"' from '" +
+                                                    pathText(archiveName_) + L"': it " +
+                                                    utf8ToWide(reader_.unsupportedReason())));
+            }
+            throwUnreadable(name);
         }
     }
 
@@ -163,7 +129,7 @@ class EntryExtractor {
         for (;;) {
             const zip_int64_t count = reader_.read(buffer_.data(), PATH_MAX);
             if (count < 0) {
-                throwUnknownEntryError(name, target_.destination());
+                throwUnreadable(name);
             }
             if (count == 0) {
                 break;
@@ -196,7 +162,7 @@ class EntryExtractor {
             // The reader checks the checksum when the end of the data is read.
             const zip_int64_t count = reader_.read(buffer_.data(), buffer_.size());
             if (count < 0) {
-                throwUnknownEntryError(name, target_.destination());
+                throwUnreadable(name);
             }
             if (count == 0) {
                 break;
@@ -214,6 +180,7 @@ class EntryExtractor {
     }
 
     zip_t* archive_;
+    const boost::filesystem::path& archiveName_;
     ExtractionTarget target_;
     mode_t modeMask_;
     ZipEntryReader reader_;
@@ -222,10 +189,11 @@ class EntryExtractor {
 
 }  // namespace
 
-void extractZipEntries(zip_t* archive, std::wstring_view prefix, const boost::filesystem::path& destination,
-                       bool removeMeta, ExtractedContent content, const boost::filesystem::path& top) {
+void extractZipEntries(zip_t* archive, const boost::filesystem::path& archiveName, std::wstring_view prefix,
+                       const boost::filesystem::path& destination, bool removeMeta, ExtractedContent content,
+                       const boost::filesystem::path& top) {
     const std::string prefixBytes = wideToUtf8(prefix);
-    EntryExtractor extractor(archive, destination, content, top);
+    EntryExtractor extractor(archive, archiveName, destination, content, top);
     const zip_int64_t count = zipLibrary().getNumEntries(archive, 0);
     for (zip_int64_t index = 0; index < count; ++index) {
         extractor.extract(static_cast<zip_uint64_t>(index), prefixBytes, removeMeta);
@@ -235,13 +203,13 @@ void extractZipEntries(zip_t* archive, std::wstring_view prefix, const boost::fi
 bool extractZip(const boost::filesystem::path& zipPath, std::wstring_view prefix,
                 const boost::filesystem::path& destination, bool removeMeta,
                 const boost::filesystem::path& top) {
-    return extractZip(openZipArchive(zipPath), prefix, destination, removeMeta, top);
+    return extractZip(openZipArchive(zipPath), zipPath, prefix, destination, removeMeta, top);
 }
 
-bool extractZip(ZipArchive archive, std::wstring_view prefix, const boost::filesystem::path& destination,
-                bool removeMeta, const boost::filesystem::path& top,
-                std::optional<ExtractedContent> content) {
-    extractZipEntries(archive.get(), prefix, destination, removeMeta,
+bool extractZip(ZipArchive archive, const boost::filesystem::path& archiveName, std::wstring_view prefix,
+                const boost::filesystem::path& destination, bool removeMeta,
+                const boost::filesystem::path& top, std::optional<ExtractedContent> content) {
+    extractZipEntries(archive.get(), archiveName, prefix, destination, removeMeta,
                       content.value_or(prefix.empty() ? ExtractedContent::Data : ExtractedContent::Code),
                       top);
     return closeZipArchive(std::move(archive));

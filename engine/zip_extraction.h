@@ -33,28 +33,34 @@ inline constexpr mode_t kCodeModeMask = 0755;
 bool extractZip(const boost::filesystem::path& zipPath, std::wstring_view prefix,
                 const boost::filesystem::path& destination, bool removeMeta,
                 const boost::filesystem::path& top = {});
-// The same with an archive the caller has opened, and the content given or told by the prefix.
-bool extractZip(ZipArchive archive, std::wstring_view prefix, const boost::filesystem::path& destination,
-                bool removeMeta, const boost::filesystem::path& top = {},
+// The same with an archive the caller has opened (archiveName names it in errors), and the content
+// given or told by the prefix.
+bool extractZip(ZipArchive archive, const boost::filesystem::path& archiveName, std::wstring_view prefix,
+                const boost::filesystem::path& destination, bool removeMeta,
+                const boost::filesystem::path& top = {},
                 std::optional<ExtractedContent> content = std::nullopt);
 
-// Extracts every entry of an open archive whose raw name is the prefix itself or the prefix followed
-// by "/", with the prefix cut off, below destination (all entries when the prefix is empty); the
-// archive stays open. The way down to destination starts at top (ExtractionTarget). Folder entries
-// create nothing; folders come into being as parents of files
-// and links. Skipped: names with a ".." component, links whose target leaves the destination, and
-// entries whose way passes through a symbolic link. Each file is created owner-only, written, then
-// given its archive mode (0666 when the archive has none) masked for `content`; links keep theirs.
-// With removeMeta, a ".meta" file beside each written entry is removed.
+// Extracts every entry of an open archive whose name (entryPath of zip_entry_name.h: "\" separates
+// folders in names from MS-DOS and Windows makers) is the prefix itself or the prefix followed by "/",
+// with the prefix cut off, below destination (all entries when the prefix is empty); the archive stays
+// open. The way down to destination starts at top (ExtractionTarget). Folder entries create nothing;
+// folders come into being as parents of files and links. Skipped: names with a ".." component, links
+// whose target leaves the destination, and entries whose way passes through a symbolic link. Each file
+// is created owner-only, written, then given its archive mode (0666 when the archive has none) masked
+// for `content`; links keep theirs. With removeMeta, a ".meta" file beside each written entry is
+// removed. archiveName names the archive in errors.
 // The first failure ends the extraction and what was written before stays:
 //  - std::runtime_error "Unknown error unzipping '" + destination + "'" when an entry's details
-//    cannot be read, and "Unknown error unzipping '" + entry + "' from '" + destination + "'" when
-//    an entry's data cannot be read (damaged data, checksum, unsupported method);
+//    cannot be read, "Cannot unzip '" + entry + "' from '" + archiveName + "': it " + the reason
+//    (ZipEntryReader::unsupportedReason) when this build cannot unpack the entry, and "Unknown error
+//    unzipping '" + entry + "' from '" + archiveName + "'" when its data cannot be read (damaged data,
+//    checksum);
 //  - boost::filesystem::filesystem_error when a folder or link cannot be made, a ".meta" file cannot
 //    be removed, or the destination or a folder between top and it is a symbolic link;
 //  - std::system_error (generic category) when a file cannot be created or written.
-void extractZipEntries(zip_t* archive, std::wstring_view prefix, const boost::filesystem::path& destination,
-                       bool removeMeta, ExtractedContent content = ExtractedContent::Code,
+void extractZipEntries(zip_t* archive, const boost::filesystem::path& archiveName, std::wstring_view prefix,
+                       const boost::filesystem::path& destination, bool removeMeta,
+                       ExtractedContent content = ExtractedContent::Code,
                        const boost::filesystem::path& top = {});
 
 }  // namespace qm

@@ -14,6 +14,8 @@ ZipLibrary::ZipLibrary() {
     library.bind(fopenIndex, "zip_fopen_index");
     library.bind(fread, "zip_fread");
     library.bind(fclose, "zip_fclose");
+    library.bind(getError, "zip_get_error");
+    library.bind(errorCodeZip, "zip_error_code_zip");
     library.bind(errorInit, "zip_error_init");
     library.bind(errorFini, "zip_error_fini");
     library.bind(errorSet, "zip_error_set");

@@ -25,6 +25,8 @@ struct ZipLibrary {
     decltype(&zip_fopen_index) fopenIndex;
     decltype(&zip_fread) fread;
     decltype(&zip_fclose) fclose;
+    decltype(&zip_get_error) getError;
+    decltype(&zip_error_code_zip) errorCodeZip;
     decltype(&zip_error_init) errorInit;
     decltype(&zip_error_fini) errorFini;
     decltype(&zip_error_set) errorSet;

@@ -356,6 +356,40 @@ TEST_F(InstallerProgramTest, OfflineModeInstallsFromTheCacheWithoutAServer) {
     EXPECT_FALSE(contains(logText(), "HTTP request")) << logText();
 }
 
+// A package of another product under this product's name holds nothing of its bundles: the run fails
+// with 1 and names the package, and every installed bundle stays as it was.
+TEST_F(InstallerProgramTest, AnotherProductsPackageUnderThisNameLeavesTheInstalledBundlesAndExitsWithOne) {
+    const fs::path cache = dataFolder() / "cache";
+    FixtureCatalogue::writeCacheFiles(cache);
+    setServer("http://127.0.0.1:1/");  // nothing listens there
+    const std::vector<std::string> install = {"--skipUpdate", "--offlineMode", "--quiet",
+                                              "install",      "--plugins",     "alpha"};
+    ASSERT_TRUE(runProgram(install).exitedWith(0)) << logText();
+    const fs::path plugIns = root() / "Library/Audio/Plug-Ins";
+    const auto installed = [&] {
+        std::vector<std::string> files;
+        for (fs::recursive_directory_iterator it(plugIns), end; it != end; ++it)
+            if (fs::is_regular_file(it->symlink_status()))
+                files.push_back(fs::relative(it->path(), plugIns).string() + ": " +
+                                test::readFileText(it->path()));
+        std::sort(files.begin(), files.end());
+        return files;
+    };
+    const std::vector<std::string> before = installed();
+    ASSERT_TRUE(exists(vst3Folder() / "Alpha.vst3/Contents/Info.plist"));
+    fs::copy_file(cache / "Beta-2.0.0.zip", cache / "Alpha-2.0.0.zip", fs::copy_options::overwrite_existing);
+
+    const RunResult run = runProgram(install, Stderr::Alone);
+
+    EXPECT_TRUE(run.exitedWith(1)) << run.exitCode << "\n" << run.output;
+    EXPECT_EQ(lastLine(run.output).rfind("Exit code 1: Could not install Alpha Synth.", 0), 0u) << run.output;
+    EXPECT_TRUE(contains(logText(),
+                         "The package '" + (cache / "Alpha-2.0.0.zip").string() + "' does not hold 'Alpha."))
+        << logText();
+    EXPECT_EQ(installed(), before);
+    EXPECT_FALSE(exists(vst3Folder() / "Beta.vst3"));
+}
+
 // Another account plants a package or the catalogue in the shared cache: an offline run as root
 // installs nothing of it and ends with 1, and the package's refusal names the file and the reason.
 TEST_F(InstallerProgramTest, OfflineRunRefusesCacheFilesAnotherAccountPlanted) {

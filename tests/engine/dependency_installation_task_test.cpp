@@ -115,6 +115,40 @@ TEST_F(DependencyInstallationTaskTest, MarkerDecidesWhetherThePackageIsUnpackedA
     }
 }
 
+// Another account can put a package of its choice in place of the checked one while the earlier
+// files are removed: what is unpacked is the file that was checked.
+TEST_F(DependencyInstallationTaskTest, APackageSwappedAfterItsCheckIsNotWhatGetsUnpacked) {
+    writeInstalled(true, "Shared-1.zip");
+    const fs::path replacement = folder.path() / "replacement.zip";
+    ZipBuilder(replacement).file("lib/shared.dat", "replacement").file("lib/planted.dat", "planted").close();
+    const auto task = makeTask();
+    const test::PackageSwapAtFirstDelete swap(cache / "Shared-2.zip", replacement);
+
+    runFinishingFutures(*task, loader);
+
+    ASSERT_TRUE(swap.swapped());
+    ASSERT_EQ(task->state(), TaskState::Done) << task->error().describe();
+    EXPECT_EQ(readFileText(folder_ / "lib/shared.dat"), "version 2");
+    EXPECT_FALSE(fs::exists(folder_ / "lib/planted.dat"));
+}
+
+// A package with no file at all would leave the earlier files removed and nothing in their place.
+TEST_F(DependencyInstallationTaskTest, PackageWithoutFilesLeavesTheEarlierOnesAsTheyWere) {
+    ZipBuilder(cache / "Shared-3.zip").folder("lib/").close();
+    writeInstalled(true, "Shared-2.zip");
+    const auto task = makeTask(L"Shared", L"Shared-3.zip");
+
+    runFinishingFutures(*task, loader);
+
+    EXPECT_EQ(task->state(), TaskState::Failed);
+    EXPECT_EQ(messageOf(task->error()), L"Could not install additional files (Shared).");
+    EXPECT_EQ(causeMessageOf(task->error()),
+              L"The package '" + utf8ToWide((cache / "Shared-3.zip").string()) + L"' holds no files");
+    EXPECT_EQ(readFileText(folder_ / "lib/earlier.dat"), "version 1");
+    EXPECT_EQ(readFileText(marker_), "Shared-2.zip");
+    EXPECT_TRUE(fs::exists(cache / "Shared-3.zip"));
+}
+
 TEST_F(DependencyInstallationTaskTest, OldFolderThatCannotBeDeletedFailsWithoutMixingFiles) {
     writeInstalled(true, "Shared-1.zip");
     test::ImmutableFile pinned(folder_ / "lib/earlier.dat");

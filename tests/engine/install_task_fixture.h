@@ -7,6 +7,7 @@
 
 #include <boost/filesystem/operations.hpp>
 #include <string>
+#include <string_view>
 
 #include "engine/command_client.h"
 #include "engine/configuration.h"
@@ -14,10 +15,33 @@
 #include "sdk/src/common/util/error.h"
 #include "sdk/src/common/util/task.h"
 #include "tests/engine/settable_data_loader.h"
+#include "tests/support/log_line_hook.h"
 #include "tests/support/sandbox_root.h"
 #include "tests/support/temp_folder.h"
 
 namespace qm::test {
+
+// Another account sharing the cache puts a package of its choice in place of the checked one while
+// the task removes what is installed: this renames replacement over package at the task's first
+// "delete" command, while it lives.
+class PackageSwapAtFirstDelete {
+  public:
+    PackageSwapAtFirstDelete(boost::filesystem::path package, boost::filesystem::path replacement)
+        : package_(std::move(package)), replacement_(std::move(replacement)) {}
+
+    bool swapped() const { return swapped_; }
+
+  private:
+    const boost::filesystem::path package_;
+    const boost::filesystem::path replacement_;
+    bool swapped_ = false;
+    const LogLineHook hook_{[this](std::wstring_view line) {
+        if (!swapped_ && line.find(L"Executing command: [delete, ") != std::wstring_view::npos) {
+            swapped_ = true;
+            boost::filesystem::rename(replacement_, package_);
+        }
+    }};
+};
 
 class InstallTaskFixture : public ::testing::Test {
   protected:

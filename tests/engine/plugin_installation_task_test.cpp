@@ -225,34 +225,67 @@ TEST_F(PluginInstallationTaskTest, APackageSwappedAfterItsCheckIsNotWhatGetsUnpa
     const fs::path bundle = folder.path() / "VST3/Foo.vst3";
     writeOldBundle(bundle);
     const auto task = makeTask(locationIn(PluginFormat::VST3, "VST3"));
-    bool swapped = false;
-    const test::LogLineHook hook([&](std::wstring_view line) {
-        if (!swapped && line.find(L"Executing command: [delete, ") != std::wstring_view::npos) {
-            swapped = true;
-            fs::rename(replacement, cache / "Foo.zip");
-        }
-    });
+    const test::PackageSwapAtFirstDelete swap(cache / "Foo.zip", replacement);
 
     runFinishingFutures(*task, loader);
 
-    ASSERT_TRUE(swapped);
+    ASSERT_TRUE(swap.swapped());
     ASSERT_EQ(task->state(), TaskState::Done) << task->error().describe();
     EXPECT_EQ(readFileText(bundle / "Contents/Info.plist"), "vst3 plist");
     EXPECT_EQ(readFileText(bundle / "Contents/MacOS/Foo"), "vst3 code");
     EXPECT_FALSE(fs::exists(bundle / "Contents/MacOS/planted"));
 }
 
-TEST_F(PluginInstallationTaskTest, PackageWithoutTheBundleRemovesTheOldOneAndReportsItMissing) {
-    ZipBuilder(cache / "Foo.zip").file("Other.vst3/Contents/Info.plist", "other").close();
-    writeOldBundle(folder.path() / "VST3/Foo.vst3");
-    const auto task = makeTask(locationIn(PluginFormat::VST3, "VST3"));
+// A package that would unpack nothing of the bundle (another product's, one whose names the unpacking
+// does not read as the bundle's, one holding only its folder) or that this build cannot unpack never
+// takes the installed bundle's place, and stays in the cache: it is whole, and downloading it again
+// would bring the same bytes.
+TEST_F(PluginInstallationTaskTest, PackageThatCannotGiveTheBundleLeavesTheInstalledOneAsItWas) {
+    const std::wstring package = utf8ToWide((cache / "Foo.zip").string());
+    struct Case {
+        const char* name;
+        std::function<void(ZipBuilder&)> fill;
+        std::wstring cause;
+    };
+    const std::wstring lacking =
+        L"The package '" + package + L"' does not hold 'Foo.vst3': no file in it lies under 'Foo.vst3/'";
+    const Case cases[] = {
+        {"another product's package",
+         [](ZipBuilder& zip) { zip.file("Other.vst3/Contents/Info.plist", "other"); }, lacking},
+        {"only the bundle's folder",
+         [](ZipBuilder& zip) { zip.folder("Foo.vst3/").folder("Foo.vst3/Contents/"); }, lacking},
+        {"a Unix name with backslashes",
+         [](ZipBuilder& zip) { zip.fileMadeBy(ZIP_OPSYS_UNIX, "Foo.vst3\\Contents\\Info.plist", "flat"); },
+         lacking},
+        {"only names that leave the bundle", [](ZipBuilder& zip) { zip.file("Foo.vst3/../escaped", "x"); },
+         lacking},
+        {"an encrypted entry",
+         [](ZipBuilder& zip) {
+             zip.file("Foo.vst3/Contents/Info.plist", "plist")
+                 .encryptedFile("Foo.vst3/Contents/MacOS/Foo", "code", ZIP_EM_AES_256);
+         },
+         L"The package '" + package +
+             L"' cannot be unpacked: the entry 'Foo.vst3/Contents/MacOS/Foo' is encrypted"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZipBuilder zip(cache / "Foo.zip");
+        c.fill(zip);
+        zip.close();
+        writeOldBundle(folder.path() / "VST3/Foo.vst3");
+        test::SettableDataLoader ownLoader(cache);
+        ContextScope own(static_cast<DataLoader*>(&ownLoader));
+        const auto task = makeTask(locationIn(PluginFormat::VST3, "VST3"));
 
-    runFinishingFutures(*task, loader);
+        runFinishingFutures(*task, ownLoader);
 
-    EXPECT_EQ(task->state(), TaskState::Done) << task->error().describe();
-    EXPECT_FALSE(fs::exists(folder.path() / "VST3/Foo.vst3"));
-    EXPECT_FALSE(fs::exists(folder.path() / "VST3/Other.vst3"));
-    EXPECT_EQ(task->missingFilesText(), L"Foo Synth is missing VST3 files.");
+        EXPECT_EQ(task->state(), TaskState::Failed);
+        EXPECT_EQ(messageOf(task->error()), L"Could not install Foo Synth.");
+        EXPECT_EQ(causeMessageOf(task->error()), c.cause);
+        EXPECT_EQ(readFileText(folder.path() / "VST3/Foo.vst3/Contents/old.txt"), "old");
+        EXPECT_FALSE(fs::exists(folder.path() / "VST3/Other.vst3"));
+        EXPECT_TRUE(fs::exists(cache / "Foo.zip"));
+    }
 }
 
 TEST_F(PluginInstallationTaskTest, EngineInstallAlsoMakesTheUserPresetFolder) {

@@ -102,6 +102,41 @@ TEST_F(PresetInstallationTaskTest, PackageWithoutAuPresetsReplacesThePresetsAndL
     EXPECT_EQ(task->missingFilesText(), L"");
 }
 
+// Another account can put a package of its choice in place of the checked one while the old presets
+// are removed: what is unpacked is the file that was checked.
+TEST_F(PresetInstallationTaskTest, APackageSwappedAfterItsCheckIsNotWhatGetsUnpacked) {
+    writePackage(false);
+    writeOldPresets();
+    const fs::path replacement = folder.path() / "replacement.zip";
+    ZipBuilder(replacement).file("Bright.preset", "replacement").file("planted.preset", "planted").close();
+    const auto task = makeTask();
+    const test::PackageSwapAtFirstDelete swap(cache / "FooPresets.zip", replacement);
+
+    runFinishingFutures(*task, loader);
+
+    ASSERT_TRUE(swap.swapped());
+    ASSERT_EQ(task->state(), TaskState::Done) << task->error().describe();
+    EXPECT_EQ(readFileText(presetsFolder / "Bright.preset"), "bright");
+    EXPECT_EQ(readFileText(presetsFolder / "Pads/Warm.preset"), "warm");
+    EXPECT_FALSE(fs::exists(presetsFolder / "planted.preset"));
+}
+
+// A package with no file at all would leave the presets removed and nothing in their place.
+TEST_F(PresetInstallationTaskTest, PackageWithoutFilesLeavesThePresetsAsTheyWere) {
+    ZipBuilder(cache / "FooPresets.zip").folder("Pads/").folder("AUPresets/").close();
+    writeOldPresets();
+    const auto task = makeTask();
+
+    runFinishingFutures(*task, loader);
+
+    EXPECT_EQ(task->state(), TaskState::Failed);
+    EXPECT_EQ(messageOf(task->error()), L"Could not install factory presets for Foo Synth.");
+    EXPECT_EQ(causeMessageOf(task->error()),
+              L"The package '" + utf8ToWide((cache / "FooPresets.zip").string()) + L"' holds no files");
+    EXPECT_EQ(readFileText(presetsFolder / "old.preset"), "old");
+    EXPECT_TRUE(fs::exists(cache / "FooPresets.zip"));
+}
+
 TEST_F(PresetInstallationTaskTest, AuPresetsEndInTheUserBankFolder) {
     writePackage(true);
     writeOldPresets();

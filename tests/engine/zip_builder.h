@@ -1,7 +1,7 @@
 // ZipBuilder: writes small zip archives for tests with libzip: files with Unix modes, folder entries,
-// symbolic links, any raw name, stored or deflated. corruptStoredData damages an entry's data so
-// that its checksum no longer matches; changeEntryField and overwriteEntryData damage an entry
-// behind libzip's back in other ways.
+// symbolic links, any raw name, stored or deflated, encrypted, or made on another system.
+// corruptStoredData damages an entry's data so that its checksum no longer matches; changeEntryField,
+// changeEntryMethod and overwriteEntryData change an entry behind libzip's back in other ways.
 #pragma once
 
 #include <sys/stat.h>
@@ -54,6 +54,26 @@ class ZipBuilder {
             dosAttributeOnly ? add(name, "")
                              : checked(zip_dir_add(archive_, std::string(name).c_str(), ZIP_FL_ENC_GUESS));
         setAttributes(index, ((S_IFDIR | mode) << 16) | 0x10u);
+        return *this;
+    }
+
+    // A file as an archiver on another system writes it: `system` is the entry's "made by" host
+    // (ZIP_OPSYS_DOS, ZIP_OPSYS_WINDOWS_NTFS, ...) and the attributes hold no Unix mode, only the
+    // DOS archive bit.
+    ZipBuilder& fileMadeBy(zip_uint8_t system, std::string_view name, std::string_view content) {
+        const zip_int64_t index = add(name, content);
+        zip_file_set_external_attributes(archive_, static_cast<zip_uint64_t>(index), 0, system, 0x20);
+        return *this;
+    }
+
+    // A file encrypted with the given method (ZIP_EM_AES_256, ZIP_EM_TRAD_PKWARE) and password.
+    ZipBuilder& encryptedFile(std::string_view name, std::string_view content, zip_uint16_t method,
+                              const char* password = "secret") {
+        const zip_int64_t index = add(name, content);
+        setAttributes(index, (S_IFREG | 0644u) << 16);
+        if (zip_file_set_encryption(archive_, static_cast<zip_uint64_t>(index), method, password) != 0) {
+            throw std::runtime_error(std::string("zip_file_set_encryption: ") + zip_strerror(archive_));
+        }
         return *this;
     }
 
@@ -174,6 +194,20 @@ inline void changeEntryField(const boost::filesystem::path& file, std::string_vi
         for (std::size_t i = 0; i < 4; ++i) {
             bytes[at + i] = static_cast<char>(value >> (8 * i));
         }
+    }
+    writeArchiveBytes(file, bytes);
+}
+
+// Gives the named entry another compression method number in both its headers: with a stored entry
+// whose data is left as it is, this makes an entry of a method libzip cannot write (LZMA, xz, zstd,
+// PPMd, Deflate64), which a reader must refuse by its method before it looks at the data.
+inline void changeEntryMethod(const boost::filesystem::path& file, std::string_view name,
+                              std::uint16_t method) {
+    std::string bytes = readArchiveBytes(file);
+    const EntryHeaders headers = findEntryHeaders(bytes, name);
+    for (const std::size_t at : {headers.local + 8, headers.central + 10}) {
+        bytes[at] = static_cast<char>(method & 0xFF);
+        bytes[at + 1] = static_cast<char>(method >> 8);
     }
     writeArchiveBytes(file, bytes);
 }

@@ -238,7 +238,7 @@ TEST_F(ZipExtractionTest, DamagedEntryStopsWithItsTextAndKeepsWhatCameBefore) {
         FAIL() << "no exception";
     } catch (const std::runtime_error& e) {
         EXPECT_EQ(std::string(e.what()),
-                  "Unknown error unzipping 'damaged.bin' from '" + dest().string() + "'");
+                  "Unknown error unzipping 'damaged.bin' from '" + zipPath().string() + "'");
     }
     EXPECT_EQ(readFileText(dest() / "first.txt"), "first");
     EXPECT_FALSE(fs::exists(dest() / "damaged.bin"));  // no half-written file is left
@@ -289,14 +289,16 @@ TEST_F(ZipExtractionTest, DeflatedEntryThatDisagreesWithItsHeadersIsJudgedAsBefo
             .close();
         c.apply(zip);
 
-        const std::optional<Error> problem = damagedPackageProblem(zip, L"");
+        const std::optional<PackageProblem> problem = packageProblem(zip, L"");
         if (!c.fails) {
             EXPECT_FALSE(problem);
             extractZip(zip, L"", destination, false);
             EXPECT_TRUE(readFileText(destination / "damaged.bin") == content);
             continue;
         }
-        EXPECT_EQ(problem ? problem->userDescription().message : L"no problem",
+        ASSERT_TRUE(problem);
+        EXPECT_EQ(problem->kind, PackageProblem::Kind::Damaged);
+        EXPECT_EQ(problem->error.userDescription().message,
                   L"The package '" + utf8ToWide(zip.string()) +
                       L"' is damaged: the entry 'damaged.bin' cannot be read");
         try {
@@ -304,7 +306,7 @@ TEST_F(ZipExtractionTest, DeflatedEntryThatDisagreesWithItsHeadersIsJudgedAsBefo
             ADD_FAILURE() << "no exception";
         } catch (const std::runtime_error& e) {
             EXPECT_EQ(std::string(e.what()),
-                      "Unknown error unzipping 'damaged.bin' from '" + destination.string() + "'");
+                      "Unknown error unzipping 'damaged.bin' from '" + zip.string() + "'");
         }
         EXPECT_EQ(readFileText(destination / "first.txt"), "first");
         EXPECT_FALSE(fs::exists(destination / "damaged.bin"));
@@ -331,7 +333,7 @@ TEST_F(ZipExtractionTest, OpenArchiveCanBeExtractedByTheCaller) {
     zip.close();
 
     ZipArchive archive = openZipArchive(zipPath());
-    extractZipEntries(archive.get(), L"", dest("Installer.app"), false);
+    extractZipEntries(archive.get(), zipPath(), L"", dest("Installer.app"), false);
 
     EXPECT_EQ(zip_get_num_entries(archive.get(), 0), 2);  // still open
     EXPECT_EQ(fileMode(dest("Installer.app/Contents/MacOS/App")), 0755u);
@@ -444,6 +446,162 @@ TEST_F(HostileArchiveTest, DestinationThatIsALinkIsRefused) {
     EXPECT_THROW(extractZip(zipPath(), L"B.bundle", dest("target/B.bundle"), false), fs::filesystem_error);
     EXPECT_EQ(fs::directory_iterator(temp_.path() / "outside")->path(), sentinel_);
     EXPECT_EQ(++fs::directory_iterator(temp_.path() / "outside"), fs::directory_iterator());
+}
+
+// Archivers on MS-DOS and Windows file systems separate folders with "\": under those makers, and only
+// in names without a "/", it is a separator, with every rule on names applied to the parts; a Unix
+// archiver's "\" is part of the file name.
+TEST_F(ZipExtractionTest, BackslashSeparatesFoldersOnlyInNamesFromWindowsMakers) {
+    struct Case {
+        const char* name;
+        zip_uint8_t system;
+        std::set<std::string> written;  // below the destination
+    };
+    const Case cases[] = {
+        {"MS-DOS",
+         ZIP_OPSYS_DOS,
+         {"Contents", "Contents/Info.plist", "Contents/MacOS", "Contents/MacOS/Foo"}},
+        {"NTFS",
+         ZIP_OPSYS_WINDOWS_NTFS,
+         {"Contents", "Contents/Info.plist", "Contents/MacOS", "Contents/MacOS/Foo"}},
+        {"VFAT", ZIP_OPSYS_VFAT, {"Contents", "Contents/Info.plist", "Contents/MacOS", "Contents/MacOS/Foo"}},
+        {"Unix", ZIP_OPSYS_UNIX, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path zip = zipPath(std::string(c.name) + ".zip");
+        const fs::path destination = dest(c.name);
+        ZipBuilder(zip)
+            .fileMadeBy(c.system, "Foo.vst3\\Contents\\Info.plist", "plist")
+            .fileMadeBy(c.system, "Foo.vst3\\Contents\\MacOS\\Foo", "code")
+            .fileMadeBy(c.system, "Foo.vst3\\..\\..\\escaped", "x")
+            .fileMadeBy(c.system, "..\\escaped", "x")
+            .close();
+
+        // The check before an install reads the names as the unpacking does.
+        const std::optional<PackageProblem> problem = packageProblem(zip, L"Foo.vst3");
+        if (c.written.empty()) {
+            ASSERT_TRUE(problem);
+            EXPECT_EQ(problem->kind, PackageProblem::Kind::Lacking);
+        } else {
+            EXPECT_FALSE(problem) << problem->error.describe();
+        }
+        extractZip(zip, L"Foo.vst3", destination, false);
+
+        std::set<std::string> written;
+        if (fs::exists(destination)) {
+            for (fs::recursive_directory_iterator it(destination), end; it != end; ++it) {
+                written.insert(fs::relative(it->path(), destination).string());
+            }
+        }
+        EXPECT_EQ(written, c.written);
+        if (!c.written.empty()) {
+            EXPECT_EQ(readFileText(destination / "Contents/MacOS/Foo"), "code");
+        }
+        // Neither "..\" climbs out, in a prefix's bundle or at the top of the archive.
+        EXPECT_FALSE(fs::exists(temp_.path() / "escaped"));
+    }
+
+    // Without a prefix a Unix name stays one file; a Windows name with a "/" keeps its "\" too.
+    ZipBuilder(zipPath("kept.zip"))
+        .fileMadeBy(ZIP_OPSYS_UNIX, "a\\b.txt", "unix")
+        .fileMadeBy(ZIP_OPSYS_WINDOWS_NTFS, "dir/c\\d.txt", "mixed")
+        .fileMadeBy(ZIP_OPSYS_DOS, "..\\escaped", "x")
+        .close();
+    extractZip(zipPath("kept.zip"), L"", dest("kept"), false);
+    EXPECT_EQ(readFileText(dest("kept") / "a\\b.txt"), "unix");
+    EXPECT_EQ(readFileText(dest("kept") / "dir/c\\d.txt"), "mixed");
+    EXPECT_FALSE(fs::exists(temp_.path() / "escaped"));
+    EXPECT_FALSE(fs::exists(dest("kept") / "..\\escaped"));
+}
+
+// An entry compressed with a method this build lacks, or encrypted, is whole: the check and the
+// unpacking say which entry, of which archive, and why, and the check does not call it damaged.
+TEST_F(ZipExtractionTest, EntriesThisBuildCannotUnpackAreNamedWithTheReason) {
+    const std::string content = "an entry of a package that this build cannot read";
+    struct Case {
+        const char* kind;
+        std::function<void(const fs::path&)> make;
+        std::string reason;
+    };
+    const auto withMethod = [&](std::uint16_t method) {
+        return [&content, method](const fs::path& zip) {
+            ZipBuilder(zip).file("first.txt", "first").file("x.bin", content, 0644, true).close();
+            test::changeEntryMethod(zip, "x.bin", method);
+        };
+    };
+    const auto encrypted = [&](zip_uint16_t method) {
+        return [&content, method](const fs::path& zip) {
+            ZipBuilder(zip).file("first.txt", "first").encryptedFile("x.bin", content, method).close();
+        };
+    };
+    const std::string cannot = " compression, which this installer cannot unpack";
+    const Case cases[] = {
+        {"LZMA", withMethod(ZIP_CM_LZMA), "uses LZMA" + cannot},
+        {"xz", withMethod(ZIP_CM_XZ), "uses xz" + cannot},
+        {"zstd", withMethod(93), "uses zstd" + cannot},
+        {"PPMd", withMethod(ZIP_CM_PPMD), "uses PPMd" + cannot},
+        {"Deflate64", withMethod(ZIP_CM_DEFLATE64), "uses Deflate64" + cannot},
+        {"unnamed", withMethod(42), "uses method 42" + cannot},
+        {"AES", encrypted(ZIP_EM_AES_256), "is encrypted"},
+        {"PKWARE", encrypted(ZIP_EM_TRAD_PKWARE), "is encrypted"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const fs::path zip = zipPath(std::string(c.kind) + ".zip");
+        const fs::path destination = dest(c.kind);
+        c.make(zip);
+
+        const std::optional<PackageProblem> problem = packageProblem(zip, L"");
+        ASSERT_TRUE(problem);
+        EXPECT_EQ(problem->kind, PackageProblem::Kind::Unsupported);
+        EXPECT_EQ(problem->error.userDescription().message, L"The package '" + utf8ToWide(zip.string()) +
+                                                                L"' cannot be unpacked: the entry 'x.bin' " +
+                                                                utf8ToWide(c.reason));
+        try {
+            extractZip(zip, L"", destination, false);
+            ADD_FAILURE() << "no exception";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "Cannot unzip 'x.bin' from '" + zip.string() + "': it " + c.reason);
+        }
+        EXPECT_EQ(readFileText(destination / "first.txt"), "first");
+        EXPECT_FALSE(fs::exists(destination / "x.bin"));
+    }
+}
+
+// An empty file deflated by a tool that writes no bytes at all for it (not even an empty deflate
+// block) reads as the empty file its size and checksum say; with a checksum of data it is damaged.
+TEST_F(ZipExtractionTest, DeflatedEntryWithoutDataBytesIsAnEmptyFile) {
+    for (const bool wrongChecksum : {false, true}) {
+        SCOPED_TRACE(wrongChecksum ? "checksum of data" : "empty");
+        const fs::path zip = zipPath(wrongChecksum ? "wrong.zip" : "empty.zip");
+        const fs::path destination = dest(wrongChecksum ? "wrong" : "empty");
+        ZipBuilder(zip).file("empty.txt", "", 0644, true).file("last.txt", "last").close();
+        test::changeEntryMethod(zip, "empty.txt", ZIP_CM_DEFLATE);
+        if (wrongChecksum) {
+            test::changeEntryField(zip, "empty.txt", test::EntryField::Crc,
+                                   [](std::uint32_t) { return 0x1234u; });
+        }
+        ZipArchive archive = openZipArchive(zip);
+        zip_stat_t stat;
+        ASSERT_EQ(zip_stat(archive.get(), "empty.txt", 0, &stat), 0);
+        ASSERT_EQ(stat.comp_method, ZIP_CM_DEFLATE);
+        ASSERT_EQ(stat.comp_size, 0u);
+
+        const std::optional<PackageProblem> problem = packageProblem(zip, L"");
+        EXPECT_EQ(problem.has_value(), wrongChecksum);
+        if (!wrongChecksum) {
+            extractZip(zip, L"", destination, false);
+            EXPECT_TRUE(fs::is_regular_file(destination / "empty.txt"));
+            EXPECT_EQ(fs::file_size(destination / "empty.txt"), 0u);
+            EXPECT_EQ(readFileText(destination / "last.txt"), "last");
+        } else {
+            EXPECT_EQ(problem->kind, PackageProblem::Kind::Damaged);
+            EXPECT_THROW(extractZip(zip, L"", destination, false), std::runtime_error);
+            EXPECT_FALSE(fs::exists(destination / "empty.txt"));
+        }
+    }
 }
 
 }  // namespace
