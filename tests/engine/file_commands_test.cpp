@@ -435,8 +435,20 @@ TEST_F(SharedFolderLinkTest, APackageOnlyAnotherAccountCouldHavePutIsNotUnpacked
     temp_.writeFile("package.zip", secretZip(), 0644);
     const fs::path others = area_ / "cache/Others.zip";
     asOther({"cp", (temp_.path() / "package.zip").string(), others.string()});
-    const fs::path open = temp_.writeFile("Open.zip", secretZip(), 0644);
-    fs::permissions(open, fs::perms(0666));
+    // The served account gives its own package a second name, through which it can change it later.
+    const fs::path linked = area_ / "cache/Linked.zip";
+    asOther({"cp", (temp_.path() / "package.zip").string(), linked.string()});
+    asOther({"ln", linked.string(), (area_ / "cache/Again.zip").string()});
+    const fs::path rootLinked = temp_.writeFile("RootLinked.zip", secretZip(), 0644);
+    fs::create_hard_link(rootLinked, area_ / "cache/RootAgain.zip");
+    const auto writable = [&](const char* name, unsigned mode) {
+        const fs::path open = temp_.writeFile(name, secretZip(), 0644);
+        fs::permissions(open, fs::perms(mode));
+        return open;
+    };
+    const fs::path open = writable("Open.zip", 0666);
+    const fs::path othersOnly = writable("OthersOnly.zip", 0602);
+    const fs::path groupOnly = writable("GroupOnly.zip", 0620);
     struct Case {
         const char* name;
         fs::path package;
@@ -452,6 +464,14 @@ TEST_F(SharedFolderLinkTest, APackageOnlyAnotherAccountCouldHavePutIsNotUnpacked
         {"the served user's", others, test::kUnprivilegedUid, L""},
         {"root's but writable by others", open, test::kUnprivilegedUid,
          L"'" + utf8ToWide(open.string()) + L"' is writable by group or others"},
+        {"root's but writable by others only", othersOnly, std::nullopt,
+         L"'" + utf8ToWide(othersOnly.string()) + L"' is writable by group or others"},
+        {"root's but writable by group only", groupOnly, std::nullopt,
+         L"'" + utf8ToWide(groupOnly.string()) + L"' is writable by group or others"},
+        {"the served user's, with a second name", linked, test::kUnprivilegedUid,
+         L"'" + utf8ToWide(linked.string()) + L"' has more than one name"},
+        {"root's, with a second name", rootLinked, std::nullopt,
+         L"'" + utf8ToWide(rootLinked.string()) + L"' has more than one name"},
         {"root's", temp_.path() / "package.zip", std::nullopt, L""},
     };
     for (const Case& c : cases) {
