@@ -400,8 +400,8 @@ CommandResult executeRelaxCommand(const CommandWords& words, std::wstring& error
     if (const std::optional<OpenParent> parent = parentOf(*target, false, error, problem)) {
         const fs::path& relaxed = *target;
         makeWorldWritableRecursiveAt(parent->folder.get(), parent->name, relaxed, error,
-                                     [&relaxed](const fs::path& entry, bool isFolder) {
-                                         return isLeftAloneByRelax(relaxed, entry, isFolder);
+                                     [&relaxed](const fs::path& entry, int fd, bool isFolder) {
+                                         return isLeftAloneByRelax(relaxed, entry, fd, isFolder);
                                      });
         if (!error) {
             return CommandResult::Done;

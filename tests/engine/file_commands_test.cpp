@@ -1,8 +1,10 @@
 #include "engine/file_commands.h"
 
 #include <gtest/gtest.h>
+
 #include <unistd.h>
 
+#include <algorithm>
 #include <boost/filesystem.hpp>
 #include <optional>
 #include <string>
@@ -10,7 +12,9 @@
 
 #include "engine/word_list.h"
 #include "sdk/src/common/util/utf.h"
+#include "sdk/src/common/util/world_writable.h"
 #include "tests/engine/zip_builder.h"
+#include "tests/support/folder_chain.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/run_as_user.h"
 #include "tests/support/sandbox_root.h"
@@ -493,6 +497,45 @@ TEST_F(SharedFolderLinkTest, APackageOnlyAnotherAccountCouldHavePutIsNotUnpacked
             EXPECT_FALSE(fs::exists(destination));
         }
     }
+}
+
+// A chain of folders planted deeper than the walk goes: relax still ends as done, with what is listed
+// after the chain opened up, a bundle inside the chain left alone, and the chain below the cap as it is.
+TEST_F(SharedFolderLinkTest, RelaxGetsPastADeepChainAnotherAccountPlanted) {
+    QM_REQUIRE_PRIVILEGE_SPLIT();
+    const std::size_t depth = kWorldWritableMaxDepth + 4;
+    test::makeFolderChain(area_, "d", depth, 0700, test::kUnprivilegedUid);
+    struct Cleanup {
+        fs::path area;
+        ~Cleanup() { test::removeFolderChain(area, "d"); }
+    } cleanup{area_};
+    const fs::path deep = test::folderChainPath(area_, "d", kWorldWritableMaxDepth - 1);
+    asOther({"mkdir", "-m", "0755", (deep / "Foo.vst3").string(), (deep / "Foo.vst3/Contents").string()});
+    asOther({"sh", "-c", "echo x > '" + (deep / "Foo.vst3/Contents/Info.plist").string() + "'"});
+    std::vector<fs::path> siblings;
+    const auto listedAfterChain = [&] {
+        const std::vector<std::string> order = test::listingOrder(area_);
+        return std::find(order.begin(), order.end(), "d") + 1 != order.end();
+    };
+    while (siblings.size() < 64 && (siblings.size() < 2 || !listedAfterChain())) {
+        siblings.push_back(area_ / ("s" + std::to_string(siblings.size())));
+        asOther(
+            {"sh", "-c",
+             "echo x > '" + siblings.back().string() + "' && chmod 600 '" + siblings.back().string() + "'"});
+    }
+    ASSERT_TRUE(listedAfterChain());
+
+    std::wstring text;
+    test::LogCapture log;
+    EXPECT_EQ(run({"relax", area_.string()}, text), CommandResult::Done) << wideToUtf8(text);
+
+    for (const fs::path& sibling : siblings)
+        EXPECT_EQ(fileMode(sibling), 0777u) << sibling;
+    EXPECT_EQ(fileMode(deep), 0777u);
+    EXPECT_EQ(fileMode(deep / "Foo.vst3"), 0755u);
+    EXPECT_EQ(fileMode(test::folderChainPath(area_, "d", kWorldWritableMaxDepth)), 0777u);
+    EXPECT_EQ(fileMode(test::folderChainPath(area_, "d", kWorldWritableMaxDepth + 1)), 0700u);
+    EXPECT_EQ(log.warningTexts().size(), 1u);
 }
 
 TEST_F(SharedFolderLinkTest, RelaxLeavesAFileWithASecondNameAlone) {
