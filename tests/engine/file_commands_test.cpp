@@ -18,6 +18,7 @@
 #include "tests/support/log_capture.h"
 #include "tests/support/run_as_user.h"
 #include "tests/support/sandbox_root.h"
+#include "tests/support/scoped_environment.h"
 #include "tests/support/temp_folder.h"
 
 namespace qm {
@@ -388,6 +389,7 @@ TEST_F(SharedFolderLinkTest, NoCommandActsBehindALinkedFolderOnTheWay) {
         zip.file("planted.txt", "unpacked");
         zip.close();
     }
+    temp_.writeFile("merging/a.txt", "merged", 0644);
     const std::string dependencies = (area_ / "dependencies").string();
     const std::string presets = (area_ / "presets/Foo").string();
     const std::vector<std::vector<std::string>> commands = {
@@ -401,6 +403,9 @@ TEST_F(SharedFolderLinkTest, NoCommandActsBehindALinkedFolderOnTheWay) {
         {"move", dependencies + "/x", (area_ / "taken").string()},
         {"relax", dependencies + "/x"},
         {"relax", presets + "/x/file"},
+        {"copy", (area_ / "moving.txt").string(), dependencies + "/copied.txt"},
+        {"merge", temp_.path().string() + "/merging", presets + "/merged"},
+        {"copy", dependencies + "/x/file", (area_ / "leaked.txt").string()},
     };
     for (const auto& words : commands) {
         std::wstring text;
@@ -411,10 +416,11 @@ TEST_F(SharedFolderLinkTest, NoCommandActsBehindALinkedFolderOnTheWay) {
     EXPECT_EQ(readFileText(victim_ / "x/file"), "root's");
     EXPECT_EQ(fileMode(victim_ / "x"), 0700u);
     EXPECT_EQ(fileMode(victim_ / "x/file"), 0600u);
-    for (const char* name : {"new", "Factory Presets", "made", "moved.txt"}) {
+    for (const char* name : {"new", "Factory Presets", "made", "moved.txt", "copied.txt", "merged"}) {
         EXPECT_FALSE(fs::exists(victim_ / name)) << name;
     }
     EXPECT_FALSE(fs::exists(area_ / "taken"));
+    EXPECT_FALSE(fs::exists(area_ / "leaked.txt"));
     EXPECT_TRUE(fs::exists(area_ / "moving.txt"));
 }
 
@@ -429,6 +435,44 @@ TEST_F(SharedFolderLinkTest, APackageLinkedToARootOnlyZipIsNotUnpacked) {
               CommandResult::Failed);
     EXPECT_NE(text.find(L"symbolic link"), std::wstring::npos) << wideToUtf8(text);
     EXPECT_FALSE(fs::exists(destination));
+}
+
+// HOME lies in a folder another account can write: a user bank folder is reached from HOME, so a link
+// that account plants on the way is refused, named, and nothing behind it is deleted or written.
+TEST_F(SharedFolderLinkTest, BankFoldersAreReachedFromHomeWithoutFollowingALink) {
+    QM_REQUIRE_PRIVILEGE_SPLIT();
+    // Outside the data folder, whose own walk would refuse the link anyway.
+    const fs::path homeFolder = test::processSandboxRoot().root() / fs::unique_path("shared-home-%%%%%%%%");
+    fs::create_directory(homeFolder);
+    fs::permissions(homeFolder, fs::all_all);
+    struct Cleanup {
+        fs::path folder;
+        ~Cleanup() {
+            boost::system::error_code ignored;
+            fs::remove_all(folder, ignored);
+        }
+    } cleanup{homeFolder};
+    const test::ScopedEnvironment home("HOME", homeFolder.string());
+    const fs::path banks = homeFolder / "Library/Audio/Presets/quillMarsh";
+    asOther({"mkdir", "-p", banks.string()});
+    asOther({"ln", "-s", victim_.string(), (banks / "Foo Synth").string()});
+    temp_.writeFile("AUPresets/Bright.aupreset", "au bright", 0644);
+    const std::string bankFolder = (banks / "Foo Synth/Factory Banks").string();
+    const std::vector<std::vector<std::string>> commands = {
+        {"delete", (banks / "Foo Synth/x").string()},
+        {"copy", temp_.path().string() + "/AUPresets", bankFolder},
+        {"create", bankFolder},
+    };
+    for (const auto& words : commands) {
+        SCOPED_TRACE(words.front());
+        std::wstring text;
+        EXPECT_EQ(run(words, text), CommandResult::Failed);
+        EXPECT_NE(text.find(L"'" + utf8ToWide((banks / "Foo Synth").string()) + L"' is a symbolic link"),
+                  std::wstring::npos)
+            << wideToUtf8(text);
+    }
+    EXPECT_EQ(readFileText(victim_ / "x/file"), "root's");
+    EXPECT_FALSE(fs::exists(victim_ / "Factory Banks"));
 }
 
 // A package named by its path (as the elevated process gets it) may have been put in place of the one
