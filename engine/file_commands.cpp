@@ -15,6 +15,7 @@
 #include "engine/quoted_path.h"
 #include "engine/relax_exclusions.h"
 #include "engine/remove_tree.h"
+#include "engine/user_bank_folder.h"
 #include "engine/word_list.h"
 #include "engine/zip_extraction.h"
 #include "platform/linux/no_follow_walk.h"
@@ -84,6 +85,15 @@ std::vector<fs::path> trustedTops() {
     return {Paths::get().dataFolder};
 }
 
+// The folder from which a target is reached without following a link: HOME for the user's bank
+// folders (HOME may lie in a folder another account can write), else its trusted top.
+fs::path topFor(const fs::path& target) {
+    if (const std::optional<UserBanks> banks = userBanks(); banks && liesBelow(target, banks->folders)) {
+        return banks->home;
+    }
+    return trustedTopFor(target, trustedTops());
+}
+
 // Missing folders on the way to a target are made like create_directories makes them.
 constexpr mode_t kMadeFolderMode = 0777;
 
@@ -93,8 +103,8 @@ std::optional<OpenParent> parentOf(const fs::path& target, bool createMissing, e
                                    std::wstring& errorText) {
     WalkError walkError;
     std::optional<OpenParent> parent =
-        openParentFromTops(target, trustedTops(),
-                           createMissing ? std::optional<mode_t>(kMadeFolderMode) : std::nullopt, walkError);
+        openParentBelow(topFor(target), target,
+                        createMissing ? std::optional<mode_t>(kMadeFolderMode) : std::nullopt, walkError);
     if (!parent) {
         error = walkError.code;
         errorText = walkError.text();
@@ -192,22 +202,31 @@ CommandResult executeTransfer(const CommandWords& words, std::wstring& errorText
         return CommandResult::Failed;
     }
 
-    error_code error;
     if (kind == Transfer::Move) {
         return executeMove(source, destination, *target, command, errorText);
     }
-    const fs::path parent = target->parent_path();
-    fs::create_directories(parent, error);
-    if (error && !is(error, errc::file_exists)) {
-        errorText = L"Could not create directory '" + plain(parent) + L"': " + message(error);
+    // Both sides are reached like a move's: the copy lands where the target's path says, never
+    // behind a link on the way.
+    error_code error;
+    std::wstring problem;
+    const std::optional<OpenParent> to = parentOf(*target, true, error, problem);
+    if (!to) {
+        errorText = L"Could not create directory '" + plain(target->parent_path()) + L"': " + problem;
         return failureFor(error);
     }
-    error.clear();
-    copyRecursive(source, *target, error, kind == Transfer::Merge);
+    const std::wstring failure = command.failure + plain(source) + L"' to '" + plain(destination) + L"': ";
+    const std::optional<OpenParent> from =
+        parentOf(normalisedTarget(source).value_or(source), false, error, problem);
+    if (!from) {
+        errorText = failure + problem;
+        return failureFor(error);
+    }
+    copyRecursiveAt(from->folder.get(), from->name, to->folder.get(), to->name, error,
+                    kind == Transfer::Merge);
     if (!error) {
         return CommandResult::Done;
     }
-    errorText = command.failure + plain(source) + L"' to '" + plain(destination) + L"': " + message(error);
+    errorText = failure + message(error);
     return failureFor(error);
 }
 
@@ -400,8 +419,8 @@ CommandResult executeRelaxCommand(const CommandWords& words, std::wstring& error
     if (const std::optional<OpenParent> parent = parentOf(*target, false, error, problem)) {
         const fs::path& relaxed = *target;
         makeWorldWritableRecursiveAt(parent->folder.get(), parent->name, relaxed, error,
-                                     [&relaxed](const fs::path& entry, bool isFolder) {
-                                         return isLeftAloneByRelax(relaxed, entry, isFolder);
+                                     [&relaxed](const fs::path& entry, int fd, bool isFolder) {
+                                         return isLeftAloneByRelax(relaxed, entry, fd, isFolder);
                                      });
         if (!error) {
             return CommandResult::Done;

@@ -31,10 +31,12 @@ struct CommandContext {
 // Carries out one command and logs "Executing command: " + the word list, each word with its control
 // characters escaped (escaped_text.h). On failure errorText is replaced; after success it is left as
 // it was. Every target must lie at least three levels below the root once "." and repeated or
-// trailing "/" are dropped, and may hold no ".." component. Targets of "create", "move", "unzip"
-// (the package too), "delete" and "relax" are reached folder by folder from a trusted top (the data
-// folder for what lies below it, else the target's own folder) without following a link: a link on
-// the way fails the command ("'<path>' is a symbolic link"), never asking for privileges.
+// trailing "/" are dropped, and may hold no ".." component. Targets of "create", "copy", "merge",
+// "move" (both sides of these three), "unzip" (the package too), "delete" and "relax" are reached
+// folder by folder from a trusted top (HOME for what lies below the user bank folders of
+// user_bank_folder.h, the data folder for what lies below it, else the target's own folder) without
+// following a link: a link on the way fails the command ("'<path>' is a symbolic link"), never
+// asking for privileges.
 // A package that "unzip" opens by its path must pass the trust rule of trusted_file.h (for the
 // context's served user too); otherwise the command fails with "The package is not used: " + why.
 // Reentrant, keeps no state and never throws: an exception becomes

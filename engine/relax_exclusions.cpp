@@ -10,7 +10,7 @@
 namespace qm {
 namespace {
 
-bool isProtectedOrBundle(const boost::filesystem::path& path) {
+bool isProtectedName(std::string_view name) {
     static constexpr std::array<std::string_view, 7> kNames = {
         "session",
         "server.txt",
@@ -20,21 +20,18 @@ bool isProtectedOrBundle(const boost::filesystem::path& path) {
         "installer.old",
         kUpdaterStagingFolderName,
     };
-    const std::string name = path.filename().string();
     for (const std::string_view protectedName : kNames) {
         if (name == protectedName) {
             return true;
         }
     }
-    // Following links here only ever leaves more alone.
-    struct stat st {};
-    return ::stat((path / "Contents" / "Info.plist").c_str(), &st) == 0;
+    return false;
 }
 
 }  // namespace
 
 bool isLeftAloneByRelax(const boost::filesystem::path& relaxedFolder, const boost::filesystem::path& path,
-                        bool isFolder) {
+                        int entry, bool isFolder) {
     if (!isFolder) {
         // The walk names each entry by appending to the folder it started from, so a prefix of the
         // text is a prefix of the path.
@@ -43,7 +40,13 @@ bool isLeftAloneByRelax(const boost::filesystem::path& relaxedFolder, const boos
             return true;
         }
     }
-    return isProtectedOrBundle(path);
+    if (isProtectedName(path.filename().string())) {
+        return true;
+    }
+    // Looked up from the entry itself, not by its path: a deep tree costs no more per entry. Following
+    // links here only ever leaves more alone.
+    struct stat st {};
+    return isFolder && ::fstatat(entry, "Contents/Info.plist", &st, 0) == 0;
 }
 
 }  // namespace qm

@@ -12,13 +12,13 @@ namespace qm {
 // renaming it into place.
 inline constexpr std::string_view kUpdaterStagingFolderName = "installer.staging";
 
-// For path, an entry of the tree opened from relaxedFolder: true for a bundle (a folder holding
-// "Contents/Info.plist"), for an entry named "session", "server.txt", "installer.update",
-// "installer.update.part", "installer.update.meta", "installer.old" or kUpdaterStagingFolderName,
-// and for anything but a folder below relaxedFolder / kDownloadCacheFolderName: a cached copy is
-// trusted only while nobody else can write it, so it keeps the mode its writer gave it, while the
-// cache folders stay open for every account's downloads. Never throws.
+// For path, an entry of the tree opened from relaxedFolder and held open as `entry` (an O_PATH
+// descriptor will do): true for a bundle (a folder holding "Contents/Info.plist"), for an entry named
+// "session", "server.txt", "installer.update", "installer.update.part", "installer.update.meta",
+// "installer.old" or kUpdaterStagingFolderName, and for anything but a folder below relaxedFolder /
+// kDownloadCacheFolderName: a cached copy is trusted only while nobody else can write it, so it keeps the
+// mode its writer gave it, while the cache folders stay open for every account's downloads. Never throws.
 bool isLeftAloneByRelax(const boost::filesystem::path& relaxedFolder, const boost::filesystem::path& path,
-                        bool isFolder);
+                        int entry, bool isFolder);
 
 }  // namespace qm

@@ -7,13 +7,31 @@
 
 namespace qm {
 
-std::optional<boost::filesystem::path> userBankFolder(std::wstring_view displayName) {
+namespace {
+
+constexpr const char* kBanksBelowHome = "Library/Audio/Presets/quillMarsh/";
+
+const char* absoluteHome() {
     const char* home = std::getenv("HOME");
-    if (home == nullptr || home[0] != '/') {
+    return home != nullptr && home[0] == '/' ? home : nullptr;
+}
+
+}  // namespace
+
+std::optional<boost::filesystem::path> userBankFolder(std::wstring_view displayName) {
+    const char* home = absoluteHome();
+    if (home == nullptr) {
         return std::nullopt;
     }
-    return boost::filesystem::path(home) / "Library/Audio/Presets/quillMarsh/" / wideToUtf8(displayName) /
-           "Factory Banks";
+    return boost::filesystem::path(home) / kBanksBelowHome / wideToUtf8(displayName) / "Factory Banks";
+}
+
+std::optional<UserBanks> userBanks() {
+    const char* home = absoluteHome();
+    if (home == nullptr) {
+        return std::nullopt;
+    }
+    return UserBanks{home, boost::filesystem::path(home) / kBanksBelowHome};
 }
 
 }  // namespace qm

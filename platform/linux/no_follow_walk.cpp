@@ -70,6 +70,12 @@ UniqueFd openChildFolder(int parent, const std::string& name, std::optional<mode
     return {};
 }
 
+bool liesBelow(const fs::path& target, const fs::path& folder) {
+    const std::vector<std::string> folderComponents = componentsOf(folder);
+    const std::vector<std::string> targetComponents = componentsOf(target);
+    return folderComponents.size() < targetComponents.size() && isPrefix(folderComponents, targetComponents);
+}
+
 fs::path trustedTopFor(const fs::path& target, const std::vector<fs::path>& tops) {
     const std::vector<std::string> targetComponents = componentsOf(target);
     const fs::path* best = nullptr;

@@ -37,6 +37,9 @@ struct OpenParent {
 // that is not a folder ENOTDIR. The error is left in `error` (errno value) when nothing is returned.
 UniqueFd openChildFolder(int parent, const std::string& name, std::optional<mode_t> createMode, int& error);
 
+// Whether target lies strictly below folder, after lexical normalisation of both.
+bool liesBelow(const boost::filesystem::path& target, const boost::filesystem::path& folder);
+
 // The top for a target: the deepest of `tops` that the target lies strictly below, else the target's
 // own parent folder. Paths are compared after lexical normalisation.
 boost::filesystem::path trustedTopFor(const boost::filesystem::path& target,

@@ -27,6 +27,11 @@ std::wstring trustProblem(const struct stat& info, const boost::filesystem::path
     if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
         return quoted(path) + L" is writable by group or others";
     }
+    // Another name may lie in a folder another account controls, and be changed or renamed over
+    // through it; a folder's link count only counts its subfolders.
+    if (!S_ISDIR(info.st_mode) && info.st_nlink != 1) {
+        return quoted(path) + L" has more than one name";
+    }
     return {};
 }
 

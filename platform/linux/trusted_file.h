@@ -1,7 +1,7 @@
 // Opening files in the shared data folder that decide what gets installed (the self-updater's files,
 // cached packages, the offline payload) only when nobody else could have put or changed them: never
-// through a symbolic link, and only when owned by root or the running user and not writable by group
-// or others.
+// through a symbolic link, and only when owned by root or the running user, not writable by group or
+// others, and (for anything but a folder) with no second name.
 #pragma once
 
 #include <sys/stat.h>
@@ -16,9 +16,10 @@ namespace qm {
 
 enum class TrustedKind { File, Folder };
 
-// Why an object with this status may not be trusted (not owned by root or the running user, or
-// writable by group or others); empty when it may. servedUser: the account a process acts for when it
-// is not the one it runs as (the elevated process serves its parent's user).
+// Why an object with this status may not be trusted (not owned by root or the running user, writable
+// by group or others, or anything but a folder with more than one name); empty when it may. servedUser: the
+// account a process acts for when it is not the one it runs as (the elevated process serves its parent's
+// user).
 std::wstring trustProblem(const struct stat& info, const boost::filesystem::path& path,
                           std::optional<uid_t> servedUser = std::nullopt);
 

@@ -1,8 +1,10 @@
 #include "engine/file_commands.h"
 
 #include <gtest/gtest.h>
+
 #include <unistd.h>
 
+#include <algorithm>
 #include <boost/filesystem.hpp>
 #include <optional>
 #include <string>
@@ -10,10 +12,13 @@
 
 #include "engine/word_list.h"
 #include "sdk/src/common/util/utf.h"
+#include "sdk/src/common/util/world_writable.h"
 #include "tests/engine/zip_builder.h"
+#include "tests/support/folder_chain.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/run_as_user.h"
 #include "tests/support/sandbox_root.h"
+#include "tests/support/scoped_environment.h"
 #include "tests/support/temp_folder.h"
 
 namespace qm {
@@ -384,6 +389,7 @@ TEST_F(SharedFolderLinkTest, NoCommandActsBehindALinkedFolderOnTheWay) {
         zip.file("planted.txt", "unpacked");
         zip.close();
     }
+    temp_.writeFile("merging/a.txt", "merged", 0644);
     const std::string dependencies = (area_ / "dependencies").string();
     const std::string presets = (area_ / "presets/Foo").string();
     const std::vector<std::vector<std::string>> commands = {
@@ -397,6 +403,9 @@ TEST_F(SharedFolderLinkTest, NoCommandActsBehindALinkedFolderOnTheWay) {
         {"move", dependencies + "/x", (area_ / "taken").string()},
         {"relax", dependencies + "/x"},
         {"relax", presets + "/x/file"},
+        {"copy", (area_ / "moving.txt").string(), dependencies + "/copied.txt"},
+        {"merge", temp_.path().string() + "/merging", presets + "/merged"},
+        {"copy", dependencies + "/x/file", (area_ / "leaked.txt").string()},
     };
     for (const auto& words : commands) {
         std::wstring text;
@@ -407,10 +416,11 @@ TEST_F(SharedFolderLinkTest, NoCommandActsBehindALinkedFolderOnTheWay) {
     EXPECT_EQ(readFileText(victim_ / "x/file"), "root's");
     EXPECT_EQ(fileMode(victim_ / "x"), 0700u);
     EXPECT_EQ(fileMode(victim_ / "x/file"), 0600u);
-    for (const char* name : {"new", "Factory Presets", "made", "moved.txt"}) {
+    for (const char* name : {"new", "Factory Presets", "made", "moved.txt", "copied.txt", "merged"}) {
         EXPECT_FALSE(fs::exists(victim_ / name)) << name;
     }
     EXPECT_FALSE(fs::exists(area_ / "taken"));
+    EXPECT_FALSE(fs::exists(area_ / "leaked.txt"));
     EXPECT_TRUE(fs::exists(area_ / "moving.txt"));
 }
 
@@ -427,6 +437,44 @@ TEST_F(SharedFolderLinkTest, APackageLinkedToARootOnlyZipIsNotUnpacked) {
     EXPECT_FALSE(fs::exists(destination));
 }
 
+// HOME lies in a folder another account can write: a user bank folder is reached from HOME, so a link
+// that account plants on the way is refused, named, and nothing behind it is deleted or written.
+TEST_F(SharedFolderLinkTest, BankFoldersAreReachedFromHomeWithoutFollowingALink) {
+    QM_REQUIRE_PRIVILEGE_SPLIT();
+    // Outside the data folder, whose own walk would refuse the link anyway.
+    const fs::path homeFolder = test::processSandboxRoot().root() / fs::unique_path("shared-home-%%%%%%%%");
+    fs::create_directory(homeFolder);
+    fs::permissions(homeFolder, fs::all_all);
+    struct Cleanup {
+        fs::path folder;
+        ~Cleanup() {
+            boost::system::error_code ignored;
+            fs::remove_all(folder, ignored);
+        }
+    } cleanup{homeFolder};
+    const test::ScopedEnvironment home("HOME", homeFolder.string());
+    const fs::path banks = homeFolder / "Library/Audio/Presets/quillMarsh";
+    asOther({"mkdir", "-p", banks.string()});
+    asOther({"ln", "-s", victim_.string(), (banks / "Foo Synth").string()});
+    temp_.writeFile("AUPresets/Bright.aupreset", "au bright", 0644);
+    const std::string bankFolder = (banks / "Foo Synth/Factory Banks").string();
+    const std::vector<std::vector<std::string>> commands = {
+        {"delete", (banks / "Foo Synth/x").string()},
+        {"copy", temp_.path().string() + "/AUPresets", bankFolder},
+        {"create", bankFolder},
+    };
+    for (const auto& words : commands) {
+        SCOPED_TRACE(words.front());
+        std::wstring text;
+        EXPECT_EQ(run(words, text), CommandResult::Failed);
+        EXPECT_NE(text.find(L"'" + utf8ToWide((banks / "Foo Synth").string()) + L"' is a symbolic link"),
+                  std::wstring::npos)
+            << wideToUtf8(text);
+    }
+    EXPECT_EQ(readFileText(victim_ / "x/file"), "root's");
+    EXPECT_FALSE(fs::exists(victim_ / "Factory Banks"));
+}
+
 // A package named by its path (as the elevated process gets it) may have been put in place of the one
 // its caller checked: only one of root or of the user served, that nobody else can change, is unpacked.
 TEST_F(SharedFolderLinkTest, APackageOnlyAnotherAccountCouldHavePutIsNotUnpacked) {
@@ -435,8 +483,20 @@ TEST_F(SharedFolderLinkTest, APackageOnlyAnotherAccountCouldHavePutIsNotUnpacked
     temp_.writeFile("package.zip", secretZip(), 0644);
     const fs::path others = area_ / "cache/Others.zip";
     asOther({"cp", (temp_.path() / "package.zip").string(), others.string()});
-    const fs::path open = temp_.writeFile("Open.zip", secretZip(), 0644);
-    fs::permissions(open, fs::perms(0666));
+    // The served account gives its own package a second name, through which it can change it later.
+    const fs::path linked = area_ / "cache/Linked.zip";
+    asOther({"cp", (temp_.path() / "package.zip").string(), linked.string()});
+    asOther({"ln", linked.string(), (area_ / "cache/Again.zip").string()});
+    const fs::path rootLinked = temp_.writeFile("RootLinked.zip", secretZip(), 0644);
+    fs::create_hard_link(rootLinked, area_ / "cache/RootAgain.zip");
+    const auto writable = [&](const char* name, unsigned mode) {
+        const fs::path open = temp_.writeFile(name, secretZip(), 0644);
+        fs::permissions(open, fs::perms(mode));
+        return open;
+    };
+    const fs::path open = writable("Open.zip", 0666);
+    const fs::path othersOnly = writable("OthersOnly.zip", 0602);
+    const fs::path groupOnly = writable("GroupOnly.zip", 0620);
     struct Case {
         const char* name;
         fs::path package;
@@ -452,6 +512,14 @@ TEST_F(SharedFolderLinkTest, APackageOnlyAnotherAccountCouldHavePutIsNotUnpacked
         {"the served user's", others, test::kUnprivilegedUid, L""},
         {"root's but writable by others", open, test::kUnprivilegedUid,
          L"'" + utf8ToWide(open.string()) + L"' is writable by group or others"},
+        {"root's but writable by others only", othersOnly, std::nullopt,
+         L"'" + utf8ToWide(othersOnly.string()) + L"' is writable by group or others"},
+        {"root's but writable by group only", groupOnly, std::nullopt,
+         L"'" + utf8ToWide(groupOnly.string()) + L"' is writable by group or others"},
+        {"the served user's, with a second name", linked, test::kUnprivilegedUid,
+         L"'" + utf8ToWide(linked.string()) + L"' has more than one name"},
+        {"root's, with a second name", rootLinked, std::nullopt,
+         L"'" + utf8ToWide(rootLinked.string()) + L"' has more than one name"},
         {"root's", temp_.path() / "package.zip", std::nullopt, L""},
     };
     for (const Case& c : cases) {
@@ -473,6 +541,45 @@ TEST_F(SharedFolderLinkTest, APackageOnlyAnotherAccountCouldHavePutIsNotUnpacked
             EXPECT_FALSE(fs::exists(destination));
         }
     }
+}
+
+// A chain of folders planted deeper than the walk goes: relax still ends as done, with what is listed
+// after the chain opened up, a bundle inside the chain left alone, and the chain below the cap as it is.
+TEST_F(SharedFolderLinkTest, RelaxGetsPastADeepChainAnotherAccountPlanted) {
+    QM_REQUIRE_PRIVILEGE_SPLIT();
+    const std::size_t depth = kWorldWritableMaxDepth + 4;
+    test::makeFolderChain(area_, "d", depth, 0700, test::kUnprivilegedUid);
+    struct Cleanup {
+        fs::path area;
+        ~Cleanup() { test::removeFolderChain(area, "d"); }
+    } cleanup{area_};
+    const fs::path deep = test::folderChainPath(area_, "d", kWorldWritableMaxDepth - 1);
+    asOther({"mkdir", "-m", "0755", (deep / "Foo.vst3").string(), (deep / "Foo.vst3/Contents").string()});
+    asOther({"sh", "-c", "echo x > '" + (deep / "Foo.vst3/Contents/Info.plist").string() + "'"});
+    std::vector<fs::path> siblings;
+    const auto listedAfterChain = [&] {
+        const std::vector<std::string> order = test::listingOrder(area_);
+        return std::find(order.begin(), order.end(), "d") + 1 != order.end();
+    };
+    while (siblings.size() < 64 && (siblings.size() < 2 || !listedAfterChain())) {
+        siblings.push_back(area_ / ("s" + std::to_string(siblings.size())));
+        asOther(
+            {"sh", "-c",
+             "echo x > '" + siblings.back().string() + "' && chmod 600 '" + siblings.back().string() + "'"});
+    }
+    ASSERT_TRUE(listedAfterChain());
+
+    std::wstring text;
+    test::LogCapture log;
+    EXPECT_EQ(run({"relax", area_.string()}, text), CommandResult::Done) << wideToUtf8(text);
+
+    for (const fs::path& sibling : siblings)
+        EXPECT_EQ(fileMode(sibling), 0777u) << sibling;
+    EXPECT_EQ(fileMode(deep), 0777u);
+    EXPECT_EQ(fileMode(deep / "Foo.vst3"), 0755u);
+    EXPECT_EQ(fileMode(test::folderChainPath(area_, "d", kWorldWritableMaxDepth)), 0777u);
+    EXPECT_EQ(fileMode(test::folderChainPath(area_, "d", kWorldWritableMaxDepth + 1)), 0700u);
+    EXPECT_EQ(log.warningTexts().size(), 1u);
 }
 
 TEST_F(SharedFolderLinkTest, RelaxLeavesAFileWithASecondNameAlone) {

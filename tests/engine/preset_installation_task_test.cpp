@@ -16,6 +16,8 @@
 #include "tests/engine/refused_elevation.h"
 #include "tests/engine/zip_builder.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/run_as_user.h"
+#include "tests/support/sandbox_root.h"
 
 namespace qm {
 namespace {
@@ -152,6 +154,45 @@ TEST_F(PresetInstallationTaskTest, AuPresetsEndInTheUserBankFolder) {
     EXPECT_FALSE(fs::exists(bankFolder / "earlier.aupreset"));
     EXPECT_FALSE(fs::exists(presetsFolder / "AUPresets"));
     EXPECT_EQ(readFileText(presetsFolder / "Bright.preset"), "bright");
+}
+
+// HOME lies in a folder another account can write, and that account links the plug-in's folder below
+// it to a folder of root's: the presets fail, naming the link, and nothing behind it is deleted or
+// written.
+TEST_F(PresetInstallationTaskTest, ALinkOnTheWayFromHomeToTheBankFolderFailsThePresets) {
+    QM_REQUIRE_PRIVILEGE_SPLIT();
+    const fs::path home = test::processSandboxRoot().root() / fs::unique_path("shared-home-%%%%%%%%");
+    fs::create_directory(home);
+    fs::permissions(home, fs::all_all);
+    struct Cleanup {
+        fs::path home;
+        ~Cleanup() {
+            boost::system::error_code ignored;
+            fs::remove_all(home, ignored);
+        }
+    } cleanup{home};
+    const fs::path victim = folder.makeFolder("victim", 0755);
+    const fs::path kept = folder.writeFile("victim/Factory Banks/kept.aupreset", "root's", 0600);
+    const fs::path banks = home / "Library/Audio/Presets/quillMarsh";
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"mkdir", "-p", banks.string()},
+          std::vector<std::string>{"ln", "-s", victim.string(), (banks / "Foo Synth").string()}}) {
+        const test::RunResult planted = test::runAsUser(command);
+        ASSERT_TRUE(planted.exitedWith(0)) << planted.output;
+    }
+    HomeVariable homeVariable(home.string());
+    writePackage(true);
+    const auto task = makeTask();
+
+    runFinishingFutures(*task, loader);
+
+    EXPECT_EQ(task->state(), TaskState::Failed);
+    const std::wstring text = task->error().describe();
+    EXPECT_NE(text.find(L"'" + utf8ToWide((banks / "Foo Synth").string()) + L"' is a symbolic link"),
+              std::wstring::npos)
+        << wideToUtf8(text);
+    EXPECT_EQ(readFileText(kept), "root's");
+    EXPECT_FALSE(fs::exists(victim / "Factory Banks/Bright.aupreset"));
 }
 
 TEST_F(PresetInstallationTaskTest, StaleCachedPackageIsStillInstalled) {

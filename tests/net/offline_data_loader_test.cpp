@@ -122,8 +122,16 @@ TEST_F(OfflineDataLoaderTest, CacheFilesAnotherAccountCouldHavePutAreRefused) {
              ASSERT_EQ(::chown(file.c_str(), test::kUnprivilegedUid, test::kUnprivilegedGid), 0);
          },
          L"'" + planted + L"' is not owned by root or the current user"},
-        {"writable by others", L"p.zip", [&] { folder_.writeFile("cache/p.zip", "planted", 0666); },
+        {"writable by group and others", L"p.zip", [&] { folder_.writeFile("cache/p.zip", "planted", 0666); },
          L"'" + planted + L"' is writable by group or others"},
+        {"writable by others only", L"p.zip", [&] { folder_.writeFile("cache/p.zip", "planted", 0602); },
+         L"'" + planted + L"' is writable by group or others"},
+        {"writable by group only", L"p.zip", [&] { folder_.writeFile("cache/p.zip", "planted", 0620); },
+         L"'" + planted + L"' is writable by group or others"},
+        // Through its other name the file can be changed or renamed over after it was checked.
+        {"a second name of a trusted file", L"p.zip",
+         [&] { fs::create_hard_link(trusted, cache() / "p.zip"); },
+         L"'" + planted + L"' has more than one name"},
         {"a link to a trusted file", L"p.zip", [&] { fs::create_symlink(trusted, cache() / "p.zip"); },
          L"'" + planted + L"': is a symbolic link"},
         {"a link on the way", L"sub/p.zip",

@@ -176,39 +176,45 @@ fs::path withoutTrailingSeparator(const fs::path& path) {
 
 }  // namespace
 
+void copyRecursiveAt(int sourceParent, const std::string& sourceName, int targetParent,
+                     const std::string& targetName, error_code& error, bool skipExisting) {
+    error.clear();
+    struct stat st {};
+    if (::fstatat(sourceParent, sourceName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        error = lastError();
+        return;
+    }
+    int toParent = targetParent;
+    std::string toName = targetName;
+    UniqueFd folder;
+    if (S_ISREG(st.st_mode)) {
+        // A file copied onto an existing folder goes into it, under its own name.
+        folder.reset(
+            ::openat(targetParent, targetName.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (folder) {
+            toParent = folder.get();
+            toName = sourceName;
+        }
+    }
+    TreeCopier copier(skipExisting);
+    error = copier.copyEntry(sourceParent, sourceName.c_str(), toParent, toName.c_str());
+}
+
 void copyRecursive(const fs::path& source, const fs::path& target, error_code& error, bool skipExisting) {
     error.clear();
     const fs::path from = withoutTrailingSeparator(source);
-    fs::path to = withoutTrailingSeparator(target);
-    UniqueFd fromParent = openParent(from);
+    const fs::path to = withoutTrailingSeparator(target);
+    const UniqueFd fromParent = openParent(from);
     if (!fromParent) {
         error = lastError();
         return;
     }
-    const std::string fromName = lastName(from);
-    struct stat st {};
-    if (::fstatat(fromParent.get(), fromName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        error = lastError();
-        return;
-    }
-    std::string toName = lastName(to);
-    UniqueFd toParent;
-    if (S_ISREG(st.st_mode)) {
-        // A file copied onto an existing folder goes into it, under its own name.
-        UniqueFd folder(::open(to.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (folder) {
-            toParent = std::move(folder);
-            toName = fromName;
-        }
-    }
-    if (!toParent)
-        toParent = openParent(to);
+    const UniqueFd toParent = openParent(to);
     if (!toParent) {
         error = lastError();
         return;
     }
-    TreeCopier copier(skipExisting);
-    error = copier.copyEntry(fromParent.get(), fromName.c_str(), toParent.get(), toName.c_str());
+    copyRecursiveAt(fromParent.get(), lastName(from), toParent.get(), lastName(to), error, skipExisting);
 }
 
 }  // namespace qm

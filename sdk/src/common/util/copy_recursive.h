@@ -3,6 +3,7 @@
 
 #include <boost/filesystem/path.hpp>
 #include <boost/system/error_code.hpp>
+#include <string>
 
 namespace qm {
 
@@ -14,5 +15,10 @@ namespace qm {
 // (cleared first). Never throws.
 void copyRecursive(const boost::filesystem::path& source, const boost::filesystem::path& target,
                    boost::system::error_code& error, bool skipExisting);
+
+// The same from the entry sourceName of the open folder sourceParent to targetName of the open folder
+// targetParent, for callers that reached both folders themselves.
+void copyRecursiveAt(int sourceParent, const std::string& sourceName, int targetParent,
+                     const std::string& targetName, boost::system::error_code& error, bool skipExisting);
 
 }  // namespace qm

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/linux/posix/unique_fd.h"
 #include "sdk/src/common/util/logging.h"
@@ -54,54 +55,102 @@ struct DirCloser {
     void operator()(DIR* dir) const noexcept { ::closedir(dir); }
 };
 
-// entry: an O_PATH descriptor opened without following a final link.
-void makeEntryWorldWritable(const UniqueFd& entry, const fs::path& shown, error_code& error,
-                            const WorldWritableSkip& skip) {
-    struct stat st {};
-    if (::fstat(entry.get(), &st) != 0) {
-        error = lastError();
-        return;
-    }
-    if (S_ISLNK(st.st_mode))
-        return;
-    if (skip && skip(shown, S_ISDIR(st.st_mode)))
-        return;
-    addAllPermissions(entry.get(), st, error);
-    if (error || !S_ISDIR(st.st_mode))
-        return;
+using DirPointer = std::unique_ptr<DIR, DirCloser>;
 
-    UniqueFd listing(::openat(entry.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+// A folder's listing, opened from an O_PATH descriptor of it.
+DirPointer openListing(int folder, error_code& error) {
+    UniqueFd listing(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!listing) {
         error = lastError();
-        return;
+        return {};
     }
-    std::unique_ptr<DIR, DirCloser> dir(::fdopendir(listing.get()));
+    DirPointer dir(::fdopendir(listing.get()));
     if (!dir) {
         error = lastError();
-        return;
+        return {};
     }
     listing.release();  // the DIR owns it now
-    const int dirFd = ::dirfd(dir.get());
-    while (true) {
-        errno = 0;
-        const dirent* item = ::readdir(dir.get());
-        if (!item) {
-            if (errno != 0)
-                error = lastError();
-            return;
-        }
-        if (std::strcmp(item->d_name, ".") == 0 || std::strcmp(item->d_name, "..") == 0)
-            continue;
-        UniqueFd child(::openat(dirFd, item->d_name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
-        if (!child) {
-            error = lastError();
-            return;
-        }
-        makeEntryWorldWritable(child, shown / item->d_name, error, skip);
-        if (error)
-            return;
-    }
+    return dir;
 }
+
+// One walk over a tree. It holds one open listing per level it is in, never more than
+// kWorldWritableMaxDepth of them, and extends and trims one path as it goes, so a tree costs time
+// in proportion to its entries and descriptors and memory in proportion to the depth cap.
+class TreeWalk {
+  public:
+    TreeWalk(fs::path shown, const WorldWritableSkip& skip) : path_(std::move(shown)), skip_(skip) {}
+
+    // entry: an O_PATH descriptor of the tree's top, opened without following a final link.
+    void run(const UniqueFd& entry, error_code& error) {
+        DirPointer listing = visit(entry, 0, error);
+        if (!listing)
+            return;
+        levels_.push_back(std::move(listing));
+        while (!levels_.empty()) {
+            DIR* const dir = levels_.back().get();
+            errno = 0;
+            const dirent* item = ::readdir(dir);
+            if (!item) {
+                if (errno != 0) {
+                    error = lastError();
+                    return;
+                }
+                levels_.pop_back();
+                if (!levels_.empty())
+                    path_.remove_filename();
+                continue;
+            }
+            if (std::strcmp(item->d_name, ".") == 0 || std::strcmp(item->d_name, "..") == 0)
+                continue;
+            const UniqueFd child(::openat(::dirfd(dir), item->d_name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
+            if (!child) {
+                error = lastError();
+                return;
+            }
+            path_ /= item->d_name;
+            DirPointer below = visit(child, levels_.size(), error);
+            if (error)
+                return;
+            if (below)
+                levels_.push_back(std::move(below));
+            else
+                path_.remove_filename();
+        }
+    }
+
+  private:
+    // Changes one entry at `depth` levels below the top; gives its listing when the walk is to go
+    // into it.
+    DirPointer visit(const UniqueFd& entry, std::size_t depth, error_code& error) {
+        struct stat st {};
+        if (::fstat(entry.get(), &st) != 0) {
+            error = lastError();
+            return {};
+        }
+        if (S_ISLNK(st.st_mode))
+            return {};
+        const bool isFolder = S_ISDIR(st.st_mode);
+        if (skip_ && skip_(path_, entry.get(), isFolder))
+            return {};
+        addAllPermissions(entry.get(), st, error);
+        if (error || !isFolder)
+            return {};
+        if (depth == kWorldWritableMaxDepth) {
+            // Said once: a planted chain can hold many such folders.
+            if (!capLogged_)
+                logWarning(L"Not setting permissions below '" + utf8ToWide(path_.string()) + L"': it lies " +
+                           std::to_wstring(depth) + L" folders deep");
+            capLogged_ = true;
+            return {};
+        }
+        return openListing(entry.get(), error);
+    }
+
+    fs::path path_;
+    const WorldWritableSkip& skip_;
+    std::vector<DirPointer> levels_;
+    bool capLogged_ = false;
+};
 
 }  // namespace
 
@@ -149,7 +198,7 @@ void makeWorldWritableRecursive(const fs::path& path, error_code& error, const W
         error = lastError();
         return;
     }
-    makeEntryWorldWritable(fd, path, error, skip);
+    TreeWalk(path, skip).run(fd, error);
 }
 
 void makeWorldWritableRecursiveAt(int parent, const std::string& name, const fs::path& shown,
@@ -160,7 +209,7 @@ void makeWorldWritableRecursiveAt(int parent, const std::string& name, const fs:
         error = lastError();
         return;
     }
-    makeEntryWorldWritable(fd, shown, error, skip);
+    TreeWalk(shown, skip).run(fd, error);
 }
 
 }  // namespace qm

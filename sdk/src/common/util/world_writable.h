@@ -7,6 +7,7 @@
 
 #include <boost/filesystem/path.hpp>
 #include <boost/system/error_code.hpp>
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -24,13 +25,19 @@ void makeWorldWritableQuiet(const boost::filesystem::path& path, boost::system::
 void makeWorldWritableQuiet(int fd, boost::system::error_code& error);
 
 // Entries the recursive walk leaves alone, itself and everything below it (for example bundles).
-// isFolder comes from the entry the walk holds open, so a swap after the walk looked cannot change
-// the answer for what it then changes.
-using WorldWritableSkip = std::function<bool(const boost::filesystem::path& path, bool isFolder)>;
+// entry is an O_PATH descriptor of the entry (never a link), and isFolder comes from it, so a swap
+// after the walk looked cannot change the answer for what it then changes.
+using WorldWritableSkip = std::function<bool(const boost::filesystem::path& path, int entry, bool isFolder)>;
+
+// How many folders deep below its starting path the recursive walk goes: a folder that deep is
+// changed, but what it holds is left as it is (said once in a warning naming it). This bounds the
+// descriptors and memory the walk holds, whatever chain of folders another account plants.
+inline constexpr std::size_t kWorldWritableMaxDepth = 256;
 
 // Depth first, in directory-listing order: the path, then each entry below it. Stops at the first
 // failure, which is left in error. Links are left alone and never descended into; an entry (the
-// starting path included) for which skip returns true is left alone with its whole subtree.
+// starting path included) for which skip returns true is left alone with its whole subtree. Its
+// time grows with the number of entries, not with their depth.
 void makeWorldWritableRecursive(const boost::filesystem::path& path, boost::system::error_code& error,
                                 const WorldWritableSkip& skip = {});
 

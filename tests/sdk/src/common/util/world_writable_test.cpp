@@ -3,13 +3,18 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <boost/filesystem/operations.hpp>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "sdk/src/common/util/utf.h"
+#include "tests/support/folder_chain.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/run_as_user.h"
 #include "tests/support/sandbox_root.h"
@@ -89,8 +94,9 @@ TEST_F(WorldWritableTest, RecursiveFormOpensUpTheTreeAndLeavesSkippedEntriesAlon
     ::chmod((folder.path() / "data/Plug.vst3").c_str(), 0755);
 
     boost::system::error_code error;
-    makeWorldWritableRecursive(folder.path() / "data", error,
-                               [](const fs::path& path, bool) { return fs::exists(path / "Contents/Info.plist"); });
+    makeWorldWritableRecursive(folder.path() / "data", error, [](const fs::path& path, int, bool) {
+        return fs::exists(path / "Contents/Info.plist");
+    });
     EXPECT_FALSE(error) << error.message();
     for (const char* relative : {"data", "data/a.txt", "data/sub", "data/sub/b.txt", "data/sub/deeper"})
         EXPECT_EQ(fileMode(folder.path() / relative), 0777u) << relative;
@@ -107,6 +113,76 @@ TEST_F(WorldWritableTest, DescriptorFormChangesTheOpenFile) {
     ::close(fd);
     EXPECT_FALSE(error);
     EXPECT_EQ(fileMode(file), 0777u);
+}
+
+// Another account may plant a chain of folders deeper than a path can name (2100 levels of "d/"). The walk
+// goes down it as far as its depth cap, says once where it stopped (a second chain adds no line), holds a
+// bounded number of descriptors on the way, and still does the entries listed after the chain.
+TEST_F(WorldWritableTest, ADeepChainIsCutAtTheCapOnceAndTheRestOfTheTreeIsStillDone) {
+    const fs::path tree = folder.makeFolder("tree", 0700);
+    const std::optional<uid_t> other =
+        ::geteuid() == 0 ? std::optional<uid_t>(test::kUnprivilegedUid) : std::nullopt;
+    test::makeFolderChain(tree, "d", 2100, 0700, other);
+    test::makeFolderChain(tree, "e", kWorldWritableMaxDepth + 3, 0700, other);
+    struct Cleanup {
+        fs::path tree;
+        ~Cleanup() {
+            test::removeFolderChain(tree, "d");
+            test::removeFolderChain(tree, "e");
+        }
+    } cleanup{tree};
+    // Siblings until one is listed after the deep chain.
+    std::vector<fs::path> siblings;
+    const auto listedAfterChain = [&] {
+        const std::vector<std::string> order = test::listingOrder(tree);
+        return std::find(order.begin(), order.end(), "d") + 1 != order.end();
+    };
+    while (siblings.size() < 64 && (siblings.size() < 2 || !listedAfterChain()))
+        siblings.push_back(folder.writeFile("tree/s" + std::to_string(siblings.size()), "x", 0600));
+    ASSERT_TRUE(listedAfterChain());
+
+    const int lowestFree = ::open("/", O_PATH | O_CLOEXEC);
+    ASSERT_GE(lowestFree, 0);
+    ::close(lowestFree);
+    // Descriptors for the walk and a few to spare: one per level of the chain would run out.
+    struct DescriptorLimit {
+        rlimit saved{};
+        explicit DescriptorLimit(rlim_t soft) {
+            ::getrlimit(RLIMIT_NOFILE, &saved);
+            rlimit lowered = saved;
+            lowered.rlim_cur = std::min(soft, saved.rlim_cur);
+            ::setrlimit(RLIMIT_NOFILE, &lowered);
+        }
+        ~DescriptorLimit() { ::setrlimit(RLIMIT_NOFILE, &saved); }
+    };
+    int highestEntryFd = 0;
+    test::LogCapture log;
+    boost::system::error_code error;
+    {
+        const DescriptorLimit limit(static_cast<rlim_t>(lowestFree) + kWorldWritableMaxDepth + 16);
+        makeWorldWritableRecursive(tree, error, [&](const fs::path&, int entry, bool) {
+            highestEntryFd = std::max(highestEntryFd, entry);
+            return false;
+        });
+    }
+
+    EXPECT_FALSE(error) << error.message();
+    // One listing per level and the entry at hand.
+    EXPECT_LE(highestEntryFd, lowestFree + static_cast<int>(kWorldWritableMaxDepth) + 2);
+    for (const fs::path& sibling : siblings)
+        EXPECT_EQ(fileMode(sibling), 0777u) << sibling;
+    for (const char* name : {"d", "e"}) {
+        EXPECT_EQ(fileMode(test::folderChainPath(tree, name, kWorldWritableMaxDepth)), 0777u) << name;
+        EXPECT_EQ(fileMode(test::folderChainPath(tree, name, kWorldWritableMaxDepth + 1)), 0700u) << name;
+    }
+    const std::vector<std::wstring> warnings = log.warningTexts();
+    ASSERT_EQ(warnings.size(), 1u);
+    const auto capWarning = [&](const char* name) {
+        return L"Not setting permissions below '" +
+               test::folderChainPath(tree, name, kWorldWritableMaxDepth).wstring() + L"': it lies " +
+               std::to_wstring(kWorldWritableMaxDepth) + L" folders deep";
+    };
+    EXPECT_TRUE(warnings[0] == capWarning("d") || warnings[0] == capWarning("e")) << wideToUtf8(warnings[0]);
 }
 
 // The walk stops at the first entry the running user may not change; entries after it in listing
