@@ -409,7 +409,7 @@ TEST_P(DamagedConfigurationTest, IsReportedAndTheRunGoesOnAsAFirstRun) {
                                L". The installer starts with its default settings.";
     EXPECT_TRUE(showsTextContaining(controller_->ui()->root(), shown));
     // The reason follows in the same report.
-    EXPECT_EQ(log.countContaining(shown + L"\n"), 1);
+    EXPECT_EQ(log.countContaining(shown + L"\\n"), 1);
     ASSERT_EQ(controller_->mode(), InstallerMode::Eula);
     struct stat now {};
     ASSERT_EQ(::lstat(file.c_str(), &now), 0);
