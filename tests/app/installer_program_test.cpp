@@ -404,6 +404,20 @@ TEST_F(InstallerProgramTest, PayloadThatCannotBeDeployedWholeEndsWithOneAndRelau
     EXPECT_FALSE(exists(dataFolder() / "Quillmarsh Installer.app")) << "no copy put in place";
     EXPECT_FALSE(contains(logText(), "Launching process")) << logText();
     EXPECT_FALSE(exists(vst3Folder() / "Alpha.vst3"));
+
+    // A run meant for the window, which would relaunch: the reason comes in the "Fatal error" box (on
+    // standard error here, without a display), and nothing starts.
+    freshSandbox();
+    fs::create_directories(dataFolder() / "cache/index.json");
+    const RunResult windowRun = runProgram({}, Stderr::Alone);
+    EXPECT_TRUE(windowRun.exitedWith(1)) << windowRun.exitCode << "\n" << windowRun.output << logText();
+    EXPECT_TRUE(contains(windowRun.output, "Fatal error\n")) << windowRun.output;
+    EXPECT_TRUE(contains(windowRun.output, "Could not write 'index.json' to '" +
+                                               (dataFolder() / "cache/index.json").string() +
+                                               "': Is a directory"))
+        << windowRun.output;
+    EXPECT_FALSE(exists(dataFolder() / "Quillmarsh Installer.app"));
+    EXPECT_FALSE(contains(logText(), "Launching process")) << logText();
 }
 
 // Without "--skipUpdate": a later instance never updates, so it must not end with the updater's 2.
