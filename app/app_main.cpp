@@ -68,6 +68,15 @@ int runUnattended() {
     return result;
 }
 
+// The updater logged the failure; a quiet run says it last on standard error, as its other ends
+// with 1 do, and a window run in a box (standard error and the log without a display).
+void sayUpdaterFailure(bool quiet, const std::wstring& failure) {
+    if (quiet)
+        writeStderrLine(L"Exit code 1: " + failure + L" (log: " + utf8ToWide(logFilePath().string()) + L")");
+    else
+        showMessageBox(std::wstring(kFatalErrorTitle), fatalErrorText(failure));
+}
+
 int runInteractive() {
     BackgroundTaskExecutor executor;
     // A failed install cancels what was queued behind it.
@@ -133,8 +142,15 @@ int runApplication(const std::vector<std::wstring>& arguments) {
 
     affiliateManager.init(arguments);
 
-    if (startupInfo.isFirstInstance && !skipUpdate && !runUpdater(quiet))
-        return 2;
+    if (startupInfo.isFirstInstance && !skipUpdate) {
+        const UpdaterEnd update = runUpdater(quiet);
+        if (update.kind == UpdaterEnd::Failed) {
+            sayUpdaterFailure(quiet, update.failure);
+            return 1;
+        }
+        if (update.kind == UpdaterEnd::Stop)
+            return 2;
+    }
     return quiet ? runUnattended() : runInteractive();
 }
 

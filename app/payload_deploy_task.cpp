@@ -1,6 +1,9 @@
 #include "app/payload_deploy_task.h"
 
+#include <exception>
+
 #include "engine/offline_payload.h"
+#include "sdk/src/common/util/utf.h"
 
 namespace qm {
 
@@ -13,7 +16,14 @@ PayloadDeployTask::PayloadDeployTask(const Paths& paths) : paths_(paths) {}
 PayloadDeployTask::~PayloadDeployTask() = default;
 
 TaskState PayloadDeployTask::run() {
-    deployPayload(paths_);
+    try {
+        deployPayload(paths_);
+    } catch (const std::exception& e) {
+        // The deployment's own text names the entry and the reason; "Unexpected error." would not.
+        setError(Error(L"Could not unpack the offline payload '" + utf8ToWide(payloadPath(paths_).string()) +
+                       L"': " + utf8ToWide(e.what())));
+        return TaskState::Failed;
+    }
     return TaskState::Done;
 }
 

@@ -15,8 +15,9 @@ class PayloadDeployTask : public Task {
     static boost::shared_ptr<PayloadDeployTask> create(const Paths& paths);
     ~PayloadDeployTask() override;
 
-    // deployPayload, then Done. A failure of the deployment throws, which execute() turns into a
-    // failed task.
+    // deployPayload, then Done. A deployment that stops part way fails the task with "Could not
+    // unpack the offline payload '<payload>': " + the deployment's text (which names the entry and
+    // the reason); what was unpacked before stays.
     TaskState run() override;
 
   private:

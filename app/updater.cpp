@@ -14,8 +14,6 @@
 #include "app/installer_relaunch.h"
 #include "app/installer_swap.h"
 #include "app/payload_deploy_task.h"
-#include "sdk/src/common/util/event_loop.h"
-#include "sdk/src/common/util/startup_info.h"
 #include "app/update_archive.h"
 #include "app/update_decision.h"
 #include "app/updater_window_hooks.h"
@@ -29,7 +27,9 @@
 #include "platform/linux/trusted_file.h"
 #include "sdk/src/common/util/clock.h"
 #include "sdk/src/common/util/context_scope.h"
+#include "sdk/src/common/util/event_loop.h"
 #include "sdk/src/common/util/logging.h"
+#include "sdk/src/common/util/startup_info.h"
 #include "sdk/src/common/util/task_queue.h"
 #include "sdk/src/common/util/utf.h"
 
@@ -62,11 +62,11 @@ void removeUntrustedUpdateFiles(const InstallerLocations& locations) {
 
 }  // namespace
 
-bool runUpdater(bool quiet) {
+UpdaterEnd runUpdater(bool quiet) {
     return runUpdater(quiet, Paths::get());
 }
 
-bool runUpdater(bool quiet, const Paths& paths) {
+UpdaterEnd runUpdater(bool quiet, const Paths& paths) {
     TaskQueue queue(false, 1000);
     queue.start();
     ContextScope queueScope;
@@ -80,7 +80,11 @@ bool runUpdater(bool quiet, const Paths& paths) {
     runEventLoop();
 
     queue.requestStop();
-    const bool result = updater->continueRun();
+    UpdaterEnd result;
+    result.failure = updater->failure();
+    result.kind = !result.failure.empty()  ? UpdaterEnd::Failed
+                  : updater->continueRun() ? UpdaterEnd::GoOn
+                                           : UpdaterEnd::Stop;
     // Each registration goes before the object behind it.
     updaterScope.clear();
     return result;
@@ -106,18 +110,18 @@ Updater::Updater(bool quiet, const Paths& paths)
 
     const boost::shared_ptr<void const> token = boost::shared_from_raw(this);
     TaskQueue* const queue = ContextScope::get<TaskQueue>();
-    const boost::shared_ptr<PayloadDeployTask> payload = PayloadDeployTask::create(paths_);
+    payload_ = PayloadDeployTask::create(paths_);
     if (hasPayload_) {
         logInfo(L"Has offline payload, skipping installer update...");
-        payload->finished.then(token, this, &Updater::onCheckDone);
-        queue->post(payload);
+        payload_->finished.then(token, this, &Updater::onCheckDone);
+        queue->post(payload_);
     } else {
-        payload->finished.then(token, [this] { setStatusText(L"Checking for updates..."); });
+        payload_->finished.then(token, [this] { setStatusText(L"Checking for updates..."); });
         removeUntrustedUpdateFiles(locations);
         download_ =
             DownloadTask::create(ContextScope::get<HTTPSystem>(), archiveUrl(paths_), locations.update);
         download_->finished.then(token, this, &Updater::onCheckDone);
-        queue->post(payload);
+        queue->post(payload_);
         queue->post(download_);
         deadlineTimer_.fired.then(token, this, &Updater::onCheckDeadline);
         deadlineTimer_.start(kCheckDeadlineMs, false);
@@ -194,6 +198,18 @@ void Updater::onCheckDone() {
     decided_ = true;
     windowTimer_.stop();
     deadlineTimer_.stop();
+    // A half-deployed cache is no offline catalogue to go on with, and a copy started on it would
+    // only fail in its turn.
+    if (hasPayload_ && payload_->state() == TaskState::Failed) {
+        failure_ = payload_->error().userDescription().message;
+        if (failure_.empty()) {
+            failure_ = L"Could not unpack the offline payload.";
+        }
+        logWarning(failure_);
+        closeWindow();
+        stopEventLoop();
+        return;
+    }
     try {
         decide();
     } catch (const std::exception& e) {

@@ -17,14 +17,28 @@
 namespace qm {
 
 class DownloadTask;
+class PayloadDeployTask;
 struct InstallerLocations;
 
+// How the self-update phase ended.
+struct UpdaterEnd {
+    enum Kind {
+        GoOn,    // this process goes on with its run
+        Stop,    // it ends with exit code 2: another copy took over, in quiet mode would have, or the
+                 // phase was ended before it decided
+        Failed,  // it ends with exit code 1: the offline payload could not be unpacked whole, so no
+                 // copy is put in place or started
+    };
+    Kind kind = Stop;
+    // Failed: why, one line (logged as a warning already).
+    std::wstring failure;
+};
+
 // The self-update phase of the run sequence. Runs the main loop until the check has decided.
-// True: this process goes on with its run. False: it ends with exit code 2 (another copy took
-// over, in quiet mode would have, or the phase was ended before it decided). Uses Paths::get().
-bool runUpdater(bool quiet);
+// Uses Paths::get().
+UpdaterEnd runUpdater(bool quiet);
 // The same with the locations given (tests).
-bool runUpdater(bool quiet, const Paths& paths);
+UpdaterEnd runUpdater(bool quiet, const Paths& paths);
 
 class Updater : public ErrorHandler, public boost::enable_shared_from_raw {
   public:
@@ -52,7 +66,8 @@ class Updater : public ErrorHandler, public boost::enable_shared_from_raw {
     void nonFatalError(const Error& error) override;
 
     // The end of the check: decides, swaps the installed copy, relaunches or not, and stops the
-    // main loop. Handler of the payload task's or the download's end.
+    // main loop; after a failed payload deployment only logs why and stops the loop. Handler of the
+    // payload task's or the download's end.
     void onCheckDone();
     // The deadline timer's handler: cancels the download and decides as though it had failed.
     void onCheckDeadline();
@@ -63,6 +78,8 @@ class Updater : public ErrorHandler, public boost::enable_shared_from_raw {
 
     // The answer of runUpdater: false until the check decided that this process goes on.
     bool continueRun() const noexcept { return continueRun_; }
+    // Why the offline payload could not be deployed; empty unless it failed.
+    const std::wstring& failure() const noexcept { return failure_; }
     bool isQuiet() const noexcept { return quiet_; }
     bool hasPayload() const noexcept { return hasPayload_; }
     // Whether the window hook was asked for the window.
@@ -89,6 +106,7 @@ class Updater : public ErrorHandler, public boost::enable_shared_from_raw {
 
     const Paths paths_;
     boost::shared_ptr<DownloadTask> download_;
+    boost::shared_ptr<PayloadDeployTask> payload_;
     bool hasPayload_ = false;
     bool continueRun_ = false;
     bool quiet_ = false;
@@ -98,6 +116,7 @@ class Updater : public ErrorHandler, public boost::enable_shared_from_raw {
     bool decided_ = false;
     bool checkTimedOut_ = false;
     std::wstring statusText_;
+    std::wstring failure_;
     std::int64_t startTime_ = 0;
     Timer windowTimer_;
     Timer deadlineTimer_;

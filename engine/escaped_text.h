@@ -1,16 +1,13 @@
-// Text from another process made safe for one log line: control characters (a line feed that would
-// start a forged line, an escape sequence for the terminal) are written as visible escapes.
+// Words from another process made safe for one log line, each escaped as escapeControlCharacters
+// does (which this header brings along for its callers).
 #pragma once
 
 #include <string>
-#include <string_view>
 #include <vector>
 
-namespace qm {
+#include "sdk/src/common/util/control_character_escape.h"
 
-// "\n", "\r" and "\t" for those three, "\u{XX}" (hexadecimal code point) for every other C0 or C1
-// control character and DEL, and the line and paragraph separators; everything else unchanged.
-std::wstring escapeControlCharacters(std::wstring_view text);
+namespace qm {
 
 // formatWordList of the words, each escaped.
 std::wstring formatEscapedWordList(const std::vector<std::wstring>& words);

@@ -9,6 +9,7 @@
 #include "engine/package_check.h"
 #include "engine/path_component.h"
 #include "engine/plugin_uninstallation_task.h"
+#include "engine/product_name.h"
 #include "sdk/src/common/util/logging.h"
 #include "sdk/src/common/util/paths.h"
 #include "sdk/src/common/util/task_wait.h"
@@ -31,7 +32,7 @@ PluginInstallationTask::PluginInstallationTask(CommandClient& commandClient, std
                                                std::wstring packageFile, InstallLocation location)
     : commandClient_(&commandClient),
       id_(std::move(id)),
-      displayName_(std::move(displayName)),
+      displayName_(productName(displayName, id_)),
       fileName_(std::move(fileName)),
       packageFile_(std::move(packageFile)),
       location_(std::move(location)),

@@ -44,6 +44,7 @@ class PluginInstallationTask final : public PluginTask {
     std::wstring missingFilesText() const override;
 
     const std::wstring& id() const noexcept { return id_; }
+    // The display name given, or the id when that is blank (productName): the name its texts use.
     const std::wstring& displayName() const noexcept { return displayName_; }
     const std::wstring& fileName() const noexcept { return fileName_; }
     const std::wstring& packageFile() const noexcept { return packageFile_; }

@@ -4,6 +4,7 @@
 
 #include "engine/command_task.h"
 #include "engine/path_component.h"
+#include "engine/product_name.h"
 
 namespace qm {
 
@@ -13,7 +14,7 @@ PluginUninstallationTask::PluginUninstallationTask(CommandClient& commandClient,
                                                    std::vector<boost::shared_ptr<const Task>> prerequisites)
     : commandClient_(&commandClient),
       id_(std::move(id)),
-      displayName_(std::move(displayName)),
+      displayName_(productName(displayName, id_)),
       fileName_(std::move(fileName)),
       location_(std::move(location)),
       prerequisites_(std::move(prerequisites)) {}

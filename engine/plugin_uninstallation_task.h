@@ -40,10 +40,13 @@ class PluginUninstallationTask final : public PluginTask {
     std::wstring missingFilesText() const override { return {}; }
 
     const std::wstring& id() const noexcept { return id_; }
+    // The display name given, or the id when that is blank (productName): the name its texts use.
     const std::wstring& displayName() const noexcept { return displayName_; }
     const std::wstring& fileName() const noexcept { return fileName_; }
     const InstallLocation& location() const noexcept { return location_; }
-    const std::vector<boost::shared_ptr<const Task>>& prerequisites() const noexcept { return prerequisites_; }
+    const std::vector<boost::shared_ptr<const Task>>& prerequisites() const noexcept {
+        return prerequisites_;
+    }
 
   private:
     CommandClient* const commandClient_;

@@ -7,6 +7,7 @@
 #include "engine/command_task.h"
 #include "engine/package_check.h"
 #include "engine/path_component.h"
+#include "engine/product_name.h"
 #include "engine/user_bank_folder.h"
 #include "sdk/src/common/util/task_wait.h"
 
@@ -20,6 +21,7 @@ PresetInstallationTask::PresetInstallationTask(CommandClient& commandClient, std
     : commandClient_(&commandClient),
       id_(std::move(id)),
       displayName_(std::move(displayName)),
+      name_(productName(displayName_, id_)),
       presetsPackageFile_(std::move(presetsPackageFile)),
       presetsFolder_(std::move(presetsFolder)),
       package_(presetsPackageFile_, false) {}
@@ -38,7 +40,7 @@ TaskState PresetInstallationTask::run() {
         }
     }
     if (invalid) {
-        setError(Error(L"Could not install factory presets for " + displayName_ + L".").setCause(*invalid));
+        setError(Error(L"Could not install factory presets for " + name_ + L".").setCause(*invalid));
         return TaskState::Failed;
     }
 
@@ -48,8 +50,7 @@ TaskState PresetInstallationTask::run() {
     const TaskState loaded = future->state();
     if (loaded == TaskState::Failed || loaded == TaskState::Cancelled) {
         // Logged by the ErrorHandler the executor reports the failed task to.
-        setError(
-            Error(L"Could not load factory presets for " + displayName_ + L".").setCause(future->error()));
+        setError(Error(L"Could not load factory presets for " + name_ + L".").setCause(future->error()));
         return TaskState::Failed;
     }
     if (loaded != TaskState::Done) {
@@ -61,15 +62,14 @@ TaskState PresetInstallationTask::run() {
     const fs::path package = future->localPath();
     CheckedPackage checked = checkPackage(*future, L"");
     if (checked.problem) {
-        setError(Error(L"Could not install factory presets for " + displayName_ + L".")
-                     .setCause(*checked.problem));
+        setError(Error(L"Could not install factory presets for " + name_ + L".").setCause(*checked.problem));
         return TaskState::Failed;
     }
 
     const auto removeOld = CommandTask::makeDelete(*commandClient_, presetsFolder_);
     removeOld->runToCompletion();
     if (removeOld->state() != TaskState::Done) {
-        setError(Error(L"Could not remove existing factory presets for " + displayName_ + L".")
+        setError(Error(L"Could not remove existing factory presets for " + name_ + L".")
                      .setCause(removeOld->error()));
         return removeOld->state();
     }
@@ -81,8 +81,7 @@ TaskState PresetInstallationTask::run() {
         if (unzip->state() == TaskState::Failed) {
             discardCachedPackage(package);
         }
-        setError(
-            Error(L"Could not install factory presets for " + displayName_ + L".").setCause(unzip->error()));
+        setError(Error(L"Could not install factory presets for " + name_ + L".").setCause(unzip->error()));
         return unzip->state();
     }
 
@@ -105,14 +104,14 @@ TaskState PresetInstallationTask::run() {
 }
 
 std::wstring PresetInstallationTask::statusText() const {
-    return L"Installing " + displayName_ + L"...";
+    return L"Installing " + name_ + L"...";
 }
 
 std::wstring PresetInstallationTask::missingFilesText() const {
     boost::system::error_code error;
     const auto status = fs::status(presetsFolder_, error);
     if (error || !fs::exists(status)) {
-        return displayName_ + L" presets are missing.";
+        return name_ + L" presets are missing.";
     }
     return {};
 }

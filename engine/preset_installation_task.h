@@ -52,6 +52,8 @@ class PresetInstallationTask final : public PluginTask {
     CommandClient* const commandClient_;
     const std::wstring id_;
     const std::wstring displayName_;
+    // What texts call the product: productName of the display name, which alone names the bank folder.
+    const std::wstring name_;
     const std::wstring presetsPackageFile_;
     const boost::filesystem::path presetsFolder_;
     PackageLoad package_;

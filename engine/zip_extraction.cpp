@@ -142,10 +142,24 @@ class EntryExtractor {
         return text;
     }
 
+    // The system's reason, with the entry and the file it was going to: a folder standing at the
+    // file's name must be told from a damaged archive.
+    [[noreturn]] void throwWriteError(int error, const std::string& name,
+                                      const ExtractionTarget::Place& place) const {
+        throw std::system_error(error, std::generic_category(),
+                                wideToUtf8(L"Could not write '" + utf8ToWide(name) + L"' to '" +
+                                           pathText(target_.fullPath(place)) + L"'"));
+    }
+
     void writeFile(zip_uint64_t index, const std::string& name, const ExtractionTarget::Place& place,
                    mode_t mode) {
         open(index, name);
-        UniqueFd fd = target_.createFile(place);
+        UniqueFd fd;
+        try {
+            fd = target_.createFile(place);
+        } catch (const std::system_error& e) {
+            throwWriteError(e.code().value(), name, place);
+        }
         // A half-written file must not look installed.
         struct Discard {
             const ExtractionTarget& target;
@@ -168,13 +182,13 @@ class EntryExtractor {
                 break;
             }
             if (!writeAll(fd.get(), buffer_.data(), static_cast<std::size_t>(count))) {
-                throw std::system_error(errno, std::generic_category());
+                throwWriteError(errno, name, place);
             }
         }
         // The final mode comes last, on the descriptor: until then only the owner can open it.
         ::fchmod(fd.get(), mode);
         if (::close(fd.release()) != 0) {
-            throw std::system_error(errno, std::generic_category());
+            throwWriteError(errno, name, place);
         }
         discard.armed = false;
     }

@@ -57,7 +57,8 @@ bool extractZip(ZipArchive archive, const boost::filesystem::path& archiveName, 
 //    checksum);
 //  - boost::filesystem::filesystem_error when a folder or link cannot be made, a ".meta" file cannot
 //    be removed, or the destination or a folder between top and it is a symbolic link;
-//  - std::system_error (generic category) when a file cannot be created or written.
+//  - std::system_error (generic category), "Could not write '" + entry + "' to '" + file + "'" and
+//    the system's reason, when a file cannot be created or written (a folder stands at its name).
 void extractZipEntries(zip_t* archive, const boost::filesystem::path& archiveName, std::wstring_view prefix,
                        const boost::filesystem::path& destination, bool removeMeta,
                        ExtractedContent content = ExtractedContent::Code,

@@ -7,6 +7,7 @@
 #include "engine/configuration.h"
 #include "engine/plugin_repository.h"
 #include "engine/quoted_path.h"
+#include "frontend/shown_name.h"
 #include "frontend/system_name_text.h"
 #include "platform/linux/bundle_info.h"
 #include "sdk/src/common/util/context_scope.h"
@@ -72,7 +73,7 @@ DiagnosticsReportInputs currentDiagnosticsReportInputs(bool readLog) {
     inputs.oldDataFolder = oldDataFolderPath();
     inputs.locations = ContextScope::get<Configuration>()->locations;
     for (const auto& plugin : ContextScope::get<PluginRepository>()->plugins())
-        inputs.products.push_back({plugin->displayName(), plugin->fileName()});
+        inputs.products.push_back({shownName(*plugin), plugin->fileName()});
     if (readLog)
         inputs.log = readLogFileUtf8();
     return inputs;

@@ -1,6 +1,6 @@
-// shownName: the name the window shows for a product. A catalogue may give a display name that is
-// empty or only white space; the product's id stands in for it, so no tile or list is left blank.
-// Either way it is one of the product's own strings, so sorting by it copies nothing.
+// shownName: the name the window shows for a product, productName of its display name and id: the id
+// stands in for a blank display name, so no tile, list or dialog is left without a name. Either way
+// it is one of the product's own strings, so sorting by it copies nothing.
 #pragma once
 
 #include <string>

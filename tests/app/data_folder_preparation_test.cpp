@@ -135,7 +135,7 @@ TEST_F(DataFolderPreparationTest, FailedMergeIsOnlyAWarning) {
     folder.writeFile("Library/Application Support/Quillmarsh/presets",
                      "a file where the old folder has a folder");
     prepareDataFolder(client, paths);
-    EXPECT_EQ(log.countContaining(L"Could not migrate old data folder\n"), 1);
+    EXPECT_EQ(log.countContaining(L"Could not migrate old data folder\\n"), 1);
     EXPECT_EQ(fileMode(paths.dataFolder) & 0777, 0777u) << "the folder is still opened";
 }
 

@@ -22,6 +22,7 @@
 #include "sdk/src/common/util/copy_recursive.h"
 #include "sdk/src/common/util/utf.h"
 #include "tests/app/fixture_catalogue.h"
+#include "tests/engine/zip_builder.h"
 #include "tests/support/run_as_user.h"
 #include "tests/support/sandbox_root.h"
 #include "tests/support/static_http_server.h"
@@ -411,6 +412,46 @@ TEST_F(InstallerProgramTest, OfflineRunRefusesCacheFilesAnotherAccountPlanted) {
             << run.output;
         EXPECT_FALSE(exists(vst3Folder() / "Alpha.vst3"));
     }
+}
+
+// An offline payload whose entry cannot be written (another account put a folder at its name in the
+// shared cache) ends the run with 1, naming the entry and the reason, and starts no other copy.
+TEST_F(InstallerProgramTest, PayloadThatCannotBeDeployedWholeEndsWithOneAndRelaunchesNothing) {
+    const fs::path payload = bundleFolder_->path() / ".payload";
+    test::ZipBuilder(payload).file("Alpha-2.0.0.zip", "package").file("index.json", "{}").close();
+    struct RemovePayload {
+        fs::path path;
+        ~RemovePayload() { fs::remove(path); }
+    } removePayload{payload};
+    const fs::path blocked = dataFolder() / "cache/index.json";
+    fs::create_directories(blocked);
+
+    const RunResult run = runProgram({"--quiet", "install", "--plugins", "alpha"}, Stderr::Alone);
+
+    EXPECT_TRUE(run.exitedWith(1)) << run.exitCode << "\n" << run.output << logText();
+    const std::string reason = "Could not unpack the offline payload '" + payload.string() +
+                               "': Could not write 'index.json' to '" + blocked.string() +
+                               "': Is a directory";
+    EXPECT_EQ(occurrences(logText(), reason), 1) << logText();
+    EXPECT_EQ(lastLine(run.output).rfind("Exit code 1: " + reason + " (log: ", 0), 0u) << run.output;
+    expectOnlyWarningAndReasonLines(run.output);
+    EXPECT_FALSE(exists(dataFolder() / "Quillmarsh Installer.app")) << "no copy put in place";
+    EXPECT_FALSE(contains(logText(), "Launching process")) << logText();
+    EXPECT_FALSE(exists(vst3Folder() / "Alpha.vst3"));
+
+    // A run meant for the window, which would relaunch: the reason comes in the "Fatal error" box (on
+    // standard error here, without a display), and nothing starts.
+    freshSandbox();
+    fs::create_directories(dataFolder() / "cache/index.json");
+    const RunResult windowRun = runProgram({}, Stderr::Alone);
+    EXPECT_TRUE(windowRun.exitedWith(1)) << windowRun.exitCode << "\n" << windowRun.output << logText();
+    EXPECT_TRUE(contains(windowRun.output, "Fatal error\n")) << windowRun.output;
+    EXPECT_TRUE(contains(windowRun.output, "Could not write 'index.json' to '" +
+                                               (dataFolder() / "cache/index.json").string() +
+                                               "': Is a directory"))
+        << windowRun.output;
+    EXPECT_FALSE(exists(dataFolder() / "Quillmarsh Installer.app"));
+    EXPECT_FALSE(contains(logText(), "Launching process")) << logText();
 }
 
 // Without "--skipUpdate": a later instance never updates, so it must not end with the updater's 2.

@@ -14,14 +14,14 @@
 
 #include "app/app_main.h"
 #include "app/installer_locations.h"
-#include "sdk/src/common/util/event_loop.h"
-#include "sdk/src/common/util/startup_info.h"
 #include "app/updater_window_hooks.h"
 #include "net/http_system.h"
 #include "platform/linux/bundle_info.h"
 #include "platform/linux/process_mutex.h"
 #include "sdk/src/common/util/clock.h"
 #include "sdk/src/common/util/context_scope.h"
+#include "sdk/src/common/util/event_loop.h"
+#include "sdk/src/common/util/startup_info.h"
 #include "sdk/src/common/util/task_queue.h"
 #include "sdk/src/common/util/utf.h"
 #include "tests/app/installer_bundle_fixture.h"
@@ -142,7 +142,7 @@ TEST_F(UpdaterTest, CopiesRunningBundleAndRelaunchesItWaitingForIt) {
         std::ofstream(go.string()) << "go";
     });
 
-    const bool result = runUpdater(false, paths_);
+    const bool result = runUpdater(false, paths_).kind == UpdaterEnd::GoOn;
     returned = true;
     releaser.join();
 
@@ -169,7 +169,7 @@ TEST_F(UpdaterTest, QuietHandoverStartsNothing) {
     writeRunning("1.0.0");
     serveArchive("2.0.0");
 
-    EXPECT_FALSE(runUpdater(true, paths_));
+    EXPECT_EQ(runUpdater(true, paths_).kind, UpdaterEnd::Stop);
 
     EXPECT_TRUE(runs().empty());
     EXPECT_EQ(versionAt(locations_.installed), static_cast<std::uint32_t>(kV2));
@@ -186,7 +186,7 @@ TEST_F(UpdaterTest, WebArchiveReplacesInstalledCopyAndOldCopyGoesAtNextStart) {
     writeInstalled(locations_.installed, "1.5.0");
     serveArchive("2.0.0");
 
-    EXPECT_FALSE(runUpdater(false, paths_));
+    EXPECT_EQ(runUpdater(false, paths_).kind, UpdaterEnd::Stop);
 
     EXPECT_EQ(runs(), std::vector<RecordedRun>{expectedRun("2.0.0")});
     EXPECT_EQ(versionAt(locations_.installed), static_cast<std::uint32_t>(kV2));
@@ -195,7 +195,7 @@ TEST_F(UpdaterTest, WebArchiveReplacesInstalledCopyAndOldCopyGoesAtNextStart) {
 
     // The relaunched copy's own start.
     paths_.appBundle = locations_.installed;
-    EXPECT_TRUE(runUpdater(false, paths_));
+    EXPECT_EQ(runUpdater(false, paths_).kind, UpdaterEnd::GoOn);
     EXPECT_FALSE(existsNoFollow(locations_.old));
     EXPECT_EQ(log_.countContaining(L"Found old installer, removing..."), 1);
     EXPECT_EQ(log_.countContaining(L"Launched from quillMarsh folder"), 1);
@@ -217,7 +217,7 @@ TEST_F(UpdaterTest, BothInstalledCopyNamesAreFoundComparedAndRelaunched) {
 
         // RecordedRun from a disk image older than the installed copy: nothing is copied, the copy runs.
         paths_.appBundle = running_;
-        EXPECT_FALSE(runUpdater(false, paths_));
+        EXPECT_EQ(runUpdater(false, paths_).kind, UpdaterEnd::Stop);
         EXPECT_EQ(runs(), std::vector<RecordedRun>{expectedRun("1.5.0")});
         EXPECT_EQ(existsNoFollow(locations_.installed), !legacy);
         EXPECT_FALSE(existsNoFollow(locations_.old));
@@ -226,7 +226,7 @@ TEST_F(UpdaterTest, BothInstalledCopyNamesAreFoundComparedAndRelaunched) {
 
         // RecordedRun from that copy: it is the installed copy and goes on.
         paths_.appBundle = installed;
-        EXPECT_TRUE(runUpdater(false, paths_));
+        EXPECT_EQ(runUpdater(false, paths_).kind, UpdaterEnd::GoOn);
         EXPECT_EQ(runs().size(), 1u);
     }
     EXPECT_EQ(log_.countContaining(L"Launched from quillMarsh folder"), 2);
@@ -236,7 +236,7 @@ TEST_F(UpdaterTest, LegacyCopyIsReplacedUnderTheNewName) {
     writeRunning("2.0.0");
     writeInstalled(locations_.legacy, "1.0.0");
 
-    EXPECT_FALSE(runUpdater(true, paths_));
+    EXPECT_EQ(runUpdater(true, paths_).kind, UpdaterEnd::Stop);
 
     EXPECT_FALSE(existsNoFollow(locations_.legacy));
     EXPECT_EQ(versionAt(locations_.old), static_cast<std::uint32_t>(kV1));
@@ -267,7 +267,7 @@ TEST_F(UpdaterTest, ReplacementLogsMovingAsideBeforeCopying) {
         }
         test::LogCapture log;
 
-        EXPECT_FALSE(runUpdater(true, paths_));
+        EXPECT_EQ(runUpdater(true, paths_).kind, UpdaterEnd::Stop);
 
         std::vector<std::wstring> steps;
         for (const std::wstring& text : log.texts()) {
@@ -288,7 +288,7 @@ TEST_F(UpdaterTest, FailedRelaunchGoesOnHoldingTheLock) {
     writeInstalled(locations_.installed, "1.5.0");
     ::chmod((locations_.installed / "Contents/MacOS" / test::kFixtureExecutable).c_str(), 0644);
 
-    EXPECT_TRUE(runUpdater(false, paths_));
+    EXPECT_EQ(runUpdater(false, paths_).kind, UpdaterEnd::GoOn);
 
     EXPECT_TRUE(runs().empty());
     EXPECT_TRUE(lock_.isOwner());
@@ -308,7 +308,7 @@ TEST_F(UpdaterTest, DamagedArchiveFallsBackToRunningBundle) {
     test::corruptStoredData(zip, "DAMAGED-CONTENT");
     ::chmod(zip.c_str(), 0644);
 
-    EXPECT_FALSE(runUpdater(true, paths_));
+    EXPECT_EQ(runUpdater(true, paths_).kind, UpdaterEnd::Stop);
 
     EXPECT_EQ(versionAt(locations_.installed), static_cast<std::uint32_t>(kV1));
     EXPECT_FALSE(existsNoFollow(locations_.staging));
@@ -327,7 +327,7 @@ TEST_F(UpdaterTest, CopyPlantedByAnotherUserIsIgnored) {
         test::runAsUser({"/bin/cp", "-r", planted.string(), locations_.installed.string()});
     ASSERT_TRUE(copy.exitedWith(0)) << copy.output;
 
-    EXPECT_FALSE(runUpdater(false, paths_));
+    EXPECT_EQ(runUpdater(false, paths_).kind, UpdaterEnd::Stop);
 
     EXPECT_EQ(runs(), std::vector<RecordedRun>{expectedRun("1.0.0")});
     EXPECT_EQ(versionAt(locations_.installed), static_cast<std::uint32_t>(kV1));
@@ -345,7 +345,7 @@ TEST_F(UpdaterTest, UntrustedUpdateFilesAreRemovedBeforeTheDownload) {
     ::chmod(locations_.update.c_str(), 0666);
     test::writeFileWithMode(locations_.updateMeta, "Mon, 01 Jan 2024 00:00:00 GMT\n\"planted\"\n", 0666);
 
-    EXPECT_TRUE(runUpdater(false, paths_));
+    EXPECT_EQ(runUpdater(false, paths_).kind, UpdaterEnd::GoOn);
 
     EXPECT_EQ(versionAt(locations_.installed), static_cast<std::uint32_t>(kV1));
     EXPECT_FALSE(existsNoFollow(locations_.update));
@@ -365,7 +365,7 @@ TEST_F(UpdaterTest, FailedSwapGoesOnWithThisCopy) {
             GTEST_SKIP() << immutable.reason();
         }
 
-        EXPECT_TRUE(runUpdater(quiet, paths_));
+        EXPECT_EQ(runUpdater(quiet, paths_).kind, UpdaterEnd::GoOn);
 
         EXPECT_TRUE(runs().empty());
         EXPECT_EQ(versionAt(locations_.installed), static_cast<std::uint32_t>(kV1));
@@ -382,7 +382,7 @@ TEST_F(UpdaterTest, PayloadIsDeployedAndRelaunchIsOffline) {
     serveArchive("2.0.0");
     test::ZipBuilder(running_.parent_path() / ".payload").file("index.json", "{}").close();
 
-    EXPECT_FALSE(runUpdater(false, paths_));
+    EXPECT_EQ(runUpdater(false, paths_).kind, UpdaterEnd::Stop);
 
     RecordedRun expected = expectedRun("1.0.0");
     expected.push_back("--offlineMode");
@@ -391,6 +391,35 @@ TEST_F(UpdaterTest, PayloadIsDeployedAndRelaunchIsOffline) {
     EXPECT_EQ(versionAt(locations_.installed), static_cast<std::uint32_t>(kV1));  // not the web's
     EXPECT_FALSE(existsNoFollow(locations_.update));
     EXPECT_EQ(log_.countContaining(L"Has offline payload, skipping installer update..."), 1);
+}
+
+// A payload that cannot be unpacked whole (a folder stands at an entry's name in the cache) ends the
+// phase as failed, naming the entry and the reason: no copy is put in place and none is started.
+TEST_F(UpdaterTest, PayloadThatCannotBeDeployedWholeFailsAndStartsNothing) {
+    for (const bool quiet : {false, true}) {
+        SCOPED_TRACE(quiet);
+        writeRunning("1.0.0");
+        test::ZipBuilder(running_.parent_path() / ".payload")
+            .file("a.zip", "first")
+            .file("index.json", "{}")
+            .close();
+        const fs::path blocked = data_ / "cache" / "index.json";
+        fs::create_directories(blocked);
+
+        test::LogCapture log;
+        const UpdaterEnd end = runUpdater(quiet, paths_);
+
+        EXPECT_EQ(end.kind, UpdaterEnd::Failed);
+        EXPECT_NE(end.failure.find(L"Could not write 'index.json' to '" + utf8ToWide(blocked.string()) +
+                                   L"': Is a directory"),
+                  std::wstring::npos)
+            << wideToUtf8(end.failure);
+        EXPECT_EQ(log.countContaining(end.failure), 1);
+        EXPECT_TRUE(runs().empty());
+        EXPECT_FALSE(existsNoFollow(locations_.installed));
+        EXPECT_EQ(log.countContaining(L"Relaunching"), 0);
+        fs::remove_all(data_ / "cache");
+    }
 }
 
 TEST_F(UpdaterTest, StatusTextFollowsTheCheck) {

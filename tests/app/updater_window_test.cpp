@@ -19,8 +19,8 @@
 #include "app/updater_window_hooks.h"
 #include "net/http_system.h"
 #include "platform/linux/process_mutex.h"
-#include "sdk/src/common/util/event_loop.h"
 #include "sdk/src/common/util/context_scope.h"
+#include "sdk/src/common/util/event_loop.h"
 #include "sdk/src/common/util/startup_info.h"
 #include "sdk/src/common/util/task_queue.h"
 #include "sdk/src/common/util/timer.h"
@@ -245,7 +245,7 @@ TEST_F(UpdaterWindowTest, ClosingTheWindowEndsThePhaseWithoutARelaunch) {
     };
     const test::VirtualLoopTime time;
 
-    EXPECT_FALSE(runUpdater(false, paths_));
+    EXPECT_EQ(runUpdater(false, paths_).kind, UpdaterEnd::Stop);
 
     EXPECT_EQ(windowsMade_, 1);
     EXPECT_EQ(window_->closes, 1);

@@ -4,6 +4,8 @@
 
 #include <boost/filesystem/operations.hpp>
 #include <cerrno>
+#include <string>
+#include <vector>
 
 #include "engine/configuration.h"
 #include "sdk/src/common/util/logging.h"
@@ -141,6 +143,26 @@ TEST_F(CurrentDiagnosticsReportInputsTest, ReadsTheServicesInForce) {
     EXPECT_EQ(names, (std::vector<std::wstring>{L"Anvilbase/Anvilbase", L"Synth/Synth", L"Strings/Strings",
                                                 L"Old/Old", L"Delay/Delay"}));
     EXPECT_NE(inputs.log.find("a line for the report"), std::string::npos);
+}
+
+// The report's product list names a product whose catalogue name draws nothing by its id, not "   - ".
+TEST_F(CurrentDiagnosticsReportInputsTest, ABlankNamedProductIsListedByItsId) {
+    catalogueLoader_.answerWith(test::FakeFileFuture::withData(R"({"releases": [
+        {"version": 65536, "date": 0, "notes": "", "plugins": [
+            {"id": "quiet", "displayName": "\u200b\u3164\u2800", "fileName": "Quiet", "packageMac": "q.zip",
+             "formats": ["au"]},
+            {"id": "empty", "displayName": "", "fileName": "Empty", "packageMac": "e.zip", "formats": ["au"]},
+            {"id": "named", "displayName": "Named", "fileName": "Named", "packageMac": "n.zip",
+             "formats": ["au"]}]}]})"));
+    loadCatalogue();
+    DiagnosticsReportInputs inputs = currentDiagnosticsReportInputs(false);
+    std::vector<std::wstring> names;
+    for (const auto& product : inputs.products)
+        names.push_back(product.displayName + L"/" + product.fileName);
+    EXPECT_EQ(names, (std::vector<std::wstring>{L"quiet/Quiet", L"empty/Empty", L"Named/Named"}));
+    const std::string report = diagnosticsReport(inputs);
+    EXPECT_NE(report.find("\n  quiet - "), std::string::npos) << report;
+    EXPECT_NE(report.find("\n  empty - "), std::string::npos) << report;
 }
 
 }  // namespace

@@ -488,7 +488,7 @@ TEST_P(DamagedConfigurationTest, IsReportedAndTheRunGoesOnAsAFirstRun) {
                                L". The installer starts with its default settings.";
     EXPECT_TRUE(showsTextContaining(controller_->ui()->root(), shown));
     // The reason follows in the same report.
-    EXPECT_EQ(log.countContaining(shown + L"\n"), 1);
+    EXPECT_EQ(log.countContaining(shown + L"\\n"), 1);
     ASSERT_EQ(controller_->mode(), InstallerMode::Eula);
     // Not fatal: its "Ok" takes it away and the agreement is there to be answered.
     ASSERT_TRUE(dismissErrorDialog()) << "shown without Ok, as a fatal error";

@@ -1,18 +1,22 @@
 #include "tests/support/log_capture.h"
 
+#include <algorithm>
+#include <string_view>
+
 namespace qm::test {
 
 std::wstring CapturedLogLine::text() const {
-    for (const std::wstring_view tag : {std::wstring_view(L":INFO] "), std::wstring_view(L":WARN] ")}) {
-        const std::size_t at = line.find(tag);
-        if (at == std::wstring::npos)
-            continue;
-        std::wstring result = line.substr(at + tag.size());
-        if (!result.empty() && result.back() == L'\n')
-            result.pop_back();
-        return result;
-    }
-    return line;
+    // The first tag: a message may hold the other one.
+    constexpr std::wstring_view kInfo = L":INFO] ";
+    constexpr std::wstring_view kWarn = L":WARN] ";
+    static_assert(kInfo.size() == kWarn.size());
+    const std::size_t at = std::min(line.find(kInfo), line.find(kWarn));
+    if (at == std::wstring::npos)
+        return line;
+    std::wstring result = line.substr(at + kInfo.size());
+    if (!result.empty() && result.back() == L'\n')
+        result.pop_back();
+    return result;
 }
 
 LogCapture::LogCapture() {

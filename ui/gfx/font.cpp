@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "sdk/src/common/util/blank_text.h"
 #include "ui/gfx/font_manager.h"
 
 namespace qm::gfx {
@@ -11,34 +12,6 @@ namespace qm::gfx {
 namespace {
 
 constexpr GlyphId kFaceGlyphMask = (GlyphId(1) << Font::kFaceShift) - 1;
-
-// Unicode's Default_Ignorable_Code_Point set: format controls and fillers that a renderer without
-// shaping shows as nothing at all.
-bool isDefaultIgnorable(char32_t c) {
-    struct Range {
-        char32_t first;
-        char32_t last;
-    };
-    static constexpr Range kRanges[] = {
-        {0x00AD, 0x00AD},   {0x034F, 0x034F},   {0x061C, 0x061C},   {0x115F, 0x1160},
-        {0x17B4, 0x17B5},   {0x180B, 0x180F},   {0x200B, 0x200F},   {0x202A, 0x202E},
-        {0x2060, 0x206F},   {0x3164, 0x3164},   {0xFE00, 0xFE0F},   {0xFEFF, 0xFEFF},
-        {0xFFA0, 0xFFA0},   {0xFFF0, 0xFFF8},   {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A},
-        {0xE0000, 0xE0FFF},
-    };
-    if (c < kRanges[0].first) {
-        return false;
-    }
-    for (const Range& range : kRanges) {
-        if (c < range.first) {
-            return false;
-        }
-        if (c <= range.last) {
-            return true;
-        }
-    }
-    return false;
-}
 
 // Control characters and code points that are no characters are left to the missing glyph: no
 // face would draw them, and asking the font set for each costs a search.

@@ -11,6 +11,7 @@
 
 #include "platform/linux/posix/process_identity.h"
 #include "platform/linux/posix/unique_fd.h"
+#include "sdk/src/common/util/control_character_escape.h"
 #include "sdk/src/common/util/log_file_read.h"
 #include "sdk/src/common/util/paths.h"
 #include "sdk/src/common/util/system_log.h"
@@ -121,7 +122,12 @@ std::wstring formatLogLine(std::time_t time, std::wstring_view processTag, std::
     line += L'~';
     line += std::to_wstring(threadId);
     line += severity == LogSeverity::Info ? L":INFO] " : L":WARN] ";
-    line += text;
+    // Names and paths from outside reach the log inside messages: a line feed in one would start a
+    // forged line, an escape sequence would recolour a terminal. A message's final line feeds only
+    // end it, as the line's own does.
+    while (!text.empty() && text.back() == L'\n')
+        text.remove_suffix(1);
+    line += escapeControlCharacters(text);
     line += L'\n';
     return line;
 }

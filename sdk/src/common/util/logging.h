@@ -32,7 +32,9 @@ void logWarning(std::wstring_view text);
 // The bundle's file name, a blank and the process id; made once, at the first use.
 const std::wstring& logProcessTag();
 
-// "[" + local time "%F %T" + ":" + processTag + "~" + threadId + ":INFO] " or ":WARN] " + text + "\n".
+// "[" + local time "%F %T" + ":" + processTag + "~" + threadId + ":INFO] " or ":WARN] " + text + "\n",
+// the text without its final line feeds and with its control characters escapeControlCharacters'd: a
+// message is one line, whatever names it holds.
 std::wstring formatLogLine(std::time_t time, std::wstring_view processTag, std::uint64_t threadId,
                            LogSeverity severity, std::wstring_view text);
 

@@ -20,7 +20,7 @@ TEST(MessageBoxTest, WithoutADisplayTheTextGoesToStandardErrorAndTheLogAtOnce) {
     const auto lines = log.lines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_TRUE(lines[0].warning);
-    EXPECT_EQ(lines[0].text(), L"Fatal error: Cannot continue.\nPlease contact support \u2603");
+    EXPECT_EQ(lines[0].text(), L"Fatal error: Cannot continue.\\nPlease contact support \u2603");
 }
 
 }  // namespace

@@ -75,8 +75,41 @@ TEST(LogLineFormat, MatchesTheLayoutForBothLevels) {
     const std::time_t time = 1614834367;  // 2021-03-04 05:06:07 UTC
     EXPECT_EQ(formatLogLine(time, L"Quillmarsh Installer.app 41", 77, LogSeverity::Info, L"ready 100%d"),
               L"[2021-03-04 05:06:07:Quillmarsh Installer.app 41~77:INFO] ready 100%d\n");
-    EXPECT_EQ(formatLogLine(time, L"T 1", 18446744073709551615ull, LogSeverity::Warning, L"two\nlines"),
-              L"[2021-03-04 05:06:07:T 1~18446744073709551615:WARN] two\nlines\n");
+    EXPECT_EQ(formatLogLine(time, L"T 1", 18446744073709551615ull, LogSeverity::Warning, L"two\nlines\n"),
+              L"[2021-03-04 05:06:07:T 1~18446744073709551615:WARN] two\\nlines\n");
+}
+
+// A product name is outside text: whatever it holds, a message stays one plain line in the file and
+// the system log, and what it held can still be read there.
+TEST_F(LoggingTest, ControlCharactersInAMessageNeitherSplitNorColourTheLine) {
+    struct Case {
+        std::wstring name;
+        std::wstring logged;
+    };
+    const std::vector<Case> cases = {
+        {L"Beta\n[2021-03-04 05:06:07:X 1~1:INFO] forged", L"Beta\\n[2021-03-04 05:06:07:X 1~1:INFO] forged"},
+        {L"Beta\rGamma", L"Beta\\rGamma"},
+        {L"\x1b[31mRed\x1b[0m", L"\\u{1B}[31mRed\\u{1B}[0m"},
+        {L"Tab\tVT\vNEL\x85LS\u2028", L"Tab\\tVT\\u{B}NEL\\u{85}LS\\u{2028}"},
+        {L"already \\n escaped", L"already \\n escaped"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(wideToUtf8(c.logged));
+        closeLogFile();
+        fs::remove(logFilePath());
+        LogCapture capture;
+        logInfo(L"Installed " + c.name + L".");
+        logWarning(L"Could not install " + c.name + L".\n");
+
+        EXPECT_EQ(capture.texts(), (std::vector<std::wstring>{L"Installed " + c.logged + L".",
+                                                              L"Could not install " + c.logged + L"."}));
+        const std::vector<std::string> lines = fileLines();
+        ASSERT_EQ(lines.size(), 2u) << fileText();
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            EXPECT_EQ(utf8ToWide(lines[i]) + L"\n", capture.lines()[i].line);
+            EXPECT_EQ(lines[i].find_first_of("\r\x1b\t\v"), std::string::npos) << lines[i];
+        }
+    }
 }
 
 TEST_F(LoggingTest, LevelDecidesWhichLinesAreWritten) {

@@ -1,0 +1,76 @@
+#include "sdk/src/common/util/blank_text.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qm {
+namespace {
+
+TEST(BlankTextTest, OnlyWhiteSpaceAndCharactersThatDrawNothingAreBlank) {
+    struct Case {
+        const char* what;
+        std::wstring text;
+        bool blank;
+    };
+    const std::vector<Case> cases = {
+        {"empty", L"", true},
+        {"ASCII white space", L" \t\n\v\f\r", true},
+        {"next line, no-break and figure spaces", L"\u0085\u00A0\u2007", true},
+        {"ogham, en quad to hair space", L"\u1680\u2000\u2001\u2005\u200A", true},
+        {"line and paragraph separators", L"\u2028\u2029", true},
+        {"narrow no-break, math and ideographic spaces", L"\u202F\u205F\u3000", true},
+        {"soft hyphen", L"\u00AD", true},
+        {"combining grapheme joiner", L"\u034F", true},
+        {"Arabic letter mark", L"\u061C", true},
+        {"zero width space to right-to-left mark", L"\u200B\u200C\u200D\u200E\u200F", true},
+        {"word joiner and invisible operators", L"\u2060\u2061\u2064", true},
+        {"bidirectional embeddings and isolates", L"\u202A\u202E\u2066\u2069", true},
+        {"Hangul fillers", L"\u115F\u1160\u3164\uFFA0", true},
+        {"braille pattern blank", L"\u2800", true},
+        {"byte order mark", L"\uFEFF", true},
+        {"variation selectors", L"\uFE00\uFE0F\U000E0100\U000E01EF", true},
+        {"Mongolian selectors and vowel separator", L"\u180B\u180E\u180F", true},
+        {"tags", L"\U000E0001\U000E0020\U000E007F", true},
+        {"shorthand format controls, musical symbols", L"\U0001BCA0\U0001D173\U0001D17A", true},
+        {"unassigned ignorable", L"\uFFF0\uFFF8\U000E0FFF", true},
+        {"a mixture", L" \u00AD\u200B\u3164\u2800\uFEFF ", true},
+        {"one letter among them", L"\u200B\u00ADa\u3164", false},
+        {"a name", L"Beta Delay", false},
+        {"a digit", L"0", false},
+        {"a dot", L".", false},
+        {"a control that is no white space", L"\x01", false},
+        {"Hangul syllable", L"\uAC00", false},
+        {"braille dot", L"\u2801", false},
+        {"replacement character", L"\uFFFD", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(isBlankText(c.text), c.blank) << c.what;
+}
+
+// The two sets, compared at their edges with Unicode's lists.
+TEST(BlankTextTest, PropertiesEndWhereUnicodeEndsThem) {
+    for (const char32_t c :
+         {0x00ADu, 0x034Fu, 0x061Cu,  0x115Fu,  0x1160u,  0x17B4u,  0x17B5u,  0x180Bu, 0x180Fu, 0x200Bu,
+          0x200Fu, 0x202Au, 0x202Eu,  0x2060u,  0x206Fu,  0x3164u,  0xFE00u,  0xFE0Fu, 0xFEFFu, 0xFFA0u,
+          0xFFF0u, 0xFFF8u, 0x1BCA0u, 0x1BCA3u, 0x1D173u, 0x1D17Au, 0xE0000u, 0xE0FFFu})
+        EXPECT_TRUE(isDefaultIgnorable(c)) << std::hex << std::uint32_t(c);
+    for (const char32_t c :
+         {0x00ACu,  0x00AEu,  0x034Eu,  0x0350u,  0x061Bu,  0x115Eu,  0x1161u, 0x17B3u, 0x17B6u,
+          0x180Au,  0x1810u,  0x200Au,  0x2010u,  0x2029u,  0x202Fu,  0x205Fu, 0x2070u, 0x3163u,
+          0x3165u,  0xFDFFu,  0xFE10u,  0xFEFEu,  0xFF00u,  0xFF9Fu,  0xFFA1u, 0xFFEFu, 0xFFF9u,
+          0x1BC9Fu, 0x1BCA4u, 0x1D172u, 0x1D17Bu, 0xDFFFFu, 0xE1000u, 0x20u,   0x2800u})
+        EXPECT_FALSE(isDefaultIgnorable(c)) << std::hex << std::uint32_t(c);
+    for (const char32_t c : {0x09u, 0x0Du, 0x20u, 0x85u, 0xA0u, 0x1680u, 0x2000u, 0x200Au, 0x2028u, 0x2029u,
+                             0x202Fu, 0x205Fu, 0x3000u})
+        EXPECT_TRUE(isWhiteSpace(c)) << std::hex << std::uint32_t(c);
+    for (const char32_t c :
+         {0x08u,   0x0Eu,   0x1Fu,   0x21u,   0x84u,   0x86u,   0x9Fu,   0xA1u,   0x167Fu, 0x1681u, 0x1FFFu,
+          0x200Bu, 0x2027u, 0x202Au, 0x202Eu, 0x2030u, 0x205Eu, 0x2060u, 0x2FFFu, 0x3001u, 0x3164u, 0xFEFFu})
+        EXPECT_FALSE(isWhiteSpace(c)) << std::hex << std::uint32_t(c);
+}
+
+}  // namespace
+}  // namespace qm
