@@ -2,6 +2,7 @@
 // the server does not have, each in the VST3 and AU formats, with the engine of the journey catalogue.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -47,12 +48,18 @@ struct NineProducts {
     }
 
     // The index, and the packages of the served products with `answer` made from their bytes; the
-    // others answer 404. The engine's package is the journey catalogue's.
+    // others answer 404. The engine's package, which a first run installs before the products, answers
+    // after a pause: a failure cancels only what is queued, and by then the window has queued every
+    // product of the run.
     template <typename Answer>
     static void serve(JourneyServer& server, Answer answer) {
         server.scripted().setFallback(JourneyServer::cataloguePath("index.json"),
                                       ScriptedAnswer::ok(index()));
         TempFolder folder("qm-nine-products-");
+        FixtureCatalogue::writePackages(folder.path());
+        ScriptedAnswer engine = ScriptedAnswer::ok(readFileText(folder.path() / "Anvilbase-2.0.0.zip"));
+        engine.headDelay = std::chrono::milliseconds(300);
+        server.scripted().setFallback(JourneyServer::cataloguePath("Anvilbase-2.0.0.zip"), std::move(engine));
         for (const Product& product : products()) {
             const std::string file = packageName(product);
             if (!product.served) {
