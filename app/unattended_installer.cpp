@@ -1,5 +1,6 @@
 #include "app/unattended_installer.h"
 
+#include <algorithm>
 #include <boost/filesystem/operations.hpp>
 #include <chrono>
 #include <exception>
@@ -9,6 +10,7 @@
 #include "engine/configuration.h"
 #include "engine/plugin.h"
 #include "engine/plugin_repository.h"
+#include "frontend/run_outcome.h"
 #include "net/affiliate_manager.h"
 #include "net/server_api.h"
 #include "net/session.h"
@@ -148,20 +150,28 @@ int UnattendedInstaller::install(std::vector<boost::shared_ptr<Plugin>> plugins,
         plugins.push_back(core);
     else
         fatalError(Error(L"Could not find Anvilbase in plugin repository."));
-    for (const boost::shared_ptr<Plugin>& plugin : plugins) {
-        plugin->install(releaseVersion);
-        if (errorReported_)
-            return 1;
-    }
-    return result();
+    RunOutcome run(RunOutcome::Kind::Install, releaseVersion);
+    return runEach(plugins, run, [&](Plugin& plugin) { return plugin.install(releaseVersion); });
 }
 
 int UnattendedInstaller::uninstall(const std::vector<boost::shared_ptr<Plugin>>& plugins) {
-    for (const boost::shared_ptr<Plugin>& plugin : plugins) {
-        plugin->uninstall();
-        if (errorReported_)
-            return 1;
+    RunOutcome run(RunOutcome::Kind::Uninstall, 0);
+    return runEach(plugins, run, [](Plugin& plugin) { return plugin.uninstall(); });
+}
+
+int UnattendedInstaller::runEach(
+    const std::vector<boost::shared_ptr<Plugin>>& plugins, RunOutcome& run,
+    const std::function<std::vector<boost::shared_ptr<PluginTask>>(Plugin&)>& submit) {
+    for (auto at = plugins.begin(); at != plugins.end(); ++at) {
+        run.add(**at, submit(**at));
+        if (errorReported_) {
+            std::for_each(at + 1, plugins.end(), [&run](const auto& plugin) { run.notTried(*plugin); });
+            break;
+        }
     }
+    // One line that tells the products that failed from those the run never came to.
+    if (!run.allDone())
+        logWarning(run.closingMessage());
     return result();
 }
 

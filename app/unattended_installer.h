@@ -1,12 +1,14 @@
 // UnattendedInstaller: the installer without a window ("--quiet install|uninstall|sync"). It loads
 // the catalogue, installs or uninstalls the plug-ins named by "--plugins" (an install ends with the
 // engine) or synchronises the account session, and is its own ErrorHandler: every report is logged
-// as a warning and turns the exit code into 1.
+// as a warning and turns the exit code into 1. A run that did not do every product ends with a line
+// that names the products that failed apart from those it never came to.
 #pragma once
 
 #include <boost/shared_ptr.hpp>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,8 @@ namespace qm {
 struct Configuration;
 class Plugin;
 class PluginRepository;
+class PluginTask;
+class RunOutcome;
 class Session;
 
 class UnattendedInstaller final : public ErrorHandler {
@@ -57,6 +61,10 @@ class UnattendedInstaller final : public ErrorHandler {
     int install(std::vector<boost::shared_ptr<Plugin>> plugins, const PluginRepository& repository,
                 std::uint32_t releaseVersion);
     int uninstall(const std::vector<boost::shared_ptr<Plugin>>& plugins);
+    // Submits each plug-in's tasks in order until a fatal report, records them in `run`, and logs
+    // its closing line as a warning when anything was not done.
+    int runEach(const std::vector<boost::shared_ptr<Plugin>>& plugins, RunOutcome& run,
+                const std::function<std::vector<boost::shared_ptr<PluginTask>>(Plugin&)>& submit);
     int result() const noexcept { return warningReported_ ? 1 : 0; }
     void remember(const Error& error);
 

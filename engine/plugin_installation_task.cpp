@@ -92,7 +92,10 @@ TaskState PluginInstallationTask::run() {
     const auto unzip =
         CommandTask::makeUnzip(*commandClient_, package, prefix, bundle, std::move(checked.file));
     unzip->runToCompletion();
-    setError(unzip->error());
+    // A file-system error names paths only: the message says which product it stopped.
+    if (!unzip->error().empty()) {
+        setError(withCause(L"Could not install " + displayName_ + L".", unzip->error()));
+    }
     if (unzip->state() == TaskState::Failed) {
         discardCachedPackage(package);
     }

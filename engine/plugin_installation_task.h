@@ -29,8 +29,9 @@ class PluginInstallationTask final : public PluginTask {
     // - the download failed and only an older copy is cached: "Could not fetch <name>." with the
     //   download's Error (a stale package is never installed);
     // - the old bundle cannot be removed: the nested uninstallation's Error;
-    // - the unzip failed: its Error unchanged, and the partly written bundle is deleted, so the plug-in
-    //   reads as not installed.
+    // - the unzip failed: "Could not install <name>." with the unzip's Error (a file-system error
+    //   names only paths), and the partly written bundle is deleted, so the plug-in reads as not
+    //   installed.
     // For the engine (PluginFormat::Core) the user preset folder is made first; that failing is only
     // logged. A failure is not logged here: the executor reports it to the ErrorHandler, which does.
     TaskState run() override;

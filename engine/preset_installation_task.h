@@ -31,7 +31,8 @@ class PresetInstallationTask final : public PluginTask {
     // - the package failed or was cancelled: "Could not load factory presets for <name>.";
     // - the old presets cannot be deleted: "Could not remove existing factory presets for <name>.";
     // - the unzip failed: "Could not install factory presets for <name>.";
-    // - a command of the "AUPresets" move failed: that command's Error.
+    // - a command of the "AUPresets" move failed: "Could not install factory presets for <name>." with
+    //   that command's Error.
     TaskState run() override;
 
     // 0.9 times the package's progress; 0 before the first step. Any thread.

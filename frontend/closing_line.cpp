@@ -11,6 +11,8 @@ namespace {
 
 constexpr wchar_t kEllipsis[] = L"\u2026";
 constexpr float kNameShareOfLine = 1.0f / 3.0f;
+constexpr float kNameShareShrink = 0.75f;
+constexpr float kSmallestNameShare = 1.0f / 24.0f;
 
 // `shown[i]` names of sentence i, then how many of its names are left out.
 std::wstring compose(const std::vector<ClosingLine::Sentence>& sentences,
@@ -51,27 +53,37 @@ std::wstring ClosingLine::text() const {
 std::wstring ClosingLine::fitted(PlainTextWrap& wrap, float available, int maxLines) const {
     if (sentences_.empty() || available <= 0)
         return text();
-    // Names on one line each, none longer than its share of a line.
-    const float longest = available * kNameShareOfLine;
     const float ellipsis = wrap.advance(kEllipsis);
-    std::vector<std::vector<std::wstring>> names;
-    for (const Sentence& sentence : sentences_) {
-        std::vector<std::wstring>& cut = names.emplace_back();
-        for (const std::wstring& written : sentence.names) {
-            std::wstring name = oneLineText(written);
-            if (wrap.advance(name) > longest) {
-                name.resize(wrap.fit(name.data(), name.size(), std::max(0.0f, longest - ellipsis)));
-                name += kEllipsis;
+    // Each sentence's names on one line each, none longer than `longest`.
+    const auto cutTo = [&](float longest) {
+        std::vector<std::vector<std::wstring>> names;
+        for (const Sentence& sentence : sentences_) {
+            std::vector<std::wstring>& cut = names.emplace_back();
+            for (const std::wstring& written : sentence.names) {
+                std::wstring name = oneLineText(written);
+                if (wrap.advance(name) > longest) {
+                    name.resize(wrap.fit(name.data(), name.size(), std::max(0.0f, longest - ellipsis)));
+                    name += kEllipsis;
+                }
+                cut.push_back(std::move(name));
             }
-            cut.push_back(std::move(name));
         }
-    }
+        return names;
+    };
     std::vector<std::size_t> shown;
-    for (const auto& list : names)
-        shown.push_back(std::min<std::size_t>(1, list.size()));
+    for (const Sentence& sentence : sentences_)
+        shown.push_back(std::min<std::size_t>(1, sentence.names.size()));
+    std::vector<std::vector<std::wstring>> names;
     const auto fits = [&] {
         return wrap.lineCount(compose(sentences_, names, shown), available) <= maxLines;
     };
+    // A name without a space that does not fit at the end of a line takes the next one whole: the
+    // first names of several sentences are cut shorter until they keep to the lines.
+    for (float share = kNameShareOfLine;; share *= kNameShareShrink) {
+        names = cutTo(available * share);
+        if (fits() || share < kSmallestNameShare)
+            break;
+    }
     // One more name at a time, in the order they are named, until the next would not fit.
     for (std::size_t i = 0; i < names.size(); ++i) {
         while (shown[i] < names[i].size()) {

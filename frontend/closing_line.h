@@ -29,8 +29,9 @@ class ClosingLine {
 
     // The text as one word-wrapped paragraph in at most `maxLines` lines of `available` points,
     // measured with `wrap`'s font. Each sentence keeps at least its first name, cut with an ellipsis
-    // to a third of a line when longer; after that the names stand in order for as long as the text
-    // fits. Without room (nothing laid out yet) the whole text.
+    // to a third of a line when longer, or shorter where the first names would not keep to the lines;
+    // after that the names stand in order for as long as the text fits. Without room (nothing laid
+    // out yet) the whole text.
     std::wstring fitted(PlainTextWrap& wrap, float available, int maxLines = 2) const;
 
     const std::vector<Sentence>& sentences() const { return sentences_; }

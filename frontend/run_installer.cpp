@@ -3,11 +3,13 @@
 #include <boost/make_shared.hpp>
 #include <boost/shared_ptr.hpp>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 #include "engine/configuration.h"
 #include "engine/plugin_repository.h"
 #include "engine/usage_tester.h"
+#include "frontend/cut_short_line.h"
 #include "frontend/hand_over_message.h"
 #include "frontend/instance_hand_over.h"
 #include "frontend/super_soaker.h"
@@ -94,6 +96,9 @@ int runInstaller() {
             exitCode = 1;
         }
         ContextScope::get<TaskExecutor>()->stop();
+        // Only now has the task the worker was running ended, done or not.
+        if (const std::optional<std::wstring> line = cutShortLine(repository))
+            logWarning(*line);
     }
     return exitCode;
 }

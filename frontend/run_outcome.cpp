@@ -30,23 +30,33 @@ void RunOutcome::leaveOut(const Plugin& plugin) {
     leftOut_.push_back(shownName(plugin));
 }
 
+void RunOutcome::notTried(const Plugin& plugin) {
+    notTried_.push_back(shownName(plugin));
+}
+
 bool RunOutcome::hasTasks() const {
     return std::any_of(products_.begin(), products_.end(),
                        [](const Product& product) { return !product.tasks.empty(); });
 }
 
-std::vector<std::wstring> RunOutcome::unfinished() const {
-    std::vector<std::wstring> names;
+void RunOutcome::unfinished(std::vector<std::wstring>& failed, std::vector<std::wstring>& untried) const {
+    const auto any = [](const Product& product, auto holds) {
+        return std::any_of(product.tasks.begin(), product.tasks.end(),
+                           [&](const auto& task) { return holds(task->state()); });
+    };
     for (const Product& product : products_) {
-        if (std::any_of(product.tasks.begin(), product.tasks.end(),
-                        [](const auto& task) { return task->state() != TaskState::Done; }))
-            names.push_back(product.name);
+        if (any(product, [](TaskState state) { return state == TaskState::Failed; }))
+            failed.push_back(product.name);
+        else if (any(product, [](TaskState state) { return state != TaskState::Done; }))
+            untried.push_back(product.name);
     }
-    return names;
 }
 
 bool RunOutcome::allDone() const {
-    return leftOut_.empty() && unfinished().empty();
+    std::vector<std::wstring> failed;
+    std::vector<std::wstring> untried;
+    unfinished(failed, untried);
+    return leftOut_.empty() && notTried_.empty() && failed.empty() && untried.empty();
 }
 
 ClosingLine RunOutcome::closingLine() const {
@@ -71,11 +81,20 @@ ClosingLine RunOutcome::closingLine() const {
             failed = L"Left in the old folders, could not move: ";
             break;
     }
+    std::vector<std::wstring> failedNames;
+    std::vector<std::wstring> untried = notTried_;
+    unfinished(failedNames, untried);
+    // The failure that stopped the run may be no product's (the engine's own task): the error
+    // dialog names it then.
+    const wchar_t* const afterFailure =
+        failedNames.empty() ? L"Not tried after a failure: " : L"Not tried after that failure: ";
     std::vector<ClosingLine::Sentence> sentences;
     if (!leftOut_.empty())
         sentences.push_back({leftOut, inListOrder(leftOut_)});
-    if (std::vector<std::wstring> names = unfinished(); !names.empty())
-        sentences.push_back({failed, inListOrder(std::move(names))});
+    if (!failedNames.empty())
+        sentences.push_back({failed, inListOrder(std::move(failedNames))});
+    if (!untried.empty())
+        sentences.push_back({afterFailure, inListOrder(std::move(untried))});
     return ClosingLine(std::move(sentences));
 }
 

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "app/reporting_immediate_task_executor.h"
-#include "sdk/src/common/util/startup_info.h"
 #include "engine/command_client.h"
 #include "engine/configuration.h"
 #include "engine/dependency_paths.h"
@@ -22,6 +21,7 @@
 #include "net/session.h"
 #include "sdk/src/common/util/context_scope.h"
 #include "sdk/src/common/util/paths.h"
+#include "sdk/src/common/util/startup_info.h"
 #include "sdk/src/common/util/utf.h"
 #include "tests/app/fixture_catalogue.h"
 #include "tests/engine/refused_elevation.h"
@@ -309,6 +309,64 @@ TEST_F(UnattendedInstallerTest, MissingEngineIsFatalAfterTheFirstListedPlugin) {
     EXPECT_EQ(log.countContaining(L"Could not find Anvilbase in plugin repository."), 1);
     EXPECT_TRUE(exists(folderOf(PluginFormat::VST3) / "Alpha.vst3"));
     EXPECT_FALSE(exists(folderOf(PluginFormat::VST3) / "Beta.vst3"));
+}
+
+// The run ends with one warning that names the products that failed apart from those it never came
+// to; a run that did everything says nothing of the kind.
+TEST_F(UnattendedInstallerTest, TheClosingWarningTellsFailedProductsFromThoseNotTried) {
+    const std::string withoutEngine = R"({"releases": [{"version": "131072", "date": "1650000000",
+        "notes": "n", "plugins": [
+        {"id": "alpha", "displayName": "Alpha Synth", "fileName": "Alpha", "packageMac": "Alpha-2.0.0.zip",
+         "formats": ["vst3"]},
+        {"id": "beta", "displayName": "Beta Delay", "fileName": "Beta", "packageMac": "Beta-2.0.0.zip",
+         "formats": ["vst3"]}]}]})";
+    struct Case {
+        const char* what;
+        Arguments arguments;
+        bool hideBeta;
+        bool dropEngine;
+        std::wstring closing;  // empty: no closing warning
+    };
+    const Case cases[] = {
+        {"everything done", {L"--quiet", L"install", L"--plugins", L"alpha,beta"}, false, false, L""},
+        {"a failed product, the others still tried",
+         {L"--quiet", L"install", L"--plugins", L"beta,alpha"},
+         true,
+         false,
+         L"Could not install: Beta Delay."},
+        {"a fatal report stops the run",
+         {L"--quiet", L"install", L"--plugins", L"alpha,beta"},
+         false,
+         true,
+         L"Not tried after a failure: Beta Delay."},
+        {"removals that failed",
+         {L"--quiet", L"uninstall", L"--plugins", L"alpha,beta", L"--auPath", L"/"},
+         false,
+         false,
+         L"Could not uninstall: Alpha Synth, Beta Delay."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        resetSystemFolders();
+        FixtureCatalogue::writeCacheFiles(cache);
+        if (c.hideBeta)
+            fs::remove(cache / "Beta-2.0.0.zip");
+        if (c.dropEngine)
+            writeIndex(withoutEngine);
+        if (c.arguments[1] == L"uninstall") {
+            ASSERT_EQ(run({L"--quiet", L"install", L"--plugins", L"alpha,beta"}).exitCode, 0);
+        }
+        const test::LogCapture captured;
+        const Outcome outcome = run(c.arguments);
+        EXPECT_EQ(outcome.exitCode, c.closing.empty() ? 0 : 1);
+        std::vector<std::wstring> closing;
+        for (const std::wstring& line : captured.warningTexts()) {
+            if (line.starts_with(L"Could not install: ") || line.starts_with(L"Could not uninstall: ") ||
+                line.starts_with(L"Not tried"))
+                closing.push_back(line);
+        }
+        EXPECT_EQ(closing, c.closing.empty() ? std::vector<std::wstring>{} : std::vector{c.closing});
+    }
 }
 
 TEST_F(UnattendedInstallerTest, CatalogueOfPreviewsOnlyIsAnExceptionForTheRunSequence) {

@@ -288,6 +288,22 @@ TEST_F(PluginInstallationTaskTest, PackageThatCannotGiveTheBundleLeavesTheInstal
     }
 }
 
+// An unzip stopped by the file system names paths only; the task's message says which product it
+// stopped, with the file system's words below it.
+TEST_F(PluginInstallationTaskTest, AnUnpackThatTheFileSystemStopsNamesTheProduct) {
+    writeTwoFormatPackage(cache / "Foo.zip");
+    // The bundle's folder cannot be made: a file stands where its parent should be.
+    folder.writeFile("Plug-Ins", "not a folder");
+    const auto task = makeTask(locationIn(PluginFormat::VST3, "Plug-Ins/VST3"));
+
+    runFinishingFutures(*task, loader);
+
+    ASSERT_EQ(task->state(), TaskState::Failed);
+    EXPECT_EQ(messageOf(task->error()), L"Could not install Foo Synth.");
+    ASSERT_TRUE(task->error().cause);
+    EXPECT_NE(task->error().describe().find(L"Plug-Ins"), std::wstring::npos) << task->error().describe();
+}
+
 TEST_F(PluginInstallationTaskTest, EngineInstallAlsoMakesTheUserPresetFolder) {
     ZipBuilder(cache / "Anvilbase.zip").file("Anvilbase.core/Contents/Info.plist", "engine").close();
     const fs::path presets = Paths::get().presetsFolder;

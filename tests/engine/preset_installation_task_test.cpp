@@ -195,6 +195,23 @@ TEST_F(PresetInstallationTaskTest, ALinkOnTheWayFromHomeToTheBankFolderFailsTheP
     EXPECT_FALSE(fs::exists(victim / "Factory Banks/Bright.aupreset"));
 }
 
+// The move of the Audio Unit presets stopped by the file system (a file stands where the user's bank
+// folder goes): the message says whose presets, the file system's words below it.
+TEST_F(PresetInstallationTaskTest, AMoveTheFileSystemStopsNamesThePresets) {
+    writePackage(true);
+    fs::remove_all(userPresets);
+    fs::create_directories(userPresets);
+    std::ofstream((userPresets / "Foo Synth").string()) << "not a folder";
+    const auto task = makeTask();
+
+    runFinishingFutures(*task, loader);
+
+    EXPECT_EQ(task->state(), TaskState::Failed);
+    EXPECT_EQ(messageOf(task->error()), L"Could not install factory presets for Foo Synth.");
+    EXPECT_TRUE(task->error().cause);
+    fs::remove_all(userPresets);
+}
+
 TEST_F(PresetInstallationTaskTest, StaleCachedPackageIsStillInstalled) {
     writePackage(false);
     const auto task = makeTask();

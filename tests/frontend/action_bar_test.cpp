@@ -204,6 +204,14 @@ TEST_F(ActionBarTest, AClosingLineOfManyNamesKeepsToTwoLinesAndItsButtonInTheBar
          {{L"Left in the old folders, could not move: ", productNames(1, 300)}}},
         {"names without a space",
          {{L"Could not install: ", {std::wstring(400, L'x'), std::wstring(400, L'y')}}}},
+        {"a move's two sentences whose first names hold no space",
+         {{L"Left in the old folders, version 1.0.0 does not include: ",
+           {std::wstring(25, L'x'), L"Plug 1", L"Plug 2", L"Plug 3"}},
+          {L"Left in the old folders, could not move: ",
+           {std::wstring(25, L'y'), L"Plug 4", L"Plug 5", L"Plug 6"}}}},
+        {"failed and not tried",
+         {{L"Could not install: ", productNames(1, 40)},
+          {L"Not tried after that failure: ", productNames(249, 24)}}},
     };
     const Label& label = *bar_->statusLabel();
     const auto& action = *bar_->actionButton();
@@ -229,6 +237,9 @@ TEST_F(ActionBarTest, AClosingLineOfManyNamesKeepsToTwoLinesAndItsButtonInTheBar
             if (&c == &cases[1])
                 writePicture(width == 1000.0f ? "action_bar_many_failed_narrow.png"
                                               : "action_bar_many_failed_wide.png");
+            if (&c == &cases[4])
+                writePicture(width == 1000.0f ? "action_bar_move_spaceless_narrow.png"
+                                              : "action_bar_move_spaceless_wide.png");
 
             // Sentence by sentence: the first names in order, then how many more.
             std::wstring rest = shownText;

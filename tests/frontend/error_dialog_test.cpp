@@ -215,6 +215,31 @@ TEST_F(ErrorDialogTest, ALongPathKeepsTheDialogAndOkInsideTheWindow) {
     }
 }
 
+// A dialog too high for a short window scrolls and keeps the margin to the host's edges, above and
+// below alike.
+TEST_F(ErrorDialogTest, InAShortWindowTheDialogKeepsTheMarginAboveAndBelow) {
+    std::wstring message = L"Could not install Synth.";
+    for (int i = 0; i < 40; ++i)
+        message += L"\nline " + std::to_wstring(i) + L" of a long report";
+    const Error error(message);
+    for (const float height : {400.0f, 300.0f, 250.0f}) {
+        SCOPED_TRACE(height);
+        ui->root()->setFixedSize(1000, height);
+        auto dialog = boost::make_shared<ErrorDialog>(error, false);
+        PopupHost::show(ui->root(), dialog, 0, 0x80000000);
+        step(0);
+        step(0);
+        const gfx::Rect at = dialog->windowRect();
+        EXPECT_GE(at.top, ErrorDialog::kHostMargin - 0.5f);
+        EXPECT_LE(at.bottom, height - ErrorDialog::kHostMargin + 0.5f);
+        EXPECT_GT(dialog->body()->content()->size().height, dialog->body()->size().height)
+            << "too high for the window, the body scrolls";
+        test::clickCentre(*ui, *findText(dialog, L"Ok"));
+        ASSERT_FALSE(dialog->parent());
+        step(1000);
+    }
+}
+
 TEST_F(ErrorDialogTest, TheCopyLinkPutsTheReportOnTheClipboardWhereItStaysAfterOk) {
     const Error error = bracketed();
     const auto dialog = show(error, false);

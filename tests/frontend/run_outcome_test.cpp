@@ -80,6 +80,29 @@ TEST(RunOutcomeTest, ClosesWithDoneOnlyWhenEveryProductWasDoneAndNamesTheOthers)
          {},
          {L"Synth", L"Delay"},
          L"Left in the old folders: Delay, Synth."},
+        // The queue stops at its first failure: what it cancelled behind it was never tried.
+        {"one failed, those behind it cancelled",
+         Kind::Install,
+         0x020000,
+         {{L"Good", {TaskState::Done, TaskState::Done}},
+          {L"Bad", {TaskState::Done, TaskState::Failed, TaskState::Cancelled}},
+          {L"Plug 10", {TaskState::Cancelled, TaskState::Cancelled}},
+          {L"Plug 2", {TaskState::Cancelled}},
+          {L"Never stepped", {TaskState::New}}},
+         {},
+         L"Could not install: Bad. Not tried after that failure: Never stepped, Plug 2, Plug 10."},
+        {"left out, failed and not tried",
+         Kind::Uninstall,
+         0,
+         {{L"Bad", {TaskState::Failed}}, {L"Later", {TaskState::Cancelled}}},
+         {L"Gone"},
+         L"Not uninstalled: Gone. Could not uninstall: Bad. Not tried after that failure: Later."},
+        {"the failure was no product's",
+         Kind::Move,
+         0x010000,
+         {{L"Synth", {TaskState::Cancelled}}},
+         {},
+         L"Not tried after a failure: Synth."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -95,6 +118,18 @@ TEST(RunOutcomeTest, ClosesWithDoneOnlyWhenEveryProductWasDoneAndNamesTheOthers)
         EXPECT_EQ(run.closingMessage(), c.message);
         EXPECT_EQ(run.allDone(), c.message == L"Done!");
     }
+}
+
+// A run that stopped before it submitted a product's tasks names it with those it never came to.
+TEST(RunOutcomeTest, ProductsARunNeverCameToAreNotTried) {
+    RunOutcome run(RunOutcome::Kind::Install, 0x020000);
+    run.notTried(product(L"Later"));
+    EXPECT_FALSE(run.allDone());
+    EXPECT_EQ(run.closingMessage(), L"Not tried after a failure: Later.");
+    run.add(product(L"Bad"), {endedIn(TaskState::Failed)});
+    run.notTried(product(L"Anvilbase"));
+    EXPECT_EQ(run.closingMessage(),
+              L"Could not install: Bad. Not tried after that failure: Anvilbase, Later.");
 }
 
 // A name that draws nothing would leave a gap in the line (", , Synth"): the id stands in for it.
