@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "engine/configuration.h"
+#include "sdk/src/common/util/log_file_read.h"
 #include "sdk/src/common/util/logging.h"
 #include "sdk/src/common/util/old_data_folder.h"
 #include "sdk/src/common/util/paths.h"
@@ -141,6 +142,24 @@ TEST_F(CurrentDiagnosticsReportInputsTest, ReadsTheServicesInForce) {
     EXPECT_EQ(names, (std::vector<std::wstring>{L"Anvilbase/Anvilbase", L"Synth/Synth", L"Strings/Strings",
                                                 L"Old/Old", L"Delay/Delay"}));
     EXPECT_NE(inputs.log.find("a line for the report"), std::string::npos);
+}
+
+// The log file goes straight into the report's text, with room for its end: the buffer it was read
+// into is the report's, so the report holds the log's only copy.
+TEST_F(CurrentDiagnosticsReportInputsTest, TheLogFileIsReadIntoTheReportItself) {
+    // Far longer than the report's head, whose buffer would otherwise have room to spare.
+    logInfo(L"a line for the report " + std::wstring(100'000, L'x'));
+    DiagnosticsReportInputs inputs = currentDiagnosticsReportInputs(false);
+    ASSERT_TRUE(inputs.log.empty());
+    const char* buffer = nullptr;
+    const std::string report = diagnosticsReport(inputs, [&buffer](std::string& text) {
+        appendLogFileToReport(text);
+        buffer = text.data();
+    });
+    inputs.log = readLogFileUtf8();
+    ASSERT_NE(inputs.log.find("a line for the report"), std::string::npos);
+    EXPECT_EQ(report, diagnosticsReport(inputs));
+    EXPECT_EQ(report.data(), buffer);
 }
 
 }  // namespace
