@@ -11,10 +11,14 @@
 // the project alone. Memory, both sides: the peak resident growth of the process during one run
 // against the bytes shown, and the resident memory the open screen keeps (the reference keeps none).
 // Only the first size's memory is exact: later sizes may reuse heap that earlier runs kept, so give
-// one size per run (--sizes 20) for its memory.
+// one size per run (--sizes 20) for its memory; the default runs 9 MiB first for that reason. The
+// screen holds the log once: when the first size's peak is above kMaxPeakPerByteShown times the bytes
+// shown, a FAIL line says so and the run ends with 1. Below kCheckedFromMiB the screen's fixed cost
+// (its components, its worker, the fonts' caches: about 1.5 MB) outweighs the log, so a smaller first
+// size is not checked.
 // The screen is destroyed after the clock stops.
 //
-//   diag_screen_bench [--pairs 15] [--warmup 1] [--sizes 1,9,20]   (log sizes in MiB)
+//   diag_screen_bench [--pairs 15] [--warmup 1] [--sizes 9,1,20]   (log sizes in MiB)
 #include <unistd.h>
 
 #include <chrono>
@@ -32,7 +36,6 @@
 #include "frontend/diag_screen.h"
 
 #include "sdk/src/common/util/event_loop.h"
-#include "sdk/src/common/util/log_file_read.h"
 #include "sdk/src/common/util/logging.h"
 #include "sdk/src/common/util/task_queue.h"
 #include "ui/core/ui.h"
@@ -48,6 +51,9 @@ namespace {
 
 constexpr int kWidth = 1000;
 constexpr int kHeight = 700;
+// The report's one copy of the log, and what the list keeps per line (its start and its height).
+constexpr double kMaxPeakPerByteShown = 1.3;
+constexpr int kCheckedFromMiB = 8;
 
 // Log lines as the program writes them, about 100 bytes each, up to `bytes`.
 std::string makeLog(std::size_t bytes) {
@@ -78,7 +84,7 @@ OpenScreen openScreen(const DiagnosticsReportInputs& base, TaskQueue& queue, gfx
     OpenScreen open;
     open.ui = boost::make_shared<UI>();
     open.ui->root()->setFixedSize(kWidth, kHeight);
-    open.screen = boost::make_shared<DiagScreen>(base, &readLogFileUtf8, queue);
+    open.screen = boost::make_shared<DiagScreen>(base, &appendLogFileToReport, queue);
     open.screen->anchorAll(0);
     open.ui->root()->addChild(open.screen);
     drawFrame(open, surface);
@@ -136,7 +142,7 @@ std::size_t builtLines(const OpenScreen& open) {
 
 int main(int argc, char** argv) {
     using namespace qm;
-    const bench::Options options = bench::parseOptions(argc, argv, {1, 9, 20});
+    const bench::Options options = bench::parseOptions(argc, argv, {9, 1, 20});
     const fs::path root = fs::temp_directory_path() / ("qm-diag-bench-" + std::to_string(::getpid()));
     fs::create_directories(root / "home");
     ::setenv("QUILLMARSH_ROOT", root.c_str(), 1);
@@ -149,6 +155,7 @@ int main(int argc, char** argv) {
     base.oldDataFolder = root / "old/";
     const auto surface = gfx::RasterSurface::make({kWidth, kHeight});
     TaskQueue queue(true, 1000);
+    bool failed = false;
     bench::CairoLinesReference reference(fontFile, kWidth, kHeight);
     {
         // Fonts and caches load here, on the main thread, as they would have by any measured run.
@@ -188,6 +195,19 @@ int main(int argc, char** argv) {
                 "lines built %zu\n",
                 peak / 1e6, peak / double(shown.length), added / 1e6, added / double(shown.length),
                 builtLines(open));
+            if (mebibytes == options.sizes.front()) {
+                if (mebibytes < kCheckedFromMiB) {
+                    std::printf(
+                        "  peak not checked: below %d MiB the screen's fixed cost outweighs the log\n",
+                        kCheckedFromMiB);
+                } else if (peak / double(shown.length) > kMaxPeakPerByteShown) {
+                    std::printf("FAIL: the screen's peak is %.2fx the bytes shown, above %.1fx\n",
+                                peak / double(shown.length), kMaxPeakPerByteShown);
+                    failed = true;
+                } else {
+                    std::printf("  peak within %.1fx the bytes shown\n", kMaxPeakPerByteShown);
+                }
+            }
         }
 
         const auto cairo = [&] {
@@ -229,5 +249,5 @@ int main(int argc, char** argv) {
                           bench::runAlone(options.pairs, options.warmup, project(false)));
     }
     fs::remove_all(root);
-    return 0;
+    return failed ? 1 : 0;
 }

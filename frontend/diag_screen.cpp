@@ -7,7 +7,6 @@
 #include "frontend/report_line_rows.h"
 #include "frontend/style_presets.h"
 #include "sdk/src/common/util/global_task_queues.h"
-#include "sdk/src/common/util/log_file_read.h"
 #include "sdk/src/common/util/logging.h"
 #include "sdk/src/common/util/support_email_address.h"
 #include "sdk/src/common/util/utf.h"
@@ -37,7 +36,7 @@ DiagScreen::DiagScreen() {
         buildReport();
         return;
     }
-    buildReportOn(*queue, currentDiagnosticsReportInputs(false), &readLogFileUtf8);
+    buildReportOn(*queue, currentDiagnosticsReportInputs(false), &appendLogFileToReport);
 }
 
 DiagScreen::DiagScreen(const DiagnosticsReportInputs& inputs) {
@@ -45,10 +44,9 @@ DiagScreen::DiagScreen(const DiagnosticsReportInputs& inputs) {
     buildReport(inputs);
 }
 
-DiagScreen::DiagScreen(DiagnosticsReportInputs inputs, std::function<std::string()> readLog,
-                       TaskQueue& queue) {
+DiagScreen::DiagScreen(DiagnosticsReportInputs inputs, ReportLogAppender appendLog, TaskQueue& queue) {
     build();
-    buildReportOn(queue, std::move(inputs), std::move(readLog));
+    buildReportOn(queue, std::move(inputs), std::move(appendLog));
 }
 
 DiagScreen::~DiagScreen() = default;
@@ -112,7 +110,8 @@ void DiagScreen::build() {
 }
 
 void DiagScreen::buildReport() {
-    buildReport(currentDiagnosticsReportInputs());
+    showReport(std::make_shared<const std::string>(
+        diagnosticsReport(currentDiagnosticsReportInputs(false), &appendLogFileToReport)));
 }
 
 void DiagScreen::buildReport(const DiagnosticsReportInputs& inputs) {
@@ -120,10 +119,10 @@ void DiagScreen::buildReport(const DiagnosticsReportInputs& inputs) {
 }
 
 void DiagScreen::buildReportOn(TaskQueue& queue, DiagnosticsReportInputs inputs,
-                               std::function<std::string()> readLog) {
+                               ReportLogAppender appendLog) {
     // Nothing to copy until the report is whole.
     copyButton_->setEnabled(false);
-    const auto task = boost::make_shared<DiagnosticsReportTask>(std::move(inputs), std::move(readLog));
+    const auto task = boost::make_shared<DiagnosticsReportTask>(std::move(inputs), std::move(appendLog));
     // The screen's token: a screen closed before the report is made never hears of it.
     task->finished.then(eventToken(), this, &DiagScreen::onReportMade);
     queue.post(task);

@@ -2,7 +2,6 @@
 // scrolling list, a button that copies the whole report to the clipboard, and Done.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -33,8 +32,8 @@ class DiagScreen : public UIComponent {
     DiagScreen();
     // The report of these inputs, made at once.
     explicit DiagScreen(const DiagnosticsReportInputs& inputs);
-    // The report of these inputs with the log that readLog returns, both made on queue.
-    DiagScreen(DiagnosticsReportInputs inputs, std::function<std::string()> readLog, TaskQueue& queue);
+    // The report of these inputs with the log that appendLog adds to it, both made on queue.
+    DiagScreen(DiagnosticsReportInputs inputs, ReportLogAppender appendLog, TaskQueue& queue);
     ~DiagScreen() override;
 
     // The report as UTF-8, empty until it is whole. It holds the whole log, so it stays as compact
@@ -58,8 +57,7 @@ class DiagScreen : public UIComponent {
 
   private:
     void build();
-    void buildReportOn(TaskQueue& queue, DiagnosticsReportInputs inputs,
-                       std::function<std::string()> readLog);
+    void buildReportOn(TaskQueue& queue, DiagnosticsReportInputs inputs, ReportLogAppender appendLog);
     void onReportMade(Task& task);
     void showReport(std::shared_ptr<const std::string> made);
 

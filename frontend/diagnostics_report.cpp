@@ -3,6 +3,7 @@
 #include <boost/filesystem/directory.hpp>
 #include <boost/filesystem/operations.hpp>
 #include <set>
+#include <string_view>
 
 #include "engine/configuration.h"
 #include "engine/plugin_repository.h"
@@ -64,6 +65,9 @@ void appendFolderListing(std::wstring& report, const fs::path& folder,
         report += L"Error: " + latin1ToWide(error.message());
 }
 
+// What the report ends with, after the log.
+constexpr std::string_view kReportEnd = "\n\n";
+
 }  // namespace
 
 DiagnosticsReportInputs currentDiagnosticsReportInputs(bool readLog) {
@@ -80,6 +84,17 @@ DiagnosticsReportInputs currentDiagnosticsReportInputs(bool readLog) {
 }
 
 std::string diagnosticsReport(const DiagnosticsReportInputs& inputs) {
+    return diagnosticsReport(inputs, [&inputs](std::string& report) {
+        report.reserve(report.size() + inputs.log.size() + kReportEnd.size());
+        report += inputs.log;
+    });
+}
+
+void appendLogFileToReport(std::string& report) {
+    appendLogFileUtf8(report, kReportEnd.size());
+}
+
+std::string diagnosticsReport(const DiagnosticsReportInputs& inputs, const ReportLogAppender& appendLog) {
     std::wstring report = L"System Info:\n  " + inputs.systemName;
 
     report += L"\n\nConfiguration info:\n";
@@ -112,9 +127,8 @@ std::string diagnosticsReport(const DiagnosticsReportInputs& inputs) {
 
     report += L"\n\nLog:\n";
     std::string text = wideToUtf8(report);
-    text.reserve(text.size() + inputs.log.size() + 2);
-    text += inputs.log;
-    text += "\n\n";
+    appendLog(text);
+    text += kReportEnd;
     return text;
 }
 

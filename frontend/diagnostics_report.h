@@ -4,6 +4,7 @@
 #pragma once
 
 #include <boost/filesystem/path.hpp>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,9 +32,18 @@ struct DiagnosticsReportInputs {
 // Configuration and PluginRepository, the old data folder and, with readLog, the log file.
 DiagnosticsReportInputs currentDiagnosticsReportInputs(bool readLog = true);
 
+// Appends a log to the report's text in place, as the report holds it.
+using ReportLogAppender = std::function<void(std::string& report)>;
+
 // The report text as UTF-8: it holds the whole log, which stays as compact as the file. Reads the
 // file system (bundle versions, folder listings) while it runs; a folder that cannot be listed shows
 // the error's text after its name. Always ends with "\n\n".
 std::string diagnosticsReport(const DiagnosticsReportInputs& inputs);
+// The same with the log that appendLog adds in place of inputs.log: the report's buffer then holds
+// the only copy of the log.
+std::string diagnosticsReport(const DiagnosticsReportInputs& inputs, const ReportLogAppender& appendLog);
+
+// The log file as a report holds it, read straight into the report's text.
+void appendLogFileToReport(std::string& report);
 
 }  // namespace qm

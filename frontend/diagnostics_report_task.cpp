@@ -4,14 +4,12 @@
 
 namespace qm {
 
-DiagnosticsReportTask::DiagnosticsReportTask(DiagnosticsReportInputs inputs, LogReader readLog)
-    : inputs_(std::move(inputs)), readLog_(std::move(readLog)) {}
+DiagnosticsReportTask::DiagnosticsReportTask(DiagnosticsReportInputs inputs, ReportLogAppender appendLog)
+    : inputs_(std::move(inputs)), appendLog_(std::move(appendLog)) {}
 
 TaskState DiagnosticsReportTask::run() {
-    inputs_.log = readLog_();
-    report_ = std::make_shared<const std::string>(diagnosticsReport(inputs_));
-    // The log is in the report now; the task is kept until it is handed back.
-    inputs_.log = std::string();
+    // The log goes straight into the report's text, which is then moved, never copied.
+    report_ = std::make_shared<const std::string>(diagnosticsReport(inputs_, appendLog_));
     return TaskState::Done;
 }
 

@@ -1,8 +1,8 @@
-// DiagnosticsReportTask: makes the diagnostics report on a worker: reads the log, then lists what the
-// report lists from the file system, so that the "Need help?" screen opens without waiting for either.
+// DiagnosticsReportTask: makes the diagnostics report on a worker: lists what the report lists from
+// the file system, then reads the log into it, so that the "Need help?" screen opens without waiting for
+// either.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -13,13 +13,11 @@ namespace qm {
 
 class DiagnosticsReportTask final : public Task {
   public:
-    // Returns the log as the report holds it; runs on the task's worker.
-    using LogReader = std::function<std::string()>;
+    // inputs: everything but the log, gathered on the main thread where the services live; appendLog
+    // adds the log to the report in place, on the task's worker.
+    DiagnosticsReportTask(DiagnosticsReportInputs inputs, ReportLogAppender appendLog);
 
-    // inputs: everything but the log, gathered on the main thread where the services live.
-    DiagnosticsReportTask(DiagnosticsReportInputs inputs, LogReader readLog);
-
-    // One step: the log, then the whole report; Done.
+    // One step: the whole report; Done.
     TaskState run() override;
 
     // The whole report; read it once the task has ended Done.
@@ -27,7 +25,7 @@ class DiagnosticsReportTask final : public Task {
 
   private:
     DiagnosticsReportInputs inputs_;
-    const LogReader readLog_;
+    const ReportLogAppender appendLog_;
     std::shared_ptr<const std::string> report_;
 };
 

@@ -28,9 +28,12 @@ void widen(std::string_view utf8, std::wstring& into) {
 }  // namespace
 
 ReportLineRows::ReportLineRows(std::shared_ptr<const std::string> report) : report_(std::move(report)) {
+    // One offset per line, which grows with the text: reserved at the exact count, not doubled.
+    const std::string_view text = std::string_view(*report_).substr(0, kMaxIndexed);
+    starts_.reserve(std::size_t(std::count(text.begin(), text.end(), '\n')) + 1);
     starts_.push_back(0);
-    for (std::size_t at = report_->find('\n'); at != std::string::npos; at = report_->find('\n', at + 1)) {
-        starts_.push_back(at + 1);
+    for (std::size_t at = text.find('\n'); at != std::string_view::npos; at = text.find('\n', at + 1)) {
+        starts_.push_back(Offset(at + 1));
     }
 }
 
@@ -50,7 +53,8 @@ boost::shared_ptr<Label> ReportLineRows::makeLabel() {
 
 std::string_view ReportLineRows::utf8Line(std::size_t index) const {
     const std::size_t start = starts_[index];
-    const std::size_t end = index + 1 < starts_.size() ? starts_[index + 1] - 1 : report_->size();
+    const std::size_t end =
+        index + 1 < starts_.size() ? starts_[index + 1] - 1 : std::min(report_->size(), kMaxIndexed);
     return withoutCarriageReturn(std::string_view(*report_).substr(start, end - start));
 }
 

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -35,8 +37,13 @@ class ReportLineRows : public LazyLineList::Rows {
   private:
     std::string_view utf8Line(std::size_t index) const;
 
+    // Where each line starts. A report holds at most the log's size limit and a listing of folders,
+    // far below 4 GiB; whatever lay beyond would not be shown.
+    using Offset = std::uint32_t;
+    static constexpr std::size_t kMaxIndexed = std::numeric_limits<Offset>::max();
+
     std::shared_ptr<const std::string> report_;
-    std::vector<std::size_t> starts_;
+    std::vector<Offset> starts_;
     boost::shared_ptr<Label> probe_;
     std::unique_ptr<WrappedLabelHeight> height_;
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <boost/make_shared.hpp>
 #include <boost/pointer_cast.hpp>
 #include <boost/weak_ptr.hpp>
@@ -58,12 +59,12 @@ std::map<std::size_t, boost::shared_ptr<Label>> builtLines(const DiagScreen& scr
 // A log reader that holds the read until the test opens the gate, and tells where it ran.
 class LogGate {
   public:
-    std::function<std::string()> reader(std::string log) {
-        return [this, log] {
+    ReportLogAppender reader(std::string log) {
+        return [this, log](std::string& report) {
             std::unique_lock lock(mutex_);
             opened_.wait(lock, [this] { return open_; });
             readOn_ = std::this_thread::get_id();
-            return log;
+            report += log;
         };
     }
     void open() {
@@ -332,6 +333,26 @@ TEST_F(DiagScreenTest, TheReportIsMadeOffTheMainThreadAndShownOnlyOnceWhole) {
     EXPECT_EQ(builtLines(*screen).size(), screen->reportLines()->rowCount());
     click(*screen->copyButton());
     EXPECT_EQ(clipboard_->text(), utf8ToWide(screen->report()));
+}
+
+// The log is appended to the report's own text on the worker, and that text is what the screen
+// shows and copies: no copy of the log is made on the way.
+TEST_F(DiagScreenTest, TheReportHandedToTheScreenIsTheTextTheLogWasReadInto) {
+    TaskQueue queue(true, 1000);
+    const std::string log = std::exchange(inputs_.log, "");
+    std::atomic<const char*> buffer{nullptr};
+    const auto screen = show(boost::make_shared<DiagScreen>(
+        inputs_,
+        [&](std::string& report) {
+            report.reserve(report.size() + log.size() + 2);
+            report += log;
+            buffer = report.data();
+        },
+        queue));
+    ASSERT_TRUE(runEventLoopUntil([&] { return screen->hasReport(); }));
+    inputs_.log = log;
+    EXPECT_EQ(screen->report(), diagnosticsReport(inputs_));
+    EXPECT_EQ(screen->report().data(), buffer.load());
 }
 
 // Closed while its log is still being read, the screen is gone; the report made after it is

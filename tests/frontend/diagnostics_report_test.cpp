@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/configuration.h"
+#include "sdk/src/common/util/log_file_read.h"
 #include "sdk/src/common/util/logging.h"
 #include "sdk/src/common/util/old_data_folder.h"
 #include "sdk/src/common/util/paths.h"
@@ -163,6 +164,24 @@ TEST_F(CurrentDiagnosticsReportInputsTest, ABlankNamedProductIsListedByItsId) {
     const std::string report = diagnosticsReport(inputs);
     EXPECT_NE(report.find("\n  quiet - "), std::string::npos) << report;
     EXPECT_NE(report.find("\n  empty - "), std::string::npos) << report;
+}
+
+// The log file goes straight into the report's text, with room for its end: the buffer it was read
+// into is the report's, so the report holds the log's only copy.
+TEST_F(CurrentDiagnosticsReportInputsTest, TheLogFileIsReadIntoTheReportItself) {
+    // Far longer than the report's head, whose buffer would otherwise have room to spare.
+    logInfo(L"a line for the report " + std::wstring(100'000, L'x'));
+    DiagnosticsReportInputs inputs = currentDiagnosticsReportInputs(false);
+    ASSERT_TRUE(inputs.log.empty());
+    const char* buffer = nullptr;
+    const std::string report = diagnosticsReport(inputs, [&buffer](std::string& text) {
+        appendLogFileToReport(text);
+        buffer = text.data();
+    });
+    inputs.log = readLogFileUtf8();
+    ASSERT_NE(inputs.log.find("a line for the report"), std::string::npos);
+    EXPECT_EQ(report, diagnosticsReport(inputs));
+    EXPECT_EQ(report.data(), buffer);
 }
 
 }  // namespace

@@ -72,6 +72,31 @@ UIComponent::Ptr scrolledList(int rows, float width, float height, float offset,
     return pair;
 }
 
+// A scroller over content six hundred times its height, scrolled to the end: the visible fraction of
+// the bar would be a quarter of a point; the thumb keeps its shortest length at the bar's foot.
+UIComponent::Ptr longContent(float width, float height) {
+    auto scroller = boost::make_shared<Scroller>(Orientation::Vertical);
+    scroller->setFixedSize(width, height);
+    scroller->backgroundColor = kWell;
+    auto column = boost::make_shared<UIComponent>();
+    column->setFixedHeight(height * 600);
+    column->setHorizontalAlignment(UIComponent::kAlignFill);
+    column->backgroundColor = kRowColors[0];
+    scroller->content()->setHorizontalAlignment(UIComponent::kAlignFill);
+    scroller->content()->addChild(column);
+    scroller->setScrollOffset(false, -height * 600);
+
+    auto bar = boost::make_shared<VScrollbar>();
+    bar->setVerticalAlignment(UIComponent::kAlignFill);
+    bar->setScroller(scroller);
+
+    auto pair = boost::make_shared<HListContainer>();
+    pair->setFixedHeight(height);
+    pair->addChild(scroller);
+    pair->addChild(bar);
+    return pair;
+}
+
 UIComponent::Ptr horizontalStrip() {
     auto scroller = boost::make_shared<Scroller>(Orientation::Horizontal);
     scroller->setFixedSize(300, 28);
@@ -174,6 +199,7 @@ UIComponent::Ptr makeScrollingPage() {
     lists->setSpacing(24);
     lists->addChild(section(L"Scrolled list", scrolledList(20, 180, 160, -150, true)));
     lists->addChild(section(L"Fits, bar without auto-hide", scrolledList(4, 180, 160, 0, false)));
+    lists->addChild(section(L"Long content, at its end", longContent(180, 160)));
     page->addChild(lists);
     page->addChild(section(L"Horizontal strip", horizontalStrip()));
     page->addChild(section(L"Edit boxes: single-line, multi-line, vertical", editBoxes()));

@@ -1,10 +1,11 @@
 #include "ui/widgets/scrollbar.h"
 
-#include <algorithm>
+#include <cstdint>
 
 #include <boost/make_shared.hpp>
 
 #include "ui/core/style_tags.h"
+#include "ui/widgets/scroll_thumb.h"
 #include "ui/widgets/scroller.h"
 
 namespace qm {
@@ -105,18 +106,14 @@ void Scrollbar::updateThumb() {
         return;
     }
     thumb_->setVisibility(kVisible);
-    float ratio = 1;
-    float pos = 0;
-    if (viewport > 0 && extent > 0) {
-        ratio = std::min(viewport / extent, 1.0f);
-        pos = -along(content.position()) / extent;
-    }
+    const ScrollThumb thumb =
+        ScrollThumb::of(along(bar), viewport, extent, -along(content.position()), kMinThumbLength);
     if (isVertical()) {
-        thumb_->anchorTopLeft(0, pos * bar.height);
-        thumb_->setFixedSize(bar.width, bar.height * ratio);
+        thumb_->anchorTopLeft(0, thumb.start);
+        thumb_->setFixedSize(bar.width, thumb.length);
     } else {
-        thumb_->anchorTopLeft(pos * bar.width, 0);
-        thumb_->setFixedSize(bar.width * ratio, bar.height);
+        thumb_->anchorTopLeft(thumb.start, 0);
+        thumb_->setFixedSize(thumb.length, bar.height);
     }
 }
 
@@ -134,11 +131,11 @@ void Scrollbar::onDragged(DragHandler&, MouseEvent& event) {
     }
     const float viewport = along(scroller->size());
     const float extent = along(scroller->content()->size());
-    const float bar = along(size());
-    // A thumb as long as the bar (content that fits) has no travel: dragging it scrolls nothing.
-    if (viewport > 0 && bar > 0 && extent > viewport) {
-        // Content pixels per bar pixel: the scrollable range over the thumb's travel.
-        const float perPixel = (extent - viewport) / ((1 - viewport / extent) * bar);
+    // The travel is the bar less the thumb, whose length has a floor: a drag over the whole travel
+    // covers the whole content however long it is. A thumb with no travel scrolls nothing.
+    const float perPixel =
+        ScrollThumb::of(along(size()), viewport, extent, 0, kMinThumbLength).scrollPerPixel(viewport, extent);
+    if (perPixel > 0) {
         scroller->setScrollOffset(false,
                                   dragStartOffset_ - (along(event.position()) - dragOrigin_) * perPixel);
     }

@@ -1,6 +1,6 @@
 // Scrollbar: an 11-point bar whose thumb shows which part of a Scroller's content is in view and
-// drags it. It follows the scroller's and the content's moves and resizes by itself, so a scroll
-// never needs to be announced to it.
+// drags it; however long the content, the thumb stays long enough to see and grab. It follows the scroller's
+// and the content's moves and resizes by itself, so a scroll never needs to be announced to it.
 #pragma once
 
 #include <boost/shared_ptr.hpp>
@@ -17,6 +17,8 @@ class Scroller;
 class Scrollbar : public UIComponent {
   public:
     static constexpr float kThickness = 11;
+    // The shortest thumb of content that does not fit.
+    static constexpr float kMinThumbLength = 2 * kThickness;
 
     // Set with setProperty.
     Orientation orientation = Orientation::Vertical;

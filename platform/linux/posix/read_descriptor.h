@@ -12,4 +12,9 @@ namespace qm {
 // holds), or the errno of a failed read (bytes holds what came before it). EINTR is retried.
 int readDescriptor(int fd, std::size_t maxBytes, std::string& bytes);
 
+// The same, appending to bytes: keeps at most maxBytes after what bytes held. It reads into the room
+// bytes has reserved before it grows it, so a caller that reserved the file's size and one byte more
+// gets the file without a copy of it.
+int appendDescriptor(int fd, std::size_t maxBytes, std::string& bytes);
+
 }  // namespace qm

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <fcntl.h>
+#include <algorithm>
+#include <atomic>
 #include <boost/filesystem/directory.hpp>
 #include <boost/filesystem/operations.hpp>
 #include <chrono>
@@ -37,12 +40,29 @@ using test::forkChild;
 using test::ForkedChild;
 using test::SyncPipe;
 
-// True when pid sleeps in the system (nanosleep or clock_nanosleep): a later instance that waits
-// for the first one to finish starting sleeps between its looks at the lock.
+// The calls a sleep blocks in, as this machine numbers them: the numbers differ between
+// architectures, and some lack the older call.
+const std::vector<long>& sleepCalls() {
+    static const std::vector<long> calls{
+#ifdef SYS_nanosleep
+        SYS_nanosleep,
+#endif
+#ifdef SYS_clock_nanosleep
+        SYS_clock_nanosleep,
+#endif
+#ifdef SYS_clock_nanosleep_time64
+        SYS_clock_nanosleep_time64,
+#endif
+    };
+    return calls;
+}
+
+// True when pid (or a thread id) sleeps in the system: a later instance that waits for the first
+// one to finish starting sleeps between its looks at the lock.
 bool isSleeping(pid_t pid) {
     std::ifstream syscall("/proc/" + std::to_string(pid) + "/syscall");
-    std::string number;
-    return syscall >> number && (number == "35" || number == "230");
+    long number = -1;  // "running" reads as no number
+    return syscall >> number && std::ranges::find(sleepCalls(), number) != sleepCalls().end();
 }
 
 // Polls until pid sleeps or ends; a safety-net timeout only.
@@ -53,6 +73,24 @@ bool waitUntilSleeping(const ForkedChild& child) {
 mode_t modeOf(const fs::path& path) {
     struct stat info {};
     return ::lstat(path.c_str(), &info) == 0 ? info.st_mode & (S_IFMT | 07777) : 0;
+}
+
+// The probe itself: a thread of this process that sleeps is seen sleeping. Without it, a probe
+// that knew no call of this machine would let the tests below pass while checking nothing.
+TEST(SleepProbe, SeesAThreadThatSleeps) {
+    ASSERT_FALSE(sleepCalls().empty());
+    std::atomic<pid_t> tid{0};
+    std::atomic<bool> stop{false};
+    std::thread sleeper([&] {
+        tid = ::gettid();
+        while (!stop)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    });
+    ASSERT_TRUE(test::waitUntil([&] { return tid != 0; }));
+    EXPECT_TRUE(test::waitUntil([&] { return isSleeping(tid); }));
+    stop = true;
+    sleeper.join();
+    EXPECT_FALSE(isSleeping(::getpid())) << "this thread runs";
 }
 
 class ProcessMutexTest : public ::testing::Test {

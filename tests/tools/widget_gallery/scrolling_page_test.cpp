@@ -79,6 +79,11 @@ TEST(ScrollingPage, ShowsTheScrolledListsWithTheirBars) {
     EXPECT_EQ(fitting.length, 158);
     EXPECT_NEAR(scrolled.length, 56, 1);
     EXPECT_NEAR(scrolled.start - fitting.start, 51, 1);
+    // Content 600 times the track: the thumb keeps its shortest length (22, the fill 20 within its
+    // insets), at the track's foot.
+    const PixelRun shortest = longestRunDown(*picture, 627);
+    EXPECT_EQ(shortest.length, 20);
+    EXPECT_EQ(shortest.start + shortest.length, fitting.start + fitting.length);
     Fonts::freeAll();
 }
 

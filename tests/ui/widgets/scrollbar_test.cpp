@@ -115,6 +115,27 @@ TEST(Scrollbar, DraggingMovesTheContentByContentOverBarClamped) {
     f.ui->dispatchMouseUp(MouseEvent::kLeft);
 }
 
+// Content a thousand times the viewport: the visible fraction of the bar would be a tenth of a
+// pixel. The thumb keeps its shortest length, can be grabbed, and one drag to the bar's end shows the
+// content's end; one back to its start shows the start.
+TEST(Scrollbar, AThumbOfVeryLongContentIsGrabbableAndOneDragReachesTheEnd) {
+    BarForm f(100'000);
+    ASSERT_TRUE(f.bar->thumb()->isVisible());
+    EXPECT_EQ(f.thumb(), gfx::Rect::makeXYWH(0, 0, 11, Scrollbar::kMinThumbLength));
+    f.ui->dispatchMouseMoveTo(105, 10);
+    EXPECT_EQ(f.thumbColor(), kActive) << "the pointer is over the thumb";
+    f.ui->dispatchMouseDown(MouseEvent::kLeft);
+    f.ui->dispatchMouseMoveTo(105, 10 + (100 - Scrollbar::kMinThumbLength));
+    f.settle();
+    EXPECT_EQ(f.offset(), -(100'000 - 100));
+    EXPECT_EQ(f.thumb().bottom, 100) << "the thumb ends with the bar";
+    f.ui->dispatchMouseMoveTo(105, 10);
+    f.settle();
+    EXPECT_EQ(f.offset(), 0);
+    EXPECT_EQ(f.thumb().top, 0);
+    f.ui->dispatchMouseUp(MouseEvent::kLeft);
+}
+
 TEST(Scrollbar, HoverAndPressShowTheEncoderColour) {
     BarForm f(400);
     EXPECT_EQ(f.thumbColor(), kIdle);

@@ -286,6 +286,8 @@ TEST_F(LoggingTest, ReadingKeepsTheNewestWholeLinesWithinTheSizeLimitAndRepairsT
     const std::string full(limit, 'a');
     const Case cases[] = {
         {"repaired", "line \xff one\n", "line \xef\xbf\xbd one\n"},
+        {"well-formed beyond ASCII", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb8\n",
+         "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb8\n"},
         {"at the limit", full, full},
         {"a line starts right at the cut", "dropped\n" + std::string(limit - 1, 'k') + "\n",
          "(8 bytes at the beginning of the log were left out.)\n" + std::string(limit - 1, 'k') + "\n"},
@@ -305,6 +307,14 @@ TEST_F(LoggingTest, ReadingKeepsTheNewestWholeLinesWithinTheSizeLimitAndRepairsT
         EXPECT_EQ(read.size(), c.read.size());
         EXPECT_TRUE(read == c.read) << read.substr(0, 80);
         EXPECT_EQ(readLogFile(), utf8ToWide(c.read));
+        // Appended after a head, with room for two bytes more: the text ends as it would alone, and
+        // the two bytes go into the same buffer, so the log is never copied.
+        std::string text = "head\n";
+        appendLogFileUtf8(text, 2);
+        EXPECT_TRUE(text == "head\n" + c.read) << text.substr(0, 80);
+        const char* const buffer = text.data();
+        text += "\n\n";
+        EXPECT_EQ(text.data(), buffer);
     }
 }
 

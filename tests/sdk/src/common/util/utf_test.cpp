@@ -192,6 +192,11 @@ TEST(WellFormedUtf8, MatchesTheRoundTripThroughWideText) {
     };
     for (const std::string& bytes : cases) {
         EXPECT_EQ(wellFormedUtf8(bytes), wideToUtf8(utf8ToWide(bytes))) << testing::PrintToString(bytes);
+        // In place from a position on: what lies before it is left as it is.
+        const std::string head = "\xff head ";
+        std::string text = head + bytes;
+        makeWellFormedUtf8(text, head.size());
+        EXPECT_EQ(text, head + wideToUtf8(utf8ToWide(bytes))) << testing::PrintToString(bytes);
     }
     EXPECT_EQ(wellFormedUtf8("a\xffz"), "a\xef\xbf\xbdz");
 }
