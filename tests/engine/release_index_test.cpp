@@ -386,16 +386,19 @@ std::string serverCatalogue(char notesCharacter) {
     for (unsigned r = 0; r < 6; ++r) {
         std::string packages;
         for (unsigned p = 0; p < 60; ++p) {
-            packages +=
-                (p == 0 ? "" : ",") +
-                package("p" + std::to_string(p), R"(, "formats": ["vst3", "au"], "tagLine": "}{ \"}\" ]")");
+            packages += p == 0 ? "" : ",";
+            packages += package(std::string("p").append(std::to_string(p)),
+                                R"(, "formats": ["vst3", "au"], "tagLine": "}{ \"}\" ]")");
         }
         // Escapes beside the braces: the string's end is found past escaped quotes and back slashes.
         const std::string notes = std::string(20000 + 3000 * r, notesCharacter) + R"(\"\\)" +
                                   std::string(r % 2 == 0 ? 40000 : 10, notesCharacter);
-        text += (r == 0 ? "" : ",") + std::string(R"({"version": )") + std::to_string(0x010000 + r) +
-                R"(, "date": 86400, "notes": ")" + notes +
-                R"(", "dependencies": {"lib": "lib.zip"}, "plugins": [)" + packages + "]}";
+        text += r == 0 ? "" : ",";
+        text += R"({"version": )";
+        text += std::to_string(0x010000 + r);
+        text += R"(, "date": 86400, "notes": ")" + notes +
+                R"(", "dependencies": {"lib": "lib.zip"}, "plugins": [)";
+        text += packages + "]}";
     }
     return text + "]}";
 }
