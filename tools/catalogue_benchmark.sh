@@ -80,7 +80,7 @@ rows = [line.split() for line in open(sys.argv[1])]
 first = {(row[0], row[1]): float(row[3]) for row in rows}
 warm = {(row[0], row[1]): float(row[5]) for row in rows}
 rounds = sorted({row[0] for row in rows})
-sides = list(dict.fromkeys(row[1] for row in rows))
+sides = ["reader"] + [side for side in dict.fromkeys(row[1] for row in rows) if side != "reader"]
 
 
 def spread(values):

@@ -80,10 +80,10 @@ compare_outputs() {
         sides_into "$check/$i"
         name=${sides[$i]%%=*}
         [[ "$i" == "$reference" ]] && continue
-        if ! diff <(listing "$check/$reference") <(listing "$check/$i") >"$work/listing.diff" ||
-            ! diff -r --no-dereference -q "$check/$reference" "$check/$i" >"$work/content.diff"; then
+        if ! diff <(listing "$check/$reference") <(listing "$check/$i") >"$check/listing.diff" ||
+            ! diff -r --no-dereference -q "$check/$reference" "$check/$i" >"$check/content.diff"; then
             echo "$package: $name's files differ from bsdtar's:" >&2
-            head -n 20 "$work/listing.diff" "$work/content.diff" >&2
+            head -n 20 "$check/listing.diff" "$check/content.diff" >&2
             exit 1
         fi
     done
