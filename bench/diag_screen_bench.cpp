@@ -143,7 +143,7 @@ std::size_t builtLines(const OpenScreen& open) {
 int main(int argc, char** argv) {
     using namespace qm;
     const bench::Options options = bench::parseOptions(argc, argv, {9, 1, 20});
-    const fs::path root = fs::temp_directory_path() / ("qm-diag-bench-" + std::to_string(::getpid()));
+    const fs::path root = bench::makeTemporaryFolder("qm-diag-bench");
     fs::create_directories(root / "home");
     ::setenv("QUILLMARSH_ROOT", root.c_str(), 1);
     ::setenv("HOME", (root / "home").c_str(), 1);
@@ -248,6 +248,5 @@ int main(int argc, char** argv) {
         bench::printAlone("diag screen, " + size + ", first frame",
                           bench::runAlone(options.pairs, options.warmup, project(false)));
     }
-    fs::remove_all(root);
     return failed ? 1 : 0;
 }

@@ -12,7 +12,7 @@
 #       bundle of $build) and, when BASELINE_BUNDLE names another bundle, "baseline".
 #   run_side INDEX PROBE-ARGUMENT...
 #       Runs window_probe with the arguments on that side's program, pinned to $core; the probe and
-#       the X server keep to the other cores.
+#       the X server keep to the other cores the script may use (its affinity, as the caller set it).
 #
 #   make_installer_sandbox BUNDLE ROOT
 #       ROOT becomes a sandbox root (QUILLMARSH_ROOT) holding a copy of BUNDLE (with the premium
@@ -21,6 +21,9 @@
 #       Prints the installed program's path.
 #   start_private_xvfb
 #       Starts Xvfb with a black root on a free display, exports DISPLAY and sets XVFB_PID.
+
+# shellcheck source=bench/cpu_affinity.sh
+. "$(dirname "${BASH_SOURCE[0]}")/cpu_affinity.sh"
 
 make_installer_sandbox() {  # BUNDLE ROOT
     local bundle="$1" root="$2" repo data
@@ -85,7 +88,12 @@ prepare_window_sides() {
     fi
     start_private_xvfb
     export SDL_VIDEODRIVER=x11
-    others="$(seq 0 $(($(nproc) - 1)) | grep -vx "$core" | paste -sd,)"
+    check_allowed_core "$core" || exit 2
+    others="$(other_cores "$core")"
+    if [ -z "$others" ]; then
+        echo "one allowed core only: nothing left for the X server and the probe" >&2
+        exit 2
+    fi
     taskset -pc "$others" "$XVFB_PID" >/dev/null
 }
 

@@ -3,7 +3,8 @@
 // bounded number of times, but that does not make the time per character flat: the larger texts'
 // buffers are fresh memory, faulted in page by page. So the growth is measured, not assumed: after
 // the runs, each benchmark's CPU time per character (the time its items_per_second is of) at every
-// size is printed against its smallest size (1.0 everywhere would be flat).
+// size is printed against its smallest size (1.0 everywhere would be flat). Target: at 1M characters
+// at most 2 times the time per character at 10k; a miss is said plainly and ends the program with 1.
 #include <benchmark/benchmark.h>
 
 #include <boost/make_shared.hpp>
@@ -79,18 +80,29 @@ class GrowthReporter final : public benchmark::ConsoleReporter {
 
     void Finalize() override {
         ConsoleReporter::Finalize();
-        std::printf("\nCPU time per character against the smallest size (flat: 1.0):\n");
+        std::printf(
+            "\nCPU time per character against the smallest size (flat: 1.0; target: the largest size at "
+            "most %.1f):\n",
+            kTarget);
         for (const auto& [name, bySize] : perCharacter_) {
             std::printf("  %-30s", name.c_str());
             const double smallest = bySize.begin()->second;
             for (const auto& [characters, time] : bySize)
                 std::printf("  %.0f: %.2f", characters, time / smallest);
-            std::printf("\n");
+            const double growth = bySize.rbegin()->second / smallest;
+            std::printf("  %s\n", growth <= kTarget ? "met" : "MISSED");
+            missed_ = missed_ || growth > kTarget;
         }
+        if (missed_)
+            std::printf("The time per character grows more than %.1f times: target MISSED.\n", kTarget);
     }
 
+    bool missed() const { return missed_; }
+
   private:
+    static constexpr double kTarget = 2.0;
     std::map<std::string, std::map<double, double>> perCharacter_;
+    bool missed_ = false;
 };
 
 }  // namespace
@@ -103,5 +115,5 @@ int main(int argc, char** argv) {
     qm::GrowthReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    return 0;
+    return reporter.missed() ? 1 : 0;
 }

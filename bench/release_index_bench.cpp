@@ -14,6 +14,17 @@
 //     release_index_bench --first-read=N      the first read of this process, then N more: prints
 //                                             "first <ms> warm <median ms> first-faults <count>" (CPU
 //                                             time; the page faults the first read took)
+//     release_index_bench --first-read-reference=N   the same for the reference (run in processes of
+//                                             its own, in turn with the reader's)
+//     release_index_bench --brace-notes=N     N rounds, each one read of a catalogue whose notes (16 MiB
+//                                             in all) are made of "}" and one of the same catalogue with
+//                                             "x" in their place, in alternating order: the medians and
+//                                             the ratios "}" / "x" round by round. Target: at most 2 (the
+//                                             reader's time follows the file's length, not what its
+//                                             strings hold)
+// Every mode first checks that the reader and the reference build the same records (releases,
+// packages, plug-ins; the brace mode: the two catalogues' records, notes apart) and fails with exit
+// code 1, naming the first difference, when they do not.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -26,15 +37,15 @@
 
 #include <algorithm>
 #include <boost/filesystem/operations.hpp>
-#include <functional>
-#include <memory>
-#include <stdexcept>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -44,8 +55,8 @@
 #include <unordered_map>
 
 #include "engine/configuration.h"
-#include "engine/plugin_reload_task.h"
 #include "engine/plugin_color.h"
+#include "engine/plugin_reload_task.h"
 #include "engine/release_index.h"
 #include "net/data_loader.h"
 #include "net/file_future.h"
@@ -54,13 +65,15 @@
 #include "sdk/src/common/util/paths.h"
 #include "sdk/src/common/util/utf.h"
 #include "tests/engine/fake_data_loader.h"
+#include "tests/engine/release_index_text.h"
 
 namespace {
 
 constexpr int kReleases = 200;
 constexpr int kPlugins = 40;
 
-std::string catalogue() {
+// notesFill: when given, every release's notes are notesLength bytes of it.
+std::string catalogue(char notesFill = 0, std::size_t notesLength = 0) {
     std::string json = R"({"releases": [)";
     for (int r = 0; r < kReleases; ++r) {
         const int major = 1 + r / 100;
@@ -68,11 +81,14 @@ std::string catalogue() {
         const int patch = r % 10;
         const std::string version = std::to_string(major << 16 | minor << 8 | patch);
         json += (r == 0 ? "" : ",");
-        json += R"({"version": )" + version + R"(, "date": )" + std::to_string(1500000000 + r * 86400) +
-                R"(, "notes": "Release )" + std::to_string(r) +
-                R"( fixes a few things and adds a few more.", "preview": ")" +
-                (r % 7 == 0 ? "true" : "false") + R"(", "dependencies": {"runtime": "runtime-)" + version +
-                R"(.zip", "samples": "samples.zip"},)" + R"( "plugins": [)";
+        json +=
+            R"({"version": )" + version + R"(, "date": )" + std::to_string(1500000000 + r * 86400) +
+            R"(, "notes": ")" +
+            (notesFill != 0 ? std::string(notesLength, notesFill)
+                            : "Release " + std::to_string(r) + " fixes a few things and adds a few more.") +
+            R"(", "preview": ")" + (r % 7 == 0 ? "true" : "false") +
+            R"(", "dependencies": {"runtime": "runtime-)" + version + R"(.zip", "samples": "samples.zip"},)" +
+            R"( "plugins": [)";
         for (int p = 0; p < kPlugins; ++p) {
             const std::string id = "plugin" + std::to_string(p);
             json += (p == 0 ? "" : ",");
@@ -147,8 +163,8 @@ class ReferenceReader {
         namespace od = simdjson::ondemand;
         qm::ReleaseIndex index;
         od::parser parser;
-        od::document document =
-            parser.iterate(simdjson::padded_string_view(json.data(), json.size(), json.size() + spareCapacity));
+        od::document document = parser.iterate(
+            simdjson::padded_string_view(json.data(), json.size(), json.size() + spareCapacity));
         std::unordered_map<std::string_view, qm::Plugin*> plugins;
         std::vector<qm::SharedText> names;
         std::unordered_map<std::string_view, Lists> lists;
@@ -158,7 +174,8 @@ class ReferenceReader {
             release.day = qm::releaseDayFromSeconds(entry["date"].get_int64());
             release.notes = qm::SharedUtf8Text(std::string(entry["notes"].get_string().value()));
             std::string_view preview;
-            release.preview = entry["preview"].get_string().get(preview) == simdjson::SUCCESS && preview == "true";
+            release.preview =
+                entry["preview"].get_string().get(preview) == simdjson::SUCCESS && preview == "true";
             od::object dependencies;
             if (entry["dependencies"].get_object().get(dependencies) == simdjson::SUCCESS) {
                 for (od::field field : dependencies) {
@@ -229,10 +246,48 @@ class ReferenceReader {
 
     struct Hash {
         using is_transparent = void;
-        std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>()(text); }
+        std::size_t operator()(std::string_view text) const noexcept {
+            return std::hash<std::string_view>()(text);
+        }
     };
     std::unordered_map<std::string, qm::SharedText, Hash, std::equal_to<>> names_;
 };
+
+// 0 when the two texts of records agree; otherwise 1, after naming the first line that differs.
+int sameRecords(const char* what, const std::string& ours, const std::string& theirs) {
+    if (ours == theirs) {
+        return 0;
+    }
+    std::istringstream a(ours);
+    std::istringstream b(theirs);
+    std::string lineA;
+    std::string lineB;
+    for (int line = 1;; ++line) {
+        const bool moreA = static_cast<bool>(std::getline(a, lineA));
+        const bool moreB = static_cast<bool>(std::getline(b, lineB));
+        if (lineA != lineB || moreA != moreB) {
+            std::fprintf(stderr, "%s: the records differ at line %d:\n  %s\n  %s\n", what, line,
+                         moreA ? lineA.substr(0, 200).c_str() : "(end)",
+                         moreB ? lineB.substr(0, 200).c_str() : "(end)");
+            return 1;
+        }
+    }
+}
+
+// The reader's records of the catalogue against the reference's. The reference keeps no text of the
+// newest plug-in list, so that is left out.
+int recordsAgree(qm::ReleaseIndex ours) {
+    const std::string& json = loadedCatalogue();
+    ours.newestPlugins.reset();
+    return sameRecords(
+        "reader / reference", qm::test::releaseIndexText(ours),
+        qm::test::releaseIndexText(ReferenceReader().read(json, json.capacity() - json.size())));
+}
+
+int recordsAgree() {
+    const std::string& json = loadedCatalogue();
+    return recordsAgree(qm::ReleaseIndex::read(json, json.capacity() - json.size()));
+}
 
 std::uint64_t statusKilobytes(const char* field) {
     std::ifstream status("/proc/self/status");
@@ -511,6 +566,9 @@ double timedRead(Read&& read) {
 int sideBySide(int rounds) {
     const std::string& json = loadedCatalogue();
     const std::size_t spare = json.capacity() - json.size();
+    if (const int differ = recordsAgree()) {
+        return differ;
+    }
     PythonLoads python;
     struct Side {
         const char* name;
@@ -548,10 +606,14 @@ int sideBySide(int rounds) {
     return 0;
 }
 
-int firstRead(int warmReads) {
+// The first read of a process and the warm reads after it, of the reader or of the reference; the
+// reader's first read is checked against the reference afterwards.
+int firstRead(int warmReads, bool reference) {
     const std::string& json = loadedCatalogue();
     const std::size_t spare = json.capacity() - json.size();
-    const auto read = [&] { return qm::ReleaseIndex::read(json, spare); };
+    const auto read = [&] {
+        return reference ? ReferenceReader().read(json, spare) : qm::ReleaseIndex::read(json, spare);
+    };
     const long faultsBefore = minorFaults();
     const double first = timedRead(read);
     const long firstFaults = minorFaults() - faultsBefore;
@@ -560,6 +622,53 @@ int firstRead(int warmReads) {
         warm.push_back(timedRead(read));
     }
     std::printf("first %.3f warm %.3f first-faults %ld\n", first * 1e3, median(warm) * 1e3, firstFaults);
+    return reference ? 0 : recordsAgree();
+}
+
+int braceNotes(int rounds) {
+    // 16 MiB of notes over the 200 releases.
+    constexpr std::size_t kNotes = (16u << 20) / kReleases;
+    const std::string braces = catalogue('}', kNotes);
+    const std::string letters = catalogue('x', kNotes);
+    const auto read = [](const std::string& json) { return qm::ReleaseIndex::read(json); };
+    {
+        const qm::ReleaseIndex fromBraces = read(braces);
+        const qm::ReleaseIndex fromLetters = read(letters);
+        if (const int differ =
+                sameRecords("\"}\" notes / \"x\" notes", qm::test::releaseIndexText(fromBraces, false),
+                            qm::test::releaseIndexText(fromLetters, false))) {
+            return differ;
+        }
+        for (const qm::Release& release : fromBraces.releases) {
+            if (release.notes.str() != std::string(kNotes, '}')) {
+                std::fprintf(stderr, "the notes of release %u are not read whole\n", release.version);
+                return 1;
+            }
+        }
+    }
+    std::vector<double> braceSeconds;
+    std::vector<double> letterSeconds;
+    for (int round = -1; round < rounds; ++round) {  // round -1 warms both up
+        const bool bracesFirst = round % 2 == 0;
+        const double first = timedRead([&] { return read(bracesFirst ? braces : letters); });
+        const double second = timedRead([&] { return read(bracesFirst ? letters : braces); });
+        if (round >= 0) {
+            braceSeconds.push_back(bracesFirst ? first : second);
+            letterSeconds.push_back(bracesFirst ? second : first);
+        }
+    }
+    std::vector<double> ratios;
+    for (int round = 0; round < rounds; ++round) {
+        ratios.push_back(braceSeconds[round] / letterSeconds[round]);
+    }
+    const double ratio = median(ratios);
+    std::printf("%d rounds, order alternating; CPU time per read of %.1f MB, median:\n", rounds,
+                static_cast<double>(braces.size()) / 1e6);
+    std::printf("  notes of \"}\"  %8.3f ms\n", median(braceSeconds) * 1e3);
+    std::printf("  notes of \"x\"  %8.3f ms\n", median(letterSeconds) * 1e3);
+    std::printf("  \"}\" / \"x\" ratio min %.3f  median %.3f  max %.3f (target: median at most 2) %s\n",
+                *std::min_element(ratios.begin(), ratios.end()), ratio,
+                *std::max_element(ratios.begin(), ratios.end()), ratio <= 2 ? "met" : "MISSED");
     return 0;
 }
 
@@ -572,8 +681,13 @@ int main(int argc, char** argv) {
         out << catalogueText();
         return out ? 0 : 1;
     }
-    for (const auto& [flag, mode] : {std::pair{std::string("--side-by-side="), &sideBySide},
-                                     std::pair{std::string("--first-read="), &firstRead}}) {
+    const std::pair<std::string, std::function<int(int)>> modes[] = {
+        {"--side-by-side=", &sideBySide},
+        {"--first-read=", [](int count) { return firstRead(count, false); }},
+        {"--first-read-reference=", [](int count) { return firstRead(count, true); }},
+        {"--brace-notes=", &braceNotes},
+    };
+    for (const auto& [flag, mode] : modes) {
         if (argc == 2 && std::string(argv[1]).rfind(flag, 0) == 0) {
             const int count = std::atoi(argv[1] + flag.size());
             return count > 0 ? mode(count) : 2;
@@ -582,6 +696,9 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
+    }
+    if (const int differ = recordsAgree()) {
+        return differ;
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

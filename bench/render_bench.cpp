@@ -8,7 +8,9 @@
 //     decoded pictures are warm on both sides; only the project's layers are new.
 //   repaints: each run repaints the same window `--repaints` times; the project copies its cached
 //     layers, the reference draws everything again each time.
-// Both pictures are written as PNGs in the working folder and compared pixel by pixel.
+// Both pictures are written as PNGs in the working folder and compared pixel by pixel, the first
+// paint's too: any pixel that differs ends the program with 1. The program's scratch folder goes
+// however it ends (bench::makeTemporaryFolder).
 //
 //   render_bench [--pairs 15] [--warmup 1] [--repaints 20]
 #include <unistd.h>
@@ -17,6 +19,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
 #include <string>
 
 #include <boost/filesystem.hpp>
@@ -180,7 +183,7 @@ int main(int argc, char** argv) {
     using namespace qm;
     const bench::Options options = bench::parseOptions(argc, argv, {});
     const int repaints = repaintsOption(argc, argv);
-    const fs::path root = fs::temp_directory_path() / ("qm-render-bench-" + std::to_string(::getpid()));
+    const fs::path root = bench::makeTemporaryFolder("qm-render-bench");
     fs::create_directories(root / "home");
     ::setenv("QUILLMARSH_ROOT", root.c_str(), 1);
     ::setenv("HOME", (root / "home").c_str(), 1);
@@ -222,6 +225,8 @@ int main(int argc, char** argv) {
                 "calls it cannot draw %d\n",
                 difference.pixels, kWidth * kHeight, difference.largest, reference.glyphTexts(),
                 reference.skippedCalls());
+            if (difference.pixels != 0)
+                throw std::runtime_error("the project's picture differs from the reference's");
 
             const auto firstPaint = [&] {
                 Window fresh;
@@ -243,6 +248,8 @@ int main(int argc, char** argv) {
                 compare(*surface->makeImageSnapshot(), reference.pixels(), reference.stride());
             std::printf("first paint pictures: %ld of %d pixels differ, by at most %d\n",
                         firstDifference.pixels, kWidth * kHeight, firstDifference.largest);
+            if (firstDifference.pixels != 0)
+                throw std::runtime_error("the first paint's picture differs from the reference's");
 
             const auto project = [&] {
                 const auto start = std::chrono::steady_clock::now();
@@ -266,6 +273,5 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "render_bench: %s\n", e.what());
         status = 1;
     }
-    fs::remove_all(root);
     return status;
 }

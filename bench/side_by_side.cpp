@@ -1,16 +1,21 @@
 #include "bench/side_by_side.h"
 
+#include <limits.h>
 #include <malloc.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <boost/filesystem.hpp>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 #include "sdk/src/common/util/resource.h"
 
@@ -101,66 +106,97 @@ void trimHeap() {
 
 namespace {
 
-// The fonts folder's paths, made before any handler may read them: removal must be safe in a signal
-// handler, so it uses only unlink and rmdir on these fixed strings.
-struct FontFolder {
-    std::string root;
-    std::string fonts;
-    std::vector<std::string> files;
-};
-FontFolder fontFolder;
-volatile std::sig_atomic_t fontFolderMade = 0;
+// The benchmarks' own folders, their paths fixed before any handler may read them: removal must be
+// safe in a signal handler, where only fork, execve and waitpid on these fixed strings are.
+constexpr int kMaxFolders = 4;
+char folders[kMaxFolders][PATH_MAX];
+volatile std::sig_atomic_t folderCount = 0;
 
-void removeFontFolder() {
-    if (!fontFolderMade)
-        return;
-    fontFolderMade = 0;
-    for (const std::string& file : fontFolder.files)
-        (void)::unlink(file.c_str());
-    (void)::rmdir(fontFolder.fonts.c_str());
-    (void)::rmdir(fontFolder.root.c_str());
+// rm -rf of every folder, in a child of its own: a tree walk in a signal handler could take a lock
+// that the interrupted code holds. _Fork, unlike fork, runs no fork handlers (malloc's take its
+// locks, which the interrupted code may hold).
+void removeFoldersSafely() {
+    const int count = folderCount;
+    folderCount = 0;
+    for (int i = 0; i < count; ++i) {
+        const pid_t child = ::_Fork();
+        if (child == 0) {
+            char rm[] = "rm";
+            char force[] = "-rf";
+            char endOfOptions[] = "--";
+            char* const argv[] = {rm, force, endOfOptions, folders[i], nullptr};
+            char* const envp[] = {nullptr};
+            ::execve("/bin/rm", argv, envp);
+            ::_exit(127);
+        }
+        if (child > 0) {
+            while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        }
+    }
 }
 
 // A return from main or std::exit.
-struct FontFolderGuard {
-    ~FontFolderGuard() { removeFontFolder(); }
+struct FolderGuard {
+    ~FolderGuard() {
+        const int count = folderCount;
+        folderCount = 0;
+        for (int i = 0; i < count; ++i) {
+            boost::system::error_code ignored;
+            boost::filesystem::remove_all(folders[i], ignored);
+        }
+    }
 };
 
-// Ctrl-C, a kill, a closed terminal: the folder goes, then the signal ends the program as it would have.
-void removeFontFolderOnSignal(int signal) {
-    removeFontFolder();
+// Ctrl-C, a kill, a closed terminal or pipe: the folders go, then the signal ends the program as it
+// would have.
+void removeFoldersOnSignal(int signal) {
+    removeFoldersSafely();
     std::signal(signal, SIG_DFL);
     (void)std::raise(signal);
 }
 
 // An exception that leaves main runs no destructors.
-[[noreturn]] void removeFontFolderOnTerminate() {
-    removeFontFolder();
+[[noreturn]] void removeFoldersOnTerminate() {
+    removeFoldersSafely();
     std::abort();
 }
 
 }  // namespace
 
+std::string makeTemporaryFolder(const std::string& prefix) {
+    namespace fs = boost::filesystem;
+    static FolderGuard guard;
+    const fs::path folder = fs::temp_directory_path() / (prefix + "-" + std::to_string(::getpid()));
+    const std::string path = folder.string();
+    if (folderCount == kMaxFolders || path.size() >= PATH_MAX)
+        throw std::runtime_error("no room to remember the folder " + path);
+    if (folderCount == 0) {
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE})
+            std::signal(signal, removeFoldersOnSignal);
+        std::set_terminate(removeFoldersOnTerminate);
+    }
+    std::memcpy(folders[folderCount], path.c_str(), path.size() + 1);
+    folderCount = folderCount + 1;  // remembered before it exists: a signal while it is made takes it too
+    fs::create_directories(folder);
+    return path;
+}
+
 std::string useProductFonts() {
     namespace fs = boost::filesystem;
-    static FontFolderGuard guard;
+    static const fs::path folder = makeTemporaryFolder("qm-bench-fonts");
     const fs::path debian = "/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF";
-    if (!fontFolderMade) {
-        const fs::path folder = fs::temp_directory_path() / ("qm-bench-fonts-" + std::to_string(::getpid()));
-        fontFolder.root = folder.string();
-        fontFolder.fonts = (folder / "fonts").string();
+    static const bool copied = [&debian] {
+        fs::create_directories(folder / "fonts");
         for (const char* face :
-             {"Roboto-Regular", "Roboto-Italic", "Roboto-Bold", "Roboto-BoldItalic", "Roboto-Light"})
-            fontFolder.files.push_back((folder / "fonts" / (std::string(face) + ".ttf")).string());
-        for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
-            std::signal(signal, removeFontFolderOnSignal);
-        std::set_terminate(removeFontFolderOnTerminate);
-        fontFolderMade = 1;
-        fs::create_directories(fontFolder.fonts);
-        for (const std::string& target : fontFolder.files)
-            fs::copy_file(debian / fs::path(target).filename(), target, fs::copy_options::overwrite_existing);
+             {"Roboto-Regular", "Roboto-Italic", "Roboto-Bold", "Roboto-BoldItalic", "Roboto-Light"}) {
+            const std::string file = std::string(face) + ".ttf";
+            fs::copy_file(debian / file, folder / "fonts" / file, fs::copy_options::overwrite_existing);
+        }
         initResourceFolder(folder.string());
-    }
+        return true;
+    }();
+    (void)copied;
     return (debian / "Roboto-Regular.ttf").string();
 }
 

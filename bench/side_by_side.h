@@ -42,10 +42,14 @@ void resetPeakResident();
 // Gives freed heap back to the system, so that a figure taken next holds only what is in use.
 void trimHeap();
 
-// Makes a resources folder whose fonts/ holds Debian's Roboto faces, the faces of the product's
-// "Sans" family, and points the resource loader at it. Returns the regular face's file. The folder is
-// removed when the program ends: on return, std::exit, an uncaught exception and SIGINT, SIGTERM,
-// SIGHUP or SIGQUIT (only SIGKILL leaves it).
+// Makes the folder "<temporary folder>/PREFIX-<pid>" and returns its path. It is removed with all it
+// holds when the program ends: on return, std::exit, an uncaught exception and SIGINT, SIGTERM,
+// SIGHUP, SIGQUIT or SIGPIPE (only SIGKILL leaves it). At most four per program.
+std::string makeTemporaryFolder(const std::string& prefix);
+
+// Makes a resources folder (a temporary folder, as above) whose fonts/ holds Debian's Roboto faces,
+// the faces of the product's "Sans" family, and points the resource loader at it. Returns the regular
+// face's file.
 std::string useProductFonts();
 
 // The options "--pairs N", "--warmup N" and "--sizes a,b" (MiB, or thousands of lines).

@@ -498,13 +498,25 @@ bool isJsonNumber(std::string_view text) {
 
 std::string_view jsonValueText(const char* begin, const char* end) {
     const char* p = begin;
+    // A quote ends the string unless an odd run of back slashes comes right before it. Long strings
+    // (release notes) are crossed at memchr's pace.
     const auto skipString = [&p, end]() {
-        ++p;  // the opening quote
-        while (p < end && *p != '"') {
-            p += (*p == '\\' && end - p >= 2) ? 2 : 1;
-        }
-        if (p < end) {
-            ++p;
+        const char* const content = ++p;  // after the opening quote
+        for (;;) {
+            const void* quote = std::memchr(p, '"', static_cast<std::size_t>(end - p));
+            if (quote == nullptr) {
+                p = end;
+                return;
+            }
+            const char* q = static_cast<const char*>(quote);
+            const char* run = q;
+            while (run > content && run[-1] == '\\') {
+                --run;
+            }
+            p = q + 1;
+            if ((q - run) % 2 == 0) {
+                return;
+            }
         }
     };
     if (p < end && (*p == '{' || *p == '[')) {

@@ -725,38 +725,46 @@ std::optional<ReleaseIndex> readInWindows(std::string_view json, const char* beg
     od::parser parser;
     // The window's text and white space after it, so that the index never reaches past the window.
     std::string window;
+    // The entry read from a window of its first length bytes; nothing when they do not hold it whole.
+    const auto readWindow = [&](const char* from, std::size_t length) -> std::optional<const char*> {
+        if (length == 0) {
+            return std::nullopt;
+        }
+        window.assign(from, length);
+        window.resize(length + simdjson::SIMDJSON_PADDING, ' ');
+        if (parser.capacity() < length &&
+            parser.allocate(std::max(length, 2 * parser.capacity())) != simdjson::SUCCESS) {
+            throw NotJson();  // read as a whole instead
+        }
+        od::document document;
+        if (parser.iterate(simdjson::padded_string_view(window.data(), length, window.size()))
+                .get(document) != simdjson::SUCCESS) {
+            return std::nullopt;
+        }
+        return reader.releaseInWindow(document, window.data(), window.data() + length, from);
+    };
     std::size_t reach = 16 * 1024;
     for (;;) {
-        std::optional<const char*> entryEnd;
-        while (!entryEnd) {
-            const std::size_t rest = static_cast<std::size_t>(end - entry);
-            std::size_t length = std::min(reach, rest);
-            if (length < rest) {
-                // An entry ends with a brace: a window that does not end with one cannot hold it.
-                const void* brace = ::memrchr(entry, '}', length);
-                length = brace == nullptr
-                             ? 0
-                             : static_cast<std::size_t>(static_cast<const char*>(brace) - entry) + 1;
+        const std::size_t rest = static_cast<std::size_t>(end - entry);
+        std::size_t length = std::min(reach, rest);
+        if (length < rest) {
+            // An entry ends with a brace: a window that does not end with one cannot hold it.
+            const void* brace = ::memrchr(entry, '}', length);
+            length =
+                brace == nullptr ? 0 : static_cast<std::size_t>(static_cast<const char*>(brace) - entry) + 1;
+        }
+        std::optional<const char*> entryEnd = readWindow(entry, length);
+        if (!entryEnd && length != rest) {
+            // The brace closed a nested value, or lay in a string (notes full of braces): the entry is
+            // measured by its brackets outside strings instead. Windows grown until one reads would, on
+            // such strings, reach to the end of the text for every entry.
+            const std::size_t exact = jsonValueText(entry, end).size();
+            if (exact != length) {
+                entryEnd = readWindow(entry, exact);
             }
-            if (length > 0) {
-                window.assign(entry, length);
-                window.resize(length + simdjson::SIMDJSON_PADDING, ' ');
-                if (parser.capacity() < length &&
-                    parser.allocate(std::max(length, 2 * parser.capacity())) != simdjson::SUCCESS) {
-                    return std::nullopt;
-                }
-                od::document document;
-                if (parser.iterate(simdjson::padded_string_view(window.data(), length, window.size()))
-                        .get(document) == simdjson::SUCCESS) {
-                    entryEnd = reader.releaseInWindow(document, window.data(), window.data() + length, entry);
-                }
-            }
-            if (!entryEnd) {
-                if (length == rest) {
-                    return std::nullopt;
-                }
-                reach *= 2;
-            }
+        }
+        if (!entryEnd) {
+            return std::nullopt;
         }
         // The next entry is likely as long as this one.
         const std::size_t used = static_cast<std::size_t>(*entryEnd - entry);

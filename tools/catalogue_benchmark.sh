@@ -5,9 +5,14 @@
 #      reader that builds the same records and with Python's json.loads of the same file, in CPU time
 #      per read: medians and the round-by-round ratios (min, median, max); then the growth of peak
 #      resident memory as a multiple of the file's size. Target: at most 1.2 x the reference.
-#   2. the first read of a process against the warm reads after it, in fresh processes one after the
-#      other: the ratio per process (min, median, max). Target: at most 2.
-#   3. whole commands (tools/side_by_side.py, interleaved): an unattended offline install
+#   2. a catalogue whose 16 MiB of notes are made of "}" against the same with "x" (the reader's time
+#      follows the file's length whatever its strings hold). Target: at most 2.
+#   3. the first read of a process against the warm reads after it, the reader's and the reference's,
+#      in fresh processes taking turns: the ratio per process (min, median, max), and the reader's
+#      first read against the reference's. Targets: at most 2; at most 1.2 x the reference.
+#   Every read of the reader is checked against the reference's records (or, in 2, the two catalogues'
+#   against each other): a difference ends the script with 1.
+#   4. whole commands (tools/side_by_side.py, interleaved): an unattended offline install
 #      ("--skipUpdate --offlineMode") of the sample plug-ins against the sample catalogue, and against
 #      a large one (the sample's releases and the 200 x 40 releases below them).
 #
@@ -15,8 +20,8 @@
 #
 # BUILD_DIR (default build-bench beside the repository) gets an optimised build with the benchmarks;
 # WORK_DIR (default a fresh folder under ${TMPDIR:-/tmp}) holds the two sandboxes. RUNS (default 20)
-# rounds. Everything runs on one core, CORE (default the last one), so that all sides meet the same
-# machine. BASELINE, the release_index_bench of another build, joins the first reads of 2, process by
+# rounds. Everything runs on one core, CORE (default the last one it may use), so that all sides meet the same
+# machine. BASELINE, the release_index_bench of another build, joins the first reads of 3, process by
 # process in turn with this build's.
 set -euo pipefail
 
@@ -24,7 +29,10 @@ repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$repo/../build-bench}"
 work="${2:-$(mktemp -d "${TMPDIR:-/tmp}/qm-catalogue-bench.XXXXXX")}"
 runs="${RUNS:-20}"
-core="${CORE:-$(($(nproc) - 1))}"
+# shellcheck source=bench/cpu_affinity.sh
+. "$repo/bench/cpu_affinity.sh"
+core="${CORE:-$(allowed_cores | tail -n 1)}"
+check_allowed_core "$core"
 mkdir -p "$work"
 
 for tool in jq python3 taskset cmake ninja; do
@@ -45,32 +53,58 @@ jq -r '[.benchmarks[]] as $b
     | "peak memory growth: reader \($reader.peak_x_file) x the file, json.loads \($python.peak_x_file) x"' \
     "$work/in-process.json"
 
+echo "== Notes made of \"}\" against the same notes made of \"x\" (CPU time per read, core $core)"
+taskset -c "$core" "$bench" --brace-notes="$runs"
+
 echo "== First read of a process against the warm reads after it (CPU time, $runs processes each)"
-programs=("$bench")
-[[ -n "${BASELINE:-}" ]] && programs+=("$BASELINE")
-# With a baseline, which of the two goes first alternates from process pair to process pair.
+# The reader, the reference (and a baseline) each in fresh processes, in an order rotating from round
+# to round; every reader process also checks its records against the reference's.
+names=(reader reference)
+commands=("$bench --first-read=10" "$bench --first-read-reference=10")
+if [[ -n "${BASELINE:-}" ]]; then
+    names+=(baseline)
+    commands+=("$BASELINE --first-read=10")
+fi
 for round in $(seq "$runs"); do
-    for turn in "${!programs[@]}"; do
-        side=$(((turn + round) % ${#programs[@]}))
-        echo "$side $(taskset -c "$core" "${programs[$side]}" --first-read=10)"
+    for turn in "${!commands[@]}"; do
+        side=$(((turn + round) % ${#commands[@]}))
+        # shellcheck disable=SC2086 # the command's words
+        line=$(taskset -c "$core" ${commands[$side]})
+        echo "$round ${names[$side]} $line"
     done
 done >"$work/first-reads.txt"
-python3 - "$work/first-reads.txt" "${programs[@]}" <<'EOF'
+python3 - "$work/first-reads.txt" <<'EOF'
 import statistics, sys
-rows = [line.split() for line in open(sys.argv[1])]  # side "first" ms "warm" ms ["first-faults" count]
-for side, program in enumerate(sys.argv[2:]):
-    firsts = [float(row[2]) for row in rows if int(row[0]) == side]
-    warms = [float(row[4]) for row in rows if int(row[0]) == side]
-    ratios = [first / warm for first, warm in zip(firsts, warms)]
-    faults = [int(row[6]) for row in rows if int(row[0]) == side and len(row) > 6]
-    print(f"  {program}: first {statistics.median(firsts):.2f} ms, warm {statistics.median(warms):.2f} ms,"
-          f" first / warm: min {min(ratios):.2f}  median {statistics.median(ratios):.2f}  max {max(ratios):.2f}"
-          + (f"; page faults of the first read {statistics.median(faults):.0f}" if faults else ""))
-if len(sys.argv) == 4:  # this build's first read over the baseline's, pair by pair
-    pairs = [sorted(rows[i:i + 2]) for i in range(0, len(rows), 2)]
-    ratios = [float(a[2]) / float(b[2]) for a, b in pairs]
-    print(f"  first read, this build / baseline: min {min(ratios):.2f}  median {statistics.median(ratios):.2f}"
-          f"  max {max(ratios):.2f}")
+# round side "first" ms "warm" ms "first-faults" count
+rows = [line.split() for line in open(sys.argv[1])]
+first = {(row[0], row[1]): float(row[3]) for row in rows}
+warm = {(row[0], row[1]): float(row[5]) for row in rows}
+rounds = sorted({row[0] for row in rows})
+sides = ["reader"] + [side for side in dict.fromkeys(row[1] for row in rows) if side != "reader"]
+
+
+def spread(values):
+    return f"min {min(values):.2f}  median {statistics.median(values):.2f}  max {max(values):.2f}"
+
+
+def verdict(met):
+    return "met" if met else "MISSED"
+
+
+for side in sides:
+    ratios = [first[r, side] / warm[r, side] for r in rounds]
+    faults = [int(row[7]) for row in rows if row[1] == side]
+    print(f"  {side:9}: first {statistics.median(first[r, side] for r in rounds):.2f} ms,"
+          f" warm {statistics.median(warm[r, side] for r in rounds):.2f} ms, first / warm: {spread(ratios)};"
+          f" page faults of the first read {statistics.median(faults):.0f}")
+reader = statistics.median(first[r, "reader"] / warm[r, "reader"] for r in rounds)
+print(f"  reader's first / warm (target: median at most 2): {verdict(reader <= 2)}")
+for other in sides[1:]:
+    ratios = [first[r, "reader"] / first[r, other] for r in rounds]
+    line = f"  first read, reader / {other}, round by round: {spread(ratios)}"
+    if other == "reference":
+        line += f" (target: median at most 1.2) {verdict(statistics.median(ratios) <= 1.2)}"
+    print(line)
 EOF
 
 echo "== Whole commands"

@@ -4,7 +4,8 @@
 # server (nginx) on 127.0.0.1. Rounds alternate which of the two goes first; every run is timed by
 # hyperfine and its peak memory (maximum resident set size) is taken by GNU time. Each downloaded file
 # is compared with the served one. Both downloads run pinned to one core (--core, default the last
-# one); nginx and hyperfine keep to the other cores. Prints the medians, the ratios of the two times
+# one this script may use); nginx and hyperfine keep to the other cores it may use (its affinity, as
+# the caller set it: cores given to other work stay untouched). Prints the medians, the ratios of the two times
 # round by round (min, median, max) and the peak memory.
 #
 #   tools/download_bench.sh [--size-mib N] [--rounds N] [--core C] [--build-dir DIR]
@@ -14,9 +15,11 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=bench/cpu_affinity.sh
+. "$root/bench/cpu_affinity.sh"
 size_mib=1024
 rounds=15
-core=$(($(nproc) - 1))
+core=$(allowed_cores | tail -n 1)
 build="$root/build/download-bench"
 while [[ $# -gt 0 ]]; do
     case "$1" in
@@ -43,9 +46,10 @@ if [[ "$build" == *" "* ]]; then
     exit 2
 fi
 
-others="$(seq 0 $(($(nproc) - 1)) | grep -vx "$core" | paste -sd,)"
+check_allowed_core "$core" || exit 2
+others="$(other_cores "$core")"
 if [[ -z "$others" ]]; then
-    echo "one core only: nothing left for nginx beside the pinned downloads" >&2
+    echo "one allowed core only: nothing left for nginx beside the pinned downloads" >&2
     exit 2
 fi
 

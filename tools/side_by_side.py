@@ -42,7 +42,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--rounds", type=int, default=15)
     parser.add_argument("--warmup", type=int, default=1, help="untimed rounds first")
-    parser.add_argument("--core", type=int, default=os.cpu_count() - 1)
+    parser.add_argument("--core", type=int, default=max(os.sched_getaffinity(0)), help="default: the last allowed")
     parser.add_argument("--prepare", default="", help="shell command run, untimed, before every run")
     parser.add_argument("--json", help="write every run's times here")
     parser.add_argument("sides", nargs="+", metavar="NAME=COMMAND")

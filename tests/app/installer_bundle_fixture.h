@@ -85,7 +85,7 @@ inline void writeInstallerArchive(const boost::filesystem::path& zipPath, const 
         .folder("Contents/")
         .file("Contents/Info.plist", installerPlist(version), 0644)
         .folder("Contents/MacOS/")
-        .file(std::string("Contents/MacOS/") + kFixtureExecutable,
+        .file((boost::filesystem::path("Contents/MacOS") / kFixtureExecutable).string(),
               recordingScript(recordFile, version, options), 0755)
         .close();
 }

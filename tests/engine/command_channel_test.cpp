@@ -115,7 +115,9 @@ TEST_F(CommandChannelTest, WireCarriesLittleEndianLengthAndUtf8) {
     ASSERT_TRUE(peer);
 
     user.send(L"12\0delete\0/a/\u00e9"s);
-    const std::string expected = "\x0f\0\0\0"s + "12\0delete\0/a/\xc3\xa9"s;
+    const std::string expected =
+        "\x0f\0\0\0"
+        "12\0delete\0/a/\xc3\xa9"s;
     std::string got(expected.size(), '\0');
     std::size_t have = 0;
     while (have < got.size()) {

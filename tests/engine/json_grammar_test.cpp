@@ -105,5 +105,26 @@ TEST(JsonGrammarTest, UnicodeEscapesBecomeUtf8) {
     }
 }
 
+TEST(JsonGrammarTest, AValuesTextEndsAtItsOwnClosingBracketWhateverItsStringsHold) {
+    struct Case {
+        std::string text;
+        std::size_t length;  // of the value's text
+    };
+    const std::string braces(5000, '}');
+    const Case cases[] = {
+        {R"({"a": "}}]"}, 1)", 12},
+        {R"({"a": "\"}"}, 1)", 12},
+        {R"({"a": "\\"}, 1)", 11},
+        {R"({"a": "\\\"}\\"}, 1)", 16},
+        {R"(["x\\\\", {"b": ["]"]}] 2)", 23},
+        {"{\"n\": \"" + braces + "\\\"" + braces + "\"} ,{}", 10011},
+        {R"("a\"b" 1)", 6},
+        {R"({"open": "}}})", 13},  // no closing quote: to the end
+        {R"({"open": "\)", 11},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(jsonValueText(c.text.data(), c.text.data() + c.text.size()).size(), c.length) << c.text;
+    }
+}
 }  // namespace
 }  // namespace qm

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <boost/property_tree/json_parser.hpp>
 #include <map>
 #include <set>
@@ -12,6 +13,7 @@
 
 #include "engine/json_grammar.h"
 #include "sdk/src/common/util/utf.h"
+#include "tests/engine/release_index_text.h"
 
 namespace qm {
 namespace {
@@ -374,6 +376,56 @@ TEST(ReleaseIndexTest, KeepsThePluginsValueOfTheNewestReleaseAsItsText) {
                                                    c.value + R"(, "later": true})"}));
         ASSERT_TRUE(read.newestPlugins) << c.value;
         EXPECT_EQ(*read.newestPlugins, c.expected);
+    }
+}
+
+// The catalogue as the server writes it (read entry by entry), with long notes made of one
+// character; the entries outgrow the reader's first guess of an entry's length.
+std::string serverCatalogue(char notesCharacter) {
+    std::string text = R"({"releases": [)";
+    for (unsigned r = 0; r < 6; ++r) {
+        std::string packages;
+        for (unsigned p = 0; p < 60; ++p) {
+            packages += p == 0 ? "" : ",";
+            packages += package(std::string("p").append(std::to_string(p)),
+                                R"(, "formats": ["vst3", "au"], "tagLine": "}{ \"}\" ]")");
+        }
+        // Escapes beside the braces: the string's end is found past escaped quotes and back slashes.
+        const std::string notes = std::string(20000 + 3000 * r, notesCharacter) + R"(\"\\)" +
+                                  std::string(r % 2 == 0 ? 40000 : 10, notesCharacter);
+        text += r == 0 ? "" : ",";
+        text += R"({"version": )";
+        text += std::to_string(0x010000 + r);
+        text += R"(, "date": 86400, "notes": ")" + notes +
+                R"(", "dependencies": {"lib": "lib.zip"}, "plugins": [)";
+        text += packages + "]}";
+    }
+    return text + "]}";
+}
+
+TEST(ReleaseIndexTest, NotesFullOfBracesReadAsNotesOfAnyOtherCharacter) {
+    const ReleaseIndex braces = ReleaseIndex::read(serverCatalogue('}'));
+    const ReleaseIndex letters = ReleaseIndex::read(serverCatalogue('x'));
+    ASSERT_EQ(braces.releases.size(), 6u);
+    EXPECT_EQ(test::releaseIndexText(braces, false), test::releaseIndexText(letters, false));
+    for (std::size_t i = 0; i < braces.releases.size(); ++i) {
+        std::string expected = letters.releases[i].notes.str();
+        std::replace(expected.begin(), expected.end(), 'x', '}');
+        EXPECT_EQ(braces.releases[i].notes.str(), expected) << i;
+        EXPECT_NE(expected.find("\"\\"), std::string::npos);
+    }
+
+    // Broken after such notes, the text fails as the property-tree reader says.
+    for (const std::string& broken : {serverCatalogue('}').substr(0, 150000), serverCatalogue('}') + ",",
+                                      serverCatalogue('}').insert(60000, "\x01")}) {
+        const auto expected = findJsonSyntaxError(broken);
+        ASSERT_TRUE(expected);
+        try {
+            ReleaseIndex::read(broken);
+            ADD_FAILURE() << "read";
+        } catch (const boost::property_tree::json_parser::json_parser_error& e) {
+            EXPECT_EQ(std::string(e.what()), expected->what());
+        }
     }
 }
 

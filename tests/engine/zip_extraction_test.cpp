@@ -117,7 +117,8 @@ TEST_F(ZipExtractionTest, ModesAreMaskedAndSpecialBitsNeverSurvive) {
     };
     ZipBuilder zip(zipPath());
     for (const Case& c : cases) {
-        const std::string name = "f" + std::to_string(c.archiveMode);
+        // Appended: `"f" + std::string` trips g++ 12's false -Wstringop-overflow at -O3.
+        const std::string name = std::string("f").append(std::to_string(c.archiveMode));
         zip.file(name, "data", c.archiveMode).file("B.bundle/" + name, "code", c.archiveMode);
     }
     zip.close();
@@ -126,7 +127,8 @@ TEST_F(ZipExtractionTest, ModesAreMaskedAndSpecialBitsNeverSurvive) {
     extractZip(zipPath(), L"B.bundle", dest("code/B.bundle"), false);
 
     for (const Case& c : cases) {
-        const std::string name = "f" + std::to_string(c.archiveMode);
+        // Appended: `"f" + std::string` trips g++ 12's false -Wstringop-overflow at -O3.
+        const std::string name = std::string("f").append(std::to_string(c.archiveMode));
         EXPECT_EQ(fileMode(dest("data") / name), c.dataMode) << name;
         EXPECT_EQ(fileMode(dest("code/B.bundle") / name), c.codeMode) << name;
     }

@@ -39,7 +39,8 @@ TEST(LeadingIntegerTest, ReadsLikeStrtollAndFlagsWhatDoesNotFit) {
         {L"-99999999999999999999999", true, true, kMin},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE("'" + wideToUtf8(c.text) + "'");
+        // Appended: `"'" + std::string` trips g++ 12's false -Wstringop-overflow at -O3.
+        SCOPED_TRACE(std::string("'").append(wideToUtf8(c.text)).append("'"));
         const LeadingInteger number = readLeadingInteger(c.text);
         EXPECT_EQ(number.anyDigit, c.anyDigit);
         EXPECT_EQ(number.overflow, c.overflow);

@@ -7,9 +7,15 @@ namespace qm::test {
 
 namespace {
 
+// Appended piece by piece: `":" + std::string` inserts at the front, which g++ 12 at -O3 reports as
+// an overlapping copy (-Wrestrict) that cannot happen.
 std::string pathWithFirst(const boost::filesystem::path& folder) {
-    const char* old = std::getenv("PATH");
-    return folder.string() + (old != nullptr ? ":" + std::string(old) : std::string());
+    std::string path = folder.string();
+    if (const char* old = std::getenv("PATH")) {
+        path += ':';
+        path += old;
+    }
+    return path;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <boost/filesystem/operations.hpp>
+#include <cstdio>
 #include <thread>
 
 #include "sdk/src/common/util/event_loop.h"
@@ -40,8 +41,9 @@ fs::path JourneyDriver::screenshot(const std::string& step) {
     const std::vector<std::uint32_t> pixels = input_.capture(rect->left, rect->top, width, height);
     const auto image = gfx::Image::makeFromPixels(width, height, pixels.data(), std::size_t(width) * 4);
     ++shots_;
-    const std::string number = (shots_ < 10 ? "0" : "") + std::to_string(shots_);
-    const fs::path file = folder_ / (number + "-" + step + ".png");
+    char number[16];
+    std::snprintf(number, sizeof number, "%02d", shots_);
+    const fs::path file = folder_ / (std::string(number) + "-" + step + ".png");
     if (!image || !image->writePng(file.c_str()))
         ADD_FAILURE() << "could not write " << file;
     return file;

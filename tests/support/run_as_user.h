@@ -81,7 +81,9 @@ RunResult runAsUserWith(const std::string& dropPrivileges, const std::vector<std
 #ifdef QM_TEST_BIN_DIR
 // The path of a helper program in QM_TEST_BIN_DIR.
 inline std::string helperBinaryPath(std::string_view helper) {
-    return std::string(QM_TEST_BIN_DIR) + "/" + std::string(helper);
+    std::string path = QM_TEST_BIN_DIR "/";
+    path += helper;
+    return path;
 }
 
 // Runs command (argv; command[0] is looked up in PATH when it has no "/") as options.uid/gid and

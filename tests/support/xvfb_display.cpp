@@ -115,7 +115,9 @@ XvfbDisplay::XvfbDisplay(int width, int height) {
     }
     writeEnd.reset();
     try {
-        name_ = ":" + readDisplayNumber(readEnd.get());
+        // Appended: `":" + std::string` inserts at the front, which g++ 12 at -O3 reports as an
+        // overlapping copy (-Wrestrict) that cannot happen.
+        name_ = std::string(":").append(readDisplayNumber(readEnd.get()));
     } catch (...) {
         ::kill(pid_, SIGKILL);
         while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {

@@ -310,9 +310,19 @@ void Label::layoutText() {
     // character costs a line per character and is replaced as soon as the box is given.
     const bool wrapWords = wrapMode_ == kWrapWord && available > 0;
 
+    if (!wrapWords) {
+        lines_.reserve(paragraphs_.size());
+    }
     for (const LabelLine& paragraph : paragraphs_) {
         LabelLine line;
         line.start = paragraph.start;
+        if (!wrapWords) {
+            // The paragraph is one line, with one run per span: its lists are made once at their size,
+            // not regrown record by record (which, for a long text of many spans, costs more per span
+            // the more there are: every regrowth is fresh memory).
+            line.spans.reserve(paragraph.spans.size());
+            line.runs.reserve(paragraph.spans.size());
+        }
         float penX = 0;
         for (const LabelSpan& span : paragraph.spans) {
             line.spans.push_back(span);

@@ -151,9 +151,11 @@ class HardCatalogue {
                 // Release 3.6.0 and those before 2.0.0 lack the installed products.
                 if (k < kInstalledCount && (version == kWithoutInstalled || version < 0x020000))
                     continue;
-                plugins +=
-                    "," + entry(product.id, product.name, product.tagLine, product.fileName, product.free,
-                                product.bank ? "bank\", \"vst3" : "au\", \"vst3", version);
+                // Two appends: `"," + std::string` inserts at the front, which g++ 12 at -O3 reports as an
+                // overlapping copy (-Wrestrict) that cannot happen.
+                plugins += ',';
+                plugins += entry(product.id, product.name, product.tagLine, product.fileName, product.free,
+                                 product.bank ? "bank\", \"vst3" : "au\", \"vst3", version);
             }
             releases += std::string(releases.empty() ? "" : ",") + "{\"version\": \"" +
                         std::to_string(version) + "\", \"date\": \"" +

@@ -4,6 +4,7 @@
 
 #include <boost/filesystem/operations.hpp>
 #include <cstdlib>
+#include <sstream>
 
 #include "engine/plugin.h"
 #include "engine/release.h"
@@ -78,7 +79,9 @@ TEST(JourneyServerTest, ServesTheCatalogueAndAFixedSessionAndRecordsEveryRequest
     EXPECT_EQ(fetch(server.scripted().url("/files/releases/index.json")),
               test::JourneyCatalogue::index() + " 200");
     const std::string session = fetch(server.scripted().url("/data/getSession?session_id="));
-    EXPECT_NE(session.find(std::string("\"id\":\"") + JourneyServer::kSessionId + "\""), std::string::npos);
+    std::ostringstream id;  // not std::string + ...: g++ 12 at -O2 reports a false -Warray-bounds on it
+    id << "\"id\":\"" << JourneyServer::kSessionId << '"';
+    EXPECT_NE(session.find(id.str()), std::string::npos);
     EXPECT_NE(fetch(server.scripted().url("/data/claimInstall?session_id=s&install_id=i"))
                   .find(JourneyServer::kUserEmail),
               std::string::npos);

@@ -26,7 +26,7 @@ TEST(Font, MeasuresTheSumOfAdvancesAndTheJoinedInkBounds) {
         {U"abc", 10, 15, Rect::makeLTRB(0, -7.5f, 15, 2.5f)},
         {U"abcd", 8, 16, Rect::makeLTRB(0, -6, 16, 2)},
         // Longer than the pieces it is measured in.
-        {std::u32string(63, U'a') + U' ' + std::u32string(136, U'b'), 2, 200,
+        {std::u32string(63, U'a').append(1, U' ').append(136, U'b'), 2, 200,
          Rect::makeLTRB(0, -1.5f, 200, 0.5f)},
     };
     for (const Case& c : cases) {

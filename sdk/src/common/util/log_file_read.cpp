@@ -15,8 +15,13 @@ namespace qm {
 namespace {
 
 // The line that stands for the left-out beginning of a log, line feed included.
+// Built by appending: `"(" + std::string` inserts at the front, which g++ 12 at -O3 reports as an
+// overlapping copy (-Wrestrict) that cannot happen.
 std::string leftOutLogLine(std::uint64_t bytes) {
-    return "(" + std::to_string(bytes) + " bytes at the beginning of the log were left out.)\n";
+    std::string line = "(";
+    line += std::to_string(bytes);
+    line += " bytes at the beginning of the log were left out.)\n";
+    return line;
 }
 
 }  // namespace
