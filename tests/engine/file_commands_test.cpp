@@ -562,7 +562,8 @@ TEST_F(SharedFolderLinkTest, RelaxGetsPastADeepChainAnotherAccountPlanted) {
         return std::find(order.begin(), order.end(), "d") + 1 != order.end();
     };
     while (siblings.size() < 64 && (siblings.size() < 2 || !listedAfterChain())) {
-        siblings.push_back(area_ / ("s" + std::to_string(siblings.size())));
+        // Appended: `"s" + std::string` trips g++ 12's false -Wstringop-overflow at -O3.
+        siblings.push_back(area_ / std::string("s").append(std::to_string(siblings.size())));
         asOther(
             {"sh", "-c",
              "echo x > '" + siblings.back().string() + "' && chmod 600 '" + siblings.back().string() + "'"});
