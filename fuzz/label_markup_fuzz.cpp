@@ -24,7 +24,7 @@ void require(bool condition) {
 
 void check(const qm::Label& label) {
     const auto length = std::int64_t(label.displayText().size());
-    const auto inside = [&](const qm::LabelSpan& span) {
+    const auto inside = [&](const auto& span) {
         return span.start >= 0 && span.length >= 0 && span.start + span.length <= length;
     };
     for (const qm::LabelLine& paragraph : label.paragraphs()) {
@@ -34,7 +34,7 @@ void check(const qm::Label& label) {
     }
     for (const qm::LabelLine& line : label.lines()) {
         require(line.start >= 0 && line.start + line.count <= length);
-        for (const qm::LabelSpan& run : line.runs) {
+        for (const qm::LabelRun& run : line.runs) {
             require(inside(run));
             require(run.spanIndex >= 0 && std::size_t(run.spanIndex) < line.spans.size());
             require(std::isfinite(run.box.left) && std::isfinite(run.box.top) &&

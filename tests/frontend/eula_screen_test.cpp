@@ -98,7 +98,7 @@ TEST_F(EulaScreenTest, ALongAgreementWrapsAndScrollsAboveTheBar) {
     EXPECT_GT(text->lines().size(), 80u) << "each clause wraps";
     const std::wstring& shown = text->displayText();
     for (const LabelLine& line : text->lines()) {
-        for (const LabelSpan& run : line.runs) {
+        for (const LabelRun& run : line.runs) {
             EXPECT_GE(run.box.left, text->padding().left - 0.5f);
             EXPECT_LE(run.box.right, text->size().width - text->padding().right + 0.5f);
         }

@@ -220,22 +220,26 @@ float UIComponent::measureText(const gfx::Font& font, std::wstring_view text, gf
     const float scale = uiScale();
     gfx::Font scaled = font;
     scaled.setSize(font.size() * scale);
-    // Short texts, the usual case, are widened on the stack.
-    constexpr std::size_t kShort = 128;
-    std::array<char32_t, kShort> shortText;
-    std::u32string longText;
-    std::u32string_view wide;
-    if (text.size() <= kShort) {
-        std::copy(text.begin(), text.end(), shortText.begin());
-        wide = std::u32string_view(shortText.data(), text.size());
-    } else {
-        longText.assign(text.begin(), text.end());
-        wide = longText;
-    }
-    const float advance = scaled.measureText(wide, bounds);
+    // Widened on the stack piece by piece: a long text measured whole would otherwise be copied
+    // whole, fresh memory for every layout of it. The sum and the union come out as in one go.
+    constexpr std::size_t kPiece = 128;
+    std::array<char32_t, kPiece> piece;
+    float advance = 0;
+    gfx::Rect ink;
+    std::size_t at = 0;
+    do {
+        const std::size_t n = std::min(kPiece, text.size() - at);
+        std::copy(text.begin() + std::ptrdiff_t(at), text.begin() + std::ptrdiff_t(at + n), piece.begin());
+        gfx::Rect pieceInk;
+        const float pieceAdvance =
+            scaled.measureText(std::u32string_view(piece.data(), n), bounds ? &pieceInk : nullptr);
+        ink.join(pieceInk.makeOffset(advance, 0));
+        advance += pieceAdvance;
+        at += n;
+    } while (at < text.size());
     if (bounds) {
-        *bounds = gfx::Rect::makeLTRB(bounds->left / scale, bounds->top / scale, bounds->right / scale,
-                                      bounds->bottom / scale);
+        *bounds =
+            gfx::Rect::makeLTRB(ink.left / scale, ink.top / scale, ink.right / scale, ink.bottom / scale);
     }
     return advance / scale;
 }

@@ -367,7 +367,7 @@ void Label::layoutText() {
                 const std::int64_t shown = n - (n > 0 && chars[n - 1] == L'\n' ? 1 : 0);
                 gfx::Rect bounds;
                 const float advance = measureText(textFont, chars, std::size_t(shown), &bounds);
-                LabelSpan run = span;
+                LabelRun run;
                 run.start = start;
                 run.box = gfx::Rect::makeLTRB(penX, lineTop, penX + boxWidth(bounds), lineTop + lineHeight);
                 run.spanIndex = std::int32_t(line.spans.size() - 1);
@@ -377,7 +377,7 @@ void Label::layoutText() {
 
                 if (cutByEllipsis) {
                     run.length = n;
-                    line.runs.push_back(std::move(run));
+                    line.runs.push_back(run);
                     penX = available;
                     break;  // the paragraph stays one line; later spans give empty truncated runs
                 }
@@ -387,7 +387,7 @@ void Label::layoutText() {
                     lineTop += linePitch;
                 }
                 run.length = shown;
-                line.runs.push_back(std::move(run));
+                line.runs.push_back(run);
                 line.count += n;
                 consumed += n;
                 penX += advance;
@@ -437,7 +437,7 @@ void Label::alignLine(LabelLine& line, float penX) {
     } else if (textAlignment_ == kAlignTextCenter) {
         offset = (reference - startPad - endPad - penX) * 0.5f + startPad;
     }
-    for (LabelSpan& run : line.runs) {
+    for (LabelRun& run : line.runs) {
         run.box.left += offset;
         run.box.right += offset;
     }

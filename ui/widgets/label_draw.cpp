@@ -44,11 +44,12 @@ void Label::draw(gfx::Canvas& canvas) {
         canvas.rotate(-90);
     }
     for (const LabelLine& line : lines_) {
-        for (const LabelSpan& run : line.runs) {
-            const bool isLink = !run.link.empty();
-            const bool hovered = line.spans[std::size_t(run.spanIndex)].hovered;
+        for (const LabelRun& run : line.runs) {
+            const LabelSpan& span = line.spans[std::size_t(run.spanIndex)];
+            const bool isLink = !span.link.empty();
+            const bool hovered = span.hovered;
             paint.setColor(!isLink ? textColor : hovered ? hoverColor : linkColor);
-            textFont.setEmbolden(run.bold);
+            textFont.setEmbolden(span.bold);
             const float y = run.box.top + baseLine;
             const std::u32string characters(displayText_.begin() + run.start,
                                             displayText_.begin() + run.start + run.length);
@@ -56,7 +57,7 @@ void Label::draw(gfx::Canvas& canvas) {
             if (run.truncated) {
                 canvas.drawSimpleText(U"\u2026", run.box.right, y, textFont, paint);
             }
-            const bool underline = run.underline || underlineAll || (isLink && linkUnderline == 0) ||
+            const bool underline = span.underline || underlineAll || (isLink && linkUnderline == 0) ||
                                    (isLink && linkUnderline == 1 && hovered);
             if (underline) {
                 paint.setStyle(gfx::Paint::Style::Stroke);
@@ -74,7 +75,7 @@ void Label::onMouseMove(MouseEvent& event) {
     bool changed = false;
     bool overLink = false;
     for (LabelLine& line : lines_) {
-        for (const LabelSpan& run : line.runs) {
+        for (const LabelRun& run : line.runs) {
             const bool hit = hits(run.box, p);
             LabelSpan& span = line.spans[std::size_t(run.spanIndex)];
             if (hit != span.hovered) {
@@ -82,7 +83,7 @@ void Label::onMouseMove(MouseEvent& event) {
                 changed = true;
             }
             if (hit) {
-                overLink = !run.link.empty();
+                overLink = !span.link.empty();
             }
         }
     }
@@ -114,9 +115,10 @@ void Label::onMouseLeave(MouseEvent& /*event*/) {
 
 std::optional<Label::RunRef> Label::linkRunAt(gfx::Point p) const {
     for (std::size_t l = 0; l < lines_.size(); ++l) {
-        const auto& runs = lines_[l].runs;
-        for (std::size_t r = 0; r < runs.size(); ++r) {
-            if (!runs[r].link.empty() && hits(runs[r].box, p)) {
+        const LabelLine& line = lines_[l];
+        for (std::size_t r = 0; r < line.runs.size(); ++r) {
+            const LabelRun& run = line.runs[r];
+            if (!line.spans[std::size_t(run.spanIndex)].link.empty() && hits(run.box, p)) {
                 return RunRef{l, r};
             }
         }
@@ -144,7 +146,8 @@ void Label::onMouseButton(MouseEvent& event) {
         const bool same = pressedLink_ == at;
         pressedLink_.reset();
         if (same) {
-            const std::wstring name = lines_[at->line].runs[at->run].link;
+            const LabelLine& line = lines_[at->line];
+            const std::wstring name = line.spans[std::size_t(line.runs[at->run].spanIndex)].link;
             linkClicked.emit(*this, name);
         }
         return;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "ui/widgets/label_run.h"
 #include "ui/widgets/label_span.h"
 
 namespace qm {
@@ -14,7 +15,7 @@ struct LabelLine {
     // Characters, a paragraph's final line feed included.
     std::int64_t count = 0;
     std::vector<LabelSpan> spans;
-    std::vector<LabelSpan> runs;
+    std::vector<LabelRun> runs;
 };
 
 }  // namespace qm

@@ -62,8 +62,8 @@ std::optional<std::pair<int, int>> noticeLinkOnScreen() {
         if (!notice || notice->text().rfind(L"This is an update preview", 0) != 0)
             continue;
         for (const LabelLine& line : notice->lines()) {
-            for (const LabelSpan& run : line.runs) {
-                if (run.link.empty())
+            for (const LabelRun& run : line.runs) {
+                if (line.spans[std::size_t(run.spanIndex)].link.empty())
                     continue;
                 const std::optional<gfx::IRect> window = test::installerWindowRect();
                 SuperSoaker* controller = test::runningController();

@@ -407,5 +407,34 @@ TEST_F(ComponentTextTest, MeasuresAtTheDeviceSizeInPoints) {
     EXPECT_FLOAT_EQ(component->measureText(fixed, text.data(), 3), 15);
 }
 
+// A text longer than the stack's share is measured in pieces: the width and the ink must be the
+// whole text's, the ink starting in the first piece and ending in the last.
+TEST_F(ComponentTextTest, MeasuresALongTextAsAWhole) {
+    auto ui = makeUI();
+    auto component = make();
+    ui->root()->addChild(component);
+    const gfx::Font roboto(Fonts::typeface(L"Sans", {}), 11);
+    std::wstring text = L"   ";
+    while (text.size() < 300) {
+        text += L"Quillmarsh ";
+    }
+    text += L"Wj";
+    const std::u32string wide(text.begin(), text.end());
+    for (const float scale : {1.0f, 1.5f}) {
+        ui->setScale(scale);
+        gfx::Rect bounds;
+        const float width = component->measureText(roboto, text, &bounds);
+        gfx::Font device = roboto;
+        device.setSize(11 * scale);
+        gfx::Rect deviceBounds;
+        EXPECT_FLOAT_EQ(width, device.measureText(wide, &deviceBounds) / scale) << scale;
+        EXPECT_FLOAT_EQ(bounds.left, deviceBounds.left / scale) << scale;
+        EXPECT_FLOAT_EQ(bounds.right, deviceBounds.right / scale) << scale;
+        EXPECT_FLOAT_EQ(bounds.top, deviceBounds.top / scale) << scale;
+        EXPECT_FLOAT_EQ(bounds.bottom, deviceBounds.bottom / scale) << scale;
+        EXPECT_GT(bounds.left, 0) << "the leading blanks hold no ink";
+    }
+}
+
 }  // namespace
 }  // namespace qm

@@ -196,7 +196,7 @@ std::vector<std::vector<RunView>> runsByLine(const Label& label) {
     std::vector<std::vector<RunView>> out;
     for (const LabelLine& line : label.lines()) {
         auto& runs = out.emplace_back();
-        for (const LabelSpan& run : line.runs) {
+        for (const LabelRun& run : line.runs) {
             runs.push_back({label.displayText().substr(std::size_t(run.start), std::size_t(run.length)),
                             run.box, run.truncated});
         }
