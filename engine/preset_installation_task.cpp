@@ -96,8 +96,8 @@ TaskState PresetInstallationTask::run() {
                                 CommandTask::makeDelete(*commandClient_, auPresets)}) {
         command->runToCompletion();
         if (command->state() != TaskState::Done) {
-            setError(Error(L"Could not install factory presets for " + displayName_ + L".")
-                         .setCause(command->error()));
+            setError(
+                Error(L"Could not install factory presets for " + name_ + L".").setCause(command->error()));
             return command->state();
         }
     }

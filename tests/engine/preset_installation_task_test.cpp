@@ -196,20 +196,28 @@ TEST_F(PresetInstallationTaskTest, ALinkOnTheWayFromHomeToTheBankFolderFailsTheP
 }
 
 // The move of the Audio Unit presets stopped by the file system (a file stands where the user's bank
-// folder goes): the message says whose presets, the file system's words below it.
+// folder goes): the message says whose presets, the file system's words below it; a name that draws
+// nothing is stood in for by the id, though the bank folder keeps the name as written.
 TEST_F(PresetInstallationTaskTest, AMoveTheFileSystemStopsNamesThePresets) {
-    writePackage(true);
-    fs::remove_all(userPresets);
-    fs::create_directories(userPresets);
-    std::ofstream((userPresets / "Foo Synth").string()) << "not a folder";
-    const auto task = makeTask();
+    struct Case {
+        std::wstring displayName;
+        std::wstring message;
+    };
+    for (const Case& c : {Case{L"Foo Synth", L"Could not install factory presets for Foo Synth."},
+                          Case{L"\u200b", L"Could not install factory presets for foo."}}) {
+        writePackage(true);
+        fs::remove_all(userPresets);
+        fs::create_directories(userPresets);
+        std::ofstream((userPresets / wideToUtf8(c.displayName)).string()) << "not a folder";
+        const auto task = makeTask(L"foo", c.displayName);
 
-    runFinishingFutures(*task, loader);
+        runFinishingFutures(*task, loader);
 
-    EXPECT_EQ(task->state(), TaskState::Failed);
-    EXPECT_EQ(messageOf(task->error()), L"Could not install factory presets for Foo Synth.");
-    EXPECT_TRUE(task->error().cause);
-    fs::remove_all(userPresets);
+        EXPECT_EQ(task->state(), TaskState::Failed) << wideToUtf8(c.displayName);
+        EXPECT_EQ(messageOf(task->error()), c.message);
+        EXPECT_TRUE(task->error().cause);
+        fs::remove_all(userPresets);
+    }
 }
 
 TEST_F(PresetInstallationTaskTest, StaleCachedPackageIsStillInstalled) {
