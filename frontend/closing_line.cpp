@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "sdk/src/common/util/natural_compare.h"
 #include "ui/widgets/label_markup.h"
 #include "ui/widgets/plain_text_wrap.h"
 
@@ -95,6 +96,12 @@ std::wstring ClosingLine::fitted(PlainTextWrap& wrap, float available, int maxLi
         }
     }
     return compose(sentences_, names, shown);
+}
+
+std::vector<std::wstring> ClosingLine::inListOrder(std::vector<std::wstring> names) {
+    std::sort(names.begin(), names.end(),
+              [](const std::wstring& a, const std::wstring& b) { return naturalCompare(a, b) < 0; });
+    return names;
 }
 
 }  // namespace qm

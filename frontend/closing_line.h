@@ -36,6 +36,9 @@ class ClosingLine {
 
     const std::vector<Sentence>& sentences() const { return sentences_; }
 
+    // Product names in the order the product list shows them (natural order), as sentences name them.
+    static std::vector<std::wstring> inListOrder(std::vector<std::wstring> names);
+
   private:
     std::wstring plain_;
     std::vector<Sentence> sentences_;

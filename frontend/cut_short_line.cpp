@@ -1,6 +1,5 @@
 #include "frontend/cut_short_line.h"
 
-#include <algorithm>
 #include <vector>
 
 #include "engine/plugin.h"
@@ -8,18 +7,8 @@
 #include "engine/plugin_uninstallation_task.h"
 #include "frontend/closing_line.h"
 #include "frontend/shown_name.h"
-#include "sdk/src/common/util/natural_compare.h"
 
 namespace qm {
-namespace {
-
-void sortForList(std::vector<std::wstring>& names) {
-    std::sort(names.begin(), names.end(),
-              [](const std::wstring& a, const std::wstring& b) { return naturalCompare(a, b) < 0; });
-}
-
-}  // namespace
-
 std::optional<std::wstring> cutShortLine(const PluginRepository& repository) {
     std::vector<std::wstring> notInstalled;
     std::vector<std::wstring> notUninstalled;
@@ -38,13 +27,11 @@ std::optional<std::wstring> cutShortLine(const PluginRepository& repository) {
     }
     if (notInstalled.empty() && notUninstalled.empty())
         return std::nullopt;
-    sortForList(notInstalled);
-    sortForList(notUninstalled);
     std::vector<ClosingLine::Sentence> sentences;
     if (!notInstalled.empty())
-        sentences.push_back({L"Not installed: ", std::move(notInstalled)});
+        sentences.push_back({L"Not installed: ", ClosingLine::inListOrder(std::move(notInstalled))});
     if (!notUninstalled.empty())
-        sentences.push_back({L"Not uninstalled: ", std::move(notUninstalled)});
+        sentences.push_back({L"Not uninstalled: ", ClosingLine::inListOrder(std::move(notUninstalled))});
     return L"The run was cut short when the window closed. " + ClosingLine(std::move(sentences)).text();
 }
 

@@ -5,20 +5,9 @@
 
 #include "engine/plugin.h"
 #include "frontend/shown_name.h"
-#include "sdk/src/common/util/natural_compare.h"
 #include "sdk/src/common/util/version.h"
 
 namespace qm {
-namespace {
-
-// In the order the product list shows them.
-std::vector<std::wstring> inListOrder(std::vector<std::wstring> names) {
-    std::sort(names.begin(), names.end(),
-              [](const std::wstring& a, const std::wstring& b) { return naturalCompare(a, b) < 0; });
-    return names;
-}
-
-}  // namespace
 
 RunOutcome::RunOutcome(Kind kind, std::uint32_t release) : kind_(kind), release_(release) {}
 
@@ -90,11 +79,11 @@ ClosingLine RunOutcome::closingLine() const {
         failedNames.empty() ? L"Not tried after a failure: " : L"Not tried after that failure: ";
     std::vector<ClosingLine::Sentence> sentences;
     if (!leftOut_.empty())
-        sentences.push_back({leftOut, inListOrder(leftOut_)});
+        sentences.push_back({leftOut, ClosingLine::inListOrder(leftOut_)});
     if (!failedNames.empty())
-        sentences.push_back({failed, inListOrder(std::move(failedNames))});
+        sentences.push_back({failed, ClosingLine::inListOrder(std::move(failedNames))});
     if (!untried.empty())
-        sentences.push_back({afterFailure, inListOrder(std::move(untried))});
+        sentences.push_back({afterFailure, ClosingLine::inListOrder(std::move(untried))});
     return ClosingLine(std::move(sentences));
 }
 

@@ -45,6 +45,20 @@ UIComponent::Ptr listRow(int index) {
     return label;
 }
 
+// A vertical scroller with its bar beside it, `height` tall.
+UIComponent::Ptr withBar(const boost::shared_ptr<Scroller>& scroller, float height, bool autoHide) {
+    auto bar = boost::make_shared<VScrollbar>();
+    bar->setProperty(bar->autoHide, autoHide);
+    bar->setVerticalAlignment(UIComponent::kAlignFill);
+    bar->setScroller(scroller);
+
+    auto pair = boost::make_shared<HListContainer>();
+    pair->setFixedHeight(height);
+    pair->addChild(scroller);
+    pair->addChild(bar);
+    return pair;
+}
+
 // A vertical scroller of the given size over rows, with a bar beside it, offset applied at once.
 UIComponent::Ptr scrolledList(int rows, float width, float height, float offset, bool autoHide) {
     auto scroller = boost::make_shared<Scroller>(Orientation::Vertical);
@@ -59,17 +73,7 @@ UIComponent::Ptr scrolledList(int rows, float width, float height, float offset,
     scroller->content()->setHorizontalAlignment(UIComponent::kAlignFill);
     scroller->content()->addChild(list);
     scroller->setScrollOffset(false, offset);
-
-    auto bar = boost::make_shared<VScrollbar>();
-    bar->setProperty(bar->autoHide, autoHide);
-    bar->setVerticalAlignment(UIComponent::kAlignFill);
-    bar->setScroller(scroller);
-
-    auto pair = boost::make_shared<HListContainer>();
-    pair->setFixedHeight(height);
-    pair->addChild(scroller);
-    pair->addChild(bar);
-    return pair;
+    return withBar(scroller, height, autoHide);
 }
 
 // A scroller over content six hundred times its height, scrolled to the end: the visible fraction of
@@ -85,16 +89,7 @@ UIComponent::Ptr longContent(float width, float height) {
     scroller->content()->setHorizontalAlignment(UIComponent::kAlignFill);
     scroller->content()->addChild(column);
     scroller->setScrollOffset(false, -height * 600);
-
-    auto bar = boost::make_shared<VScrollbar>();
-    bar->setVerticalAlignment(UIComponent::kAlignFill);
-    bar->setScroller(scroller);
-
-    auto pair = boost::make_shared<HListContainer>();
-    pair->setFixedHeight(height);
-    pair->addChild(scroller);
-    pair->addChild(bar);
-    return pair;
+    return withBar(scroller, height, true);
 }
 
 UIComponent::Ptr horizontalStrip() {

@@ -27,10 +27,7 @@ TEST(CloseDuringRunJourney, TheLogNamesTheProductsTheClosingLeftNotInstalled) {
 
     const int exitCode =
         test::runInstallerJourney(journey, {"--skipUpdate"}, [&](test::JourneyDriver& driver) {
-            ASSERT_TRUE(driver.waitFor([] {
-                SuperSoaker* controller = test::runningController();
-                return controller && controller->mode() == InstallerMode::Idle;
-            }));
+            ASSERT_TRUE(test::waitForIdle(driver));
             test::clickOn(driver, [] { return test::topBar().modeButton(InstallerMode::SelectInstall); });
             ASSERT_TRUE(driver.waitFor([] { return test::productList().selectionCount() == 9; }));
             driver.onMainThread([] { test::productList().clearSelection(); });

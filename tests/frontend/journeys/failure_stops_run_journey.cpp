@@ -48,10 +48,7 @@ TEST(FailureStopsRunJourney, OnlyTheProductTriedIsNamedAsFailedTheRestAsNotTried
 
     const int exitCode =
         test::runInstallerJourney(journey, {"--skipUpdate"}, [&](test::JourneyDriver& driver) {
-            ASSERT_TRUE(driver.waitFor([] {
-                SuperSoaker* controller = test::runningController();
-                return controller && controller->mode() == InstallerMode::Idle;
-            }));
+            ASSERT_TRUE(test::waitForIdle(driver));
             test::clickOn(driver, [] { return test::topBar().modeButton(InstallerMode::SelectInstall); });
             ASSERT_TRUE(driver.waitFor([] { return test::productList().selectionCount() == 9; }))
                 << "install mode chooses every product not installed";

@@ -163,6 +163,14 @@ inline bool waitUntilDrawn(JourneyDriver& driver, const std::wstring& text,
     });
 }
 
+// Driver thread: waits until the controller runs and shows the product list at rest (Idle).
+inline bool waitForIdle(JourneyDriver& driver) {
+    return driver.waitFor([] {
+        SuperSoaker* controller = runningController();
+        return controller && controller->mode() == InstallerMode::Idle;
+    });
+}
+
 // Driver thread: asks the window to close, as its close button does.
 inline void requestClose(JourneyDriver& driver) {
     driver.onMainThread([] {

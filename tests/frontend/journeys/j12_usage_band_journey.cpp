@@ -79,10 +79,7 @@ TEST(J12UsageBand, NamesAProgramHoldingTheEngineInTheChoosingModes) {
 
     const int exitCode =
         test::runInstallerJourney(journey, {"--skipUpdate"}, [&](test::JourneyDriver& driver) {
-            ASSERT_TRUE(driver.waitFor([] {
-                SuperSoaker* controller = test::runningController();
-                return controller && controller->mode() == InstallerMode::Idle;
-            }));
+            ASSERT_TRUE(test::waitForIdle(driver));
             const boost::filesystem::path engine = driver.onMainThread([] { return engineExecutablePath(); });
             ASSERT_TRUE(boost::filesystem::exists(engine)) << engine;
             EngineHolder holder(engine);

@@ -44,10 +44,7 @@ TEST(J4Uninstall, RemovesOneProductThenTheLastWithTheEngine) {
 
     const int exitCode =
         test::runInstallerJourney(journey, {"--skipUpdate"}, [&](test::JourneyDriver& driver) {
-            ASSERT_TRUE(driver.waitFor([] {
-                SuperSoaker* controller = test::runningController();
-                return controller && controller->mode() == InstallerMode::Idle;
-            }));
+            ASSERT_TRUE(test::waitForIdle(driver));
             driver.onMainThread([] {
                 EXPECT_TRUE(present(L"alpha"));
                 EXPECT_TRUE(present(L"gamma"));

@@ -25,10 +25,7 @@ TEST(J6Failure, AMissingPackageOpensOneDialogAndTheRunEndsWithoutDone) {
 
     const int exitCode =
         test::runInstallerJourney(journey, {"--skipUpdate"}, [&](test::JourneyDriver& driver) {
-            ASSERT_TRUE(driver.waitFor([] {
-                SuperSoaker* controller = test::runningController();
-                return controller && controller->mode() == InstallerMode::Idle;
-            }));
+            ASSERT_TRUE(test::waitForIdle(driver));
             test::clickOn(driver, [] { return test::topBar().modeButton(InstallerMode::SelectInstall); });
             ASSERT_TRUE(driver.waitFor([] { return test::productList().selectionCount() > 0; }));
             driver.onMainThread([] { test::productList().clearSelection(); });

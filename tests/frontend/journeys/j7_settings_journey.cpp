@@ -98,7 +98,8 @@ std::vector<boost::filesystem::path> applyLeg(test::JourneyDriver& driver) {
     const auto disabledApply = captureApply();
     toggleFormat(driver, PluginFormat::VST2, true);
     toggleFormat(driver, PluginFormat::VST3, false);
-    EXPECT_TRUE(driver.waitFor([] { return settingsScreen()->primaryButton()->isEnabled() && test::uiSettled(); }));
+    EXPECT_TRUE(
+        driver.waitFor([] { return settingsScreen()->primaryButton()->isEnabled() && test::uiSettled(); }));
     EXPECT_TRUE(test::waitUntil([&] { return captureApply() != disabledApply; }));
     driver.screenshot("vst-for-vst3");
 
@@ -134,10 +135,7 @@ TEST(J7Settings, CancelKeepsTheFileAndApplyMovesTheBundlesIntoTheNewFolders) {
 
     const int exitCode =
         test::runInstallerJourney(journey, {"--skipUpdate"}, [&](test::JourneyDriver& driver) {
-            ASSERT_TRUE(driver.waitFor([] {
-                SuperSoaker* controller = test::runningController();
-                return controller && controller->mode() == InstallerMode::Idle;
-            }));
+            ASSERT_TRUE(test::waitForIdle(driver));
             cancelLeg(driver, file);
             old = applyLeg(driver);
             test::requestClose(driver);

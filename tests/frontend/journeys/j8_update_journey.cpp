@@ -149,10 +149,7 @@ TEST(J8Update, ChoosesMovesAndRemembersPreviews) {
 
     const int exitCode =
         test::runInstallerJourney(journey, {"--skipUpdate"}, [&](test::JourneyDriver& driver) {
-            ASSERT_TRUE(driver.waitFor([] {
-                SuperSoaker* controller = test::runningController();
-                return controller && controller->mode() == InstallerMode::Idle;
-            }));
+            ASSERT_TRUE(test::waitForIdle(driver));
             test::clickText(driver, L"Update");
             ASSERT_TRUE(test::waitForText(driver, L"2.0.0 - Latest - Installed"));
             ASSERT_TRUE(test::waitUntilDrawn(driver, L"Update to version", 0xff222222));

@@ -33,10 +33,7 @@ TEST(J9Diagnostics, TheReportShowsTheInstallationAndGoesToTheClipboardAsItIs) {
 
     const int exitCode =
         test::runInstallerJourney(journey, {"--skipUpdate"}, [&](test::JourneyDriver& driver) {
-            ASSERT_TRUE(driver.waitFor([] {
-                SuperSoaker* controller = test::runningController();
-                return controller && controller->mode() == InstallerMode::Idle;
-            }));
+            ASSERT_TRUE(test::waitForIdle(driver));
             test::clickText(driver, L"?");
             ASSERT_TRUE(test::waitForText(driver, L"Need help?"));
             ASSERT_TRUE(test::waitUntilDrawn(driver, L"Need help?", 0xff222222));

@@ -97,10 +97,7 @@ TEST(LongReportJourney, OneDragOfTheThumbShowsTheLastLineOfATenMegabyteLog) {
 
     const int exitCode =
         test::runInstallerJourney(journey, {"--skipUpdate"}, [&](test::JourneyDriver& driver) {
-            ASSERT_TRUE(driver.waitFor([] {
-                SuperSoaker* controller = test::runningController();
-                return controller && controller->mode() == InstallerMode::Idle;
-            }));
+            ASSERT_TRUE(test::waitForIdle(driver));
             // The largest window fills the screen.
             driver.onMainThread([] { test::runningController()->window()->setOrigin({0, 0}); });
             test::clickText(driver, L"?");

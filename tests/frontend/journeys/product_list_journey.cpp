@@ -18,10 +18,7 @@ TEST(ProductListJourney, GroupsOrderBadgeTipsAndReflow) {
 
     const int exitCode =
         test::runInstallerJourney(journey, {"--skipUpdate"}, [&](test::JourneyDriver& driver) {
-            ASSERT_TRUE(driver.waitFor([] {
-                SuperSoaker* controller = test::runningController();
-                return controller && controller->mode() == InstallerMode::Idle;
-            }));
+            ASSERT_TRUE(test::waitForIdle(driver));
             ASSERT_TRUE(test::waitUntilDrawn(driver, L"Gamma Free", 0xff222222));
             driver.onMainThread([] {
                 MainScreen& list = test::productList();
