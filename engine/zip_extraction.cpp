@@ -70,7 +70,7 @@ class EntryExtractor {
         zip_uint32_t attributes = 0;
         if (!rawName ||
             zipLibrary().fileGetExternalAttributes(archive_, index, 0, &system, &attributes) != 0) {
-            throw std::runtime_error(
+            throw DamagedArchiveError(
                 wideToUtf8(L"Unknown error unzipping '" + pathText(target_.destination()) + L"'"));
         }
         const std::string name = rawName;
@@ -107,7 +107,7 @@ class EntryExtractor {
 
   private:
     [[noreturn]] void throwUnreadable(const std::string& entry) const {
-        throw std::runtime_error(wideToUtf8(L"Unknown error unzipping '" + utf8ToWide(entry) + L"' from '" +
+        throw DamagedArchiveError(wideToUtf8(L"Unknown error unzipping '" + utf8ToWide(entry) + L"' from '" +
                                             pathText(archiveName_) + L"'"));
     }
 

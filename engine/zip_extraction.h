@@ -8,6 +8,7 @@
 
 #include <boost/filesystem/path.hpp>
 #include <optional>
+#include <stdexcept>
 #include <string_view>
 
 #include "engine/zip_archive.h"
@@ -21,6 +22,15 @@ enum class ExtractedContent {
     // the download cache: files as bundles (a cached file is only trusted when nobody else may change
     // it), folders as data (every account downloads into them)
     Cache,
+};
+
+// The archive itself is at fault (an entry's details or data cannot be read, a checksum fails): such
+// a package is damaged and may be discarded from the cache. Every other failure of an unpack (no
+// space, a name the file system refuses, a clash, permissions) is this machine's, and the package
+// stays.
+class DamagedArchiveError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
 };
 
 inline constexpr mode_t kDataModeMask = 0777;
@@ -50,11 +60,11 @@ bool extractZip(ZipArchive archive, const boost::filesystem::path& archiveName, 
 // for `content`; links keep theirs. With removeMeta, a ".meta" file beside each written entry is
 // removed. archiveName names the archive in errors.
 // The first failure ends the extraction and what was written before stays:
-//  - std::runtime_error "Unknown error unzipping '" + destination + "'" when an entry's details
+//  - DamagedArchiveError "Unknown error unzipping '" + destination + "'" when an entry's details
 //    cannot be read, "Cannot unzip '" + entry + "' from '" + archiveName + "': it " + the reason
-//    (ZipEntryReader::unsupportedReason) when this build cannot unpack the entry, and "Unknown error
-//    unzipping '" + entry + "' from '" + archiveName + "'" when its data cannot be read (damaged data,
-//    checksum);
+//    (ZipEntryReader::unsupportedReason) when this build cannot unpack the entry (std::runtime_error),
+//    and DamagedArchiveError "Unknown error unzipping '" + entry + "' from '" + archiveName + "'" when
+//    its data cannot be read (damaged data, checksum);
 //  - boost::filesystem::filesystem_error when a folder or link cannot be made, a ".meta" file cannot
 //    be removed, or the destination or a folder between top and it is a symbolic link;
 //  - std::system_error (generic category), "Could not write '" + entry + "' to '" + file + "'" and
