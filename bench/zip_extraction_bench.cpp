@@ -178,8 +178,10 @@ int install(const fs::path& package, const std::string& prefix, const fs::path& 
     }
     const fs::path parent = destination.parent_path();
     const std::string pid = std::to_string(::getpid());
-    const fs::path staging = parent / ("." + destination.filename().string()).append(".staging-").append(pid);
-    const fs::path aside = parent / ("." + destination.filename().string()).append(".old-").append(pid);
+    const fs::path staging =
+        parent / std::string(".").append(destination.filename().string()).append(".staging-").append(pid);
+    const fs::path aside =
+        parent / std::string(".").append(destination.filename().string()).append(".old-").append(pid);
     if (::mkdir(staging.c_str(), 0755) != 0) {
         std::perror("staging folder");
         return 1;

@@ -151,7 +151,8 @@ struct Entry {
     std::string shown() const {
         static const char* const kinds[] = {"file", "folder", "link", "file from a Windows maker",
                                             "file from a Unix maker"};
-        return std::string(kinds[kind]) + " '" + name + "'" + (kind == Link ? " -> '" + target + "'" : "");
+        return std::string(kinds[kind]) + " '" + name + "'" +
+               (kind == Link ? std::string(" -> '").append(target).append("'") : "");
     }
 };
 
@@ -182,7 +183,7 @@ void write(const fs::path& zip, const std::vector<Entry>& entries) {
 std::string shown(const std::vector<Entry>& entries) {
     std::string text;
     for (const Entry& entry : entries) {
-        text += "\n  " + entry.shown();
+        text.append("\n  ").append(entry.shown());
     }
     return text;
 }
@@ -287,7 +288,7 @@ TEST(PackageCheckTest, GeneratedPackagesCheckAsTheyUnpack) {
             if (!bundle) {
                 return rest;
             }
-            return next(6) == 0 ? others[next(3)] + rest : prefix + "/" + rest;
+            return next(6) == 0 ? std::string(others[next(3)]).append(rest) : prefix + "/" + rest;
         };
         std::vector<Entry> entries;
         std::set<std::string> names;
@@ -313,7 +314,9 @@ TEST(PackageCheckTest, GeneratedPackagesCheckAsTheyUnpack) {
                 }
                 case 4:
                     entry = {
-                        Entry::File, under(next(2) == 0 ? "../" + path("/") : path("/") + "/../../x"), {}};
+                        Entry::File,
+                        under(next(2) == 0 ? std::string("../").append(path("/")) : path("/") + "/../../x"),
+                        {}};
                     break;
                 case 5: {
                     // A Unix maker's name is one component: kept short enough for the file system,
@@ -330,8 +333,9 @@ TEST(PackageCheckTest, GeneratedPackagesCheckAsTheyUnpack) {
                 }
                 case 6:
                     if (bundle) {
-                        entry = next(2) == 0 ? Entry{Entry::File, prefix, {}}
-                                             : Entry{Entry::Link, prefix, "../Shared/" + prefix};
+                        entry = next(2) == 0
+                                    ? Entry{Entry::File, prefix, {}}
+                                    : Entry{Entry::Link, prefix, std::string("../Shared/").append(prefix)};
                     } else {
                         entry = {Entry::File, path("/"), {}};
                     }

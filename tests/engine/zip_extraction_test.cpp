@@ -647,7 +647,7 @@ TEST_F(ZipExtractionTest, NamesDeeperThanTheCapAreSkippedAndTheirSiblingsWritten
         const fs::path bundle = dest(std::to_string(c.folders) + "/Foo.vst3");
         ZipBuilder(zip)
             .file("Foo.vst3/first.txt", "first")
-            .file("Foo.vst3/" + nested(c.folders), "deep")
+            .file(std::string("Foo.vst3/").append(nested(c.folders)), "deep")
             .file("Foo.vst3/last.txt", "last")
             .close();
         test::LogCapture log;
@@ -655,14 +655,15 @@ TEST_F(ZipExtractionTest, NamesDeeperThanTheCapAreSkippedAndTheirSiblingsWritten
         extractZip(zip, L"Foo.vst3", bundle, false);
 
         EXPECT_EQ(fs::exists(bundle / nested(c.folders)), c.written);
-        EXPECT_EQ(log.countContaining(L"Skipping zip entry 'Foo.vst3/" + utf8ToWide(nested(c.folders)) +
-                                      L"': its name is nested too deeply"),
+        EXPECT_EQ(log.countContaining(std::wstring(L"Skipping zip entry 'Foo.vst3/")
+                                          .append(utf8ToWide(nested(c.folders)))
+                                          .append(L"': its name is nested too deeply")),
                   c.written ? 0 : 1);
         EXPECT_EQ(readFileText(bundle / "first.txt"), "first");
         EXPECT_EQ(readFileText(bundle / "last.txt"), "last");
         // Only the deep entry in a package: the check passes exactly when it is written.
         const fs::path alone = zipPath(std::to_string(c.folders) + "-alone.zip");
-        ZipBuilder(alone).file("Foo.vst3/" + nested(c.folders), "deep").close();
+        ZipBuilder(alone).file(std::string("Foo.vst3/").append(nested(c.folders)), "deep").close();
         EXPECT_EQ(!test::packageProblemAt(alone, L"Foo.vst3"), c.written);
     }
 }
@@ -672,9 +673,9 @@ TEST_F(ZipExtractionTest, NamesDeeperThanTheCapAreSkippedAndTheirSiblingsWritten
 // entries that climb back up from there.
 TEST_F(ZipExtractionTest, DeepNamesUnpackUnderALowOpenFileLimit) {
     ZipBuilder(zipPath())
-        .file("Foo.vst3/" + nested(200), "deep")
-        .file("Foo.vst3/" + nested(100), "halfway")
-        .file("Foo.vst3/" + nested(255), "deepest")
+        .file(std::string("Foo.vst3/").append(nested(200)), "deep")
+        .file(std::string("Foo.vst3/").append(nested(100)), "halfway")
+        .file(std::string("Foo.vst3/").append(nested(255)), "deepest")
         .file("Foo.vst3/top.txt", "top")
         .close();
     ASSERT_FALSE(test::packageProblemAt(zipPath(), L"Foo.vst3"));
