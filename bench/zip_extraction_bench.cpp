@@ -3,13 +3,19 @@
 //                                                 MiB (default 256) with a few thousand entries
 //   zip_extraction_bench make-large-package FILE  writes a package of six large files, 201 MiB in all
 //                                                 (sample libraries, installers of their own)
-//   zip_extraction_bench extract FILE FOLDER      extracts FILE into FOLDER once (what
-//                                                 tools/zip_extraction_benchmark.sh times against bsdtar;
-//                                                 unlike bsdtar and unzip it restores no file times)
-//   zip_extraction_bench [benchmark flags]        Google Benchmark of extractZip, and of the damage
-//                                                 check that precedes an install, on a 32 MiB package
+//   zip_extraction_bench install FILE PREFIX DEST does once what an install does with a package
+//                                                 (tools/zip_extraction_benchmark.sh times it against
+//                                                 bsdtar): the check of the archive's directory, the
+//                                                 unpack of the entries under PREFIX into a fresh
+//                                                 staging folder beside DEST, and the swap that renames
+//                                                 it into DEST's place (an old DEST is moved aside and
+//                                                 removed). Unlike bsdtar it restores no file times.
+//   zip_extraction_bench [benchmark flags]        Google Benchmark of extractZip, and of the check
+//                                                 that precedes an install, on a 32 MiB package
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -19,11 +25,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "engine/package_check.h"
+#include "engine/zip_archive.h"
 #include "engine/zip_extraction.h"
+#include "platform/linux/posix/unique_fd.h"
+#include "sdk/src/common/util/utf.h"
 #include "tests/engine/zip_builder.h"
 
 namespace {
@@ -135,22 +145,61 @@ void BM_ExtractPackage(benchmark::State& state) {
 }
 BENCHMARK(BM_ExtractPackage)->Unit(benchmark::kMillisecond);
 
-// Reading every entry to its end, as an install does before it removes the installed bundle.
+// The check of the archive's directory that an install makes before it touches anything.
 void BM_CheckPackage(benchmark::State& state) {
     const fs::path folder = fs::temp_directory_path() / fs::unique_path("qm-zip-bench-%%%%%%");
     fs::create_directories(folder);
     const fs::path package = folder / "package.zip";
     makePackage(package, 32);
     const std::int64_t bytes = static_cast<std::int64_t>(fs::file_size(package));
+    const qm::UniqueFd fd(::open(package.c_str(), O_RDONLY | O_CLOEXEC));
     for (auto _ : state) {
-        if (qm::packageProblem(package, L"")) {
-            state.SkipWithError("the package reads as damaged");
+        if (qm::packageProblem(fd.get(), package, L"")) {
+            state.SkipWithError("the package fails the check");
         }
     }
     state.SetBytesProcessed(bytes * state.iterations());
     fs::remove_all(folder);
 }
 BENCHMARK(BM_CheckPackage)->Unit(benchmark::kMillisecond);
+
+// What an install does with a downloaded package, as the installation tasks do it: check, unpack into
+// a staging folder of this run's own beside the destination, swap it into place.
+int install(const fs::path& package, const std::string& prefix, const fs::path& destination) {
+    const qm::UniqueFd fd(::open(package.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd) {
+        std::fprintf(stderr, "cannot open %s\n", package.c_str());
+        return 1;
+    }
+    const std::wstring widePrefix = qm::utf8ToWide(prefix);
+    if (const std::optional<qm::PackageProblem> problem = qm::packageProblem(fd.get(), package, widePrefix)) {
+        std::fprintf(stderr, "%ls\n", problem->error.describe().c_str());
+        return 1;
+    }
+    const fs::path parent = destination.parent_path();
+    const std::string pid = std::to_string(::getpid());
+    const fs::path staging =
+        parent / std::string(".").append(destination.filename().string()).append(".staging-").append(pid);
+    const fs::path aside =
+        parent / std::string(".").append(destination.filename().string()).append(".old-").append(pid);
+    if (::mkdir(staging.c_str(), 0755) != 0) {
+        std::perror("staging folder");
+        return 1;
+    }
+    qm::UniqueFd archiveFd(::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0));
+    qm::extractZip(qm::openZipArchive(std::move(archiveFd), package), package, widePrefix, staging, false,
+                   parent);
+    const bool replacing = fs::exists(fs::symlink_status(destination));
+    if ((replacing && ::rename(destination.c_str(), aside.c_str()) != 0) ||
+        ::rename(staging.c_str(), destination.c_str()) != 0) {
+        std::perror("swap");
+        return 1;
+    }
+    if (replacing) {
+        fs::remove_all(aside);
+    }
+    return 0;
+}
 
 }  // namespace
 
@@ -165,9 +214,8 @@ int main(int argc, char** argv) {
             makeLargePackage(argv[2]);
             return 0;
         }
-        if (mode == "extract" && argc == 4) {
-            qm::extractZip(argv[2], L"", argv[3], false);
-            return 0;
+        if (mode == "install" && argc == 5) {
+            return install(argv[2], argv[3], argv[4]);
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());

@@ -87,38 +87,68 @@ int ExtractionTarget::openDestination() {
 
 std::optional<ExtractionTarget::Place> ExtractionTarget::place(const RelativeComponents& components) {
     if (components.empty()) {
-        return Place{openDestinationParent(), destination_.filename().string(), {}, true};
+        // Nothing is written in the destination's place: an entry named like it is never its content.
+        throwFilesystemError("Refusing to write over the destination", destination_, EISDIR);
     }
     openDestination();
     const std::size_t folderDepth = components.size() - 1;
 
-    // Entries of one folder follow each other in an archive: keep the open folders they share.
+    // Entries of one folder follow each other in an archive: keep the folders they share.
     std::size_t kept = 1;
     while (kept < chain_.size() && kept - 1 < folderDepth && chain_[kept].name == components[kept - 1]) {
         ++kept;
     }
     chain_.erase(chain_.begin() + static_cast<std::ptrdiff_t>(kept), chain_.end());
 
-    for (std::size_t i = kept - 1; i < folderDepth; ++i) {
-        const int parent = chain_.back().fd.get();
-        const std::string& name = components[i];
-        int error = 0;
-        UniqueFd fd = openChildFolder(parent, name, folderMode_, error);
-        if (!fd) {
-            if (error == ELOOP) {
-                return std::nullopt;
-            }
-            boost::filesystem::path path = destination_;
-            for (std::size_t j = 0; j <= i; ++j) {
-                path /= components[j];
-            }
-            throwFilesystemError(error == ENOTDIR ? "Could not create directory" : "Could not open directory",
-                                 path, error);
+    const auto fail = [&](int error, std::size_t depth) -> std::optional<Place> {
+        if (error == ELOOP) {
+            return std::nullopt;
         }
-        chain_.push_back(OpenFolder{name, std::move(fd)});
+        boost::filesystem::path path = destination_;
+        for (std::size_t j = 0; j < depth; ++j) {
+            path /= components[j];
+        }
+        throwFilesystemError(error == ENOTDIR ? "Could not create directory" : "Could not open directory",
+                             path, error);
+    };
+    // The shared folder may have been closed to keep the count of descriptors down: reopen it from
+    // the deepest one still open, closing the ones passed on the way.
+    if (!chain_.back().fd) {
+        std::size_t open = chain_.size() - 1;
+        while (!chain_[open].fd) {
+            --open;
+        }
+        for (std::size_t level = open + 1; level < chain_.size(); ++level) {
+            int error = 0;
+            chain_[level].fd =
+                openChildFolder(chain_[level - 1].fd.get(), chain_[level].name, std::nullopt, error);
+            if (!chain_[level].fd) {
+                chain_.erase(chain_.begin() + static_cast<std::ptrdiff_t>(level), chain_.end());
+                return fail(error, level);
+            }
+            if (level - 1 > 0 && level - 1 + kOpenFolders < chain_.size()) {
+                chain_[level - 1].fd.reset();
+            }
+        }
+    }
+    for (std::size_t i = kept - 1; i < folderDepth; ++i) {
+        int error = 0;
+        UniqueFd fd = openChildFolder(chain_.back().fd.get(), components[i], folderMode_, error);
+        if (!fd) {
+            return fail(error, i + 1);
+        }
+        chain_.push_back(OpenFolder{components[i], std::move(fd)});
+        closeFarFolders();
     }
     return Place{chain_.back().fd.get(), components.back(),
-                 RelativeComponents(components.begin(), components.end() - 1), false};
+                 RelativeComponents(components.begin(), components.end() - 1)};
+}
+
+void ExtractionTarget::closeFarFolders() {
+    // However deep the archive goes, only the destination and the last few folders stay open.
+    if (chain_.size() > kOpenFolders + 1) {
+        chain_[chain_.size() - kOpenFolders - 1].fd.reset();
+    }
 }
 
 UniqueFd ExtractionTarget::createFile(const Place& place) const {
@@ -149,15 +179,18 @@ void ExtractionTarget::discardFile(const Place& place) const noexcept {
 }
 
 std::optional<std::string> ExtractionTarget::readLink(const RelativeComponents& components) const {
-    std::string relative;
-    for (const std::string& component : components) {
-        if (!relative.empty()) {
-            relative += '/';
+    // Folder by folder, never through a link: a long way is no limit, and no link on it is followed.
+    UniqueFd folder;
+    int at = chain_.front().fd.get();
+    for (std::size_t i = 0; i + 1 < components.size(); ++i) {
+        folder.reset(::openat(at, components[i].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!folder) {
+            return std::nullopt;
         }
-        relative += component;
+        at = folder.get();
     }
     char buffer[PATH_MAX];
-    const ssize_t length = ::readlinkat(chain_.front().fd.get(), relative.c_str(), buffer, sizeof buffer);
+    const ssize_t length = ::readlinkat(at, components.back().c_str(), buffer, sizeof buffer);
     if (length < 0 || static_cast<std::size_t>(length) >= sizeof buffer) {
         return std::nullopt;
     }
@@ -165,8 +198,7 @@ std::optional<std::string> ExtractionTarget::readLink(const RelativeComponents& 
 }
 
 bool ExtractionTarget::createLink(const Place& place, const std::string& text) const {
-    // A link standing for the destination itself would redirect the whole extraction.
-    if (place.isDestination || text.find('\0') != std::string::npos) {
+    if (text.find('\0') != std::string::npos) {
         return false;
     }
     const LinkReader reader = [this](const RelativeComponents& components) { return readLink(components); };
@@ -188,9 +220,6 @@ void ExtractionTarget::removeMeta(const Place& place) const {
 }
 
 boost::filesystem::path ExtractionTarget::fullPath(const Place& place) const {
-    if (place.isDestination) {
-        return destination_;
-    }
     boost::filesystem::path path = destination_;
     for (const std::string& component : place.folderPath) {
         path /= component;

@@ -23,7 +23,6 @@ class ExtractionTarget {
         int folder = -1;                // descriptor owned by the target; valid until the next place()
         std::string name;               // one component
         RelativeComponents folderPath;  // the folder below the destination (empty: the destination)
-        bool isDestination = false;     // the entry is the destination itself
     };
 
     // Nothing is created or opened until the first place() call. Folders made below the
@@ -37,8 +36,9 @@ class ExtractionTarget {
     ExtractionTarget(const ExtractionTarget&) = delete;
     ExtractionTarget& operator=(const ExtractionTarget&) = delete;
 
-    // Opens the folders down to the entry at `components` below the destination (empty: the
-    // destination itself), creating missing ones. Nothing when the way passes a symbolic link.
+    // Opens the folders down to the entry at `components` below the destination (never empty: nothing
+    // takes the destination's own place), creating missing ones. Only the destination and the last
+    // few folders stay open, however deep the entries go. Nothing when the way passes a symbolic link.
     // Throws boost::filesystem::filesystem_error when a folder cannot be created or opened, also
     // when the destination or a folder between the top and it is a symbolic link.
     std::optional<Place> place(const RelativeComponents& components);
@@ -70,16 +70,21 @@ class ExtractionTarget {
         UniqueFd fd;
     };
 
+    // Folders kept open below the destination: the deepest ones, which the next entries share.
+    static constexpr std::size_t kOpenFolders = 16;
+
     int openDestination();
+    void closeFarFolders();
     int openDestinationParent();
     std::optional<std::string> readLink(const RelativeComponents& components) const;
 
     boost::filesystem::path destination_;
     mode_t folderMode_;
     boost::filesystem::path top_;
-    // The destination's parent folder, for an entry that is the destination itself.
+    // The destination's parent folder, where the destination is made.
     UniqueFd parent_;
-    // The destination, then the open folders of the last place, outermost first.
+    // The destination, then the folders of the last place, outermost first; only the destination and
+    // the last kOpenFolders hold a descriptor.
     std::vector<OpenFolder> chain_;
 };
 

@@ -8,12 +8,12 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
 #include "engine/zip_archive.h"
 #include "engine/zip_entry_name.h"
 #include "engine/zip_entry_reader.h"
 #include "engine/zip_library.h"
+#include "engine/zip_unpack_model.h"
 #include "platform/linux/no_follow_walk.h"
 #include "sdk/src/common/util/logging.h"
 #include "sdk/src/common/util/paths.h"
@@ -22,8 +22,6 @@
 namespace qm {
 
 namespace {
-
-constexpr std::size_t kChunkSize = 256 * 1024;
 
 std::wstring packageText(const boost::filesystem::path& package) {
     return L"The package '" + utf8ToWide(package.string()) + L"'";
@@ -34,15 +32,6 @@ PackageProblem damaged(const boost::filesystem::path& package, const std::wstrin
 }
 
 }  // namespace
-
-std::optional<PackageProblem> packageProblem(const boost::filesystem::path& package,
-                                             std::wstring_view prefix) {
-    const UniqueFd fd(::open(package.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (!fd && (errno == EACCES || errno == EPERM)) {
-        return std::nullopt;
-    }
-    return packageProblem(fd.get(), package, prefix);
-}
 
 std::optional<PackageProblem> packageProblem(int package, const boost::filesystem::path& shown,
                                              std::wstring_view prefix) {
@@ -56,43 +45,53 @@ std::optional<PackageProblem> packageProblem(int package, const boost::filesyste
     }
     const ZipLibrary& zip = zipLibrary();
     const std::string prefixBytes = wideToUtf8(prefix);
+    ZipUnpackModel unpacked;
     ZipEntryReader reader;
-    std::vector<char> buffer(kChunkSize);
-    bool anyUnpacked = false;
+    std::string linkText;
     const zip_int64_t count = zip.getNumEntries(archive.get(), 0);
     for (zip_int64_t index = 0; index < count; ++index) {
-        const auto entry = static_cast<zip_uint64_t>(index);
-        const char* rawName = zip.getName(archive.get(), entry, ZIP_FL_ENC_RAW);
-        zip_uint8_t system = 0;
-        zip_uint32_t attributes = 0;
-        if (rawName == nullptr ||
-            zip.fileGetExternalAttributes(archive.get(), entry, 0, &system, &attributes) != 0) {
+        const auto at = static_cast<zip_uint64_t>(index);
+        const std::optional<ArchiveEntry> entry = readArchiveEntry(archive.get(), at);
+        if (!entry) {
             return damaged(shown, L"an entry name cannot be read");
         }
-        // What the unpacking skips is neither read there nor here.
-        if (!placeEntry(entryPath(rawName, system), attributes, prefixBytes).components) {
+        const EntryPlace place = placeEntry(*entry, prefixBytes);
+        if (!place.components) {
             continue;
         }
-        anyUnpacked = true;
-        const std::wstring name = utf8ToWide(rawName);
-        if (!reader.open(archive.get(), entry)) {
-            if (!reader.unsupportedReason().empty()) {
-                return PackageProblem{PackageProblem::Kind::Unsupported,
-                                      Error(packageText(shown) + L" cannot be unpacked: the entry '" + name +
-                                            L"' " + utf8ToWide(reader.unsupportedReason()))};
+        ZipUnpackModel::Step step = unpacked.placeFolders(*place.components);
+        if (step == ZipUnpackModel::Step::Skipped) {
+            continue;
+        }
+        if (step == ZipUnpackModel::Step::Stops) {
+            break;  // the unpack fails there, before the staged copy could replace anything
+        }
+        // From here on the unpack opens the entry.
+        const std::wstring name = utf8ToWide(entry->name);
+        zip_stat_t stat;
+        zip.statInit(&stat);
+        if (zip.statIndex(archive.get(), at, 0, &stat) != 0) {
+            return damaged(shown, L"the entry '" + name + L"' cannot be read");
+        }
+        if (const std::string reason = unsupportedReasonOf(stat); !reason.empty()) {
+            return PackageProblem{PackageProblem::Kind::Unsupported,
+                                  Error(packageText(shown) + L" cannot be unpacked: the entry '" + name +
+                                        L"' " + utf8ToWide(reason))};
+        }
+        if (entry->isLink()) {
+            // A link's target decides what the entries after it write; it is the only data read here.
+            if (!reader.open(archive.get(), at) || !reader.readLinkText(linkText)) {
+                return damaged(shown, L"the entry '" + name + L"' cannot be read");
             }
-            return damaged(shown, L"the entry '" + name + L"' cannot be read");
+            step = unpacked.addLink(*place.components, linkText);
+        } else {
+            step = unpacked.addFile(*place.components);
         }
-        // The reader checks the checksum when the end of the data is read.
-        zip_int64_t got = 1;
-        while (got > 0) {
-            got = reader.read(buffer.data(), buffer.size());
-        }
-        if (got < 0) {
-            return damaged(shown, L"the entry '" + name + L"' cannot be read");
+        if (step == ZipUnpackModel::Step::Stops) {
+            break;
         }
     }
-    if (!anyUnpacked) {
+    if (unpacked.files() == 0) {
         return PackageProblem{
             PackageProblem::Kind::Lacking,
             Error(prefix.empty() ? packageText(shown) + L" holds no files"

@@ -1,6 +1,6 @@
-// Checking a package in the download cache before anything installed is removed for it: a package
-// that cannot be unpacked whole must leave the installed files as they were, and must not stay in
-// the cache, where a conditional request would confirm the damaged copy run after run.
+// Checking a package in the download cache before anything installed is touched for it, from the
+// archive's directory alone: whether unpacking it would give the bundle any file at all. Reading the
+// data, checksums included, is left to the unpack, so an install reads each entry once.
 #pragma once
 
 #include <boost/filesystem/path.hpp>
@@ -16,27 +16,28 @@ namespace qm {
 // Why a package may not take the installed files' place.
 struct PackageProblem {
     enum class Kind {
-        Damaged,      // it cannot be read whole: discarded from the cache, the next run downloads it again
+        Damaged,  // its directory cannot be read: discarded from the cache, the next run downloads it again
         Unsupported,  // an entry this build cannot unpack (its compression method, encryption)
-        Lacking,      // nothing in it would be unpacked under the prefix: another product's package
+        Lacking,      // no file in it would be unpacked under the prefix: another product's package
     };
     Kind kind;
     Error error;  // names the package and what failed or what it lacks
 };
 
-// Reads every entry that unpacking under prefix would write (all entries when it is empty) to its
-// end, so that a truncated archive, an entry whose checksum fails, or one this build cannot unpack is
-// found, and fails when there is no such entry at all. Nothing when the package would unpack whole,
-// and nothing when this process may not read it at all (the elevated unpacking decides then).
-std::optional<PackageProblem> packageProblem(const boost::filesystem::path& package,
-                                             std::wstring_view prefix);
-// The same on the package the caller has opened (the descriptor stays the caller's and its offset is
-// not used); shown names it in the Error.
+// Reads the archive's directory (the names, methods and encryption of its entries) and the targets
+// of its links, no other data, and works out what unpacking under prefix (all entries when it is
+// empty) into a fresh folder would write. Damaged when the archive or an entry's details cannot be
+// read; Unsupported when the unpack would reach an entry this build cannot unpack; Lacking when it
+// would write no regular file (links, folders, refused names and entries named like the bundle
+// itself do not count). Nothing when the unpack would write at least one file. What only writing
+// finds is left to the unpack: a name longer than the file system takes, no space; a damaged entry's
+// data or checksum is found by the unpack, which throws DamagedArchiveError then. The descriptor
+// stays the caller's and its offset is not used; shown names the package in the Error.
 std::optional<PackageProblem> packageProblem(int package, const boost::filesystem::path& shown,
                                              std::wstring_view prefix);
 
 // The package of a future that ended Done, opened once (FileFuture::openFile, which refuses a file
-// that may not be trusted) and read whole under prefix: the one file to unpack, so that nobody can
+// that may not be trusted) and checked under prefix: the one file to unpack, so that nobody can
 // put another in its place after the check. Either the open file, or why not: the refusal or failure
 // to open, or the packageProblem (a damaged package is discarded from the cache then; one that this
 // build cannot unpack or that lacks the prefix's files is whole and stays).

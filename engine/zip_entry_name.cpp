@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
+#include "engine/zip_library.h"
+
 namespace qm {
 
 namespace {
 
-// Deeper names only come from hostile archives; each level holds one open folder while unpacking.
-constexpr std::size_t kMaxDepth = 256;
 constexpr zip_uint32_t kDosFolderAttribute = 0x10;
 
 // Splits the part of an entry name below the destination into components; "" and "." vanish.
@@ -30,8 +30,24 @@ std::optional<RelativeComponents> componentsOf(std::string_view rest) {
 
 }  // namespace
 
-std::string entryPath(std::string_view rawName, zip_uint8_t madeBy) {
-    std::string path(rawName);
+std::optional<ArchiveEntry> readArchiveEntry(zip_t* archive, zip_uint64_t index) {
+    const ZipLibrary& zip = zipLibrary();
+    // libzip puts a Unicode Path field's name in place of the stored one when it reads the
+    // directory; ZIP_FL_ENC_GUESS then keeps flagged and well-formed UTF-8 names and converts the
+    // rest from IBM437. Only the name and the attributes: a full zip_stat would also convert the
+    // entry's DOS time.
+    const char* name = zip.getName(archive, index, ZIP_FL_ENC_GUESS);
+    ArchiveEntry entry;
+    if (name == nullptr ||
+        zip.fileGetExternalAttributes(archive, index, 0, &entry.madeBy, &entry.attributes) != 0) {
+        return std::nullopt;
+    }
+    entry.name = name;
+    return entry;
+}
+
+std::string entryPath(std::string_view name, zip_uint8_t madeBy) {
+    std::string path(name);
     const bool windowsMaker =
         madeBy == ZIP_OPSYS_DOS || madeBy == ZIP_OPSYS_WINDOWS_NTFS || madeBy == ZIP_OPSYS_VFAT;
     if (windowsMaker && path.find('/') == std::string::npos) {
@@ -60,13 +76,22 @@ EntryPlace placeEntry(std::string_view path, zip_uint32_t attributes, std::strin
     if (!components) {
         return {std::nullopt, L"its name leaves the destination"};
     }
-    if (components->empty() && (!rest.empty() || prefix.empty())) {
-        return {};  // it names no file: only the bundle's own name may stand for the destination
+    if (components->empty()) {
+        // A file named like the bundle ("Foo.vst3") is not its content: written, it would stand
+        // where the bundle's folder goes.
+        if (!prefix.empty() && rest.empty()) {
+            return {std::nullopt, L"it names the bundle itself, not a file inside it"};
+        }
+        return {};
     }
-    if (components->size() > kMaxDepth) {
+    if (components->size() > kMaxEntryDepth) {
         return {std::nullopt, L"its name is nested too deeply"};
     }
     return {std::move(components), nullptr};
+}
+
+EntryPlace placeEntry(const ArchiveEntry& entry, std::string_view prefix) {
+    return placeEntry(entryPath(entry.name, entry.madeBy), entry.attributes, prefix);
 }
 
 }  // namespace qm

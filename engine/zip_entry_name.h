@@ -1,8 +1,9 @@
-// How the stored name of an archive entry maps to a place below the folder an unpack writes to: one
+// How an archive entry's stored name maps to a place below the folder an unpack writes to: one
 // reading of entry names, shared by the unpacking and by the check that runs before anything is
-// removed, so that both agree on which entries a package holds for a prefix.
+// touched, so that both agree on which entries a package holds for a prefix.
 #pragma once
 
+#include <sys/types.h>
 #include <zip.h>
 
 #include <optional>
@@ -13,21 +14,45 @@
 
 namespace qm {
 
+// An entry's details from the archive's directory, as the unpack reads them.
+struct ArchiveEntry {
+    // The name in UTF-8, read as the format says: as UTF-8 when the entry's flag bit 11 says so;
+    // the Info-ZIP Unicode Path field's name when the entry has one (version 1) whose checksum
+    // matches the stored name; otherwise a name that is well-formed UTF-8 (ASCII included) as it is,
+    // and any other read in the format's legacy code page, IBM437.
+    std::string name;
+    zip_uint8_t madeBy = 0;  // the "made by" host (ZIP_OPSYS_*)
+    zip_uint32_t attributes = 0;
+
+    bool isLink() const noexcept { return (attributes >> 28) == 0xA; }
+    // The Unix permission bits the archive gives (special bits included), 0 when it gives none.
+    mode_t mode() const noexcept { return static_cast<mode_t>((attributes >> 16) & 07777); }
+};
+
+// Nothing when the archive's directory does not give the entry's name or attributes.
+std::optional<ArchiveEntry> readArchiveEntry(zip_t* archive, zip_uint64_t index);
+
 // The entry's name with "/" between its folders. MS-DOS and Windows file systems (the entry's maker
 // is MS-DOS, NTFS or VFAT) cannot hold a "\" in a file name, so there "\" separates folders when the
 // name holds no "/"; a name from any other maker keeps its "\" as a character.
-std::string entryPath(std::string_view rawName, zip_uint8_t madeBy);
+std::string entryPath(std::string_view name, zip_uint8_t madeBy);
+
+// Deeper names are refused. An unpack holds a bounded number of folders open, however deep.
+inline constexpr std::size_t kMaxEntryDepth = 256;
 
 // What an unpack under prefix does with an entry at path (entryPath) with the given external
 // attributes.
 struct EntryPlace {
-    // Set when something is written for the entry: where, below the destination.
+    // Set when the entry is to be written: where, below the destination (never empty).
     std::optional<RelativeComponents> components;
     // Set when the entry lies under the prefix but is never written: why (its name would leave the
-    // destination, or is nested too deeply). Neither is set for a folder entry, an entry outside the
-    // prefix, or one that names no file.
+    // destination, is nested deeper than kMaxEntryDepth, or names the bundle itself rather than a
+    // file inside it). Neither is set for a folder entry, an entry outside the prefix, or one that
+    // names no file.
     const wchar_t* refusal = nullptr;
 };
 EntryPlace placeEntry(std::string_view path, zip_uint32_t attributes, std::string_view prefix);
+// The same for an entry read from the archive.
+EntryPlace placeEntry(const ArchiveEntry& entry, std::string_view prefix);
 
 }  // namespace qm

@@ -1,5 +1,7 @@
 #include "engine/zip_entry_reader.h"
 
+#include <limits.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -51,6 +53,13 @@ std::string compressionName(zip_uint16_t method) {
     }
 }
 
+std::string unsupportedCompression(const zip_stat_t& stat) {
+    if ((stat.valid & ZIP_STAT_COMP_METHOD) == 0) {
+        return "uses a compression method this installer cannot unpack";
+    }
+    return "uses " + compressionName(stat.comp_method) + " compression, which this installer cannot unpack";
+}
+
 // Why libzip would not open an entry, when the cause is what this build can unpack and not damage.
 std::string unsupportedReasonOf(int error, const zip_stat_t& stat) {
     switch (error) {
@@ -58,17 +67,25 @@ std::string unsupportedReasonOf(int error, const zip_stat_t& stat) {
         case ZIP_ER_NOPASSWD:
             return "is encrypted";
         case ZIP_ER_COMPNOTSUPP:
-            if ((stat.valid & ZIP_STAT_COMP_METHOD) == 0) {
-                return "uses a compression method this installer cannot unpack";
-            }
-            return "uses " + compressionName(stat.comp_method) +
-                   " compression, which this installer cannot unpack";
+            return unsupportedCompression(stat);
         default:
             return {};
     }
 }
 
 }  // namespace
+
+std::string unsupportedReasonOf(const zip_stat_t& stat) {
+    // No password is ever given: any encryption stops the unpack.
+    if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) != 0 && stat.encryption_method != ZIP_EM_NONE) {
+        return "is encrypted";
+    }
+    if ((stat.valid & ZIP_STAT_COMP_METHOD) != 0 &&
+        zipLibrary().compressionMethodSupported(stat.comp_method, 0) == 0) {
+        return unsupportedCompression(stat);
+    }
+    return {};
+}
 
 ZipEntryReader::ZipEntryReader() = default;
 
@@ -85,6 +102,10 @@ bool ZipEntryReader::open(zip_t* archive, zip_uint64_t index) {
     zip_stat_t stat;
     zip.statInit(&stat);
     if (zip.statIndex(archive, index, 0, &stat) != 0) {
+        return false;
+    }
+    unsupportedReason_ = unsupportedReasonOf(stat);
+    if (!unsupportedReason_.empty()) {
         return false;
     }
     inflating_ = (stat.valid & kNeededDetails) == kNeededDetails && stat.comp_method == ZIP_CM_DEFLATE &&
@@ -128,6 +149,25 @@ zip_int64_t ZipEntryReader::read(char* data, std::size_t size) {
         return zipLibrary().fread(file_.get(), data, size);
     }
     return inflateInto(data, size);
+}
+
+bool ZipEntryReader::readLinkText(std::string& text) {
+    text.clear();
+    char piece[1024];
+    for (;;) {
+        const zip_int64_t count = read(piece, sizeof piece);
+        if (count < 0) {
+            return false;
+        }
+        if (count == 0) {
+            return true;
+        }
+        if (text.size() + static_cast<std::size_t>(count) >= PATH_MAX) {
+            text.clear();
+            return true;
+        }
+        text.append(piece, static_cast<std::size_t>(count));
+    }
 }
 
 zip_int64_t ZipEntryReader::inflateInto(char* data, std::size_t size) {

@@ -14,6 +14,11 @@
 
 namespace qm {
 
+// Why this build cannot unpack an entry with these details (ZipEntryReader::unsupportedReason's
+// words); empty when it can. Decided from the archive's directory alone: the check before an install
+// reads no entry's data.
+std::string unsupportedReasonOf(const zip_stat_t& stat);
+
 class ZipEntryReader {
   public:
     ZipEntryReader();
@@ -22,7 +27,7 @@ class ZipEntryReader {
     ZipEntryReader& operator=(const ZipEntryReader&) = delete;
 
     // Opens the entry at index of archive, closing the one open before. False when its details
-    // cannot be read or libzip cannot open it (an unsupported method or encryption, say). The entry
+    // cannot be read, this build cannot unpack it (unsupportedReasonOf), or libzip cannot open it. The entry
     // stays open until the next open or the reader's end, which must come before the archive's.
     bool open(zip_t* archive, zip_uint64_t index);
 
@@ -35,6 +40,11 @@ class ZipEntryReader {
     // found right; -1 when its data is damaged, cut short or cannot be read, does not match the
     // checksum the archive gives for it, or runs past the size it gives.
     zip_int64_t read(char* data, std::size_t size);
+
+    // Reads the rest of the open entry as a symbolic link's target text. False when its data cannot
+    // be read (as read); text is left empty when it is longer than any path the system takes (an
+    // empty text makes no link).
+    bool readLinkText(std::string& text);
 
   private:
     zip_int64_t inflateInto(char* data, std::size_t size);

@@ -1,6 +1,5 @@
 #include "engine/zip_extraction.h"
 
-#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,7 +25,6 @@ namespace {
 // The size of each write. Larger writes let the kernel give the file's page cache large folios,
 // which cost far more to fill on a first touch (on virtual machines above all) than the calls saved.
 constexpr std::size_t kChunkSize = 64 * 1024;
-constexpr zip_uint32_t kUnixSymlinkType = 0xA;
 
 std::wstring pathText(const boost::filesystem::path& path) {
     return utf8ToWide(path.string());
@@ -63,18 +61,13 @@ class EntryExtractor {
           buffer_(kChunkSize) {}
 
     void extract(zip_uint64_t index, const std::string& prefix, bool removeMeta) {
-        // Only the name and the attributes: a full zip_stat would also convert the entry's DOS time,
-        // which costs a look at the time zone file per entry.
-        const char* rawName = zipLibrary().getName(archive_, index, ZIP_FL_ENC_RAW);
-        zip_uint8_t system = 0;
-        zip_uint32_t attributes = 0;
-        if (!rawName ||
-            zipLibrary().fileGetExternalAttributes(archive_, index, 0, &system, &attributes) != 0) {
+        const std::optional<ArchiveEntry> details = readArchiveEntry(archive_, index);
+        if (!details) {
             throw DamagedArchiveError(
                 wideToUtf8(L"Unknown error unzipping '" + pathText(target_.destination()) + L"'"));
         }
-        const std::string name = rawName;
-        const EntryPlace entry = placeEntry(entryPath(name, system), attributes, prefix);
+        const std::string& name = details->name;
+        const EntryPlace entry = placeEntry(*details, prefix);
         if (entry.refusal) {
             logSkipped(name, entry.refusal);
         }
@@ -87,17 +80,18 @@ class EntryExtractor {
             return;
         }
 
-        if ((attributes >> 28) == kUnixSymlinkType) {
-            const std::optional<std::string> text = readLinkText(index, name);
-            if (!text || !target_.createLink(*place, *text)) {
+        if (details->isLink()) {
+            open(index, name);
+            std::string text;
+            if (!reader_.readLinkText(text)) {
+                throwUnreadable(name);
+            }
+            if (!target_.createLink(*place, text)) {
                 logSkipped(name, L"its link target leaves the destination");
                 return;
             }
         } else {
-            mode_t mode = static_cast<mode_t>((attributes >> 16) & 07777);
-            if (mode == 0) {
-                mode = 0666;
-            }
+            const mode_t mode = details->mode() == 0 ? 0666 : details->mode();
             writeFile(index, name, *place, mode & modeMask_);
         }
         if (removeMeta) {
@@ -108,7 +102,7 @@ class EntryExtractor {
   private:
     [[noreturn]] void throwUnreadable(const std::string& entry) const {
         throw DamagedArchiveError(wideToUtf8(L"Unknown error unzipping '" + utf8ToWide(entry) + L"' from '" +
-                                            pathText(archiveName_) + L"'"));
+                                             pathText(archiveName_) + L"'"));
     }
 
     void open(zip_uint64_t index, const std::string& name) {
@@ -120,26 +114,6 @@ class EntryExtractor {
             }
             throwUnreadable(name);
         }
-    }
-
-    // The link's target text; nothing when it is longer than any path the system accepts.
-    std::optional<std::string> readLinkText(zip_uint64_t index, const std::string& name) {
-        open(index, name);
-        std::string text;
-        for (;;) {
-            const zip_int64_t count = reader_.read(buffer_.data(), PATH_MAX);
-            if (count < 0) {
-                throwUnreadable(name);
-            }
-            if (count == 0) {
-                break;
-            }
-            text.append(buffer_.data(), static_cast<std::size_t>(count));
-            if (text.size() >= PATH_MAX) {
-                return std::nullopt;
-            }
-        }
-        return text;
     }
 
     // The system's reason, with the entry and the file it was going to: a folder standing at the

@@ -50,21 +50,24 @@ bool extractZip(ZipArchive archive, const boost::filesystem::path& archiveName, 
                 const boost::filesystem::path& top = {},
                 std::optional<ExtractedContent> content = std::nullopt);
 
-// Extracts every entry of an open archive whose name (entryPath of zip_entry_name.h: "\" separates
-// folders in names from MS-DOS and Windows makers) is the prefix itself or the prefix followed by "/",
-// with the prefix cut off, below destination (all entries when the prefix is empty); the archive stays
-// open. The way down to destination starts at top (ExtractionTarget). Folder entries create nothing;
-// folders come into being as parents of files and links. Skipped: names with a ".." component, links
-// whose target leaves the destination, and entries whose way passes through a symbolic link. Each file
+// Extracts every entry of an open archive whose name (readArchiveEntry and entryPath of
+// zip_entry_name.h: names read as the format says; "\" separates folders in names from MS-DOS and
+// Windows makers) lies below the prefix followed by "/", with the prefix cut off, below destination
+// (all entries when the prefix is empty); the archive stays open. The way down to destination starts
+// at top (ExtractionTarget). Folder entries create nothing; folders come into being as parents of
+// files and links. Skipped with a warning: names with a ".." component or nested deeper than
+// kMaxEntryDepth, an entry named like the prefix itself (it is not the bundle's content), links whose
+// target leaves the destination, and entries whose way passes through a symbolic link. Each file
 // is created owner-only, written, then given its archive mode (0666 when the archive has none) masked
 // for `content`; links keep theirs. With removeMeta, a ".meta" file beside each written entry is
-// removed. archiveName names the archive in errors.
+// removed. archiveName names the archive in errors. Into a fresh folder, it writes at least one
+// regular file exactly when packageProblem (package_check.h) finds nothing lacking.
 // The first failure ends the extraction and what was written before stays:
 //  - DamagedArchiveError "Unknown error unzipping '" + destination + "'" when an entry's details
 //    cannot be read, "Cannot unzip '" + entry + "' from '" + archiveName + "': it " + the reason
 //    (ZipEntryReader::unsupportedReason) when this build cannot unpack the entry (std::runtime_error),
 //    and DamagedArchiveError "Unknown error unzipping '" + entry + "' from '" + archiveName + "'" when
-//    its data cannot be read (damaged data, checksum);
+//    its data (a file's or a link's) cannot be read (damaged data, checksum);
 //  - boost::filesystem::filesystem_error when a folder or link cannot be made, a ".meta" file cannot
 //    be removed, or the destination or a folder between top and it is a symbolic link;
 //  - std::system_error (generic category), "Could not write '" + entry + "' to '" + file + "'" and

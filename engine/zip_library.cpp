@@ -11,6 +11,7 @@ ZipLibrary::ZipLibrary() {
     library.bind(statInit, "zip_stat_init");
     library.bind(statIndex, "zip_stat_index");
     library.bind(fileGetExternalAttributes, "zip_file_get_external_attributes");
+    library.bind(compressionMethodSupported, "zip_compression_method_supported");
     library.bind(fopenIndex, "zip_fopen_index");
     library.bind(fread, "zip_fread");
     library.bind(fclose, "zip_fclose");

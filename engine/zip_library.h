@@ -22,6 +22,7 @@ struct ZipLibrary {
     decltype(&zip_stat_init) statInit;
     decltype(&zip_stat_index) statIndex;
     decltype(&zip_file_get_external_attributes) fileGetExternalAttributes;
+    decltype(&zip_compression_method_supported) compressionMethodSupported;
     decltype(&zip_fopen_index) fopenIndex;
     decltype(&zip_fread) fread;
     decltype(&zip_fclose) fclose;

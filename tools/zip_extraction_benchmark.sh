@@ -1,23 +1,29 @@
 #!/usr/bin/env bash
-# Times the installer's zip extraction against `bsdtar -xf` and `unzip` of the same archive, for two
+# Times what an install does with a package against `bsdtar -xf` of the same archive, for two
 # packages: a 256 MiB product-like package of a few thousand entries, and six large files of 201 MiB
-# in all. The sides run interleaved (tools/side_by_side.py: each round runs every side once, in a
-# rotating order), pinned to one core, each into an emptied folder with nothing left to write back
-# from the run before; printed are the medians and the round-by-round ratios (min, median, max).
-# Before the timed rounds each side extracts once into a folder of its own, and the trees are
-# compared with bsdtar's (names, types, modes and bytes): a difference ends the script with 1.
-# The work differs in one respect: bsdtar and unzip restore each entry's modification time (a
-# utimensat per file, which the project's side does not pay), and the installer does not restore file
-# times at all. The ratios include that difference.
-# Target: at most 1.0 against bsdtar for both packages.
+# in all. The installer's side ("zip_extraction_bench install") checks the archive's directory,
+# unpacks the entries into a fresh staging folder beside the destination and renames that into the
+# destination's place, as the installation tasks do; bsdtar extracts the archive into the folder.
+# Both write the same tree: the product-like package is unpacked under its bundle's prefix, the other
+# with an empty prefix, as presets and additional files are. The sides run interleaved
+# (tools/side_by_side.py: each round runs every side once, in a rotating order), pinned to one core,
+# each into an emptied folder with nothing left to write back from the run before; printed are the
+# medians and the round-by-round ratios of the installer's time to bsdtar's (min, median, max).
+# Before the timed rounds each side runs once into a folder of its own, and the trees are compared
+# with bsdtar's (names, types, modes and bytes): a difference ends the script with 1.
+# The work differs in one respect: bsdtar restores each entry's modification time (a utimensat per
+# file), which the installer does not; the ratios include that difference.
+# Target: the median wall-time ratio of the install to bsdtar at most 0.85 for both packages; the
+# script ends with 1 when either misses it.
 #
 #   tools/zip_extraction_benchmark.sh [BUILD_DIR] [WORK_DIR]
 #
 # BUILD_DIR (default build-bench beside the repository) gets an optimised build with the benchmarks;
 # WORK_DIR (default a fresh folder under ${TMPDIR:-/tmp}; put it on the file system to measure) holds
 # the packages and the extracted trees. In the environment: RUNS (default 15) rounds, MIB (default
-# 256) for the product-like package, CORE (default the last one), and BASELINE, the bench program of
-# another build, timed as one more side (to compare two versions of the extraction in one run).
+# 256) for the product-like package, CORE (default the last one), TARGET (default 0.85), and
+# BASELINE, the bench program of another build, timed as one more side (to compare two versions of
+# the install in one run; not judged).
 set -euo pipefail
 
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -25,6 +31,7 @@ build="${1:-$repo/../build-bench}"
 work="${2:-$(mktemp -d "${TMPDIR:-/tmp}/qm-zip-bench.XXXXXX")}"
 runs="${RUNS:-15}"
 mib="${MIB:-256}"
+target="${TARGET:-0.85}"
 # shellcheck source=bench/cpu_affinity.sh
 . "$repo/bench/cpu_affinity.sh"
 core="${CORE:-$(allowed_cores | tail -n 1)}"
@@ -47,14 +54,23 @@ out="$work/out"
 check="$work/check"
 trap 'rm -rf "$out" "$check"' EXIT
 
-# sides_into FOLDER: the sides as NAME=COMMAND, each extracting $zip into FOLDER.
+# sides_into FOLDER: the sides as NAME=COMMAND, each putting $zip's tree into FOLDER. The install
+# of the product-like package makes FOLDER/Product.vst3 from the entries under that prefix; that of
+# the other package replaces FOLDER itself.
 sides_into() {
-    sides=("quillmarsh=$(printf '%q extract %q %q' "$bench" "$zip" "$1")")
-    if [[ -n "${BASELINE:-}" ]]; then
-        sides+=("baseline=$(printf '%q extract %q %q' "$BASELINE" "$zip" "$1")")
+    local prefix destination
+    if [[ "$package" == many ]]; then
+        prefix=Product.vst3
+        destination="$1/Product.vst3"
+    else
+        prefix=""
+        destination="$1"
     fi
-    sides+=("bsdtar=$(printf 'bsdtar -xf %q -C %q' "$zip" "$1")"
-        "unzip=$(printf 'unzip -q %q -d %q' "$zip" "$1")")
+    sides=("quillmarsh=$(printf '%q install %q %q %q' "$bench" "$zip" "$prefix" "$destination")")
+    if [[ -n "${BASELINE:-}" ]]; then
+        sides+=("baseline=$(printf '%q install %q %q %q' "$BASELINE" "$zip" "$prefix" "$destination")")
+    fi
+    sides+=("bsdtar=$(printf 'bsdtar -xf %q -C %q' "$zip" "$1")")
 }
 
 # Every entry below FOLDER: its path, type and mode (file times differ by design, see above).
@@ -62,8 +78,8 @@ listing() {
     (cd "$1" && find . -printf '%p %y %m\n' | LC_ALL=C sort)
 }
 
-# Each side extracts once into a folder of its own; its tree must equal bsdtar's in names, types,
-# modes and bytes, or the benchmark ends with 1.
+# Each side runs once into a folder of its own; its tree must equal bsdtar's in names, types, modes
+# and bytes, or the benchmark ends with 1.
 compare_outputs() {
     rm -rf "$check"
     sides_into "$check"  # the count of sides
@@ -91,6 +107,7 @@ compare_outputs() {
     rm -rf "$check"
 }
 
+missed=0
 for package in many large; do
     zip="$work/$package.zip"
     echo
@@ -100,4 +117,18 @@ for package in many large; do
     sides_into "$out"
     python3 "$repo/tools/side_by_side.py" --rounds "$runs" --core "$core" --json "$work/$package.json" \
         --prepare "$(printf 'rm -rf %q && mkdir -p %q && sync' "$out" "$out")" "${sides[@]}"
+    # The verdict, from the round-by-round wall times.
+    if ! python3 - "$work/$package.json" "$target" "$package" <<'PY'; then
+import json, statistics, sys
+runs = {side["name"]: [run["wall"] for run in side["runs"]] for side in json.load(open(sys.argv[1]))["sides"]}
+ratios = sorted(a / b for a, b in zip(runs["quillmarsh"], runs["bsdtar"]))
+median = statistics.median(ratios)
+verdict = "met" if median <= float(sys.argv[2]) else "MISSED"
+print(f"{sys.argv[3]}: install / bsdtar wall ratio min {ratios[0]:.3f}  median {median:.3f}  "
+      f"max {ratios[-1]:.3f}; target {sys.argv[2]}: {verdict}")
+sys.exit(0 if verdict == "met" else 1)
+PY
+        missed=1
+    fi
 done
+exit "$missed"

@@ -2,15 +2,19 @@
 
 #include <gtest/gtest.h>
 
-#include <boost/filesystem/operations.hpp>
+#include <boost/filesystem.hpp>
 #include <fstream>
 #include <optional>
+#include <set>
 #include <string>
+#include <system_error>
 #include <utility>
+#include <vector>
 
 #include "engine/zip_extraction.h"
 #include "net/file_future.h"
 #include "sdk/src/common/util/utf.h"
+#include "tests/engine/package_problem_at.h"
 #include "tests/engine/zip_builder.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/sandbox_root.h"
@@ -59,11 +63,10 @@ TEST(PackageCheckTest, ChecksTheFileItOpenedNotTheOneAtThePathAfterwards) {
     const auto writeGood = [](const fs::path& zip) {
         ZipBuilder(zip).file("Foo.vst3/Contents/Info.plist", "good plist").close();
     };
+    // Cut short: its directory is gone.
     const auto writeDamaged = [](const fs::path& zip) {
-        ZipBuilder(zip)
-            .file("Foo.vst3/Contents/Info.plist", "DAMAGED-PLIST-DAMAGED-PLIST", 0644, true)
-            .close();
-        test::corruptStoredData(zip, "DAMAGED-PLIST-DAMAGED-PLIST");
+        ZipBuilder(zip).file("Foo.vst3/Contents/Info.plist", "damaged plist").close();
+        fs::resize_file(zip, fs::file_size(zip) - 30);
     };
     for (const bool openedGood : {true, false}) {
         SCOPED_TRACE(openedGood ? "a damaged package swapped in" : "a good package swapped in");
@@ -81,7 +84,7 @@ TEST(PackageCheckTest, ChecksTheFileItOpenedNotTheOneAtThePathAfterwards) {
             ASSERT_TRUE(checked.problem);
             EXPECT_EQ(checked.problem->userDescription().message,
                       L"The package '" + utf8ToWide(package.string()) +
-                          L"' is damaged: the entry 'Foo.vst3/Contents/Info.plist' cannot be read");
+                          L"' is damaged: Unable to read zip file: '" + utf8ToWide(package.string()) + L"'");
             continue;
         }
         ASSERT_FALSE(checked.problem) << checked.problem->describe();
@@ -119,6 +122,245 @@ TEST(PackageCheckTest, DiscardRemovesFromTheCacheFolderButNothingBehindALink) {
                                       L"': '" + utf8ToWide(cache.string()) + L"' is a symbolic link"),
                   linked ? 1 : 0);
         fs::remove_all(cache);
+    }
+}
+
+// What an unpack into a fresh folder leaves: how many regular files, links not followed. An unpack that
+// fails part-way (a file where a folder goes) counts what it wrote before.
+std::size_t filesUnpacked(const fs::path& zip, std::wstring_view prefix, const fs::path& destination) {
+    try {
+        extractZip(zip, prefix, destination, false);
+    } catch (const fs::filesystem_error&) {
+    } catch (const std::system_error&) {
+    }
+    std::size_t files = 0;
+    if (fs::is_directory(fs::symlink_status(destination))) {
+        for (fs::recursive_directory_iterator it(destination), end; it != end; ++it) {
+            files += fs::is_regular_file(it->symlink_status()) ? 1 : 0;
+        }
+    }
+    return files;
+}
+
+// An entry of a generated package, as the test shows it when the check and the unpack disagree.
+struct Entry {
+    enum Kind { File, Folder, Link, WindowsFile, UnixFile } kind;
+    std::string name;
+    std::string target;  // a link's
+
+    std::string shown() const {
+        static const char* const kinds[] = {"file", "folder", "link", "file from a Windows maker",
+                                            "file from a Unix maker"};
+        return std::string(kinds[kind]) + " '" + name + "'" +
+               (kind == Link ? std::string(" -> '").append(target).append("'") : "");
+    }
+};
+
+void write(const fs::path& zip, const std::vector<Entry>& entries) {
+    ZipBuilder builder(zip);
+    for (const Entry& entry : entries) {
+        switch (entry.kind) {
+            case Entry::File:
+                builder.file(entry.name, "data");
+                break;
+            case Entry::Folder:
+                builder.folder(entry.name);
+                break;
+            case Entry::Link:
+                builder.link(entry.name, entry.target);
+                break;
+            case Entry::WindowsFile:
+                builder.fileMadeBy(ZIP_OPSYS_WINDOWS_NTFS, entry.name, "data");
+                break;
+            case Entry::UnixFile:
+                builder.fileMadeBy(ZIP_OPSYS_UNIX, entry.name, "data");
+                break;
+        }
+    }
+    builder.close();
+}
+
+std::string shown(const std::vector<Entry>& entries) {
+    std::string text;
+    for (const Entry& entry : entries) {
+        text.append("\n  ").append(entry.shown());
+    }
+    return text;
+}
+
+// The check passes exactly when the unpack into a fresh folder writes at least one regular file under
+// the bundle: shapes of packages from makers and from hostile hands.
+TEST(PackageCheckTest, PassesExactlyWhenTheUnpackWritesAFile) {
+    const std::string deep = [] {
+        std::string path;
+        for (int i = 0; i < 257; ++i) {
+            path += "d/";
+        }
+        return path;
+    }();
+    struct Case {
+        const char* shape;
+        std::vector<Entry> entries;
+        bool passes;
+    };
+    const Case cases[] = {
+        {"the bundle as a single file", {{Entry::File, "Foo.vst3", {}}}, false},
+        {"the bundle as a link, as zip -y stores it",
+         {{Entry::Link, "Foo.vst3", "../Shared/Foo.vst3"}},
+         false},
+        {"links only, inside",
+         {{Entry::Link, "Foo.vst3/Current", "."}, {Entry::Link, "Foo.vst3/A", "Current"}},
+         false},
+        {"links out only",
+         {{Entry::Link, "Foo.vst3/Contents", "../../../etc"},
+          {Entry::Link, "Foo.vst3/Frameworks", "/usr/lib"}},
+         false},
+        {"a link out, then a file where it would have been",
+         {{Entry::Link, "Foo.vst3/Contents", "../.."}, {Entry::File, "Foo.vst3/Contents/Info.plist", {}}},
+         true},
+        {"a link in, then a file through it",
+         {{Entry::Link, "Foo.vst3/Contents", "."}, {Entry::File, "Foo.vst3/Contents/Info.plist", {}}},
+         false},
+        {"folder entries only",
+         {{Entry::Folder, "Foo.vst3/", {}}, {Entry::Folder, "Foo.vst3/Contents/", {}}},
+         false},
+        {"names all refused",
+         {{Entry::File, "Foo.vst3/../x", {}}, {Entry::File, "Foo.vst3/" + deep + "x", {}}},
+         false},
+        {"\\ names from a Unix maker", {{Entry::UnixFile, "Foo.vst3\\Contents\\Info.plist", {}}}, false},
+        {"\\ names from a Windows maker", {{Entry::WindowsFile, "Foo.vst3\\Contents\\Info.plist", {}}}, true},
+        {"another bundle",
+         {{Entry::File, "Foo.vst3x/Info.plist", {}}, {Entry::File, "Bar.vst3/a", {}}},
+         false},
+        {"a file, then a file below it",
+         {{Entry::File, "Foo.vst3/Contents", {}}, {Entry::File, "Foo.vst3/Contents/Info.plist", {}}},
+         true},
+        {"a good package",
+         {{Entry::Folder, "Foo.vst3/", {}},
+          {Entry::File, "Foo.vst3/Contents/Info.plist", {}},
+          {Entry::Link, "Foo.vst3/Contents/Current", "."}},
+         true},
+    };
+    test::TempFolder temp;
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shape);
+        const fs::path zip = temp.path() / (std::to_string(++number) + ".zip");
+        write(zip, c.entries);
+
+        const std::optional<PackageProblem> problem = test::packageProblemAt(zip, L"Foo.vst3");
+        const std::size_t files =
+            filesUnpacked(zip, L"Foo.vst3", temp.path() / std::to_string(number) / "Foo.vst3");
+
+        EXPECT_EQ(!problem, c.passes) << shown(c.entries);
+        EXPECT_EQ(files > 0, c.passes) << shown(c.entries);
+        if (problem) {
+            EXPECT_EQ(problem->kind, PackageProblem::Kind::Lacking);
+        }
+    }
+}
+
+// Random small packages from a grammar of entry kinds (files, folders, links that stay or leave,
+// "..", "\" names from Unix and Windows makers, the prefix itself, other prefixes, names near the
+// depth cap), for a bundle and for a data folder: for each, the check passes exactly when the unpack
+// into a fresh folder writes at least one regular file. The seeds are fixed: a failure repeats.
+TEST(PackageCheckTest, GeneratedPackagesCheckAsTheyUnpack) {
+    test::TempFolder temp;
+    for (std::uint64_t seed = 1; seed <= 400; ++seed) {
+        std::uint64_t state = seed * 0x9e3779b97f4a7c15u;
+        const auto next = [&state](std::uint64_t bound) {
+            state = state * 6364136223846793005u + 1442695040888963407u;
+            return (state >> 33) % bound;
+        };
+        const bool bundle = seed % 4 != 0;
+        const std::string prefix = bundle ? "P" : "";
+        const auto path = [&next](const char* separator) {
+            std::string text;
+            const std::size_t depth = next(12) == 0 ? 255 + next(3) : 1 + next(3);
+            for (std::size_t i = 0; i < depth; ++i) {
+                text += (i > 0 ? separator : "");
+                text += depth > 3 ? "d" : std::string(1, static_cast<char>('a' + next(3)));
+            }
+            return text;
+        };
+        const auto under = [&](const std::string& rest) {
+            static const char* const others[] = {"Q/", "Px/", "P.vst3/"};
+            if (!bundle) {
+                return rest;
+            }
+            return next(6) == 0 ? std::string(others[next(3)]).append(rest) : prefix + "/" + rest;
+        };
+        std::vector<Entry> entries;
+        std::set<std::string> names;
+        const std::size_t count = 1 + next(6);
+        while (entries.size() < count) {
+            Entry entry{Entry::File, {}, {}};
+            switch (next(8)) {
+                case 0:
+                    entry = {Entry::File, under(path("/")), {}};
+                    break;
+                case 1:
+                    entry = {Entry::Folder, under(path("/")) + "/", {}};
+                    break;
+                case 2: {
+                    static const char* const inside[] = {".", "a", "b/c", "../a", "../../b"};
+                    entry = {Entry::Link, under(path("/")), inside[next(5)]};
+                    break;
+                }
+                case 3: {
+                    static const char* const outside[] = {"/etc", "..", "../../../..", "a/../../.."};
+                    entry = {Entry::Link, under(path("/")), outside[next(4)]};
+                    break;
+                }
+                case 4:
+                    entry = {
+                        Entry::File,
+                        under(next(2) == 0 ? std::string("../").append(path("/")) : path("/") + "/../../x"),
+                        {}};
+                    break;
+                case 5: {
+                    // A Unix maker's name is one component: kept short enough for the file system,
+                    // whose limit on names is the unpack's to meet, not the check's.
+                    const bool windows = next(2) == 0;
+                    std::string name = path("\\");
+                    if (!windows && name.size() > 200) {
+                        name.resize(199);
+                    }
+                    entry = {windows ? Entry::WindowsFile : Entry::UnixFile,
+                             bundle ? prefix + "\\" + name : name,
+                             {}};
+                    break;
+                }
+                case 6:
+                    if (bundle) {
+                        entry = next(2) == 0
+                                    ? Entry{Entry::File, prefix, {}}
+                                    : Entry{Entry::Link, prefix, std::string("../Shared/").append(prefix)};
+                    } else {
+                        entry = {Entry::File, path("/"), {}};
+                    }
+                    break;
+                default:
+                    entry = {Entry::File, under(path("/")), {}};
+                    break;
+            }
+            if (names.insert(entry.name).second) {
+                entries.push_back(std::move(entry));
+            }
+        }
+        const fs::path zip = temp.path() / "package.zip";
+        const fs::path destination = temp.path() / std::to_string(seed) / (bundle ? "P" : "data");
+        write(zip, entries);
+
+        const std::optional<PackageProblem> problem = test::packageProblemAt(zip, utf8ToWide(prefix));
+        const std::size_t files = filesUnpacked(zip, utf8ToWide(prefix), destination);
+
+        ASSERT_EQ(!problem, files > 0) << "seed " << seed << ", prefix '" << prefix << "', " << files
+                                       << " files unpacked from:" << shown(entries);
+        if (problem) {
+            ASSERT_EQ(problem->kind, PackageProblem::Kind::Lacking) << problem->error.describe();
+        }
+        fs::remove_all(temp.path() / std::to_string(seed));
     }
 }
 

@@ -2,6 +2,8 @@
 // symbolic links, any raw name, stored or deflated, encrypted, or made on another system.
 // corruptStoredData damages an entry's data so that its checksum no longer matches; changeEntryField,
 // changeEntryMethod and overwriteEntryData change an entry behind libzip's back in other ways.
+// writeRawZip writes stored entries byte for byte as given (names, flags, extra fields), for what
+// libzip will not write.
 #pragma once
 
 #include <sys/stat.h>
@@ -12,10 +14,13 @@
 #include <deque>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <iterator>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace qm::test {
 
@@ -217,6 +222,113 @@ inline void overwriteEntryData(const boost::filesystem::path& file, std::string_
     std::string bytes = readArchiveBytes(file);
     const std::size_t local = findEntryHeaders(bytes, name).local;
     bytes[local + 30 + littleEndian16(bytes, local + 26) + littleEndian16(bytes, local + 28)] = byte;
+    writeArchiveBytes(file, bytes);
+}
+
+// The zip format's CRC-32 (reflected polynomial 0xEDB88320), bit by bit: for the small raw archives.
+inline std::uint32_t rawZipChecksum(std::string_view bytes) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (const char c : bytes) {
+        crc ^= static_cast<unsigned char>(c);
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+    }
+    return ~crc;
+}
+
+// One stored file of a raw archive: the name's bytes as stored, the general-purpose flags (bit 11:
+// the name is UTF-8), the "made by" host and the central directory's extra fields.
+struct RawZipEntry {
+    std::string name;
+    std::string content;
+    std::uint16_t flags = 0;
+    std::uint8_t madeBy = ZIP_OPSYS_UNIX;
+    std::string centralExtra;
+};
+
+// An Info-ZIP Unicode Path extra field (0x7075, version 1) giving utf8Name for the stored name.
+inline std::string unicodePathField(std::string_view utf8Name, std::string_view storedName) {
+    std::string field;
+    const auto put = [&field](std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) {
+            field += static_cast<char>(value >> (8 * i));
+        }
+    };
+    put(0x7075, 2);
+    put(static_cast<std::uint32_t>(5 + utf8Name.size()), 2);
+    put(1, 1);
+    put(rawZipChecksum(storedName), 4);
+    field += utf8Name;
+    return field;
+}
+
+inline void writeRawZip(const boost::filesystem::path& file, const std::vector<RawZipEntry>& entries) {
+    std::string bytes;
+    std::string central;
+    const auto put = [](std::string& out, std::uint32_t value, int size) {
+        for (int i = 0; i < size; ++i) {
+            out += static_cast<char>(value >> (8 * i));
+        }
+    };
+    for (const RawZipEntry& entry : entries) {
+        const auto offset = static_cast<std::uint32_t>(bytes.size());
+        const std::uint32_t crc = rawZipChecksum(entry.content);
+        const auto size = static_cast<std::uint32_t>(entry.content.size());
+        const auto nameLength = static_cast<std::uint32_t>(entry.name.size());
+        put(bytes, 0x04034b50, 4);
+        for (const auto& [value, width] :
+             std::initializer_list<std::pair<std::uint32_t, int>>{{20, 2},
+                                                                  {entry.flags, 2},
+                                                                  {0, 2},
+                                                                  {0, 2},
+                                                                  {0, 2},
+                                                                  {crc, 4},
+                                                                  {size, 4},
+                                                                  {size, 4},
+                                                                  {nameLength, 2},
+                                                                  {0, 2}}) {
+            put(bytes, value, width);
+        }
+        bytes += entry.name;
+        bytes += entry.content;
+        put(central, 0x02014b50, 4);
+        for (const auto& [value, width] : std::initializer_list<std::pair<std::uint32_t, int>>{
+                 {static_cast<std::uint32_t>(entry.madeBy) << 8 | 20, 2},
+                 {20, 2},
+                 {entry.flags, 2},
+                 {0, 2},
+                 {0, 2},
+                 {0, 2},
+                 {crc, 4},
+                 {size, 4},
+                 {size, 4},
+                 {nameLength, 2},
+                 {static_cast<std::uint32_t>(entry.centralExtra.size()), 2},
+                 {0, 2},
+                 {0, 2},
+                 {0, 2},
+                 {entry.madeBy == ZIP_OPSYS_UNIX ? (S_IFREG | 0644u) << 16 : 0x20u, 4},
+                 {offset, 4}}) {
+            put(central, value, width);
+        }
+        central += entry.name;
+        central += entry.centralExtra;
+    }
+    const auto count = static_cast<std::uint32_t>(entries.size());
+    const auto centralOffset = static_cast<std::uint32_t>(bytes.size());
+    bytes += central;
+    put(bytes, 0x06054b50, 4);
+    for (const auto& [value, width] :
+         std::initializer_list<std::pair<std::uint32_t, int>>{{0, 2},
+                                                              {0, 2},
+                                                              {count, 2},
+                                                              {count, 2},
+                                                              {static_cast<std::uint32_t>(central.size()), 4},
+                                                              {centralOffset, 4},
+                                                              {0, 2}}) {
+        put(bytes, value, width);
+    }
     writeArchiveBytes(file, bytes);
 }
 

@@ -1,21 +1,29 @@
 #include "engine/zip_extraction.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <boost/filesystem.hpp>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "engine/package_check.h"
 #include "engine/zip_archive.h"
 #include "sdk/src/common/util/utf.h"
+#include "tests/engine/package_problem_at.h"
 #include "tests/engine/zip_builder.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/sandbox_root.h"
 #include "tests/support/temp_folder.h"
 
@@ -82,16 +90,34 @@ TEST_F(ZipExtractionTest, PrefixSelectsOnlyItsOwnBundle) {
     EXPECT_EQ(tree(), expected);
 }
 
-TEST_F(ZipExtractionTest, EntryNamedLikeThePrefixBecomesTheDestination) {
-    ZipBuilder zip(zipPath());
-    zip.file("Tool", "single file", 0755).file("Toolbox/x", "other");
-    zip.close();
+// A file or link named like the bundle itself ("Foo.vst3", as `zip -y` stores a linked bundle) is
+// not the bundle's content: it is skipped with a warning, never put where the bundle's folder goes,
+// and the check does not count it.
+TEST_F(ZipExtractionTest, EntryNamedLikeTheBundleIsSkippedWithAWarning) {
+    for (const bool link : {false, true}) {
+        SCOPED_TRACE(link ? "a link" : "a file");
+        const fs::path zip = zipPath(link ? "link.zip" : "file.zip");
+        const fs::path bundle = dest(link ? "link/Foo.vst3" : "file/Foo.vst3");
+        ZipBuilder builder(zip);
+        if (link) {
+            builder.link("Foo.vst3", "../Shared/Foo.vst3");
+        } else {
+            builder.file("Foo.vst3", "single file", 0755);
+        }
+        builder.file("Foo.vst3box/x", "another bundle's").close();
+        test::LogCapture log;
 
-    extractZip(zipPath(), L"Tool", dest("bin/Tool"), false);
+        const std::optional<PackageProblem> problem = test::packageProblemAt(zip, L"Foo.vst3");
+        extractZip(zip, L"Foo.vst3", bundle, false);
 
-    EXPECT_EQ(readFileText(dest("bin/Tool")), "single file");
-    EXPECT_EQ(fileMode(dest("bin/Tool")), 0755u);
-    EXPECT_FALSE(fs::exists(dest("bin/box")));
+        ASSERT_TRUE(problem);
+        EXPECT_EQ(problem->kind, PackageProblem::Kind::Lacking);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(bundle)));
+        EXPECT_EQ(
+            log.countContaining(L"Skipping zip entry 'Foo.vst3': it names the bundle itself, not a file "
+                                L"inside it"),
+            1);
+    }
 }
 
 TEST_F(ZipExtractionTest, NothingUnderThePrefixCreatesNothing) {
@@ -238,7 +264,7 @@ TEST_F(ZipExtractionTest, DamagedEntryStopsWithItsTextAndKeepsWhatCameBefore) {
     try {
         extractZip(zipPath(), L"", dest(), false);
         FAIL() << "no exception";
-    } catch (const std::runtime_error& e) {
+    } catch (const DamagedArchiveError& e) {
         EXPECT_EQ(std::string(e.what()),
                   "Unknown error unzipping 'damaged.bin' from '" + zipPath().string() + "'");
     }
@@ -248,10 +274,10 @@ TEST_F(ZipExtractionTest, DamagedEntryStopsWithItsTextAndKeepsWhatCameBefore) {
 }
 
 // A deflated entry whose data and headers do not agree is judged as libzip judges it, whether the
-// reader inflates it or libzip does, when it is extracted and when a package is checked before an
-// install: damaged, cut short, a wrong checksum or more data than its size fail with the entry's
-// text; less data than its size, with the right checksum, passes.
-TEST_F(ZipExtractionTest, DeflatedEntryThatDisagreesWithItsHeadersIsJudgedAsBefore) {
+// reader inflates it or libzip does: damaged, cut short, a wrong checksum or more data than its size
+// fail the unpack as a damaged archive, with the entry's text; less data than its size, with the
+// right checksum, passes. The check before an install reads no entry's data and passes them all.
+TEST_F(ZipExtractionTest, DeflatedEntryThatDisagreesWithItsHeadersFailsTheUnpack) {
     // Compressible text, then incompressible bytes that take more than one read of the data.
     std::string content;
     while (content.size() < (200 << 10)) {
@@ -291,22 +317,17 @@ TEST_F(ZipExtractionTest, DeflatedEntryThatDisagreesWithItsHeadersIsJudgedAsBefo
             .close();
         c.apply(zip);
 
-        const std::optional<PackageProblem> problem = packageProblem(zip, L"");
+        const std::optional<PackageProblem> problem = test::packageProblemAt(zip, L"");
+        EXPECT_FALSE(problem) << problem->error.describe();
         if (!c.fails) {
-            EXPECT_FALSE(problem);
             extractZip(zip, L"", destination, false);
             EXPECT_TRUE(readFileText(destination / "damaged.bin") == content);
             continue;
         }
-        ASSERT_TRUE(problem);
-        EXPECT_EQ(problem->kind, PackageProblem::Kind::Damaged);
-        EXPECT_EQ(problem->error.userDescription().message,
-                  L"The package '" + utf8ToWide(zip.string()) +
-                      L"' is damaged: the entry 'damaged.bin' cannot be read");
         try {
             extractZip(zip, L"", destination, false);
             ADD_FAILURE() << "no exception";
-        } catch (const std::runtime_error& e) {
+        } catch (const DamagedArchiveError& e) {
             EXPECT_EQ(std::string(e.what()),
                       "Unknown error unzipping 'damaged.bin' from '" + zip.string() + "'");
         }
@@ -481,7 +502,7 @@ TEST_F(ZipExtractionTest, BackslashSeparatesFoldersOnlyInNamesFromWindowsMakers)
             .close();
 
         // The check before an install reads the names as the unpacking does.
-        const std::optional<PackageProblem> problem = packageProblem(zip, L"Foo.vst3");
+        const std::optional<PackageProblem> problem = test::packageProblemAt(zip, L"Foo.vst3");
         if (c.written.empty()) {
             ASSERT_TRUE(problem);
             EXPECT_EQ(problem->kind, PackageProblem::Kind::Lacking);
@@ -554,7 +575,7 @@ TEST_F(ZipExtractionTest, EntriesThisBuildCannotUnpackAreNamedWithTheReason) {
         const fs::path destination = dest(c.kind);
         c.make(zip);
 
-        const std::optional<PackageProblem> problem = packageProblem(zip, L"");
+        const std::optional<PackageProblem> problem = test::packageProblemAt(zip, L"");
         ASSERT_TRUE(problem);
         EXPECT_EQ(problem->kind, PackageProblem::Kind::Unsupported);
         EXPECT_EQ(problem->error.userDescription().message, L"The package '" + utf8ToWide(zip.string()) +
@@ -591,19 +612,150 @@ TEST_F(ZipExtractionTest, DeflatedEntryWithoutDataBytesIsAnEmptyFile) {
         ASSERT_EQ(stat.comp_method, ZIP_CM_DEFLATE);
         ASSERT_EQ(stat.comp_size, 0u);
 
-        const std::optional<PackageProblem> problem = packageProblem(zip, L"");
-        EXPECT_EQ(problem.has_value(), wrongChecksum);
+        const std::optional<PackageProblem> problem = test::packageProblemAt(zip, L"");
+        EXPECT_FALSE(problem) << problem->error.describe();  // the data is the unpack's to read
         if (!wrongChecksum) {
             extractZip(zip, L"", destination, false);
             EXPECT_TRUE(fs::is_regular_file(destination / "empty.txt"));
             EXPECT_EQ(fs::file_size(destination / "empty.txt"), 0u);
             EXPECT_EQ(readFileText(destination / "last.txt"), "last");
         } else {
-            EXPECT_EQ(problem->kind, PackageProblem::Kind::Damaged);
-            EXPECT_THROW(extractZip(zip, L"", destination, false), std::runtime_error);
+            EXPECT_THROW(extractZip(zip, L"", destination, false), DamagedArchiveError);
             EXPECT_FALSE(fs::exists(destination / "empty.txt"));
         }
     }
+}
+
+std::string nested(std::size_t levels) {
+    std::string name;
+    for (std::size_t i = 0; i < levels; ++i) {
+        name += "d/";
+    }
+    return name + "deep.txt";
+}
+
+// Names 256 folders and a file deep are written, one level deeper is skipped with a warning, and
+// their siblings are written either way; the check counts the same.
+TEST_F(ZipExtractionTest, NamesDeeperThanTheCapAreSkippedAndTheirSiblingsWritten) {
+    struct Case {
+        std::size_t folders;
+        bool written;
+    };
+    for (const Case& c : {Case{255, true}, Case{256, false}}) {
+        SCOPED_TRACE(std::to_string(c.folders + 1) + " levels");
+        const fs::path zip = zipPath(std::to_string(c.folders) + ".zip");
+        const fs::path bundle = dest(std::to_string(c.folders) + "/Foo.vst3");
+        ZipBuilder(zip)
+            .file("Foo.vst3/first.txt", "first")
+            .file(std::string("Foo.vst3/").append(nested(c.folders)), "deep")
+            .file("Foo.vst3/last.txt", "last")
+            .close();
+        test::LogCapture log;
+
+        extractZip(zip, L"Foo.vst3", bundle, false);
+
+        EXPECT_EQ(fs::exists(bundle / nested(c.folders)), c.written);
+        EXPECT_EQ(log.countContaining(std::wstring(L"Skipping zip entry 'Foo.vst3/")
+                                          .append(utf8ToWide(nested(c.folders)))
+                                          .append(L"': its name is nested too deeply")),
+                  c.written ? 0 : 1);
+        EXPECT_EQ(readFileText(bundle / "first.txt"), "first");
+        EXPECT_EQ(readFileText(bundle / "last.txt"), "last");
+        // Only the deep entry in a package: the check passes exactly when it is written.
+        const fs::path alone = zipPath(std::to_string(c.folders) + "-alone.zip");
+        ZipBuilder(alone).file(std::string("Foo.vst3/").append(nested(c.folders)), "deep").close();
+        EXPECT_EQ(!test::packageProblemAt(alone, L"Foo.vst3"), c.written);
+    }
+}
+
+// However deep the names the check accepts go, the unpack holds a few folders open, not one per
+// level: a child process with a low open-file limit unpacks names as deep as the cap allows, and
+// entries that climb back up from there.
+TEST_F(ZipExtractionTest, DeepNamesUnpackUnderALowOpenFileLimit) {
+    ZipBuilder(zipPath())
+        .file(std::string("Foo.vst3/").append(nested(200)), "deep")
+        .file(std::string("Foo.vst3/").append(nested(100)), "halfway")
+        .file(std::string("Foo.vst3/").append(nested(255)), "deepest")
+        .file("Foo.vst3/top.txt", "top")
+        .close();
+    ASSERT_FALSE(test::packageProblemAt(zipPath(), L"Foo.vst3"));
+    const fs::path bundle = dest("Foo.vst3");
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int code = 1;
+        try {
+            // The descriptors the test program already holds, and 48 more.
+            const auto open = static_cast<rlim_t>(std::distance(fs::directory_iterator("/proc/self/fd"), {}));
+            const rlimit limit{open + 48, open + 48};
+            if (::setrlimit(RLIMIT_NOFILE, &limit) == 0) {
+                extractZip(zipPath(), L"Foo.vst3", bundle, false);
+                code = 0;
+            }
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+            code = 2;
+        }
+        std::fflush(stderr);
+        ::_exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(readFileText(bundle / nested(200)), "deep");
+    EXPECT_EQ(readFileText(bundle / nested(100)), "halfway");
+    EXPECT_EQ(readFileText(bundle / nested(255)), "deepest");
+    EXPECT_EQ(readFileText(bundle / "top.txt"), "top");
+}
+
+// Entry names are read as the zip format says, and as other tools write them: UTF-8 when flagged, the
+// Info-ZIP Unicode Path field when its checksum matches the stored name, IBM437 otherwise (0x94 is
+// "ö"), except a name that is well-formed UTF-8 without the flag, which stays UTF-8. The check reads
+// the names the same way: a bundle whose name is stored in IBM437 is found under its UTF-8 name.
+TEST_F(ZipExtractionTest, EntryNamesAreReadAsTheFormatSays) {
+    const std::string bundleCp437 = "F\x94\x94.vst3/";  // "Föö.vst3/" in IBM437
+    const std::string bundleUtf8 = "F\xc3\xb6\xc3\xb6.vst3/";
+    struct Row {
+        test::RawZipEntry entry;
+        const char* written;  // below the bundle, in UTF-8
+    };
+    const Row rows[] = {
+        {{bundleCp437 + "File 1 - \x94.txt", "1"}, "File 1 - \xc3\xb6.txt"},
+        {{bundleCp437 + "File 2 - \x94.txt", "2", 0, ZIP_OPSYS_DOS}, "File 2 - \xc3\xb6.txt"},
+        {{bundleUtf8 + "File 3 - \xc3\xb6.txt", "3", 0x800}, "File 3 - \xc3\xb6.txt"},
+        {{bundleCp437 + "File 4 - \x94.txt", "4", 0, ZIP_OPSYS_UNIX,
+          test::unicodePathField(bundleUtf8 + "File 4 - \xe6\x97\xa5\xe6\x9c\xac.txt",
+                                 bundleCp437 + "File 4 - \x94.txt")},
+         "File 4 - \xe6\x97\xa5\xe6\x9c\xac.txt"},
+        {{bundleCp437 + "File 5 - \x94.txt", "5", 0, ZIP_OPSYS_UNIX,
+          test::unicodePathField(bundleUtf8 + "File 5 - \xe6\x97\xa5\xe6\x9c\xac.txt", "another name")},
+         "File 5 - \xc3\xb6.txt"},
+        {{bundleUtf8 + "File 6 - \xc3\xb6.txt", "6"}, "File 6 - \xc3\xb6.txt"},
+        {{bundleUtf8 + "plain.txt", "7"}, "plain.txt"},
+    };
+    std::vector<test::RawZipEntry> entries;
+    std::set<std::string> expected;
+    for (const Row& row : rows) {
+        entries.push_back(row.entry);
+        expected.insert(row.written);
+    }
+    test::writeRawZip(zipPath(), entries);
+    test::writeRawZip(zipPath("cp437-only.zip"), {rows[0].entry});
+    const std::wstring prefix = utf8ToWide("F\xc3\xb6\xc3\xb6.vst3");
+    const fs::path bundle = dest("F\xc3\xb6\xc3\xb6.vst3");
+
+    EXPECT_FALSE(test::packageProblemAt(zipPath(), prefix));
+    EXPECT_FALSE(test::packageProblemAt(zipPath("cp437-only.zip"), prefix));
+    extractZip(zipPath(), prefix, bundle, false);
+
+    std::set<std::string> written;
+    for (fs::directory_iterator it(bundle), end; it != end; ++it) {
+        written.insert(it->path().filename().string());
+    }
+    EXPECT_EQ(written, expected);
+    EXPECT_EQ(readFileText(bundle / "File 4 - \xe6\x97\xa5\xe6\x9c\xac.txt"), "4");
 }
 
 }  // namespace
