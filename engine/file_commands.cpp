@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <boost/filesystem/exception.hpp>
 #include <boost/filesystem/operations.hpp>
@@ -15,7 +16,6 @@
 #include "engine/quoted_path.h"
 #include "engine/relax_exclusions.h"
 #include "engine/remove_tree.h"
-#include "engine/user_bank_folder.h"
 #include "engine/word_list.h"
 #include "engine/zip_extraction.h"
 #include "platform/linux/no_follow_walk.h"
@@ -85,26 +85,32 @@ std::vector<fs::path> trustedTops() {
     return {Paths::get().dataFolder};
 }
 
-// The folder from which a target is reached without following a link: HOME for the user's bank
-// folders (HOME may lie in a folder another account can write), else its trusted top.
-fs::path topFor(const fs::path& target) {
-    if (const std::optional<UserBanks> banks = userBanks(); banks && liesBelow(target, banks->folders)) {
-        return banks->home;
-    }
-    return trustedTopFor(target, trustedTops());
-}
-
 // Missing folders on the way to a target are made like create_directories makes them.
 constexpr mode_t kMadeFolderMode = 0777;
 
-// The open folder holding target, reached from its trusted top; nothing when a step fails, with the
-// error and its text (a link on the way: ELOOP, "'<path>' is a symbolic link").
+// The accounts whose links a walk outside the data folder follows, besides root's.
+std::vector<uid_t> linkOwners(const CommandContext& context) {
+    std::vector<uid_t> users{::geteuid()};
+    if (context.servedUser) {
+        users.push_back(*context.servedUser);
+    }
+    return users;
+}
+
+// The open folder holding target; nothing when a step fails, with the error and its text (a link
+// on the way: ELOOP, "'<path>' is a symbolic link..."). Below the data folder no link is followed
+// on the way from it; elsewhere the way from "/" follows only links that neither another account
+// nor a folder it can write decides.
 std::optional<OpenParent> parentOf(const fs::path& target, bool createMissing, error_code& error,
-                                   std::wstring& errorText) {
+                                   std::wstring& errorText, const CommandContext& context = {}) {
     WalkError walkError;
+    const std::optional<mode_t> createMode =
+        createMissing ? std::optional<mode_t>(kMadeFolderMode) : std::nullopt;
+    const fs::path& data = Paths::get().dataFolder;
     std::optional<OpenParent> parent =
-        openParentBelow(topFor(target), target,
-                        createMissing ? std::optional<mode_t>(kMadeFolderMode) : std::nullopt, walkError);
+        liesBelow(target, data)
+            ? openParentBelow(data, target, createMode, walkError)
+            : openParentTrustingLinks("/", target, linkOwners(context), createMode, walkError);
     if (!parent) {
         error = walkError.code;
         errorText = walkError.text();
@@ -156,33 +162,13 @@ struct TransferCommand {
 
 enum class Transfer { Copy, Merge, Move };
 
-// A rename between two folders reached from their trusted tops: neither the source's nor the
-// destination's way may pass a link (the final names themselves are renamed, never followed).
-CommandResult executeMove(const fs::path& source, const fs::path& destination, const fs::path& target,
-                          const TransferCommand& command, std::wstring& errorText) {
-    const std::wstring failure = command.failure + plain(source) + L"' to '" + plain(destination) + L"': ";
-    error_code error;
-    std::wstring problem;
-    const std::optional<OpenParent> from =
-        parentOf(normalisedTarget(source).value_or(source), false, error, problem);
-    if (!from) {
-        errorText = failure + problem;
-        return failureFor(error);
-    }
-    const std::optional<OpenParent> to = parentOf(target, true, error, problem);
-    if (!to) {
-        errorText = L"Could not create directory '" + plain(target.parent_path()) + L"': " + problem;
-        return failureFor(error);
-    }
-    if (::renameat(from->folder.get(), from->name.c_str(), to->folder.get(), to->name.c_str()) == 0) {
-        return CommandResult::Done;
-    }
-    error = error_code(errno, boost::system::system_category());
-    errorText = failure + message(error);
-    return failureFor(error);
+TransferHook& transferHook() {
+    static TransferHook hook;
+    return hook;
 }
 
-CommandResult executeTransfer(const CommandWords& words, std::wstring& errorText, Transfer kind) {
+CommandResult executeTransfer(const CommandWords& words, std::wstring& errorText, Transfer kind,
+                              const CommandContext& context) {
     static const TransferCommand kCommands[] = {
         {L"Cannot copy files to root. Please check installation folders.", L"Could not copy '"},
         {L"Cannot merge files to root. Please check installation folders.", L"Could not merge '"},
@@ -202,27 +188,33 @@ CommandResult executeTransfer(const CommandWords& words, std::wstring& errorText
         return CommandResult::Failed;
     }
 
-    if (kind == Transfer::Move) {
-        return executeMove(source, destination, *target, command, errorText);
-    }
-    // Both sides are reached like a move's: the copy lands where the target's path says, never
-    // behind a link on the way.
+    // Both sides are reached once, folder by folder, and the operation works on what was reached:
+    // a folder on the way swapped for a link afterwards cannot send it elsewhere.
     error_code error;
     std::wstring problem;
-    const std::optional<OpenParent> to = parentOf(*target, true, error, problem);
+    const std::optional<OpenParent> to = parentOf(*target, true, error, problem, context);
     if (!to) {
         errorText = L"Could not create directory '" + plain(target->parent_path()) + L"': " + problem;
         return failureFor(error);
     }
     const std::wstring failure = command.failure + plain(source) + L"' to '" + plain(destination) + L"': ";
     const std::optional<OpenParent> from =
-        parentOf(normalisedTarget(source).value_or(source), false, error, problem);
+        parentOf(normalisedTarget(source).value_or(source), false, error, problem, context);
     if (!from) {
         errorText = failure + problem;
         return failureFor(error);
     }
-    copyRecursiveAt(from->folder.get(), from->name, to->folder.get(), to->name, error,
-                    kind == Transfer::Merge);
+    if (const TransferHook& hook = transferHook()) {
+        hook();
+    }
+    if (kind == Transfer::Move) {
+        if (::renameat(from->folder.get(), from->name.c_str(), to->folder.get(), to->name.c_str()) != 0) {
+            error = error_code(errno, boost::system::system_category());
+        }
+    } else {
+        copyRecursiveAt(from->folder.get(), from->name, to->folder.get(), to->name, error,
+                        kind == Transfer::Merge);
+    }
     if (!error) {
         return CommandResult::Done;
     }
@@ -232,7 +224,8 @@ CommandResult executeTransfer(const CommandWords& words, std::wstring& errorText
 
 }  // namespace
 
-CommandResult executeCreateCommand(const CommandWords& words, std::wstring& errorText) {
+CommandResult executeCreateCommand(const CommandWords& words, std::wstring& errorText,
+                                   const CommandContext& context) {
     if (!hasRightWordCount(words, 2, errorText)) {
         return CommandResult::Failed;
     }
@@ -246,7 +239,7 @@ CommandResult executeCreateCommand(const CommandWords& words, std::wstring& erro
     const std::wstring createFailure = L"Could not create directory '" + plain(folder) + L"': ";
     error_code error;
     std::wstring problem;
-    const std::optional<OpenParent> parent = parentOf(*target, true, error, problem);
+    const std::optional<OpenParent> parent = parentOf(*target, true, error, problem, context);
     if (!parent) {
         errorText = createFailure + problem;
         return failureFor(error);
@@ -284,16 +277,19 @@ CommandResult executeCreateCommand(const CommandWords& words, std::wstring& erro
                : CommandResult::Failed;
 }
 
-CommandResult executeCopyCommand(const CommandWords& words, std::wstring& errorText) {
-    return executeTransfer(words, errorText, Transfer::Copy);
+CommandResult executeCopyCommand(const CommandWords& words, std::wstring& errorText,
+                                 const CommandContext& context) {
+    return executeTransfer(words, errorText, Transfer::Copy, context);
 }
 
-CommandResult executeMergeCommand(const CommandWords& words, std::wstring& errorText) {
-    return executeTransfer(words, errorText, Transfer::Merge);
+CommandResult executeMergeCommand(const CommandWords& words, std::wstring& errorText,
+                                  const CommandContext& context) {
+    return executeTransfer(words, errorText, Transfer::Merge, context);
 }
 
-CommandResult executeMoveCommand(const CommandWords& words, std::wstring& errorText) {
-    return executeTransfer(words, errorText, Transfer::Move);
+CommandResult executeMoveCommand(const CommandWords& words, std::wstring& errorText,
+                                 const CommandContext& context) {
+    return executeTransfer(words, errorText, Transfer::Move, context);
 }
 
 namespace {
@@ -373,7 +369,8 @@ CommandResult executeUnzipCommand(const CommandWords& words, std::wstring& error
     return CommandResult::Done;
 }
 
-CommandResult executeDeleteCommand(const CommandWords& words, std::wstring& errorText) {
+CommandResult executeDeleteCommand(const CommandWords& words, std::wstring& errorText,
+                                   const CommandContext& context) {
     if (!hasRightWordCount(words, 2, errorText)) {
         return CommandResult::Failed;
     }
@@ -386,16 +383,18 @@ CommandResult executeDeleteCommand(const CommandWords& words, std::wstring& erro
     // A link is removed itself, a dangling one too; only true absence is "nothing to delete".
     error_code error;
     std::wstring problem;
-    const std::optional<OpenParent> parent = parentOf(*target, false, error, problem);
+    const std::optional<OpenParent> parent = parentOf(*target, false, error, problem, context);
     if (!parent && (is(error, errc::no_such_file_or_directory) || is(error, errc::not_a_directory))) {
         return CommandResult::Done;
     }
     if (parent) {
-        removeTreeAt(parent->folder.get(), parent->name, error);
+        std::string failedAt;
+        removeTreeAt(parent->folder.get(), parent->name, error, failedAt);
         if (!error) {
             return CommandResult::Done;
         }
-        problem = message(error);
+        problem =
+            failedAt.empty() ? message(error) : L"'" + plain(*target / failedAt) + L"': " + message(error);
     }
     errorText = L"Could not delete '" + plain(path) + L"': " + problem;
     return is(error, errc::permission_denied) || is(error, errc::operation_not_permitted) ||
@@ -442,16 +441,20 @@ CommandResult withoutContext(const CommandWords& words, std::wstring& errorText,
 
 }  // namespace
 
+void setTransferHook(TransferHook hook) {
+    transferHook() = std::move(hook);
+}
+
 CommandResult executeCommand(const CommandWords& words, std::wstring& errorText,
                              const CommandContext& context) noexcept {
     using Function = CommandResult (*)(const CommandWords&, std::wstring&, const CommandContext&);
     static const std::pair<const wchar_t*, Function> kCommands[] = {
-        {L"create", withoutContext<executeCreateCommand>},
-        {L"copy", withoutContext<executeCopyCommand>},
-        {L"merge", withoutContext<executeMergeCommand>},
-        {L"move", withoutContext<executeMoveCommand>},
+        {L"create", executeCreateCommand},
+        {L"copy", executeCopyCommand},
+        {L"merge", executeMergeCommand},
+        {L"move", executeMoveCommand},
         {L"unzip", executeUnzipCommand},
-        {L"delete", withoutContext<executeDeleteCommand>},
+        {L"delete", executeDeleteCommand},
         {L"relax", withoutContext<executeRelaxCommand>},
     };
     const wchar_t* const kExecutionError = L"Error when executing command: ";

@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,10 +34,13 @@ struct CommandContext {
 // it was. Every target must lie at least three levels below the root once "." and repeated or
 // trailing "/" are dropped, and may hold no ".." component. Targets of "create", "copy", "merge",
 // "move" (both sides of these three), "unzip" (the package too), "delete" and "relax" are reached
-// folder by folder from a trusted top (HOME for what lies below the user bank folders of
-// user_bank_folder.h, the data folder for what lies below it, else the target's own folder) without
-// following a link: a link on the way fails the command ("'<path>' is a symbolic link"), never
-// asking for privileges.
+// folder by folder, and the command acts on the folder reached. Below the data folder no link on the
+// way from it is followed: a link fails the command ("'<path>' is a symbolic link"). Elsewhere the
+// way from "/" follows a link only when it and the folder holding it belong to root, to this process's
+// user or to the served user, and nobody else can write that folder unless it is sticky (see
+// openParentTrustingLinks); any other link fails the command ("'<path>' is a symbolic link owned by
+// another account" or "... in a folder another account can write"). A refused link never asks for
+// privileges.
 // A package that "unzip" opens by its path must pass the trust rule of trusted_file.h (for the
 // context's served user too); otherwise the command fails with "The package is not used: " + why.
 // Reentrant, keeps no state and never throws: an exception becomes
@@ -46,20 +50,30 @@ CommandResult executeCommand(const CommandWords& words, std::wstring& errorText,
 
 // One function per command word; executeCommand calls them and maps their exceptions.
 // create FOLDER: the folder and its missing parents, then read, write and execute for everyone.
-CommandResult executeCreateCommand(const CommandWords& words, std::wstring& errorText);
+CommandResult executeCreateCommand(const CommandWords& words, std::wstring& errorText,
+                                   const CommandContext& context = {});
 // copy SOURCE DESTINATION: recursive copy; an existing destination file is an error.
-CommandResult executeCopyCommand(const CommandWords& words, std::wstring& errorText);
+CommandResult executeCopyCommand(const CommandWords& words, std::wstring& errorText,
+                                 const CommandContext& context = {});
 // merge SOURCE DESTINATION: recursive copy that leaves existing destination files untouched.
-CommandResult executeMergeCommand(const CommandWords& words, std::wstring& errorText);
+CommandResult executeMergeCommand(const CommandWords& words, std::wstring& errorText,
+                                  const CommandContext& context = {});
 // move SOURCE DESTINATION: rename, after creating the destination's missing parents.
-CommandResult executeMoveCommand(const CommandWords& words, std::wstring& errorText);
+CommandResult executeMoveCommand(const CommandWords& words, std::wstring& errorText,
+                                 const CommandContext& context = {});
 // unzip ZIP PREFIX DESTINATION: extractZip of the entries under the prefix.
 CommandResult executeUnzipCommand(const CommandWords& words, std::wstring& errorText,
                                   const CommandContext& context = {});
 // delete PATH: the path and everything below it (a link itself); nothing there is success.
-CommandResult executeDeleteCommand(const CommandWords& words, std::wstring& errorText);
+CommandResult executeDeleteCommand(const CommandWords& words, std::wstring& errorText,
+                                   const CommandContext& context = {});
 // relax PATH: read, write and execute for everyone on the tree, never through links, leaving
 // bundles and protected files alone (relax_exclusions.h).
 CommandResult executeRelaxCommand(const CommandWords& words, std::wstring& errorText);
+
+// Called by "copy", "merge" and "move" once both sides are reached, before anything is copied or
+// renamed. For tests only: set it while no command runs; an empty function removes it.
+using TransferHook = std::function<void()>;
+void setTransferHook(TransferHook hook);
 
 }  // namespace qm

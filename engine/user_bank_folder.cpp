@@ -26,12 +26,4 @@ std::optional<boost::filesystem::path> userBankFolder(std::wstring_view displayN
     return boost::filesystem::path(home) / kBanksBelowHome / wideToUtf8(displayName) / "Factory Banks";
 }
 
-std::optional<UserBanks> userBanks() {
-    const char* home = absoluteHome();
-    if (home == nullptr) {
-        return std::nullopt;
-    }
-    return UserBanks{home, boost::filesystem::path(home) / kBanksBelowHome};
-}
-
 }  // namespace qm

@@ -16,15 +16,4 @@ namespace qm {
 // file system and two on a case-sensitive one; both texts are kept as they are.
 std::optional<boost::filesystem::path> userBankFolder(std::wstring_view displayName);
 
-// Where every user bank folder lies, and the folder it is reached from without following a link on
-// the way: HOME may lie in a folder another account can write, so nothing between HOME and a bank
-// folder is trusted to be what it seems.
-struct UserBanks {
-    boost::filesystem::path home;     // HOME as it is
-    boost::filesystem::path folders;  // home / "Library/Audio/Presets/quillMarsh/"
-};
-
-// Nothing when HOME is unset or not an absolute path.
-std::optional<UserBanks> userBanks();
-
 }  // namespace qm

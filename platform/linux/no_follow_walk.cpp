@@ -3,6 +3,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <climits>
+
+#include <algorithm>
 #include <boost/filesystem/operations.hpp>
 #include <cerrno>
 
@@ -41,8 +44,13 @@ bool isPrefix(const std::vector<std::string>& prefix, const std::vector<std::str
 }  // namespace
 
 std::wstring WalkError::text() const {
-    if (code.value() == ELOOP && code.category() == boost::system::system_category()) {
-        return L"'" + utf8ToWide(at.string()) + L"' is a symbolic link";
+    if (code.value() == ELOOP && code.category() == boost::system::system_category() && !at.empty()) {
+        std::wstring text = L"'" + utf8ToWide(at.string()) + L"' is a symbolic link";
+        if (distrust == LinkDistrust::Owner)
+            text += L" owned by another account";
+        else if (distrust == LinkDistrust::WritableFolder)
+            text += L" in a folder another account can write";
+        return text;
     }
     return utf8ToWide(code.message());
 }
@@ -129,6 +137,114 @@ std::optional<OpenParent> openParentBelow(const fs::path& top, const fs::path& t
             return std::nullopt;
         }
         folder = std::move(next);
+    }
+    return OpenParent{std::move(folder), targetComponents.back()};
+}
+
+namespace {
+
+// The most links one walk follows, as the kernel's own path walk.
+constexpr int kMostLinksFollowed = 40;
+
+// Applies a path's components to `components`: "." and empty ones vanish, ".." drops the last one.
+void appendComponents(std::vector<std::string>& components, const std::string& text) {
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find('/', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string component = text.substr(start, end - start);
+        if (component == "..") {
+            if (!components.empty())
+                components.pop_back();
+        } else if (!component.empty() && component != ".") {
+            components.push_back(component);
+        }
+        start = end + 1;
+    }
+}
+
+bool isTrustedOwner(uid_t owner, const std::vector<uid_t>& users) {
+    return owner == 0 || std::find(users.begin(), users.end(), owner) != users.end();
+}
+
+// Why the link `name` in the open folder is not to be followed; nothing when it may be.
+std::optional<LinkDistrust> distrustOf(int folder, const std::string& name, const std::vector<uid_t>& users) {
+    struct stat link {};
+    struct stat holder {};
+    if (::fstatat(folder, name.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !isTrustedOwner(link.st_uid, users))
+        return LinkDistrust::Owner;
+    if (::fstat(folder, &holder) != 0 || !isTrustedOwner(holder.st_uid, users) ||
+        ((holder.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (holder.st_mode & S_ISVTX) == 0))
+        return LinkDistrust::WritableFolder;
+    return std::nullopt;
+}
+
+std::optional<std::string> linkText(int folder, const std::string& name) {
+    std::string text(PATH_MAX, '\0');
+    const ssize_t length = ::readlinkat(folder, name.c_str(), text.data(), text.size());
+    if (length < 0 || static_cast<std::size_t>(length) >= text.size())
+        return std::nullopt;
+    text.resize(static_cast<std::size_t>(length));
+    return text;
+}
+
+}  // namespace
+
+std::optional<OpenParent> openParentTrustingLinks(const fs::path& start, const fs::path& target,
+                                                  const std::vector<uid_t>& users,
+                                                  std::optional<mode_t> createMode, WalkError& error) {
+    error = WalkError{};
+    const std::vector<std::string> startComponents = componentsOf(start);
+    const std::vector<std::string> targetComponents = componentsOf(target);
+    if (targetComponents.size() <= startComponents.size() || !isPrefix(startComponents, targetComponents)) {
+        error = WalkError{boost::system::error_code(EINVAL, boost::system::system_category()), target};
+        return std::nullopt;
+    }
+    const auto fail = [&error](int number, fs::path at, LinkDistrust distrust = LinkDistrust::Any) {
+        error = WalkError{boost::system::error_code(number, boost::system::system_category()), std::move(at),
+                          distrust};
+        return std::nullopt;
+    };
+    // The folders walked so far, none a link, and those still to walk.
+    std::vector<std::string> walked = startComponents;
+    std::vector<std::string> ahead(
+        targetComponents.begin() + static_cast<std::ptrdiff_t>(startComponents.size()),
+        targetComponents.end() - 1);
+    std::reverse(ahead.begin(), ahead.end());  // the next one last
+    const fs::path startPath = fs::path("/") / pathOf({}, startComponents, startComponents.size());
+    UniqueFd folder(::open(startPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder)
+        return fail(errno, startPath);
+    int linksFollowed = 0;
+    while (!ahead.empty()) {
+        const std::string name = std::move(ahead.back());
+        ahead.pop_back();
+        const fs::path at = fs::path("/") / pathOf({}, walked, walked.size()) / name;
+        int number = 0;
+        UniqueFd next = openChildFolder(folder.get(), name, createMode, number);
+        if (next) {
+            walked.push_back(name);
+            folder = std::move(next);
+            continue;
+        }
+        if (number != ELOOP)
+            return fail(number, at);
+        if (const std::optional<LinkDistrust> distrust = distrustOf(folder.get(), name, users))
+            return fail(ELOOP, at, *distrust);
+        const std::optional<std::string> text = linkText(folder.get(), name);
+        if (!text || ++linksFollowed > kMostLinksFollowed)
+            return fail(text ? ELOOP : ENAMETOOLONG, fs::path());
+        // The walk starts again from "/" along the link's target, then goes on with what is left.
+        std::vector<std::string> resolved = text->starts_with("/") ? std::vector<std::string>() : walked;
+        appendComponents(resolved, *text);
+        std::reverse(resolved.begin(), resolved.end());
+        ahead.insert(ahead.end(), resolved.begin(), resolved.end());
+        walked.clear();
+        folder.reset(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!folder)
+            return fail(errno, "/");
     }
     return OpenParent{std::move(folder), targetComponents.back()};
 }

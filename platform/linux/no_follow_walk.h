@@ -15,14 +15,24 @@
 
 namespace qm {
 
-// Why a walk stopped: the system's error (ELOOP when a component is a symbolic link) and the path of
-// the component at which it stopped.
+// Why a link stopped a walk that follows the links it trusts.
+enum class LinkDistrust {
+    Any,             // the walk follows no link at all
+    Owner,           // the link belongs to another account
+    WritableFolder,  // the folder holding it belongs to another account, or others may write it
+};
+
+// Why a walk stopped: the system's error (ELOOP when a component is a symbolic link it does not
+// follow) and the path of the component at which it stopped.
 struct WalkError {
     boost::system::error_code code;
     boost::filesystem::path at;
+    LinkDistrust distrust = LinkDistrust::Any;
 
     explicit operator bool() const noexcept { return static_cast<bool>(code); }
-    // "'<at>' is a symbolic link" for a link, else the system's message.
+    // "'<at>' is a symbolic link" for a refused link, followed by " owned by another account" or " in
+    // a folder another account can write" when the walk follows trusted links; else the system's
+    // message.
     std::wstring text() const;
 };
 
@@ -51,6 +61,18 @@ boost::filesystem::path trustedTopFor(const boost::filesystem::path& target,
 std::optional<OpenParent> openParentBelow(const boost::filesystem::path& top,
                                           const boost::filesystem::path& target,
                                           std::optional<mode_t> createMode, WalkError& error);
+
+// Opens `start` by its path, then every folder between it and the target's parent, following a
+// symbolic link on the way only when the rule of secure-path checks trusts it: the link belongs to
+// root or to one of `users`, and so does the folder holding it, which nobody else can write (a
+// sticky folder may be writable by others: they cannot replace a link they do not own). A trusted
+// link's target is walked by the same rule, from "/" or from the folder holding the link; at most 40
+// links. Any other link stops the walk with ELOOP and names it. `target` is absolute, holds no ".."
+// and lies below `start`; its last component is never followed.
+std::optional<OpenParent> openParentTrustingLinks(const boost::filesystem::path& start,
+                                                  const boost::filesystem::path& target,
+                                                  const std::vector<uid_t>& users,
+                                                  std::optional<mode_t> createMode, WalkError& error);
 
 // openParentBelow from trustedTopFor(target, tops).
 std::optional<OpenParent> openParentFromTops(const boost::filesystem::path& target,

@@ -475,6 +475,150 @@ TEST_F(SharedFolderLinkTest, BankFoldersAreReachedFromHomeWithoutFollowingALink)
     EXPECT_FALSE(fs::exists(victim_ / "Factory Banks"));
 }
 
+// Links on the way to a bank folder outside the data folder follow the rule of secure-path checks: a
+// link of root or of the user (or of the served user) in a folder nobody else can write, or in a
+// sticky one, is followed; any other link, HOME itself too, is refused and named, and nothing behind it
+// changes. As root here, the other account is uid 65534 unless it is the served user.
+TEST_F(FileCommandsTest, LinksOnTheWayToBankFoldersAreFollowedOnlyWhenNoOtherAccountDecidesThem) {
+    QM_REQUIRE_PRIVILEGE_SPLIT();
+    const uid_t other = test::kUnprivilegedUid;
+    const auto own = [](const fs::path& path, uid_t owner) {
+        ASSERT_EQ(::lchown(path.c_str(), owner, owner), 0) << path;
+    };
+    struct Case {
+        const char* name;
+        unsigned audioMode;  // of HOME/Library/Audio, which holds the "Presets" link
+        uid_t audioOwner;
+        uid_t linkOwner;
+        bool homeIsLink;  // HOME itself a link in a folder everyone may write
+        std::optional<uid_t> served;
+        const wchar_t* refusal;  // after "'<link>' is a symbolic link"; nullptr: followed
+    };
+    const Case cases[] = {
+        {"the user's own link", 0755, 0, 0, false, std::nullopt, nullptr},
+        {"the user's own link in a sticky folder", 01777, 0, 0, false, std::nullopt, nullptr},
+        {"the served user's own link", 0755, other, other, false, other, nullptr},
+        {"a link of another account", 0755, 0, other, false, std::nullopt, L" owned by another account"},
+        {"a link in a folder others may write", 0777, 0, 0, false, std::nullopt,
+         L" in a folder another account can write"},
+        {"a link in another account's folder", 0755, other, 0, false, std::nullopt,
+         L" in a folder another account can write"},
+        {"HOME itself a link in a folder others may write", 0755, 0, 0, true, std::nullopt,
+         L" in a folder another account can write"},
+    };
+    temp_.writeFile("AUPresets/Bright.aupreset", "au bright", 0644);
+    int row = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string rowName = std::string("row").append(std::to_string(row++));
+        const fs::path base = temp_.makeFolder(rowName, 0755);
+        const fs::path disk = base / "disk/Presets";
+        const fs::path oldPreset = disk / "quillMarsh/Foo Synth/Factory Banks/x/old.aupreset";
+        temp_.writeFile(rowName + "/disk/Presets/quillMarsh/Foo Synth/Factory Banks/x/old.aupreset", "old",
+                        0644);
+        const fs::path realHome = temp_.makeFolder(rowName + "/home", 0755);
+        const fs::path audio = realHome / "Library/Audio";
+        fs::create_directories(audio);
+        ASSERT_EQ(::chmod(audio.c_str(), c.audioMode), 0);
+        own(audio, c.audioOwner);
+        fs::create_directory_symlink(disk, audio / "Presets");
+        own(audio / "Presets", c.linkOwner);
+        fs::path home = realHome;
+        fs::path refused = audio / "Presets";
+        if (c.homeIsLink) {
+            const fs::path shared = temp_.makeFolder(rowName + "/shared", 0777);
+            home = shared / "home";
+            fs::create_directory_symlink(realHome, home);
+            refused = home;
+        }
+        const fs::path banks = home / "Library/Audio/Presets/quillMarsh/Foo Synth/Factory Banks";
+        const std::vector<std::vector<std::string>> commands = {
+            {"delete", (banks / "x").string()},
+            {"create", (banks / "made").string()},
+            {"copy", "@/AUPresets", (banks / "copied").string()},
+            {"merge", "@/AUPresets", (banks / "merged").string()},
+        };
+        for (const auto& words : commands) {
+            SCOPED_TRACE(words.front());
+            std::wstring text;
+            const CommandResult result = run(words, text, {.servedUser = c.served});
+            if (c.refusal == nullptr) {
+                EXPECT_EQ(result, CommandResult::Done) << wideToUtf8(text);
+            } else {
+                EXPECT_EQ(result, CommandResult::Failed);
+                EXPECT_NE(
+                    text.find(L"'" + utf8ToWide(refused.string()) + L"' is a symbolic link" + c.refusal),
+                    std::wstring::npos)
+                    << wideToUtf8(text);
+            }
+        }
+        const fs::path landed = disk / "quillMarsh/Foo Synth/Factory Banks";
+        if (c.refusal == nullptr) {
+            EXPECT_FALSE(fs::exists(landed / "x"));
+            EXPECT_TRUE(fs::is_directory(landed / "made"));
+            EXPECT_EQ(readFileText(landed / "copied/Bright.aupreset"), "au bright");
+            EXPECT_EQ(readFileText(landed / "merged/Bright.aupreset"), "au bright");
+        } else {
+            EXPECT_EQ(readFileText(oldPreset), "old");
+            for (const char* name : {"made", "copied", "merged"})
+                EXPECT_FALSE(fs::exists(landed / name)) << name;
+        }
+    }
+}
+
+// Another account swaps a folder on the way for a link after a copy, merge or move reached both its
+// sides: the command still acts on the folders it reached, never on what the link leads to.
+TEST_F(SharedFolderLinkTest, AFolderSwappedForALinkAfterTheCheckLeadsNowhere) {
+    QM_REQUIRE_PRIVILEGE_SPLIT();
+    temp_.writeFile("source/a.txt", "root's copy", 0644);
+    struct Case {
+        const char* word;
+        bool sourceSide;  // the source's folder is swapped, else the destination's
+    };
+    int row = 0;
+    for (const Case c : {Case{"copy", false}, Case{"merge", false}, Case{"copy", true}, Case{"merge", true},
+                         Case{"move", true}, Case{"move", false}}) {
+        SCOPED_TRACE(std::string(c.word) + (c.sourceSide ? " source" : " destination"));
+        const fs::path way = area_ / std::string("way").append(std::to_string(row++));
+        asOther({"mkdir", "-p", (way / "x").string()});
+        asOther({"sh", "-c", "echo other\\'s > '" + (way / "x/file").string() + "'"});
+        std::vector<std::string> words = {c.word, "", ""};
+        if (c.sourceSide) {
+            words[1] = (way / "x").string();
+            words[2] = (temp_.path() / "taken" / c.word).string();
+            fs::remove_all(temp_.path() / "taken");
+        } else {
+            words[1] = c.word == std::string("move") ? (area_ / "moving").string()
+                                                     : temp_.path().string() + "/source";
+            words[2] = (way / "landed").string();
+            asOther({"sh", "-c", "echo moved > '" + (area_ / "moving").string() + "'"});
+        }
+        bool swapped = false;
+        struct Hook {
+            explicit Hook(TransferHook hook) { setTransferHook(std::move(hook)); }
+            ~Hook() { setTransferHook({}); }
+        } hook([&] {
+            swapped = true;
+            fs::rename(way, area_ / "checked");
+            fs::create_directory_symlink(victim_, way);
+        });
+
+        std::wstring text;
+        EXPECT_EQ(run(words, text), CommandResult::Done) << wideToUtf8(text);
+
+        ASSERT_TRUE(swapped);
+        if (c.sourceSide) {
+            EXPECT_EQ(readFileText(fs::path(words[2]) / "file"), "other's\n");
+            EXPECT_EQ(readFileText(victim_ / "x/file"), "root's");
+        } else {
+            EXPECT_TRUE(fs::exists(area_ / "checked/landed"));
+            EXPECT_FALSE(fs::exists(victim_ / "landed"));
+        }
+        fs::remove(way);
+        fs::remove_all(area_ / "checked");
+    }
+}
+
 // A package named by its path (as the elevated process gets it) may have been put in place of the one
 // its caller checked: only one of root or of the user served, that nobody else can change, is unpacked.
 TEST_F(SharedFolderLinkTest, APackageOnlyAnotherAccountCouldHavePutIsNotUnpacked) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <boost/filesystem/operations.hpp>
 #include <boost/shared_ptr.hpp>
 #include <cstdlib>
@@ -15,6 +17,7 @@
 #include "tests/engine/install_task_fixture.h"
 #include "tests/engine/refused_elevation.h"
 #include "tests/engine/zip_builder.h"
+#include "tests/support/folder_chain.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/run_as_user.h"
 #include "tests/support/sandbox_root.h"
@@ -121,6 +124,39 @@ TEST_F(PresetInstallationTaskTest, APackageSwappedAfterItsCheckIsNotWhatGetsUnpa
     EXPECT_EQ(readFileText(presetsFolder / "Bright.preset"), "bright");
     EXPECT_EQ(readFileText(presetsFolder / "Pads/Warm.preset"), "warm");
     EXPECT_FALSE(fs::exists(presetsFolder / "planted.preset"));
+}
+
+// Another account planted a chain of folders where the factory presets go, far deeper than the
+// open-file limit allows descriptors: the install removes it and ends with the new presets.
+TEST_F(PresetInstallationTaskTest, APlantedChainInThePresetsFolderGivesWayToTheNewPresets) {
+    QM_REQUIRE_PRIVILEGE_SPLIT();
+    writePackage(false);
+    fs::create_directories(presetsFolder.parent_path());
+    test::makeFolderChain(presetsFolder.parent_path(), "Factory Presets", 2000, 0700, test::kUnprivilegedUid);
+    struct Cleanup {
+        fs::path folder;
+        ~Cleanup() { test::removeFolderChain(folder, "Factory Presets"); }
+    } cleanup{presetsFolder.parent_path()};
+    const auto task = makeTask();
+    struct DescriptorLimit {
+        rlimit saved{};
+        DescriptorLimit() {
+            ::getrlimit(RLIMIT_NOFILE, &saved);
+            rlimit lowered = saved;
+            lowered.rlim_cur = 64;
+            ::setrlimit(RLIMIT_NOFILE, &lowered);
+        }
+        ~DescriptorLimit() { ::setrlimit(RLIMIT_NOFILE, &saved); }
+    };
+    {
+        const DescriptorLimit limit;
+        runFinishingFutures(*task, loader);
+    }
+
+    ASSERT_EQ(task->state(), TaskState::Done) << task->error().describe();
+    EXPECT_EQ(readFileText(presetsFolder / "Bright.preset"), "bright");
+    EXPECT_EQ(readFileText(presetsFolder / "Pads/Warm.preset"), "warm");
+    EXPECT_FALSE(fs::exists(presetsFolder / "Factory Presets"));
 }
 
 // A package with no file at all would leave the presets removed and nothing in their place.

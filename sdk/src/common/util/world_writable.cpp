@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/linux/posix/unique_fd.h"
@@ -20,6 +21,16 @@ namespace fs = boost::filesystem;
 using boost::system::error_code;
 
 namespace {
+
+WorldWritableListingHook& listingHook() {
+    static WorldWritableListingHook hook;
+    return hook;
+}
+
+// An entry removed after it was listed, or a folder removed after it was opened.
+bool vanished(const error_code& error) {
+    return error == error_code(ENOENT, boost::system::system_category());
+}
 
 error_code lastError() {
     return error_code(errno, boost::system::system_category());
@@ -102,13 +113,21 @@ class TreeWalk {
             }
             if (std::strcmp(item->d_name, ".") == 0 || std::strcmp(item->d_name, "..") == 0)
                 continue;
-            const UniqueFd child(::openat(::dirfd(dir), item->d_name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
-            if (!child) {
-                error = lastError();
-                return;
-            }
+            if (const WorldWritableListingHook& hook = listingHook())
+                hook(::dirfd(dir), item->d_name);
             path_ /= item->d_name;
-            DirPointer below = visit(child, levels_.size(), error);
+            const UniqueFd child(::openat(::dirfd(dir), item->d_name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
+            DirPointer below;
+            if (child)
+                below = visit(child, levels_.size(), error);
+            else
+                error = lastError();
+            if (vanished(error)) {
+                // Whatever stands under that name now was not listed; the walk goes on with the rest.
+                logWarning(L"Could not set permissions on '" + utf8ToWide(path_.string()) + L"': " +
+                           utf8ToWide(error.message()));
+                error.clear();
+            }
             if (error)
                 return;
             if (below)
@@ -153,6 +172,10 @@ class TreeWalk {
 };
 
 }  // namespace
+
+void setWorldWritableListingHook(WorldWritableListingHook hook) {
+    listingHook() = std::move(hook);
+}
 
 void makeWorldWritable(const fs::path& path) {
     error_code error;

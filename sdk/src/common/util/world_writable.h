@@ -34,12 +34,19 @@ using WorldWritableSkip = std::function<bool(const boost::filesystem::path& path
 // descriptors and memory the walk holds, whatever chain of folders another account plants.
 inline constexpr std::size_t kWorldWritableMaxDepth = 256;
 
-// Depth first, in directory-listing order: the path, then each entry below it. Stops at the first
-// failure, which is left in error. Links are left alone and never descended into; an entry (the
+// Depth first, in directory-listing order: the path, then each entry below it. An entry that is gone
+// by the time the walk opens it (another account may add and remove entries while it runs) is named
+// in the warning "Could not set permissions on '<entry>': <message>" and passed over. Stops at the
+// first other failure, which is left in error. Links are left alone and never descended into; an entry (the
 // starting path included) for which skip returns true is left alone with its whole subtree. Its
 // time grows with the number of entries, not with their depth.
 void makeWorldWritableRecursive(const boost::filesystem::path& path, boost::system::error_code& error,
                                 const WorldWritableSkip& skip = {});
+
+// Called with each listed entry (its folder's descriptor and its name) before the walk opens it.
+// For tests only: set it while no walk runs; an empty function removes it.
+using WorldWritableListingHook = std::function<void(int folder, const char* name)>;
+void setWorldWritableListingHook(WorldWritableListingHook hook);
 
 // The same for the entry `name` of the open folder `parent`; shown is its path, given to skip.
 void makeWorldWritableRecursiveAt(int parent, const std::string& name, const boost::filesystem::path& shown,

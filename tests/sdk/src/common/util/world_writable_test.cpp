@@ -185,6 +185,57 @@ TEST_F(WorldWritableTest, ADeepChainIsCutAtTheCapOnceAndTheRestOfTheTreeIsStillD
     EXPECT_TRUE(warnings[0] == capWarning("d") || warnings[0] == capWarning("e")) << wideToUtf8(warnings[0]);
 }
 
+// Another account removes entries, or puts a link in place of one, after the walk listed them: each
+// such entry is passed over, a vanished one named in a warning, and every other sibling is done.
+TEST_F(WorldWritableTest, EntriesGoneOrSwappedAfterTheListingArePassedOver) {
+    const fs::path tree = folder.makeFolder("tree", 0700);
+    const fs::path outside = folder.makeFolder("outside", 0700);
+    std::vector<std::string> names;
+    for (int i = 0; i < 60; ++i) {
+        names.push_back("s" + std::to_string(i));
+        if (i % 2 == 0)
+            folder.makeFolder("tree/" + names.back() + "/inner", 0700);
+        else
+            folder.writeFile("tree/" + names.back(), "x", 0600);
+    }
+    // Every fifth entry vanishes; the one after it becomes a link to a folder outside the tree.
+    const auto vanishes = [](const std::string& name) { return std::stoi(name.substr(1)) % 5 == 0; };
+    const auto linked = [](const std::string& name) { return std::stoi(name.substr(1)) % 5 == 1; };
+    struct Hook {
+        explicit Hook(WorldWritableListingHook hook) { setWorldWritableListingHook(std::move(hook)); }
+        ~Hook() { setWorldWritableListingHook({}); }
+    } hook([&](int, const char* name) {
+        const std::string entry = name;
+        if (entry.starts_with("s") && (vanishes(entry) || linked(entry))) {
+            boost::system::error_code ignored;
+            fs::remove_all(tree / entry, ignored);
+            if (linked(entry))
+                fs::create_directory_symlink(outside, tree / entry);
+        }
+    });
+
+    test::LogCapture log;
+    boost::system::error_code error;
+    makeWorldWritableRecursive(tree, error);
+
+    EXPECT_FALSE(error) << error.message();
+    std::vector<std::wstring> expected;
+    for (const std::string& name : names) {
+        if (vanishes(name)) {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(tree / name))) << name;
+            expected.push_back(L"Could not set permissions on '" + (tree / name).wstring() +
+                               L"': No such file or directory");
+        } else if (!linked(name)) {
+            EXPECT_EQ(fileMode(tree / name), 0777u) << name;
+        }
+    }
+    EXPECT_EQ(fileMode(outside), 0700u);
+    std::vector<std::wstring> warnings = log.warningTexts();
+    std::sort(warnings.begin(), warnings.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(warnings, expected);
+}
+
 // The walk stops at the first entry the running user may not change; entries after it in listing
 // order stay as they were. Needs a real second account: root may change anything.
 TEST_F(WorldWritableTest, RecursiveFormStopsAtTheFirstEntryOfAnotherUser) {
