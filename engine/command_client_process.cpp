@@ -6,7 +6,6 @@
 #include "engine/escaped_text.h"
 #include "engine/file_commands.h"
 #include "engine/request_number.h"
-#include "platform/linux/process_end_watch.h"
 #include "sdk/src/common/util/logging.h"
 #include "sdk/src/common/util/string_utils.h"
 #include "sdk/src/common/util/utf.h"
@@ -22,9 +21,17 @@ void runCommandClientProcess(std::wstring_view name, pid_t parentPid,
         const ProcessEndWatch parent(parentPid);
         CommandChannel channel;
         const bool opened = channel.open(name, parentPid);
-        if (options.afterOpen)
-            options.afterOpen(channel);
-        // Not the state: a user that sent its words and closed at once has ended an open channel.
+        serveCommandChannel(channel, opened, parent, options);
+    } catch (const std::exception& e) {
+        logWarning(L"Unknown error: " + escapeControlCharacters(utf8ToWide(e.what())));
+    } catch (...) {
+        logWarning(L"Unknown error. :(");
+    }
+}
+
+void serveCommandChannel(CommandChannel& channel, bool opened, const ProcessEndWatch& parent,
+                         const CommandClientProcessOptions& options) {
+    try {
         if (!opened) {
             logWarning(L"Failed to open message queue: " + channel.errorText());
             return;

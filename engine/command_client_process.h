@@ -7,11 +7,11 @@
 
 #include <chrono>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 
 #include "engine/command_channel.h"
+#include "platform/linux/process_end_watch.h"
 
 namespace qm {
 
@@ -20,15 +20,19 @@ struct CommandClientProcessOptions {
     std::chrono::steady_clock::duration idleLimit = std::chrono::minutes(15);
     // The longest pause of the loop between passes; a message cuts it short.
     std::chrono::milliseconds pause{100};
-    // Called with the channel as soon as its open has returned, before anything looks at it. Tests
-    // hold the loop there until the user's side has closed.
-    std::function<void(const CommandChannel&)> afterOpen;
 };
 
-// Connects to the channel `name` served by parentPid and serves its requests until "term", the
-// parent's end, the idle limit, the channel's end or an error (each logged). Never throws.
+// Connects to the channel `name` served by parentPid, watching the parent from before the open, and
+// serves it (serveCommandChannel). Never throws.
 void runCommandClientProcess(std::wstring_view name, pid_t parentPid,
                              const CommandClientProcessOptions& options = {});
+
+// Serves the requests of a channel whose open returned `opened` (a failed open is logged and ends
+// it) until "term", the parent's end, the idle limit, the channel's end or an error (each logged).
+// The open's result counts, not the state: a user that sent its words and closed at once has ended
+// an open channel, and its words are still carried out. Never throws.
+void serveCommandChannel(CommandChannel& channel, bool opened, const ProcessEndWatch& parent,
+                         const CommandClientProcessOptions& options = {});
 
 // Handles one request: the number, U+0000 and the command's words. Runs the command and answers;
 // false for "term" (no answer). A message without a separator is logged and ignored. A number that

@@ -473,14 +473,14 @@ CommandResult executeCommand(const CommandWords& words, std::wstring& errorText,
         errorText = L"Unknown command received: " + formatWordList(words);
         return CommandResult::Failed;
     } catch (const fs::filesystem_error& e) {
-        errorText = kExecutionError + latin1ToWide(e.what());
+        errorText = kExecutionError + utf8ToWide(e.what());
         return e.code() == errc::permission_denied ? CommandResult::NeedsPrivileges : CommandResult::Failed;
     } catch (const std::system_error& e) {
-        errorText = kExecutionError + latin1ToWide(e.what());
+        errorText = kExecutionError + utf8ToWide(e.what());
         return e.code() == std::errc::permission_denied ? CommandResult::NeedsPrivileges
                                                         : CommandResult::Failed;
     } catch (const std::exception& e) {
-        errorText = kExecutionError + latin1ToWide(e.what());
+        errorText = kExecutionError + utf8ToWide(e.what());
         return CommandResult::Failed;
     } catch (...) {
         errorText = L"Unknown error when executing command.";

@@ -44,7 +44,7 @@ struct CommandContext {
 // A package that "unzip" opens by its path must pass the trust rule of trusted_file.h (for the
 // context's served user too); otherwise the command fails with "The package is not used: " + why.
 // Reentrant, keeps no state and never throws: an exception becomes
-// "Error when executing command: " + its text (NeedsPrivileges for permission denied).
+// "Error when executing command: " + its text read as UTF-8 (NeedsPrivileges for permission denied).
 CommandResult executeCommand(const CommandWords& words, std::wstring& errorText,
                              const CommandContext& context = {}) noexcept;
 

@@ -1,16 +1,14 @@
 #include "platform/linux/private_folder.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <memory>
 #include <string>
-#include <string_view>
 
+#include "platform/linux/process_mutex.h"
 #include "sdk/src/common/util/paths.h"
 #include "sdk/src/common/util/root_prefix.h"
 #include "sdk/src/common/util/utf.h"
@@ -32,40 +30,13 @@ bool homeIsPrivate(const fs::path& home) {
            (info.st_mode & 022) == 0;
 }
 
-// True when a lock file in `folder` has its first byte locked by any process, this one included: the
-// query is an open-file-description lock, which conflicts with every record lock on the file. Only a
-// folder of this user that nobody else may enter counts, so no other account can steer the choice.
+// Only a folder of this user that nobody else may enter counts, so no other account can steer the
+// choice by holding a lock there.
 bool lockIsHeldIn(const fs::path& folder) {
-    UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat info {};
-    if (!fd || ::fstat(fd.get(), &info) != 0 || info.st_uid != ::geteuid() || (info.st_mode & 077) != 0)
-        return false;
-    const int listFd = ::dup(fd.get());
-    if (listFd < 0)
-        return false;
-    const std::unique_ptr<DIR, int (*)(DIR*)> list(::fdopendir(listFd), ::closedir);
-    if (!list) {
-        ::close(listFd);
-        return false;
-    }
-    constexpr std::string_view kLockSuffix = ".lock";
-    while (const struct dirent* entry = ::readdir(list.get())) {
-        const std::string_view entryName = entry->d_name;
-        if (!entryName.ends_with(kLockSuffix))
-            continue;
-        const UniqueFd lock(
-            ::openat(fd.get(), entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-        if (!lock || ::fstat(lock.get(), &info) != 0 || !S_ISREG(info.st_mode))
-            continue;
-        struct flock query {};
-        query.l_type = F_WRLCK;
-        query.l_whence = SEEK_SET;
-        query.l_start = 0;
-        query.l_len = 1;
-        if (::fcntl(lock.get(), F_OFD_GETLK, &query) == 0 && query.l_type != F_UNLCK)
-            return true;
-    }
-    return false;
+    return fd && ::fstat(fd.get(), &info) == 0 && info.st_uid == ::geteuid() && (info.st_mode & 077) == 0 &&
+           ProcessMutex::isHeldIn(fd.get());
 }
 
 }  // namespace
@@ -73,8 +44,6 @@ bool lockIsHeldIn(const fs::path& folder) {
 fs::path privateFolderPath() {
     const fs::path home = homeFolder(Paths::get());
     const fs::path inTmp = rootedText("/tmp/.quillmarsh-") + std::to_string(::geteuid());
-    // An instance that locked in "/tmp" before the home folder came into being (a run may make it)
-    // stays the one every later instance finds, until it ends.
     if (homeIsPrivate(home) && !lockIsHeldIn(inTmp))
         return home / ".quillmarsh";
     return inTmp;

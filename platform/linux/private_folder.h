@@ -3,10 +3,10 @@
 // undoes in the shared "/tmp": ".quillmarsh" in the home folder of the password database when that
 // home is a folder of this user that nobody else may write; otherwise "<root>/tmp/.quillmarsh-" + the
 // effective user id (a user without such a home). A private "/tmp" folder of this user in which a
-// lock file is held stays in force even once the home qualifies: the instance holding it started
-// before the home folder existed, and later instances must still find it and its pipe. The folder
-// is made with mode 0700 and used only when it is a folder (not a link) of this user that nobody
-// else may enter.
+// process lock is held (ProcessMutex::isHeldIn) stays in force even once the home qualifies: the
+// instance holding it started before the home folder existed (a run may make it), and later
+// instances must still find it and its pipe until it ends. The folder is made with mode 0700 and
+// used only when it is a folder (not a link) of this user that nobody else may enter.
 #pragma once
 
 #include <boost/filesystem/path.hpp>

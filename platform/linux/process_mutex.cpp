@@ -1,13 +1,16 @@
 #include "platform/linux/process_mutex.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "platform/linux/private_folder.h"
@@ -23,9 +26,11 @@ namespace {
 // How often a later instance looks whether the first one has finished starting.
 constexpr std::chrono::milliseconds kStartPoll{20};
 
+constexpr std::string_view kLockSuffix = ".lock";
+
 // An exclusive lock (or unlock) of `length` bytes from `start`, never waiting. The lock belongs to the
 // open file, not the process: another descriptor of the file that this process opens and closes (as
-// the private folder's rule does when it looks for a held lock) leaves it in place.
+// isHeldIn does) leaves it in place.
 bool lockRange(int fd, short type, off_t start, off_t length) {
     struct flock request {};
     request.l_type = type;
@@ -79,7 +84,38 @@ UniqueFd openLockFile(int folder, const fs::path& path, std::wstring& problem) {
 }  // namespace
 
 fs::path ProcessMutex::lockFilePath(std::wstring_view name) {
-    return privateFolderPath() / (wideToUtf8(name) + ".lock");
+    std::string file = wideToUtf8(name);
+    file += kLockSuffix;
+    return privateFolderPath() / file;
+}
+
+bool ProcessMutex::isHeldIn(int folder) {
+    const int listFd = ::dup(folder);
+    if (listFd < 0)
+        return false;
+    const std::unique_ptr<DIR, int (*)(DIR*)> list(::fdopendir(listFd), ::closedir);
+    if (!list) {
+        ::close(listFd);
+        return false;
+    }
+    while (const struct dirent* entry = ::readdir(list.get())) {
+        if (!std::string_view(entry->d_name).ends_with(kLockSuffix))
+            continue;
+        const UniqueFd lock(::openat(folder, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat info {};
+        if (!lock || ::fstat(lock.get(), &info) != 0 || !S_ISREG(info.st_mode))
+            continue;
+        // An open-file-description query conflicts with every record lock on the file, this
+        // process's own included.
+        struct flock query {};
+        query.l_type = F_WRLCK;
+        query.l_whence = SEEK_SET;
+        query.l_start = 0;
+        query.l_len = 1;
+        if (::fcntl(lock.get(), F_OFD_GETLK, &query) == 0 && query.l_type != F_UNLCK)
+            return true;
+    }
+    return false;
 }
 
 bool ProcessMutex::acquire(std::wstring_view name, std::chrono::milliseconds startWait) {

@@ -47,6 +47,10 @@ class ProcessMutex {
     // privateFolderPath() / (name + ".lock").
     static boost::filesystem::path lockFilePath(std::wstring_view name);
 
+    // True when a lock file in the open folder has its byte 0 held by any process, this one
+    // included: some instance runs with its lock there.
+    static bool isHeldIn(int folder);
+
   private:
     UniqueFd file_;
     std::wstring failure_;

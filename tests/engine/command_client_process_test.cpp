@@ -123,16 +123,21 @@ TEST_F(CommandClientProcessTest, CarriesOutWhatCameBeforeTheChannelClosedThenEnd
     for (const bool withWords : {false, true}) {
         test::LogCapture log;
         const fs::path doomed = folder.makeFolder(withWords ? "Plug-Ins/old.vst" : "Plug-Ins/kept.vst");
+        CommandChannel user;
+        ASSERT_TRUE(user.open(L""));
         std::atomic<bool> closeSeen{false};
-        CommandClientProcessOptions options;
-        options.afterOpen = [&](const CommandChannel& elevated) {
+        std::thread elevatedSide([&closeSeen, name = user.name()] {
+            const ProcessEndWatch parent(::getpid());
+            CommandChannel elevated;
+            const bool opened = elevated.open(name, ::getpid());
             closeSeen = waitUntil([&] { return elevated.state() == NamedPipeState::Closed; });
-        };
-        ElevatedLoop loop(options);
+            serveCommandChannel(elevated, opened, parent);
+        });
+        EXPECT_TRUE(waitUntil([&] { return user.state() == NamedPipeState::Open; }));
         if (withWords)
-            loop.user.send(L"1\0delete\0"s + doomed.wstring());
-        loop.user.close();
-        ASSERT_TRUE(loop.ends());
+            user.send(L"1\0delete\0"s + doomed.wstring());
+        user.close();
+        elevatedSide.join();
         EXPECT_TRUE(closeSeen) << "the elevated side looked at its channel before the close";
         EXPECT_EQ(log.countContaining(L"Pipe is dead. Closing."), 1) << withWords;
         EXPECT_EQ(log.countContaining(L"Failed to open message queue"), 0) << withWords;

@@ -8,7 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "sdk/src/common/util/error.h"
+#include "sdk/src/common/util/logging.h"
+#include "sdk/src/common/util/stderr_line.h"
+#include "sdk/src/common/util/utf.h"
 #include "tests/engine/fake_elevation.h"
+#include "tests/engine/zip_builder.h"
 #include "tests/support/sandbox_root.h"
 #include "tests/support/temp_folder.h"
 
@@ -90,6 +95,8 @@ TEST_F(CommandTaskTest, PermissionRefusalIsCarriedOutByTheElevatedProcess) {
         {L"\0success\0"s, TaskState::Done, L""},
         {L"\0error\0Could not set permissions on 'x': denied"s, TaskState::Failed,
          L"Could not set permissions on 'x': denied"},
+        {L"\0error\0Could not write '\u65e5\u672c.txt' to '/x/Jos\u00e9/\u65e5\u672c.txt': denied"s,
+         TaskState::Failed, L"Could not write '\u65e5\u672c.txt' to '/x/Jos\u00e9/\u65e5\u672c.txt': denied"},
     };
     for (const Case& c : cases) {
         FakeElevation elevation;
@@ -108,6 +115,41 @@ TEST_F(CommandTaskTest, PermissionRefusalIsCarriedOutByTheElevatedProcess) {
         std::wstring extra;
         EXPECT_FALSE(elevated->receive(extra)) << "sent at most once";
     }
+}
+
+// A failed command's text is UTF-8 from the exception on: the dialog's texts, the unattended run's
+// exit line and the log show the folder and the entry as they are written.
+TEST_F(CommandTaskTest, AFailedCommandNamesNonAsciiFoldersAndEntriesAsWritten) {
+    test::TempFolder folder;
+    const std::string entry = "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e.txt";
+    {
+        test::ZipBuilder zip(folder.path() / "package.zip");
+        zip.file(entry, "text");
+        zip.close();
+    }
+    const fs::path destination = folder.path() / "Jos\xc3\xa9";
+    fs::create_directories(destination / entry);  // a folder stands where the file goes
+    CommandClient client;
+    const auto unzip = CommandTask::makeUnzip(client, folder.path() / "package.zip", L"", destination);
+    unzip->runToCompletion();
+    ASSERT_EQ(unzip->state(), TaskState::Failed);
+
+    std::wstring written = L"Error when executing command: Could not write '\u65e5\u672c\u8a9e.txt' to '";
+    written += utf8ToWide(folder.path().string());
+    written += L"/Jos\u00e9/\u65e5\u672c\u8a9e.txt': Is a directory";
+    const Error& error = unzip->error();
+    EXPECT_EQ(message(*unzip), written);
+    const ErrorDescription dialog = error.userDescription();
+    EXPECT_EQ(dialog.message, written);
+    EXPECT_NE(dialog.report.find(L"\n" + written + L"\n"), std::wstring::npos) << wideToUtf8(dialog.report);
+    std::string exitLine = "Exit code 1: ";
+    exitLine += wideToUtf8(written);
+    EXPECT_EQ(oneLine(L"Exit code 1: " + dialog.message), exitLine);
+
+    closeLogFile();
+    fs::remove(logFilePath());
+    logWarning(error.describe());
+    EXPECT_NE(readLogFile().find(written), std::wstring::npos) << wideToUtf8(readLogFile());
 }
 
 // A task given up while it waits frees the client for the next command; its late answer is dropped.

@@ -22,8 +22,17 @@ TEST(ProductNameTest, TheIdStandsInForABlankDisplayNameOnly) {
         bool blank;
     };
     const std::vector<Case> cases = {
-        {L"", true},       {L" \t", true},          {L"\u00AD\u034F", true}, {L"\u200B\u200F\u2060", true},
-        {L"\u3164", true}, {L"\u2800\uFEFF", true}, {L"Beta Delay", false},  {L"\u200B Beta \u3164", false},
+        {L"", true},
+        {L" \t", true},
+        {L"\u00AD\u034F", true},
+        {L"\u200B\u200F\u2060", true},
+        {L"\u3164", true},
+        {L"\u2800\uFEFF", true},
+        {L"Beta Delay", false},
+        {L"\u200B Beta \u3164", false},
+        {L"\u0301\u0301\u0301\u0301", true},
+        {L" \u0301\u200B\u0308 ", true},
+        {L"Be\u0301ta\u0301", false},
     };
     for (const Case& c : cases) {
         // One of the two strings itself, not a copy: tiles sort by it.

@@ -1,6 +1,5 @@
 #include "platform/linux/private_folder.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,7 +11,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/linux/posix/unique_fd.h"
+#include "platform/linux/process_mutex.h"
 #include "sdk/src/common/util/utf.h"
 #include "tests/support/ci_skip.h"
 #include "tests/support/run_as_user.h"
@@ -86,7 +85,6 @@ TEST_F(PrivateFolderTest, TheHomeFolderIsUsedOnlyWhenItIsThisUsersAndNobodyElseM
 // A lock held in this user's private folder in "/tmp" (a first instance that started before the home
 // folder existed) keeps that folder in force; one in a folder others may enter or own never does.
 TEST_F(PrivateFolderTest, AHeldLockInThisUsersFolderInTmpKeepsItInForce) {
-    ASSERT_EQ(::chmod(home().c_str(), 0755), 0);
     struct Case {
         const char* name;
         mode_t folderMode;
@@ -104,20 +102,20 @@ TEST_F(PrivateFolderTest, AHeldLockInThisUsersFolderInTmpKeepsItInForce) {
         SCOPED_TRACE(c.name);
         if (c.ofAnotherAccount && ::geteuid() != 0)
             continue;  // said below
-        fs::create_directories(tmpFolder());
-        const fs::path lockFile = tmpFolder() / "instance.lock";
-        const UniqueFd lock(::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
-        ASSERT_TRUE(lock);
-        struct flock bytes {};
-        bytes.l_type = F_WRLCK;
-        bytes.l_whence = SEEK_SET;
-        bytes.l_len = 2;
-        ASSERT_TRUE(!c.held || ::fcntl(lock.get(), F_OFD_SETLK, &bytes) == 0);
+        // The first instance takes its lock while the home folder does not qualify yet.
+        ASSERT_EQ(::chmod(home().c_str(), 0777), 0);
+        ProcessMutex first;
+        ASSERT_TRUE(first.acquire(L"instance")) << wideToUtf8(first.failure());
+        ASSERT_TRUE(fs::exists(tmpFolder() / "instance.lock"));
+        if (!c.held)
+            first.close();
+        ASSERT_EQ(::chmod(home().c_str(), 0755), 0);
         ASSERT_EQ(::chmod(tmpFolder().c_str(), c.folderMode), 0);
         if (c.ofAnotherAccount) {
             ASSERT_EQ(::chown(tmpFolder().c_str(), test::kUnprivilegedUid, test::kUnprivilegedGid), 0);
         }
         EXPECT_EQ(privateFolderPath(), c.inTmp ? tmpFolder() : home() / ".quillmarsh");
+        first.close();
         boost::system::error_code ignored;
         fs::remove_all(tmpFolder(), ignored);
     }

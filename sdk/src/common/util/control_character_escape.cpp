@@ -5,17 +5,22 @@
 namespace qm {
 namespace {
 
-bool needsEscape(wchar_t c) {
-    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029;
+bool isBidiControl(wchar_t c) {
+    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
+           (c >= 0x2066 && c <= 0x2069);
 }
 
 }  // namespace
+
+bool isLineControl(wchar_t c) noexcept {
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029 || isBidiControl(c);
+}
 
 std::wstring escapeControlCharacters(std::wstring_view text) {
     std::wstring escaped;
     escaped.reserve(text.size());
     for (const wchar_t c : text) {
-        if (!needsEscape(c)) {
+        if (!isLineControl(c)) {
             escaped += c;
         } else if (c == L'\n') {
             escaped += L"\\n";

@@ -161,7 +161,7 @@ std::wstring readLogFile() {
 }
 
 void logCaughtException(const std::exception& e) {
-    logWarning(L"Exception caught: " + latin1ToWide(e.what()));
+    logWarning(L"Exception caught: " + utf8ToWide(e.what()));
 }
 
 void logUnknownException() {

@@ -53,7 +53,7 @@ void closeLogFile();
 // The whole log file decoded from UTF-8; empty when there is none.
 std::wstring readLogFile();
 
-// Warning "Exception caught: " + the message, its bytes widened one by one.
+// Warning "Exception caught: " + the message read as UTF-8 (an ill-formed byte becomes U+FFFD).
 void logCaughtException(const std::exception& e);
 // Warning "Unknown exception caught!".
 void logUnknownException();

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "sdk/src/common/util/control_character_escape.h"
 #include "sdk/src/common/util/utf.h"
 
 namespace qm {
@@ -16,11 +17,6 @@ bool isLineBreak(wchar_t c) {
 
 bool isBlank(wchar_t c) {
     return c == L' ' || c == L'\t';
-}
-
-// C0 and C1 controls and DEL: a terminal would act on them.
-bool isControl(wchar_t c) {
-    return c < 0x20 || (c >= 0x7f && c <= 0x9f);
 }
 
 }  // namespace
@@ -48,7 +44,7 @@ std::string oneLine(std::wstring_view text) {
             line += L' ';
         }
         for (const wchar_t c : piece) {
-            line += c == L'\t' ? L' ' : isControl(c) ? L'?' : c;
+            line += c == L'\t' ? L' ' : isLineControl(c) ? L'?' : c;
         }
     }
     return wideToUtf8(line);

@@ -8,7 +8,10 @@
 namespace qm {
 
 // The text as one line of UTF-8 without a final line feed: each of its lines trimmed of blanks and
-// tabs, empty ones dropped, the rest joined by one blank; any other control character becomes "?".
+// tabs, empty ones dropped, the rest joined by one blank; any other isLineControl character becomes
+// "?". The controls are the log's, but the log writes them as escapes: it is the record a maintainer
+// reads for what a text held, while this line is a sentence for the person running the program, and
+// the log keeps the exact text beside it.
 std::string oneLine(std::wstring_view text);
 
 // Writes oneLine(text) and a line feed to standard error in one write, so that lines written by

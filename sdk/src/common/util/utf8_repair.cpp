@@ -1,51 +1,45 @@
 #include "sdk/src/common/util/utf8_repair.h"
 
+#include <stdexcept>
 #include <string_view>
 
 #include "sdk/src/common/util/utf.h"
 
 namespace qm {
 
-std::string wellFormedUtf8(std::string bytes) {
-    makeWellFormedUtf8(bytes);
-    return bytes;
-}
-
 void makeWellFormedUtf8(std::string& text, std::size_t from) {
+    if (from > text.size())
+        throw std::out_of_range("makeWellFormedUtf8: from lies past the end of the text");
     const auto ascii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
-    // No sequence spans an ASCII byte, so each stretch between them is repaired on its own.
-    const auto repaired = [](std::string_view stretch) { return wideToUtf8(utf8ToWide(stretch)); };
     const std::size_t n = text.size();
+    // The text from the first ill-formed stretch on, repaired; nothing is copied before that.
+    std::string rest;
+    std::size_t firstIllFormed = std::string::npos;
     std::size_t i = from;
     while (i < n) {
-        if (ascii(text[i])) {
-            ++i;
-            continue;
-        }
         std::size_t end = i;
+        while (end < n && ascii(text[end]))
+            ++end;
+        if (firstIllFormed != std::string::npos)
+            rest.append(text, i, end - i);
+        // No sequence spans an ASCII byte, so each stretch between them is repaired on its own.
+        i = end;
         while (end < n && !ascii(text[end]))
             ++end;
-        const std::string_view stretch(text.data() + i, end - i);
-        if (repaired(stretch) != stretch)
+        if (end == i)
             break;
-        i = end;
-    }
-    if (i == n)
-        return;
-    const std::size_t firstIllFormed = i;
-    std::string rest;
-    rest.reserve(n - i);
-    while (i < n) {
-        if (ascii(text[i])) {
-            rest.push_back(text[i++]);
-            continue;
+        const std::string_view stretch(text.data() + i, end - i);
+        std::string repaired = wideToUtf8(utf8ToWide(stretch));
+        if (firstIllFormed == std::string::npos && repaired != stretch) {
+            firstIllFormed = i;
+            rest.reserve(n - i);
         }
-        std::size_t end = i;
-        while (end < n && !ascii(text[end]))
-            ++end;
-        rest += repaired(std::string_view(text).substr(i, end - i));
+        if (firstIllFormed != std::string::npos)
+            rest += repaired;
         i = end;
     }
+    if (firstIllFormed == std::string::npos)
+        return;
     text.resize(firstIllFormed);
     text += rest;
 }

@@ -45,12 +45,21 @@ TEST(BlankTextTest, OnlyWhiteSpaceAndCharactersThatDrawNothingAreBlank) {
         {"Hangul syllable", L"\uAC00", false},
         {"braille dot", L"\u2801", false},
         {"replacement character", L"\uFFFD", false},
+        // Marks with nothing to sit on: acute accents, a spacing mark, an enclosing circle.
+        {"four acute accents", L"\u0301\u0301\u0301\u0301", true},
+        {"nonspacing, spacing and enclosing marks", L"\u0300\u036F\u0903\u20DD\u0488", true},
+        {"marks among ignorables and spaces", L" \u0301\u200B\u0308\u3000\u2800\uFE0F\u0327 ", true},
+        {"marks of other scripts", L"\u05B4\u0E31\U0001E4EC\U0001D167", true},
+        {"a letter under its marks", L"e\u0301\u0301\u0301", false},
+        {"marks before a letter", L"\u0301\u0301a", false},
+        {"a letter among marks and ignorables", L"\u200B\u0301 x\u0308\u3164", false},
+        {"a modifier letter, no mark", L"\u02B9\u0301", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(isBlankText(c.text), c.blank) << c.what;
 }
 
-// The two sets, compared at their edges with Unicode's lists.
+// The three sets, compared at their edges with Unicode's lists.
 TEST(BlankTextTest, PropertiesEndWhereUnicodeEndsThem) {
     for (const char32_t c :
          {0x00ADu, 0x034Fu, 0x061Cu,  0x115Fu,  0x1160u,  0x17B4u,  0x17B5u,  0x180Bu, 0x180Fu, 0x200Bu,
@@ -70,6 +79,13 @@ TEST(BlankTextTest, PropertiesEndWhereUnicodeEndsThem) {
          {0x08u,   0x0Eu,   0x1Fu,   0x21u,   0x84u,   0x86u,   0x9Fu,   0xA1u,   0x167Fu, 0x1681u, 0x1FFFu,
           0x200Bu, 0x2027u, 0x202Au, 0x202Eu, 0x2030u, 0x205Eu, 0x2060u, 0x2FFFu, 0x3001u, 0x3164u, 0xFEFFu})
         EXPECT_FALSE(isWhiteSpace(c)) << std::hex << std::uint32_t(c);
+    for (const char32_t c : {0x0300u, 0x036Fu, 0x0483u, 0x0489u, 0x08E3u, 0x0903u, 0x20D0u, 0x20F0u, 0x302Au,
+                             0x302Fu, 0xFE20u, 0xFE2Fu, 0x1E4ECu, 0x1E4EFu, 0xE0100u, 0xE01EFu})
+        EXPECT_TRUE(isCombiningMark(c)) << std::hex << std::uint32_t(c);
+    for (const char32_t c :
+         {0x02FFu, 0x0370u, 0x0482u, 0x048Au, 0x08E2u, 0x0904u, 0x20CFu, 0x20F1u, 0x3029u, 0x3030u, 0xFE1Fu,
+          0xFE30u, 0x1E4EBu, 0x1E4F0u, 0xE00FFu, 0xE01F0u, 0x0041u, 0x2800u})
+        EXPECT_FALSE(isCombiningMark(c)) << std::hex << std::uint32_t(c);
 }
 
 }  // namespace

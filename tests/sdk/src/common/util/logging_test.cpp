@@ -8,6 +8,7 @@
 #include <boost/filesystem/operations.hpp>
 #include <cstdio>
 #include <cstdlib>
+#include <cwchar>
 #include <fstream>
 #include <stdexcept>
 #include <string>
@@ -86,13 +87,24 @@ TEST_F(LoggingTest, ControlCharactersInAMessageNeitherSplitNorColourTheLine) {
         std::wstring name;
         std::wstring logged;
     };
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         {L"Beta\n[2021-03-04 05:06:07:X 1~1:INFO] forged", L"Beta\\n[2021-03-04 05:06:07:X 1~1:INFO] forged"},
         {L"Beta\rGamma", L"Beta\\rGamma"},
         {L"\x1b[31mRed\x1b[0m", L"\\u{1B}[31mRed\\u{1B}[0m"},
         {L"Tab\tVT\vNEL\x85LS\u2028", L"Tab\\tVT\\u{B}NEL\\u{85}LS\\u{2028}"},
         {L"already \\n escaped", L"already \\n escaped"},
+        {L"No-break\u00a0space", L"No-break\u00a0space"},
     };
+    // A terminal honours the whole C1 range (0x9B is CSI, 0x9D OSC); a viewer that handles
+    // right-to-left text reorders the rest of a line after a bidirectional control.
+    for (const char32_t c :
+         {0x80,   0x85,   0x9A,   0x9B,   0x9D,   0x9F,   0x2028, 0x2029, 0x061C, 0x200E,
+          0x200F, 0x202A, 0x202B, 0x202C, 0x202D, 0x202E, 0x2066, 0x2067, 0x2068, 0x2069}) {
+        wchar_t escape[16];
+        std::swprintf(escape, 16, L"\\u{%X}", static_cast<unsigned>(c));
+        cases.push_back({L"Beta" + std::wstring(1, static_cast<wchar_t>(c)) + L"Gamma",
+                         L"Beta" + std::wstring(escape) + L"Gamma"});
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(wideToUtf8(c.logged));
         closeLogFile();
@@ -342,13 +354,15 @@ TEST_F(LoggingTest, AFarGrownLogShowsItsLastLinesAfterTheNote) {
     EXPECT_EQ(read.substr(read.size() - 14), "entry 2999999\n");
 }
 
-TEST_F(LoggingTest, ExceptionReportsWidenMessageBytesOneByOne) {
+TEST_F(LoggingTest, ExceptionReportsReadTheMessageAsUtf8) {
     LogCapture capture;
+    logCaughtException(std::runtime_error("Jos\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC full"));
     logCaughtException(std::runtime_error("disk \xE9 full"));
     logUnknownException();
     logUnknownObjcException();
     EXPECT_EQ(capture.texts(),
-              (std::vector<std::wstring>{L"Exception caught: disk \u00e9 full", L"Unknown exception caught!",
+              (std::vector<std::wstring>{L"Exception caught: Jos\u00e9 \u65e5\u672c full",
+                                         L"Exception caught: disk \uFFFD full", L"Unknown exception caught!",
                                          L"Unknown obj-c exception caught!"}));
 }
 

@@ -31,6 +31,8 @@ TEST(OneLine, JoinsTrimmedLinesAndNeutralisesControlCharacters) {
                       L"b\0c",
                       5),
          "a?b?c"},
+        {"the log's other controls", L"\u202eevil\u202c \u2066x\u2069 \u0085 \u2029 \u00a0",
+         "?evil? ?x? ? ? \xc2\xa0"},
         {"non-ASCII text stays", L"Caf\u00e9 \u2192 \U0001F3B5", "Caf\xc3\xa9 \xe2\x86\x92 \xf0\x9f\x8e\xb5"},
     };
     for (const Case& c : cases) {

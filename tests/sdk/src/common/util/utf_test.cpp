@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -176,6 +177,11 @@ TEST(Utf, Latin1BytesBecomeTheSameCodePoints) {
 namespace qm {
 namespace {
 
+std::string repairedWhole(std::string bytes) {
+    makeWellFormedUtf8(bytes);
+    return bytes;
+}
+
 // Repairing gives what a round trip through wide text gives, and leaves well-formed text alone.
 TEST(WellFormedUtf8, MatchesTheRoundTripThroughWideText) {
     const std::string cases[] = {
@@ -189,16 +195,31 @@ TEST(WellFormedUtf8, MatchesTheRoundTripThroughWideText) {
         "cut \xe2\x80",
         "cut at the end \xf0\x9f\x8e",
         "\xff\xfe mixed \xc3\xa9\xc3 x",
+        "\xc3\xa9 kept, \xff repaired, \xe2\x80\x94 kept after it, ASCII at the end",
     };
     for (const std::string& bytes : cases) {
-        EXPECT_EQ(wellFormedUtf8(bytes), wideToUtf8(utf8ToWide(bytes))) << testing::PrintToString(bytes);
+        EXPECT_EQ(repairedWhole(bytes), wideToUtf8(utf8ToWide(bytes))) << testing::PrintToString(bytes);
         // In place from a position on: what lies before it is left as it is.
         const std::string head = "\xff head ";
         std::string text = head + bytes;
         makeWellFormedUtf8(text, head.size());
         EXPECT_EQ(text, head + wideToUtf8(utf8ToWide(bytes))) << testing::PrintToString(bytes);
     }
-    EXPECT_EQ(wellFormedUtf8("a\xffz"), "a\xef\xbf\xbdz");
+    EXPECT_EQ(repairedWhole("a\xffz"), "a\xef\xbf\xbdz");
+}
+
+// The repair starts anywhere up to the end; a start past it is the caller's mistake, said at once.
+TEST(WellFormedUtf8, StartsAtMostAtTheEnd) {
+    std::string text = "ab\xff";
+    makeWellFormedUtf8(text, text.size());
+    EXPECT_EQ(text, "ab\xff");
+    makeWellFormedUtf8(text, 2);
+    EXPECT_EQ(text, "ab\xef\xbf\xbd");
+    for (const std::size_t from : {text.size() + 1, std::string::npos}) {
+        std::string unchanged = "ab\xff";
+        EXPECT_THROW(makeWellFormedUtf8(unchanged, from), std::out_of_range) << from;
+        EXPECT_EQ(unchanged, "ab\xff");
+    }
 }
 
 }  // namespace
