@@ -4,59 +4,58 @@
 
 namespace qm {
 
-namespace {
-
-std::string joined(RelativeComponents::const_iterator begin, RelativeComponents::const_iterator end) {
-    std::string path;
-    for (auto it = begin; it != end; ++it) {
-        if (!path.empty()) {
-            path += '/';
+const ZipUnpackModel::Node* ZipUnpackModel::find(const RelativeComponents& components) const {
+    const Node* node = &root_;
+    for (const std::string& component : components) {
+        if (node->kind != Kind::Folder) {
+            return nullptr;
         }
-        path += *it;
+        const auto it = node->children.find(component);
+        if (it == node->children.end()) {
+            return nullptr;
+        }
+        node = it->second.get();
     }
-    return path;
+    return node;
 }
 
-}  // namespace
-
-const ZipUnpackModel::Node* ZipUnpackModel::find(const std::string& path) const {
-    const auto it = nodes_.find(path);
-    return it == nodes_.end() ? nullptr : &it->second;
+ZipUnpackModel::Node& ZipUnpackModel::parentOf(const RelativeComponents& components) {
+    Node* node = &root_;
+    for (std::size_t i = 0; i + 1 < components.size(); ++i) {
+        node = node->children.at(components[i]).get();
+    }
+    return *node;
 }
 
 ZipUnpackModel::Step ZipUnpackModel::placeFolders(const RelativeComponents& components) {
-    std::string path;
+    Node* node = &root_;
     for (std::size_t i = 0; i + 1 < components.size(); ++i) {
-        if (!path.empty()) {
-            path += '/';
-        }
-        path += components[i];
-        const Node* node = find(path);
-        if (node == nullptr) {
-            nodes_.emplace(path, Node{Kind::Folder, {}});
-        } else if (node->kind == Kind::Link) {
+        std::unique_ptr<Node>& child = node->children[components[i]];
+        if (!child) {
+            child = std::make_unique<Node>();
+        } else if (child->kind == Kind::Link) {
             return Step::Skipped;  // never written through a link
-        } else if (node->kind == Kind::File) {
+        } else if (child->kind == Kind::File) {
             return Step::Stops;
         }
+        node = child.get();
     }
     return Step::Done;
 }
 
 ZipUnpackModel::Step ZipUnpackModel::addFile(const RelativeComponents& components) {
-    const std::string path = joined(components.begin(), components.end());
-    auto it = nodes_.find(path);
-    if (it == nodes_.end()) {
-        nodes_.emplace(path, Node{Kind::File, {}});
+    std::unique_ptr<Node>& node = parentOf(components).children[components.back()];
+    if (!node) {
+        node = std::make_unique<Node>(Node{Kind::File, {}, {}});
         ++files_;
         return Step::Done;
     }
     // A file or link standing there is replaced by a fresh file; a folder is not.
-    if (it->second.kind == Kind::Folder) {
+    if (node->kind == Kind::Folder) {
         return Step::Stops;
     }
-    if (it->second.kind == Kind::Link) {
-        it->second = Node{Kind::File, {}};
+    if (node->kind == Kind::Link) {
+        node = std::make_unique<Node>(Node{Kind::File, {}, {}});
         ++files_;
     }
     return Step::Done;
@@ -65,7 +64,7 @@ ZipUnpackModel::Step ZipUnpackModel::addFile(const RelativeComponents& component
 ZipUnpackModel::Step ZipUnpackModel::addLink(const RelativeComponents& components, std::string_view text) {
     // As ExtractionTarget::createLink: the target is judged first, against the links made so far.
     const LinkReader reader = [this](const RelativeComponents& place) -> std::optional<std::string> {
-        const Node* node = find(joined(place.begin(), place.end()));
+        const Node* node = find(place);
         if (node == nullptr || node->kind != Kind::Link) {
             return std::nullopt;
         }
@@ -75,10 +74,11 @@ ZipUnpackModel::Step ZipUnpackModel::addLink(const RelativeComponents& component
         !linkStaysInside(RelativeComponents(components.begin(), components.end() - 1), text, reader)) {
         return Step::Skipped;
     }
-    if (!nodes_.emplace(joined(components.begin(), components.end()), Node{Kind::Link, std::string(text)})
-             .second) {
+    std::unique_ptr<Node>& node = parentOf(components).children[components.back()];
+    if (node) {
         return Step::Stops;
     }
+    node = std::make_unique<Node>(Node{Kind::Link, std::string(text), {}});
     return Step::Done;
 }
 

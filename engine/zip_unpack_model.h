@@ -5,9 +5,10 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 #include "engine/link_target_check.h"
 
@@ -33,15 +34,20 @@ class ZipUnpackModel {
 
   private:
     enum class Kind { Folder, File, Link };
+    // A tree, so that a place costs one step per component whatever the length of the names above.
     struct Node {
-        Kind kind;
+        Kind kind = Kind::Folder;
         std::string linkText;
+        std::map<std::string, std::unique_ptr<Node>, std::less<>> children;
     };
 
-    const Node* find(const std::string& path) const;
+    // The node at components; null when there is none, or a folder on the way is missing or is not
+    // a folder (as a system call does not find a name below a file or a link it does not follow).
+    const Node* find(const RelativeComponents& components) const;
+    // The folder that holds the place at components, made by placeFolders.
+    Node& parentOf(const RelativeComponents& components);
 
-    // By path below the folder, components joined with "/" (no component holds one).
-    std::unordered_map<std::string, Node> nodes_;
+    Node root_;
     std::size_t files_ = 0;
 };
 
