@@ -64,9 +64,11 @@ void CommandClient::setSlotWaitLimit(std::chrono::milliseconds limit) {
     slotWaitLimit_ = limit;
 }
 
-bool CommandClient::poll(std::uint32_t n, bool& success, std::wstring& text) {
+bool CommandClient::poll(std::uint32_t n, bool& success, std::wstring& text, bool* damaged) {
     std::lock_guard lock(mutex_);
     success = false;
+    if (damaged)
+        *damaged = false;
     if (n == 0 || awaited_ != n) {
         text = kNotExecuted;
         return true;
@@ -89,6 +91,8 @@ bool CommandClient::poll(std::uint32_t n, bool& success, std::wstring& text) {
         }
         if (number == n) {
             success = fields[1] == L"success";
+            if (damaged)
+                *damaged = fields[1] == kDamagedResponse;
             text = fields[2];
             finishLocked(n, false);
             return true;

@@ -88,12 +88,15 @@ bool handleCommandMessage(const std::wstring& message, CommandChannel& channel) 
     std::wstring errorText;
     // Files of the user this process serves count as that user's own, as they do in its process.
     const CommandResult result = executeCommand(words, errorText, {.servedUser = channel.peerUid()});
-    sendCommandResponse(channel, n, result == CommandResult::Done, errorText);
+    sendCommandResponse(channel, n, result == CommandResult::Done, errorText,
+                        result == CommandResult::Damaged);
     return true;
 }
 
-void sendCommandResponse(CommandChannel& channel, std::uint32_t n, bool success, const std::wstring& text) {
-    const std::vector<std::wstring> fields = {std::to_wstring(n), success ? L"success" : L"error",
+void sendCommandResponse(CommandChannel& channel, std::uint32_t n, bool success, const std::wstring& text,
+                         bool damaged) {
+    const std::vector<std::wstring> fields = {std::to_wstring(n),
+                                              success ? L"success" : (damaged ? kDamagedResponse : L"error"),
                                               success ? std::wstring() : text};
     if (success)
         logInfo(formatEscapedWordList(fields));

@@ -39,7 +39,9 @@ void serveCommandChannel(CommandChannel& channel, bool opened, const ProcessEndW
 // does not read as a request number throws.
 bool handleCommandMessage(const std::wstring& message, CommandChannel& channel);
 
-// Sends the response: n, U+0000, "success" or "error", U+0000 and the text (empty after success).
-void sendCommandResponse(CommandChannel& channel, std::uint32_t n, bool success, const std::wstring& text);
+// Sends the response: n, U+0000, "success", "error" or (a failure the package is to blame for)
+// kDamagedResponse, U+0000 and the text (empty after success).
+void sendCommandResponse(CommandChannel& channel, std::uint32_t n, bool success, const std::wstring& text,
+                         bool damaged = false);
 
 }  // namespace qm

@@ -79,7 +79,8 @@ TaskState CommandTask::run() {
         const CommandResult result = executeCommand(words_, errorText, {.zipFile = zipFile_.get()});
         if (result == CommandResult::Done)
             return TaskState::Done;
-        if (result == CommandResult::Failed) {
+        if (result == CommandResult::Failed || result == CommandResult::Damaged) {
+            damaged_ = result == CommandResult::Damaged;
             setError(Error(errorText));
             return TaskState::Failed;
         }
@@ -100,7 +101,7 @@ TaskState CommandTask::run() {
     }
     bool success = false;
     std::wstring text;
-    if (!client_->poll(requestId_.load(), success, text))
+    if (!client_->poll(requestId_.load(), success, text, &damaged_))
         return TaskState::Running;
     answered_ = true;
     if (success)

@@ -50,10 +50,10 @@ class CommandTask final : public Task {
     // Also gives up a request still waiting for its answer, so the next command need not wait.
     void cancel() override;
 
-    // In-process first: Done, or Failed with the command's error text. After a permission refusal
-    // (escalated): sends the words once, then Running until the answer, and Done or Failed with
-    // the elevated side's text, or Failed with "Failed to send command message. " + the channel's
-    // error text (or the client's time-out text) when it cannot be sent.
+    // In-process first: Done, or Failed with the command's error text (Damaged counts as Failed). After a
+    // permission refusal (escalated): sends the words once, then Running until the answer, and Done or Failed
+    // with the elevated side's text, or Failed with "Failed to send command message. " + the channel's error
+    // text (or the client's time-out text) when it cannot be sent.
     TaskState run() override;
 
     const CommandWords& words() const noexcept { return words_; }
@@ -61,6 +61,9 @@ class CommandTask final : public Task {
     std::uint32_t requestId() const noexcept { return requestId_.load(); }
     // Whether the in-process attempt was refused for lack of permission. Read after the task ended.
     bool escalated() const noexcept { return escalated_; }
+    // Whether it failed because the package it read is damaged (CommandResult::Damaged, here or on
+    // the elevated side). Read after the task ended.
+    bool damaged() const noexcept { return damaged_; }
 
   private:
     CommandTask(CommandClient& client, CommandWords words, UniqueFd zipFile = {});
@@ -70,6 +73,7 @@ class CommandTask final : public Task {
     const UniqueFd zipFile_;
     std::atomic<std::uint32_t> requestId_{0};
     bool escalated_ = false;
+    bool damaged_ = false;
     bool answered_ = false;
 };
 

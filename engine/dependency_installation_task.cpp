@@ -88,23 +88,15 @@ TaskState DependencyInstallationTask::run() {
         return fail(Error(installFailed).setCause(*checked.problem), TaskState::Failed);
     }
 
-    if (existsNoFollow(folder)) {
-        if (utf8ToWide(readMarker(marker)) == packageFile_) {
-            return TaskState::Done;
-        }
-        // Unpacking over what is left would mix two packages' files under a marker naming one.
-        for (const fs::path& old : {folder, marker}) {
-            const auto remove = CommandTask::makeDelete(*commandClient_, old);
-            remove->runToCompletion();
-            if (remove->state() != TaskState::Done) {
-                return fail(Error(installFailed).setCause(remove->error()), remove->state());
-            }
-        }
+    if (existsNoFollow(folder) && utf8ToWide(readMarker(marker)) == packageFile_) {
+        return TaskState::Done;
     }
 
+    // The unzip puts the new files in the old ones' place only once they are whole, so the old
+    // marker goes with the old files until then.
     const auto unzip = CommandTask::makeUnzip(*commandClient_, package, L"", folder, std::move(checked.file));
     unzip->runToCompletion();
-    if (unzip->state() == TaskState::Failed) {
+    if (unzip->damaged()) {
         discardCachedPackage(package);
     }
     if (!unzip->error().empty()) {
@@ -115,7 +107,7 @@ TaskState DependencyInstallationTask::run() {
     }
     if (unzip->state() == TaskState::Done) {
         writeMarker(marker);
-    } else {
+    } else if (!existsNoFollow(folder)) {
         removeStaleMarker(marker);
     }
     return unzip->state();

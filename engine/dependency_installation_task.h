@@ -23,12 +23,11 @@ class DependencyInstallationTask final : public PluginTask {
     // then, in one call:
     // - when the folder exists and the marker holds exactly the package file name (UTF-8, nothing
     //   else): Done, nothing touched;
-    // - otherwise, when the folder exists, the folder and the marker are deleted (a failure ends the
-    //   task, so old and new files are never mixed);
-    // - the package is unpacked into the folder and, when that succeeded, the marker is written anew
-    //   (a failure there is only logged).
+    // - otherwise the package is unpacked beside the folder, which it replaces whole (so old and new
+    //   files are never mixed, and a failed unpack leaves the old folder and marker as they were),
+    //   and when that succeeded, the marker is written anew (a failure there is only logged).
     // Failures give "Could not install additional files (<name>)." (a name that is not one path
-    // component, before anything is loaded or touched; a failed delete; a failed unzip) or
+    // component, before anything is loaded or touched; a failed unzip) or
     // "Could not load additional files (<name>)." (the package failed or was cancelled), each with
     // its cause. A task that ends Failed leaves the logging to the ErrorHandler the executor reports
     // it to; any other end with an Error logs it as a warning.

@@ -7,6 +7,7 @@
 #include <boost/filesystem/exception.hpp>
 #include <boost/filesystem/operations.hpp>
 #include <boost/system/error_code.hpp>
+#include <fstream>
 #include <optional>
 #include <stdexcept>
 #include <system_error>
@@ -16,6 +17,7 @@
 #include "engine/quoted_path.h"
 #include "engine/relax_exclusions.h"
 #include "engine/remove_tree.h"
+#include "engine/staged_folder.h"
 #include "engine/word_list.h"
 #include "engine/zip_extraction.h"
 #include "platform/linux/no_follow_walk.h"
@@ -294,6 +296,21 @@ CommandResult executeMoveCommand(const CommandWords& words, std::wstring& errorT
 
 namespace {
 
+// Bundle folders are open to read by everyone and to change by their owner only.
+constexpr mode_t kCodeFolderMode = 0755;
+
+// A data folder gets what the unpack gives the folders it makes: all bits less the umask, read from
+// the process's status since setting it to learn it would race with other threads.
+mode_t madeDataFolderMode() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("Umask:", 0) == 0)
+            return 0777 & ~static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
+    }
+    return 0755;
+}
+
 // The package the caller opened and checked, in a descriptor of this command's own.
 UniqueFd duplicateCheckedPackage(int package) {
     UniqueFd fd(::fcntl(package, F_DUPFD_CLOEXEC, 0));
@@ -364,8 +381,21 @@ CommandResult executeUnzipCommand(const CommandWords& words, std::wstring& error
     if (!target) {
         return CommandResult::Failed;
     }
-    extractZip(openZipArchive(std::move(zipFd), zipFile), zipFile, prefix, *target, false,
-               trustedTopFor(*target, trustedTops()));
+    error_code error;
+    std::wstring problem;
+    const std::optional<OpenParent> parent = parentOf(*target, true, error, problem);
+    if (!parent) {
+        errorText = L"Could not create directory '" + plain(target->parent_path()) + L"': " + problem;
+        return failureFor(error);
+    }
+    // The installed copy stays whole until its replacement is: any failure before the swap leaves
+    // it as it was and the staged folder is removed.
+    StagedFolder staged(parent->folder.get(), parent->name, context.servedUser);
+    const ExtractedContent content = prefix.empty() ? ExtractedContent::Data : ExtractedContent::Code;
+    extractZip(openZipArchive(std::move(zipFd), zipFile), zipFile, prefix,
+               target->parent_path() / staged.stagedName(), false, trustedTopFor(*target, trustedTops()),
+               content);
+    staged.replaceInstalled(content == ExtractedContent::Code ? kCodeFolderMode : madeDataFolderMode());
     return CommandResult::Done;
 }
 
@@ -479,6 +509,9 @@ CommandResult executeCommand(const CommandWords& words, std::wstring& errorText,
         errorText = kExecutionError + utf8ToWide(e.what());
         return e.code() == std::errc::permission_denied ? CommandResult::NeedsPrivileges
                                                         : CommandResult::Failed;
+    } catch (const DamagedArchiveError& e) {
+        errorText = kExecutionError + utf8ToWide(e.what());
+        return CommandResult::Damaged;
     } catch (const std::exception& e) {
         errorText = kExecutionError + utf8ToWide(e.what());
         return CommandResult::Failed;

@@ -44,7 +44,8 @@ struct CommandContext {
 // A package that "unzip" opens by its path must pass the trust rule of trusted_file.h (for the
 // context's served user too); otherwise the command fails with "The package is not used: " + why.
 // Reentrant, keeps no state and never throws: an exception becomes
-// "Error when executing command: " + its text read as UTF-8 (NeedsPrivileges for permission denied).
+// "Error when executing command: " + its text read as UTF-8 (NeedsPrivileges for permission denied,
+// Damaged for a DamagedArchiveError).
 CommandResult executeCommand(const CommandWords& words, std::wstring& errorText,
                              const CommandContext& context = {}) noexcept;
 
@@ -61,7 +62,11 @@ CommandResult executeMergeCommand(const CommandWords& words, std::wstring& error
 // move SOURCE DESTINATION: rename, after creating the destination's missing parents.
 CommandResult executeMoveCommand(const CommandWords& words, std::wstring& errorText,
                                  const CommandContext& context = {});
-// unzip ZIP PREFIX DESTINATION: extractZip of the entries under the prefix.
+// unzip ZIP PREFIX DESTINATION: extractZip of the entries under the prefix into a fresh folder
+// beside DESTINATION (StagedFolder), which replaces DESTINATION in one step only once the unpack
+// ended without error and wrote at least one file; until then DESTINATION stays as it was. What an
+// earlier, killed run left beside it is removed first. A damaged package gives CommandResult::Damaged
+// (DamagedArchiveError), every other failure Failed or NeedsPrivileges.
 CommandResult executeUnzipCommand(const CommandWords& words, std::wstring& errorText,
                                   const CommandContext& context = {});
 // delete PATH: the path and everything below it (a link itself); nothing there is success.

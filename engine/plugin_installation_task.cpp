@@ -8,7 +8,6 @@
 #include "engine/command_task.h"
 #include "engine/package_check.h"
 #include "engine/path_component.h"
-#include "engine/plugin_uninstallation_task.h"
 #include "engine/product_name.h"
 #include "sdk/src/common/util/logging.h"
 #include "sdk/src/common/util/paths.h"
@@ -32,7 +31,7 @@ PluginInstallationTask::PluginInstallationTask(CommandClient& commandClient, std
                                                std::wstring packageFile, InstallLocation location)
     : commandClient_(&commandClient),
       id_(std::move(id)),
-      displayName_(productName(displayName, id_)),
+      shownName_(productName(displayName, id_)),
       fileName_(std::move(fileName)),
       packageFile_(std::move(packageFile)),
       location_(std::move(location)),
@@ -48,7 +47,7 @@ TaskState PluginInstallationTask::fail(Error error) {
 TaskState PluginInstallationTask::run() {
     if (auto invalid = firstInvalidPathComponent(
             {{L"plug-in file name", fileName_}, {L"package file name", packageFile_}})) {
-        return fail(withCause(L"Could not install " + displayName_ + L".", *invalid));
+        return fail(withCause(L"Could not install " + shownName_ + L".", *invalid));
     }
 
     const boost::shared_ptr<FileFuture> future = package_.start();
@@ -56,13 +55,13 @@ TaskState PluginInstallationTask::run() {
     waitForTaskEnd(*future, std::chrono::milliseconds(20));
     const TaskState loaded = future->state();
     if (loaded == TaskState::Failed || loaded == TaskState::Cancelled) {
-        return fail(withCause(L"Could not install " + displayName_ + L".", future->error()));
+        return fail(withCause(L"Could not install " + shownName_ + L".", future->error()));
     }
     if (loaded != TaskState::Done) {
         return TaskState::Running;
     }
     if (future->downloadState() != TaskState::Done) {
-        return fail(withCause(L"Could not fetch " + displayName_ + L".", future->downloadError()));
+        return fail(withCause(L"Could not fetch " + shownName_ + L".", future->downloadError()));
     }
 
     // Only a package that unpacks whole may take the installed bundle's place.
@@ -70,14 +69,7 @@ TaskState PluginInstallationTask::run() {
     const std::wstring prefix = fileName_ + L"." + location_.settingsKey;
     CheckedPackage checked = checkPackage(*future, prefix);
     if (checked.problem) {
-        return fail(withCause(L"Could not install " + displayName_ + L".", *checked.problem));
-    }
-
-    const boost::shared_ptr<PluginUninstallationTask> uninstall(
-        new PluginUninstallationTask(*commandClient_, id_, displayName_, fileName_, location_));
-    uninstall->runToCompletion();
-    if (uninstall->state() != TaskState::Done) {
-        return fail(uninstall->error());
+        return fail(withCause(L"Could not install " + shownName_ + L".", *checked.problem));
     }
 
     if (location_.format == PluginFormat::Core) {
@@ -88,45 +80,29 @@ TaskState PluginInstallationTask::run() {
         }
     }
 
-    const boost::filesystem::path bundle = bundlePath(location_, fileName_);
-    const auto unzip =
-        CommandTask::makeUnzip(*commandClient_, package, prefix, bundle, std::move(checked.file));
+    // The unzip puts the new bundle in the old one's place only once it is whole.
+    const auto unzip = CommandTask::makeUnzip(*commandClient_, package, prefix,
+                                              bundlePath(location_, fileName_), std::move(checked.file));
     unzip->runToCompletion();
     // A file-system error names paths only: the message says which product it stopped.
     if (!unzip->error().empty()) {
-        setError(withCause(L"Could not install " + displayName_ + L".", unzip->error()));
+        setError(withCause(L"Could not install " + shownName_ + L".", unzip->error()));
     }
-    if (unzip->state() == TaskState::Failed) {
+    if (unzip->damaged()) {
         discardCachedPackage(package);
-    }
-    if (unzip->state() != TaskState::Done) {
-        removePartialBundle(bundle);
     }
     return unzip->state();
 }
 
-// Half a bundle would count as installed at the next rescan and hide the damage from the repair
-// screen; without it the plug-in reads as not installed.
-void PluginInstallationTask::removePartialBundle(const boost::filesystem::path& bundle) {
-    const auto remove = CommandTask::makeDelete(*commandClient_, bundle);
-    remove->runToCompletion();
-    if (remove->state() == TaskState::Done) {
-        logInfo(L"Removed the partly unpacked bundle '" + utf8ToWide(bundle.string()) + L"'");
-    } else {
-        logWarning(L"Could not remove the partly unpacked bundle '" + utf8ToWide(bundle.string()) + L"':\n" +
-                   remove->error().describe());
-    }
-}
-
 std::wstring PluginInstallationTask::statusText() const {
     if (location_.format == PluginFormat::Bank) {
-        return L"Installing Content Bank \"" + displayName_ + L"\"...";
+        return L"Installing Content Bank \"" + shownName_ + L"\"...";
     }
-    return L"Installing " + displayName_ + L"...";
+    return L"Installing " + shownName_ + L"...";
 }
 
 std::wstring PluginInstallationTask::missingFilesText() const {
-    const std::wstring missing = displayName_ + L" is missing " + location_.displayName + L" files.";
+    const std::wstring missing = shownName_ + L" is missing " + location_.displayName + L" files.";
     // A name that leads elsewhere is never looked up: nothing of this plug-in can be there.
     if (pathComponentProblem(fileName_)) {
         return missing;

@@ -1,6 +1,6 @@
 // PluginInstallationTask: puts one plug-in bundle into one install location: waits for the release's
-// package from the DataLoader in force, removes the old bundle and unpacks the package's bundle folder
-// into its place, all through file commands (elevated when the system asks for it).
+// package from the DataLoader in force and unpacks the package's bundle folder beside the installed one,
+// which it replaces once whole, all through file commands (elevated when the system asks for it).
 #pragma once
 
 #include <boost/filesystem/path.hpp>
@@ -28,10 +28,9 @@ class PluginInstallationTask final : public PluginTask {
     // - the package failed or was cancelled: "Could not install <name>." with the future's Error;
     // - the download failed and only an older copy is cached: "Could not fetch <name>." with the
     //   download's Error (a stale package is never installed);
-    // - the old bundle cannot be removed: the nested uninstallation's Error;
     // - the unzip failed: "Could not install <name>." with the unzip's Error (a file-system error
-    //   names only paths), and the partly written bundle is deleted, so the plug-in reads as not
-    //   installed.
+    //   names only paths); the installed bundle is as it was, since the unzip replaces it only with
+    //   a whole new one. Only a package found damaged is discarded from the cache.
     // For the engine (PluginFormat::Core) the user preset folder is made first; that failing is only
     // logged. A failure is not logged here: the executor reports it to the ErrorHandler, which does.
     TaskState run() override;
@@ -46,7 +45,7 @@ class PluginInstallationTask final : public PluginTask {
 
     const std::wstring& id() const noexcept { return id_; }
     // The display name given, or the id when that is blank (productName): the name its texts use.
-    const std::wstring& displayName() const noexcept { return displayName_; }
+    const std::wstring& shownName() const noexcept { return shownName_; }
     const std::wstring& fileName() const noexcept { return fileName_; }
     const std::wstring& packageFile() const noexcept { return packageFile_; }
     const InstallLocation& location() const noexcept { return location_; }
@@ -55,11 +54,10 @@ class PluginInstallationTask final : public PluginTask {
 
   private:
     TaskState fail(Error error);
-    void removePartialBundle(const boost::filesystem::path& bundle);
 
     CommandClient* const commandClient_;
     const std::wstring id_;
-    const std::wstring displayName_;
+    const std::wstring shownName_;
     const std::wstring fileName_;
     const std::wstring packageFile_;
     const InstallLocation location_;

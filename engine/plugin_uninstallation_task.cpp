@@ -14,7 +14,7 @@ PluginUninstallationTask::PluginUninstallationTask(CommandClient& commandClient,
                                                    std::vector<boost::shared_ptr<const Task>> prerequisites)
     : commandClient_(&commandClient),
       id_(std::move(id)),
-      displayName_(productName(displayName, id_)),
+      shownName_(productName(displayName, id_)),
       fileName_(std::move(fileName)),
       location_(std::move(location)),
       prerequisites_(std::move(prerequisites)) {}
@@ -26,7 +26,7 @@ TaskState PluginUninstallationTask::run() {
         }
     }
     if (auto invalid = firstInvalidPathComponent({{L"plug-in file name", fileName_}})) {
-        Error error(L"Could not remove " + displayName_ + L".");
+        Error error(L"Could not remove " + shownName_ + L".");
         error.setCause(std::move(*invalid));
         setError(std::move(error));
         return TaskState::Failed;
@@ -34,7 +34,7 @@ TaskState PluginUninstallationTask::run() {
     const auto remove = CommandTask::makeDelete(*commandClient_, bundlePath(location_, fileName_));
     remove->runToCompletion();
     if (!remove->error().empty()) {
-        Error error(L"Could not remove " + displayName_ +
+        Error error(L"Could not remove " + shownName_ +
                     L".\nIf any programs are currently open that may be using any plugins, please close them "
                     L"and try again.");
         error.setCause(remove->error());
@@ -44,7 +44,7 @@ TaskState PluginUninstallationTask::run() {
 }
 
 std::wstring PluginUninstallationTask::statusText() const {
-    return L"Uninstalling " + displayName_ + L"...";
+    return L"Uninstalling " + shownName_ + L"...";
 }
 
 }  // namespace qm

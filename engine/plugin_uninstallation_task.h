@@ -41,7 +41,7 @@ class PluginUninstallationTask final : public PluginTask {
 
     const std::wstring& id() const noexcept { return id_; }
     // The display name given, or the id when that is blank (productName): the name its texts use.
-    const std::wstring& displayName() const noexcept { return displayName_; }
+    const std::wstring& shownName() const noexcept { return shownName_; }
     const std::wstring& fileName() const noexcept { return fileName_; }
     const InstallLocation& location() const noexcept { return location_; }
     const std::vector<boost::shared_ptr<const Task>>& prerequisites() const noexcept {
@@ -51,7 +51,7 @@ class PluginUninstallationTask final : public PluginTask {
   private:
     CommandClient* const commandClient_;
     const std::wstring id_;
-    const std::wstring displayName_;
+    const std::wstring shownName_;
     const std::wstring fileName_;
     const InstallLocation location_;
     const std::vector<boost::shared_ptr<const Task>> prerequisites_;

@@ -21,7 +21,7 @@ PresetInstallationTask::PresetInstallationTask(CommandClient& commandClient, std
     : commandClient_(&commandClient),
       id_(std::move(id)),
       displayName_(std::move(displayName)),
-      name_(productName(displayName_, id_)),
+      shownName_(productName(displayName_, id_)),
       presetsPackageFile_(std::move(presetsPackageFile)),
       presetsFolder_(std::move(presetsFolder)),
       package_(presetsPackageFile_, false) {}
@@ -40,7 +40,7 @@ TaskState PresetInstallationTask::run() {
         }
     }
     if (invalid) {
-        setError(Error(L"Could not install factory presets for " + name_ + L".").setCause(*invalid));
+        setError(Error(L"Could not install factory presets for " + shownName_ + L".").setCause(*invalid));
         return TaskState::Failed;
     }
 
@@ -50,7 +50,7 @@ TaskState PresetInstallationTask::run() {
     const TaskState loaded = future->state();
     if (loaded == TaskState::Failed || loaded == TaskState::Cancelled) {
         // Logged by the ErrorHandler the executor reports the failed task to.
-        setError(Error(L"Could not load factory presets for " + name_ + L".").setCause(future->error()));
+        setError(Error(L"Could not load factory presets for " + shownName_ + L".").setCause(future->error()));
         return TaskState::Failed;
     }
     if (loaded != TaskState::Done) {
@@ -62,26 +62,21 @@ TaskState PresetInstallationTask::run() {
     const fs::path package = future->localPath();
     CheckedPackage checked = checkPackage(*future, L"");
     if (checked.problem) {
-        setError(Error(L"Could not install factory presets for " + name_ + L".").setCause(*checked.problem));
+        setError(
+            Error(L"Could not install factory presets for " + shownName_ + L".").setCause(*checked.problem));
         return TaskState::Failed;
     }
 
-    const auto removeOld = CommandTask::makeDelete(*commandClient_, presetsFolder_);
-    removeOld->runToCompletion();
-    if (removeOld->state() != TaskState::Done) {
-        setError(Error(L"Could not remove existing factory presets for " + name_ + L".")
-                     .setCause(removeOld->error()));
-        return removeOld->state();
-    }
-
+    // The unzip puts the new presets in the old ones' place only once they are whole.
     const auto unzip =
         CommandTask::makeUnzip(*commandClient_, package, L"", presetsFolder_, std::move(checked.file));
     unzip->runToCompletion();
     if (unzip->state() != TaskState::Done) {
-        if (unzip->state() == TaskState::Failed) {
+        if (unzip->damaged()) {
             discardCachedPackage(package);
         }
-        setError(Error(L"Could not install factory presets for " + name_ + L".").setCause(unzip->error()));
+        setError(
+            Error(L"Could not install factory presets for " + shownName_ + L".").setCause(unzip->error()));
         return unzip->state();
     }
 
@@ -96,8 +91,8 @@ TaskState PresetInstallationTask::run() {
                                 CommandTask::makeDelete(*commandClient_, auPresets)}) {
         command->runToCompletion();
         if (command->state() != TaskState::Done) {
-            setError(
-                Error(L"Could not install factory presets for " + name_ + L".").setCause(command->error()));
+            setError(Error(L"Could not install factory presets for " + shownName_ + L".")
+                         .setCause(command->error()));
             return command->state();
         }
     }
@@ -105,14 +100,14 @@ TaskState PresetInstallationTask::run() {
 }
 
 std::wstring PresetInstallationTask::statusText() const {
-    return L"Installing " + name_ + L"...";
+    return L"Installing " + shownName_ + L"...";
 }
 
 std::wstring PresetInstallationTask::missingFilesText() const {
     boost::system::error_code error;
     const auto status = fs::status(presetsFolder_, error);
     if (error || !fs::exists(status)) {
-        return name_ + L" presets are missing.";
+        return shownName_ + L" presets are missing.";
     }
     return {};
 }

@@ -22,14 +22,14 @@ class PresetInstallationTask final : public PluginTask {
                            std::wstring presetsPackageFile, boost::filesystem::path presetsFolder);
 
     // Running while the package is on its way (a stale cached copy is used when the download fails);
-    // then, in one call: delete the presets folder, unpack the package into it, and when it holds
+    // then, in one call: unpack the package beside the presets folder, which it replaces only once
+    // whole (a failure leaves the old presets as they were), and when it holds
     // "AUPresets", replace the user bank folder (userBankFolder) with a copy of it and delete it.
     // Failures:
     // - the plug-in id, the package file or the display name is not one path component, or HOME is not
     //   set to an absolute path: "Could not install factory presets for <name>." with the reason as
     //   cause, before anything is loaded or touched;
     // - the package failed or was cancelled: "Could not load factory presets for <name>.";
-    // - the old presets cannot be deleted: "Could not remove existing factory presets for <name>.";
     // - the unzip failed: "Could not install factory presets for <name>.";
     // - a command of the "AUPresets" move failed: "Could not install factory presets for <name>." with
     //   that command's Error.
@@ -54,7 +54,7 @@ class PresetInstallationTask final : public PluginTask {
     const std::wstring id_;
     const std::wstring displayName_;
     // What texts call the product: productName of the display name, which alone names the bank folder.
-    const std::wstring name_;
+    const std::wstring shownName_;
     const std::wstring presetsPackageFile_;
     const boost::filesystem::path presetsFolder_;
     PackageLoad package_;

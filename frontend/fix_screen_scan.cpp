@@ -13,6 +13,7 @@
 #include "engine/configuration.h"
 #include "engine/plugin.h"
 #include "engine/plugin_repository.h"
+#include "engine/staged_folder.h"
 #include "platform/linux/bundle_info.h"
 #include "sdk/src/common/util/context_scope.h"
 #include "sdk/src/common/util/logging.h"
@@ -44,7 +45,8 @@ bool isDirectory(const fs::path& path) {
     return fs::status(path, error).type() == fs::directory_file;
 }
 
-// The folder and its parent, then each plain subfolder (no "Contents", so not a bundle) of it.
+// The folder and its parent, then each plain subfolder (no "Contents", so not a bundle, nor staged by
+// an install) of it.
 void addLocationRoots(const fs::path& folder, std::set<fs::path>& roots) {
     roots.insert(FixScreenScan::normalizeFolder(folder));
     roots.insert(FixScreenScan::normalizeFolder(folder.parent_path()));
@@ -54,7 +56,8 @@ void addLocationRoots(const fs::path& folder, std::set<fs::path>& roots) {
     const fs::directory_iterator end;
     while (!error && entry != end) {
         const fs::path path = entry->path();
-        if (isDirectory(path) && !objectExists(path / "Contents"))
+        // What an install stages beside a bundle, or a killed one left there, is never installed.
+        if (!isStagingName(path.filename().string()) && isDirectory(path) && !objectExists(path / "Contents"))
             roots.insert(FixScreenScan::normalizeFolder(path));
         entry.increment(error);
     }

@@ -9,8 +9,10 @@
 #include <boost/filesystem/directory.hpp>
 #include <boost/filesystem/operations.hpp>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -22,6 +24,7 @@
 #include "sdk/src/common/util/copy_recursive.h"
 #include "sdk/src/common/util/utf.h"
 #include "tests/app/fixture_catalogue.h"
+#include "tests/engine/tree_digest.h"
 #include "tests/engine/zip_builder.h"
 #include "tests/support/run_as_user.h"
 #include "tests/support/sandbox_root.h"
@@ -389,6 +392,64 @@ TEST_F(InstallerProgramTest, AnotherProductsPackageUnderThisNameLeavesTheInstall
         << logText();
     EXPECT_EQ(installed(), before);
     EXPECT_FALSE(exists(vst3Folder() / "Beta.vst3"));
+}
+
+// A package the unpack cannot turn into a whole bundle (links only, or a disk that fills while it
+// unpacks): the unattended run ends with 1 naming the product, and the installed bundle is as it was.
+TEST_F(InstallerProgramTest, APackageThatCannotUnpackWholeLeavesTheInstalledBundleAndExitsWithOne) {
+    const fs::path cache = dataFolder() / "cache";
+    const std::string big = test::incompressibleBytes(3 << 20);
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> write;
+        bool fullDisk;
+    };
+    const Case cases[] = {
+        {"links only",
+         [](const fs::path& package) {
+             test::ZipBuilder(package)
+                 .link("Alpha.vst3/Contents", "../../../etc")
+                 .link("Alpha.component", "../Shared/Alpha.component")
+                 .close();
+         },
+         false},
+        {"a full disk",
+         [&big](const fs::path& package) {
+             test::ZipBuilder(package)
+                 .file("Alpha.vst3/Contents/Info.plist", "plist")
+                 .file("Alpha.vst3/Contents/Resources/big", big)
+                 .close();
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(vst3Folder());
+        fs::create_directories(vst3Folder());
+        std::optional<test::SmallFileSystem> small;
+        if (c.fullDisk) {
+            small.emplace(vst3Folder(), 1 << 20);
+            ASSERT_TRUE(small->mounted()) << small->problem();
+        }
+        FixtureCatalogue::writeCacheFiles(cache);
+        setServer("http://127.0.0.1:1/");  // nothing listens there
+        const std::vector<std::string> install = {"--skipUpdate", "--offlineMode", "--quiet",
+                                                  "install",      "--plugins",     "alpha"};
+        ASSERT_TRUE(runProgram(install).exitedWith(0)) << logText();
+        const fs::path bundle = vst3Folder() / "Alpha.vst3";
+        ASSERT_TRUE(exists(bundle / "Contents/Info.plist"));
+        const std::string before = test::treeDigest(bundle);
+        c.write(cache / "Alpha-2.0.0.zip");
+
+        const RunResult run = runProgram(install, Stderr::Alone);
+
+        EXPECT_TRUE(run.exitedWith(1)) << run.exitCode << "\n" << run.output;
+        EXPECT_EQ(lastLine(run.output).rfind("Exit code 1: Could not install Alpha Synth.", 0), 0u)
+            << run.output;
+        EXPECT_EQ(test::treeDigest(bundle), before);
+        EXPECT_EQ(test::namesIn(vst3Folder()), std::set<std::string>{"Alpha.vst3"});
+        small.reset();
+    }
 }
 
 // Another account plants a package or the catalogue in the shared cache: an offline run as root

@@ -9,8 +9,11 @@
 #include <atomic>
 #include <boost/filesystem/operations.hpp>
 #include <chrono>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +23,7 @@
 #include "sdk/src/common/util/logging.h"
 #include "sdk/src/common/util/string_utils.h"
 #include "sdk/src/common/util/utf.h"
+#include "tests/engine/tree_digest.h"
 #include "tests/engine/zip_builder.h"
 #include "tests/support/ci_skip.h"
 #include "tests/support/elevation_broker.h"
@@ -370,6 +374,62 @@ TEST_F(ElevatedCommandProcessSplitTest, PackageOfTheServedUserIsUnpackedAsRoot) 
     EXPECT_EQ(report.at("state"), "Done") << run.output;
     EXPECT_EQ(report.at("escalated"), "1");
     EXPECT_EQ(test::readFileText(target / "Contents/Info.plist"), "plist");
+}
+
+// The elevated process stages the unpack beside the installed bundle as the user's own process
+// does: an unpack that fails leaves the old bundle byte for byte and no staged folder, and tells the
+// user's side whether the package was to blame (only then may it be discarded).
+TEST_F(ElevatedCommandProcessSplitTest, AFailedElevatedUnpackKeepsTheOldBundleAndTellsADamagedPackage) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> write;
+        const char* damaged;
+    };
+    const Case cases[] = {
+        {"a damaged package",
+         [](const fs::path& package) {
+             test::ZipBuilder(package)
+                 .file("Contents/Info.plist", "plist")
+                 .file("Contents/sound.bin", "DAMAGED-SOUND-DATA-DAMAGED-SOUND-DATA", 0644, true)
+                 .close();
+             test::corruptStoredData(package, "DAMAGED-SOUND-DATA-DAMAGED-SOUND-DATA");
+         },
+         "1"},
+        {"a file and a folder at one name",
+         [](const fs::path& package) {
+             test::ZipBuilder(package).file("Contents/x", "file").file("Contents/x/y", "below").close();
+         },
+         "0"},
+        {"links only",
+         [](const fs::path& package) { test::ZipBuilder(package).link("Contents", "../../../etc").close(); },
+         "0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempFolder folder;
+        const fs::path own = folder.makeFolder("own");
+        ASSERT_EQ(::chown(own.c_str(), test::kUnprivilegedUid, test::kUnprivilegedGid), 0);
+        const fs::path package = own / "Foo.zip";
+        c.write(package);
+        ASSERT_EQ(::chown(package.c_str(), test::kUnprivilegedUid, test::kUnprivilegedGid), 0);
+        test::TempFolder rootOwned;  // the other user may not create in it
+        const fs::path target = rootOwned.path() / "Plug-Ins" / "Foo.vst3";
+        fs::create_directories(target / "Contents");
+        std::ofstream((target / "Contents/old.txt").string()) << "old";
+        const std::string before = test::treeDigest(target);
+
+        const test::RunResult run = test::runAsUser(
+            {program_.string(), "--testCommand", brokerSocket(), "unzip", package.string(), target.string()});
+
+        ASSERT_TRUE(run.exitedWith(0)) << run.output;
+        const Report report = parse(run.output);
+        EXPECT_EQ(report.at("state"), "Failed") << run.output;
+        EXPECT_EQ(report.at("escalated"), "1");
+        EXPECT_EQ(report.at("damaged"), c.damaged) << run.output;
+        EXPECT_EQ(test::treeDigest(target), before);
+        EXPECT_EQ(test::namesIn(target.parent_path()), std::set<std::string>{"Foo.vst3"});
+        EXPECT_TRUE(fs::exists(package));
+    }
 }
 
 TEST_F(ElevatedCommandProcessSplitTest, CommandTheUserMayRunLaunchesNothing) {

@@ -7,15 +7,18 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "engine/dependency_paths.h"
+#include "engine/staged_folder.h"
 #include "sdk/src/common/util/paths.h"
 #include "sdk/src/common/util/utf.h"
 #include "tests/engine/immutable_file.h"
 #include "tests/engine/install_task_fixture.h"
 #include "tests/engine/refused_elevation.h"
+#include "tests/engine/tree_digest.h"
 #include "tests/engine/zip_builder.h"
 #include "tests/support/log_capture.h"
 
@@ -106,8 +109,8 @@ TEST_F(DependencyInstallationTaskTest, MarkerDecidesWhetherThePackageIsUnpackedA
         if (c.unpacks) {
             EXPECT_EQ(readFileText(folder_ / "lib/shared.dat"), "version 2");
             EXPECT_EQ(readFileText(marker_), "Shared-2.zip");
-            // Only a marker whose folder exists is deleted first; without a folder the unzip is all.
-            EXPECT_EQ(log.countContaining(L"Executing command: [delete"), c.folder ? 2 : 0);
+            // Nothing is deleted first: the unzip replaces the earlier folder whole.
+            EXPECT_EQ(log.countContaining(L"Executing command: [delete"), 0);
         } else {
             EXPECT_EQ(log.countContaining(L"Executing command: "), 0);
             EXPECT_FALSE(fs::exists(folder_ / "lib/shared.dat"));
@@ -122,7 +125,7 @@ TEST_F(DependencyInstallationTaskTest, APackageSwappedAfterItsCheckIsNotWhatGets
     const fs::path replacement = folder.path() / "replacement.zip";
     ZipBuilder(replacement).file("lib/shared.dat", "replacement").file("lib/planted.dat", "planted").close();
     const auto task = makeTask();
-    const test::PackageSwapAtFirstDelete swap(cache / "Shared-2.zip", replacement);
+    const test::PackageSwapAtUnzip swap(cache / "Shared-2.zip", replacement);
 
     runFinishingFutures(*task, loader);
 
@@ -149,7 +152,9 @@ TEST_F(DependencyInstallationTaskTest, PackageWithoutFilesLeavesTheEarlierOnesAs
     EXPECT_TRUE(fs::exists(cache / "Shared-3.zip"));
 }
 
-TEST_F(DependencyInstallationTaskTest, OldFolderThatCannotBeDeletedFailsWithoutMixingFiles) {
+// The earlier folder holds a file nobody may remove: the new files still take its place whole, and
+// the earlier ones wait beside it, hidden, for the next install to remove them.
+TEST_F(DependencyInstallationTaskTest, EarlierFilesThatCannotBeRemovedAreSwappedOutWithoutMixing) {
     writeInstalled(true, "Shared-1.zip");
     test::ImmutableFile pinned(folder_ / "lib/earlier.dat");
     if (!pinned.ok()) {
@@ -161,12 +166,49 @@ TEST_F(DependencyInstallationTaskTest, OldFolderThatCannotBeDeletedFailsWithoutM
 
     runFinishingFutures(*task, loader);
 
-    EXPECT_EQ(task->state(), TaskState::Failed);
-    EXPECT_EQ(messageOf(task->error()), L"Could not install additional files (Shared).");
-    // Logged once, by the ErrorHandler the executor reports the task to.
-    EXPECT_EQ(log.countContaining(L"Could not install additional files (Shared)."), 0);
-    EXPECT_FALSE(fs::exists(folder_ / "lib/shared.dat"));
-    EXPECT_EQ(readFileText(marker_), "Shared-1.zip");
+    ASSERT_EQ(task->state(), TaskState::Done) << task->error().describe();
+    EXPECT_EQ(readFileText(folder_ / "lib/shared.dat"), "version 2");
+    EXPECT_FALSE(fs::exists(folder_ / "lib/earlier.dat"));
+    EXPECT_EQ(readFileText(marker_), "Shared-2.zip");
+    EXPECT_EQ(log.countContaining(L"Could not remove '.Shared.staging-"), 1);
+}
+
+// A package that writes no file (links only) or whose unpack the file system stops (a file and a
+// folder at one name) leaves the earlier files and their marker byte for byte and stays cached.
+TEST_F(DependencyInstallationTaskTest, APackageThatCannotReplaceTheFilesWholeLeavesThemByteForByte) {
+    struct Case {
+        const char* name;
+        std::function<void(ZipBuilder&)> fill;
+    };
+    const Case cases[] = {
+        {"links only",
+         [](ZipBuilder& zip) { zip.link("lib/shared.dat", "../../../etc/passwd").link("lib2", "lib"); }},
+        {"a file and a folder at one name",
+         [](ZipBuilder& zip) {
+             zip.file("lib/shared.dat", "v3").file("lib/x", "file").file("lib/x/y", "below");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZipBuilder zip(cache / "Shared-3.zip");
+        c.fill(zip);
+        zip.close();
+        fs::remove_all(Paths::get().dataFolder / "dependencies");
+        writeInstalled(true, "Shared-2.zip");
+        const std::string before = test::treeDigest(folder_) + test::treeDigest(marker_);
+        test::SettableDataLoader ownLoader(cache);
+        ContextScope own(static_cast<DataLoader*>(&ownLoader));
+        const auto task = makeTask(L"Shared", L"Shared-3.zip");
+
+        runFinishingFutures(*task, ownLoader);
+
+        EXPECT_EQ(task->state(), TaskState::Failed);
+        EXPECT_EQ(messageOf(task->error()), L"Could not install additional files (Shared).");
+        EXPECT_EQ(test::treeDigest(folder_) + test::treeDigest(marker_), before);
+        for (const std::string& name : test::namesIn(folder_.parent_path()))
+            EXPECT_FALSE(isStagingName(name)) << name;
+        EXPECT_TRUE(fs::exists(cache / "Shared-3.zip"));
+    }
 }
 
 TEST_F(DependencyInstallationTaskTest, FailedLoadOrUnzipLeavesNoMarker) {

@@ -1,6 +1,7 @@
 // ImmutableFile: marks a file immutable (the file-system attribute that even root cannot override
 // without clearing it first), so a test running as root can make a delete fail for real; the mark is
-// cleared when the owner goes. ok() is false, with the reason, where the file system or the process's
+// cleared when the owner goes, through the file it opened, wherever the file has been moved meanwhile.
+// ok() is false, with the reason, where the file system or the process's
 // capabilities do not allow it; tests then skip visibly.
 #pragma once
 
@@ -19,6 +20,11 @@ namespace qm::test {
 class ImmutableFile {
   public:
     explicit ImmutableFile(boost::filesystem::path path) : path_(std::move(path)) {
+        fd_ = ::open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd_ < 0) {
+            reason_ = "cannot open " + path_.string() + ": " + std::strerror(errno);
+            return;
+        }
         ok_ = setImmutable(true);
     }
     ImmutableFile(const ImmutableFile&) = delete;
@@ -27,6 +33,9 @@ class ImmutableFile {
         if (ok_) {
             setImmutable(false);
         }
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
     }
 
     bool ok() const { return ok_; }
@@ -34,11 +43,7 @@ class ImmutableFile {
 
   private:
     bool setImmutable(bool on) {
-        const int fd = ::open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) {
-            reason_ = "cannot open " + path_.string() + ": " + std::strerror(errno);
-            return false;
-        }
+        const int fd = fd_;
         int flags = 0;
         bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
         if (done) {
@@ -48,11 +53,11 @@ class ImmutableFile {
         if (!done) {
             reason_ = "the immutable attribute cannot be set here: " + std::string(std::strerror(errno));
         }
-        ::close(fd);
         return done;
     }
 
     boost::filesystem::path path_;
+    int fd_ = -1;
     bool ok_ = false;
     std::string reason_;
 };

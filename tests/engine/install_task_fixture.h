@@ -21,12 +21,12 @@
 
 namespace qm::test {
 
-// Another account sharing the cache puts a package of its choice in place of the checked one while
-// the task removes what is installed: this renames replacement over package at the task's first
-// "delete" command, while it lives.
-class PackageSwapAtFirstDelete {
+// Another account sharing the cache puts a package of its choice in place of the checked one after
+// the check: this renames replacement over package as the task's "unzip" command starts, while it
+// lives.
+class PackageSwapAtUnzip {
   public:
-    PackageSwapAtFirstDelete(boost::filesystem::path package, boost::filesystem::path replacement)
+    PackageSwapAtUnzip(boost::filesystem::path package, boost::filesystem::path replacement)
         : package_(std::move(package)), replacement_(std::move(replacement)) {}
 
     bool swapped() const { return swapped_; }
@@ -36,7 +36,7 @@ class PackageSwapAtFirstDelete {
     const boost::filesystem::path replacement_;
     bool swapped_ = false;
     const LogLineHook hook_{[this](std::wstring_view line) {
-        if (!swapped_ && line.find(L"Executing command: [delete, ") != std::wstring_view::npos) {
+        if (!swapped_ && line.find(L"Executing command: [unzip, ") != std::wstring_view::npos) {
             swapped_ = true;
             boost::filesystem::rename(replacement_, package_);
         }

@@ -1,12 +1,15 @@
 #include "engine/plugin_installation_task.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <utime.h>
 
 #include <boost/filesystem/operations.hpp>
 #include <boost/shared_ptr.hpp>
 #include <ctime>
 #include <functional>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,9 +19,11 @@
 #include "sdk/src/common/util/paths.h"
 #include "sdk/src/common/util/utf.h"
 #include "tests/engine/install_task_fixture.h"
+#include "tests/engine/tree_digest.h"
 #include "tests/engine/zip_builder.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/log_line_hook.h"
+#include "tests/support/run_as_user.h"
 #include "tests/support/scripted_http_server.h"
 
 namespace qm {
@@ -225,7 +230,7 @@ TEST_F(PluginInstallationTaskTest, APackageSwappedAfterItsCheckIsNotWhatGetsUnpa
     const fs::path bundle = folder.path() / "VST3/Foo.vst3";
     writeOldBundle(bundle);
     const auto task = makeTask(locationIn(PluginFormat::VST3, "VST3"));
-    const test::PackageSwapAtFirstDelete swap(cache / "Foo.zip", replacement);
+    const test::PackageSwapAtUnzip swap(cache / "Foo.zip", replacement);
 
     runFinishingFutures(*task, loader);
 
@@ -302,6 +307,193 @@ TEST_F(PluginInstallationTaskTest, AnUnpackThatTheFileSystemStopsNamesTheProduct
     EXPECT_EQ(messageOf(task->error()), L"Could not install Foo Synth.");
     ASSERT_TRUE(task->error().cause);
     EXPECT_NE(task->error().describe().find(L"Plug-Ins"), std::wstring::npos) << task->error().describe();
+}
+
+// Whatever shape a package has, the task either installs the new bundle whole or leaves the old one
+// byte for byte and fails naming the product; the package is whole and stays cached, and nothing is
+// left beside the bundle.
+TEST_F(PluginInstallationTaskTest, EveryPackageShapeInstallsWholeOrLeavesTheOldBundleByteForByte) {
+    enum class Outcome { Installs, Refuses, Either };
+    struct Case {
+        const char* name;
+        std::function<void(ZipBuilder&)> fill;
+        Outcome outcome;
+        int openFilesAbove = 0;  // lowers the open-file limit to this many above those open now
+    };
+    std::string deep = "Foo.vst3";
+    for (int level = 0; level < 48; ++level)
+        deep += "/d";
+    const Case cases[] = {
+        {"the prefix as a single file", [](ZipBuilder& zip) { zip.file("Foo.vst3", "twelve bytes"); },
+         Outcome::Refuses},
+        {"links only",
+         [](ZipBuilder& zip) {
+             zip.link("Foo.vst3/Contents/Current", "Versions").link("Foo.vst3/Info.plist", "Contents/Info");
+         },
+         Outcome::Refuses},
+        {"links out only",
+         [](ZipBuilder& zip) {
+             zip.link("Foo.vst3/Contents", "../../../etc").link("Foo.vst3", "../Shared/Foo.vst3");
+         },
+         Outcome::Refuses},
+        {"links in and out",
+         [](ZipBuilder& zip) {
+             zip.link("Foo.vst3/Contents/Current", "Versions").link("Foo.vst3/Resources", "../../../etc");
+         },
+         Outcome::Refuses},
+        {"folder entries only", [](ZipBuilder& zip) { zip.folder("Foo.vst3/").folder("Foo.vst3/Contents/"); },
+         Outcome::Refuses},
+        {"names all refused",
+         [](ZipBuilder& zip) { zip.file("Foo.vst3/../escaped", "x").file("Foo.vst3/a/../../up", "y"); },
+         Outcome::Refuses},
+        {"backslash names from a Unix maker",
+         [](ZipBuilder& zip) { zip.fileMadeBy(ZIP_OPSYS_UNIX, "Foo.vst3\\Contents\\Info.plist", "flat"); },
+         Outcome::Refuses},
+        {"entries deeper than the open-file limit",
+         [&deep](ZipBuilder& zip) { zip.file(deep + "/deep.txt", "deep").file("Foo.vst3/Contents/x", "x"); },
+         Outcome::Either, 24},
+        {"a good package",
+         [](ZipBuilder& zip) {
+             zip.file("Foo.vst3/Contents/Info.plist", "new plist")
+                 .file("Foo.vst3/Contents/MacOS/Foo", "new code", 0755)
+                 .link("Foo.vst3/Contents/Current", "MacOS");
+         },
+         Outcome::Installs},
+    };
+    const fs::path vst3 = folder.path() / "VST3";
+    const fs::path bundle = vst3 / "Foo.vst3";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZipBuilder zip(cache / "Foo.zip");
+        c.fill(zip);
+        zip.close();
+        fs::remove_all(vst3);
+        writeOldBundle(bundle);
+        const std::string before = test::treeDigest(bundle);
+        test::SettableDataLoader ownLoader(cache);
+        ContextScope own(static_cast<DataLoader*>(&ownLoader));
+        const auto task = makeTask(locationIn(PluginFormat::VST3, "VST3"));
+
+        rlimit saved{};
+        ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+        if (c.openFilesAbove > 0) {
+            const auto open =
+                std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
+            rlimit lowered = saved;
+            lowered.rlim_cur = static_cast<rlim_t>(open + c.openFilesAbove);
+            ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+        }
+        runFinishingFutures(*task, ownLoader);
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+
+        const bool installed = task->state() == TaskState::Done;
+        if (c.outcome != Outcome::Either) {
+            EXPECT_EQ(installed, c.outcome == Outcome::Installs) << task->error().describe();
+        }
+        if (installed) {
+            EXPECT_FALSE(fs::exists(bundle / "Contents/old.txt"));
+            EXPECT_TRUE(fs::is_directory(fs::symlink_status(bundle)));
+            if (c.outcome == Outcome::Installs) {
+                EXPECT_EQ(readFileText(bundle / "Contents/Info.plist"), "new plist");
+                EXPECT_EQ(readFileText(bundle / "Contents/MacOS/Foo"), "new code");
+                EXPECT_EQ(fs::read_symlink(bundle / "Contents/Current"), "MacOS");
+            } else {
+                EXPECT_EQ(readFileText(bundle / (deep.substr(9) + "/deep.txt")), "deep");
+            }
+        } else {
+            EXPECT_EQ(task->state(), TaskState::Failed);
+            EXPECT_EQ(messageOf(task->error()), L"Could not install Foo Synth.");
+            EXPECT_EQ(test::treeDigest(bundle), before);
+        }
+        EXPECT_EQ(test::namesIn(vst3), std::set<std::string>{"Foo.vst3"});
+        EXPECT_TRUE(fs::exists(cache / "Foo.zip"));
+    }
+}
+
+// The unpack fails after it began writing, for a reason of this machine: the old bundle stays byte
+// for byte, the task fails naming the product, the whole package stays cached, and no staged folder
+// is left.
+TEST_F(PluginInstallationTaskTest, AWriteFailureAfterTheUnpackBeganLeavesTheOldBundleAndThePackage) {
+    struct Case {
+        const char* name;
+        std::function<void(ZipBuilder&)> fill;
+        std::size_t fileSystemSize = 0;  // a tmpfs of this size holds the install location
+    };
+    std::string cjk;
+    for (int i = 0; i < 100; ++i)
+        cjk += "\xE9\x9F\xB3";  // one CJK character, three bytes
+    const std::string big = test::incompressibleBytes(3 << 20);
+    const Case cases[] = {
+        {"a full disk",
+         [&big](ZipBuilder& zip) {
+             zip.file("Foo.vst3/Contents/Info.plist", "new plist")
+                 .file("Foo.vst3/Contents/Resources/big", big);
+         },
+         1 << 20},
+        {"a name too long",
+         [&cjk](ZipBuilder& zip) {
+             zip.file("Foo.vst3/Contents/Info.plist", "new plist").file("Foo.vst3/Contents/" + cjk, "long");
+         }},
+        {"a file and a folder at one name",
+         [](ZipBuilder& zip) {
+             zip.file("Foo.vst3/Contents/Info.plist", "new plist")
+                 .file("Foo.vst3/Contents/x", "file")
+                 .file("Foo.vst3/Contents/x/y", "below");
+         }},
+    };
+    const fs::path vst3 = folder.path() / "VST3";
+    const fs::path bundle = vst3 / "Foo.vst3";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZipBuilder zip(cache / "Foo.zip");
+        c.fill(zip);
+        zip.close();
+        fs::create_directories(vst3);
+        std::optional<test::SmallFileSystem> small;
+        if (c.fileSystemSize > 0) {
+            small.emplace(vst3, c.fileSystemSize);
+            ASSERT_TRUE(small->mounted()) << small->problem();
+        }
+        writeOldBundle(bundle);
+        const std::string before = test::treeDigest(bundle);
+        test::SettableDataLoader ownLoader(cache);
+        ContextScope own(static_cast<DataLoader*>(&ownLoader));
+        const auto task = makeTask(locationIn(PluginFormat::VST3, "VST3"));
+
+        runFinishingFutures(*task, ownLoader);
+
+        EXPECT_EQ(task->state(), TaskState::Failed);
+        EXPECT_EQ(messageOf(task->error()), L"Could not install Foo Synth.");
+        EXPECT_FALSE(task->error().cause && task->error().cause->empty());
+        EXPECT_EQ(test::treeDigest(bundle), before);
+        EXPECT_EQ(test::namesIn(vst3), std::set<std::string>{"Foo.vst3"});
+        EXPECT_TRUE(fs::exists(cache / "Foo.zip"));
+        small.reset();
+        fs::remove_all(vst3);
+    }
+}
+
+// A killed run left a staged folder and a copy set aside: the next install removes both (a link
+// itself, never what it leads to), but does not enter one another account made.
+TEST_F(PluginInstallationTaskTest, WhatAKilledRunLeftBesideTheBundleIsRemovedByTheNextInstall) {
+    writeTwoFormatPackage(cache / "Foo.zip");
+    const fs::path vst3 = folder.path() / "VST3";
+    writeOldBundle(vst3 / "Foo.vst3");
+    folder.writeFile("VST3/.Foo.vst3.staging-0123456789ab/Contents/Info.plist", "half");
+    const fs::path elsewhere = folder.writeFile("elsewhere/kept.txt", "kept");
+    fs::create_symlink(elsewhere.parent_path(), vst3 / ".Foo.vst3.aside-00000000abcd");
+    const fs::path others = folder.writeFile("VST3/.Foo.vst3.staging-ffffffffffff/theirs.txt", "theirs");
+    for (const fs::path& path : {others, others.parent_path()})
+        ASSERT_EQ(::lchown(path.c_str(), test::kUnprivilegedUid, test::kUnprivilegedGid), 0);
+    const auto task = makeTask(locationIn(PluginFormat::VST3, "VST3"));
+
+    runFinishingFutures(*task, loader);
+
+    ASSERT_EQ(task->state(), TaskState::Done) << task->error().describe();
+    EXPECT_EQ(readFileText(vst3 / "Foo.vst3/Contents/Info.plist"), "vst3 plist");
+    EXPECT_EQ(test::namesIn(vst3), (std::set<std::string>{"Foo.vst3", ".Foo.vst3.staging-ffffffffffff"}));
+    EXPECT_EQ(readFileText(others), "theirs");
+    EXPECT_EQ(readFileText(elsewhere), "kept");
 }
 
 TEST_F(PluginInstallationTaskTest, EngineInstallAlsoMakesTheUserPresetFolder) {

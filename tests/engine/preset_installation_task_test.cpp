@@ -8,7 +8,9 @@
 #include <boost/shared_ptr.hpp>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "tests/engine/immutable_file.h"
 #include "tests/engine/install_task_fixture.h"
 #include "tests/engine/refused_elevation.h"
+#include "tests/engine/tree_digest.h"
 #include "tests/engine/zip_builder.h"
 #include "tests/support/folder_chain.h"
 #include "tests/support/log_capture.h"
@@ -115,7 +118,7 @@ TEST_F(PresetInstallationTaskTest, APackageSwappedAfterItsCheckIsNotWhatGetsUnpa
     const fs::path replacement = folder.path() / "replacement.zip";
     ZipBuilder(replacement).file("Bright.preset", "replacement").file("planted.preset", "planted").close();
     const auto task = makeTask();
-    const test::PackageSwapAtFirstDelete swap(cache / "FooPresets.zip", replacement);
+    const test::PackageSwapAtUnzip swap(cache / "FooPresets.zip", replacement);
 
     runFinishingFutures(*task, loader);
 
@@ -173,6 +176,43 @@ TEST_F(PresetInstallationTaskTest, PackageWithoutFilesLeavesThePresetsAsTheyWere
               L"The package '" + utf8ToWide((cache / "FooPresets.zip").string()) + L"' holds no files");
     EXPECT_EQ(readFileText(presetsFolder / "old.preset"), "old");
     EXPECT_TRUE(fs::exists(cache / "FooPresets.zip"));
+}
+
+// A package that writes no preset (links only) or whose unpack the file system stops (a file and a
+// folder at one name) leaves the old presets byte for byte and stays cached.
+TEST_F(PresetInstallationTaskTest, APackageThatCannotReplaceThePresetsWholeLeavesThemByteForByte) {
+    struct Case {
+        const char* name;
+        std::function<void(ZipBuilder&)> fill;
+    };
+    const Case cases[] = {
+        {"links only",
+         [](ZipBuilder& zip) { zip.link("Bright.preset", "../../etc/passwd").link("Pads", "."); }},
+        {"a file and a folder at one name",
+         [](ZipBuilder& zip) {
+             zip.file("Bright.preset", "bright").file("Pads", "file").file("Pads/Warm.preset", "w");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZipBuilder zip(cache / "FooPresets.zip");
+        c.fill(zip);
+        zip.close();
+        fs::remove_all(presetsFolder.parent_path());
+        writeOldPresets();
+        const std::string before = test::treeDigest(presetsFolder);
+        test::SettableDataLoader ownLoader(cache);
+        ContextScope own(static_cast<DataLoader*>(&ownLoader));
+        const auto task = makeTask();
+
+        runFinishingFutures(*task, ownLoader);
+
+        EXPECT_EQ(task->state(), TaskState::Failed);
+        EXPECT_EQ(messageOf(task->error()), L"Could not install factory presets for Foo Synth.");
+        EXPECT_EQ(test::treeDigest(presetsFolder), before);
+        EXPECT_EQ(test::namesIn(presetsFolder.parent_path()), std::set<std::string>{"Factory Presets"});
+        EXPECT_TRUE(fs::exists(cache / "FooPresets.zip"));
+    }
 }
 
 TEST_F(PresetInstallationTaskTest, AuPresetsEndInTheUserBankFolder) {
@@ -307,7 +347,9 @@ TEST_F(PresetInstallationTaskTest, FailuresNameThePresets) {
     }
 }
 
-TEST_F(PresetInstallationTaskTest, OldPresetsThatCannotBeRemovedFailTheTask) {
+// The old presets hold a file nobody may remove: the new presets still take their place whole, and
+// the old ones wait beside them, hidden, for the next install to remove them.
+TEST_F(PresetInstallationTaskTest, OldPresetsThatCannotBeRemovedAreSwappedOutWithoutMixing) {
     writePackage(false);
     writeOldPresets();
     test::ImmutableFile pinned(presetsFolder / "old.preset");
@@ -315,13 +357,16 @@ TEST_F(PresetInstallationTaskTest, OldPresetsThatCannotBeRemovedFailTheTask) {
         GTEST_SKIP() << pinned.reason();
     }
     test::RefusedElevation refused;
+    test::LogCapture log;
     const auto task = makeTask();
 
     runFinishingFutures(*task, loader);
 
-    EXPECT_EQ(task->state(), TaskState::Failed);
-    EXPECT_EQ(messageOf(task->error()), L"Could not remove existing factory presets for Foo Synth.");
-    EXPECT_FALSE(fs::exists(presetsFolder / "Bright.preset"));
+    ASSERT_EQ(task->state(), TaskState::Done) << task->error().describe();
+    EXPECT_EQ(readFileText(presetsFolder / "Bright.preset"), "bright");
+    EXPECT_FALSE(fs::exists(presetsFolder / "old.preset"));
+    EXPECT_EQ(log.countContaining(L"Could not remove '." + presetsFolder.filename().wstring() + L".staging-"),
+              1);
 }
 
 TEST_F(PresetInstallationTaskTest, UnusableNamesOrHomeFailBeforeAnythingIsLoaded) {

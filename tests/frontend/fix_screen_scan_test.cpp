@@ -11,6 +11,7 @@
 
 #include "sdk/src/common/util/old_data_folder.h"
 #include "sdk/src/common/util/paths.h"
+#include "sdk/src/common/util/utf.h"
 #include "tests/frontend/product_catalogue_fixture.h"
 #include "tests/support/log_capture.h"
 
@@ -244,6 +245,21 @@ TEST_F(FixScreenScanTest, FirstUnforcedScanIsFalseWithOnlyDuplicatesOrMissingFil
     EXPECT_FALSE(FixScreenScan::scan(false));
     EXPECT_FALSE(FixScreenScan::duplicateBundles.empty());
     EXPECT_TRUE(FixScreenScan::inconsistentFound);
+}
+
+// An install killed while it filled its staged folder beside a bundle leaves it behind: whatever it
+// holds is no installed product, neither a duplicate nor a product found installed.
+TEST_F(FixScreenScanTest, AFolderAnInstallStagedIsNeverAnInstallation) {
+    const fs::path staged = vst3() / ".Synth.vst3.staging-0123456789ab";
+    test::writeBundle(staged / "Synth.vst3", "1.0.0");
+    for (const auto& plugin : repository_.plugins())
+        plugin->rescanInstalled();
+
+    EXPECT_FALSE(FixScreenScan::scan(true));
+
+    EXPECT_TRUE(FixScreenScan::duplicateBundles.empty());
+    for (const auto& plugin : repository_.plugins())
+        EXPECT_FALSE(plugin->isInstalled()) << wideToUtf8(plugin->id());
 }
 
 TEST_F(FixScreenScanTest, InstalledProductsMissingFilesSetTheInconsistentFlag) {

@@ -191,6 +191,7 @@ void runTask(qm::CommandClient& client, const std::string& word, const std::stri
     task->runToCompletion();
     report("state", qm::taskStateName(task->state()));
     report("escalated", task->escalated() ? "1" : "0");
+    report("damaged", task->damaged() ? "1" : "0");
     report("request", std::to_string(task->requestId()));
     const qm::Error& error = task->error();
     report("error", error.entries.empty() ? std::string() : wideToUtf8(error.entries.front().second));
