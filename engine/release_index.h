@@ -40,6 +40,15 @@ struct ReleaseIndex {
 
     // Readable bytes the reader needs after the text to read it in place.
     static const std::size_t kReadPadding;
+
+    // What the reads of the calling thread have done so far, counted where the text is indexed: for
+    // tests that check how much work a read does, not how long it takes.
+    struct Work {
+        std::size_t windows = 0;       // windows of the text indexed entry by entry (those that failed too)
+        std::size_t wholeTexts = 0;    // texts indexed whole
+        std::size_t bytesIndexed = 0;  // bytes of both
+    };
+    static const Work& work();
 };
 
 }  // namespace qm
