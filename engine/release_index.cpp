@@ -130,7 +130,7 @@ struct ReleaseFields {
 // values are still checked. Only the first of repeated keys counts.
 class Reader {
   public:
-    // json: the whole text; end: the end of the buffer being read (json itself, or a padded copy).
+    // json: the whole text; end: the end of the text being read (json's, or its padded copy's).
     Reader(std::string_view json, const char* end) : json_(json), end_(end), textEnd_(end) {}
 
     ReleaseIndex read(od::document& document) {
