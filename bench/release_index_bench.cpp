@@ -3,32 +3,40 @@
 // (without the reader's checks of the whole text), and Python's json.loads building a whole document
 // of the same file; and the whole reload step (read, write-back of the newest plug-in list, a rescan
 // of every plug-in against the default install locations, none of them installed). Reads are timed in
-// CPU time per read (run on one core: taskset). Each also reports how far its first read raised the
-// process's peak resident memory, as a multiple of the file's size.
+// CPU time per read (run on one core: taskset). Run without a mode, it is a set of Google benchmarks
+// that report and have no target.
 //
 //     release_index_bench [benchmark options]
 //     release_index_bench --catalogue=FILE    writes the catalogue to FILE (for whole commands)
-//     release_index_bench --side-by-side=N    N rounds, each one read of the reader, the reference and
-//                                             json.loads in a rotating order; per side the median CPU
-//                                             time, and the reader's ratios round by round
+//     release_index_bench --side-by-side=N    three catalogues: the default one, and two made mostly of
+//                                             long notes (16 MiB over the 200 releases) of "x" and of
+//                                             "}". Per catalogue N rounds, each one read of the reader
+//                                             and the reference (and, on the default one, json.loads)
+//                                             in a rotating order; per side the median CPU time, and
+//                                             the reader's ratios round by round (min, median, max).
+//                                             Targets, on the median of reader / reference: at most
+//                                             1.2 on the default catalogue, at most 1.0 on the long
+//                                             notes (json.loads: no target)
 //     release_index_bench --first-read=N      the first read of this process, then N more: prints
-//                                             "first <ms> warm <median ms> first-faults <count>" (CPU
-//                                             time; the page faults the first read took)
+//                                             "first <ms> warm <median ms> first-faults <count>
+//                                             peak-x-file <x>" (CPU time; the page faults the first
+//                                             read took; how far it raised the process's peak resident
+//                                             memory, as a multiple of the file's size). No target
+//                                             here: tools/catalogue_benchmark.sh judges the figures
 //     release_index_bench --first-read-reference=N   the same for the reference (run in processes of
 //                                             its own, in turn with the reader's)
-//     release_index_bench --brace-notes=N     N rounds, each one read of a catalogue whose notes (16 MiB
-//                                             in all) are made of "}" and one of the same catalogue with
-//                                             "x" in their place, in alternating order: the medians and
-//                                             the ratios "}" / "x" round by round. Target: at most 2 (the
-//                                             reader's time follows the file's length, not what its
-//                                             strings hold)
+//     release_index_bench --brace-notes=N     N rounds, each one read of the long notes of "}" and one
+//                                             of the long notes of "x", in alternating order: the
+//                                             medians and the ratios "}" / "x" round by round. Target:
+//                                             median at most 2 (the reader's time follows the file's
+//                                             length, not what its strings hold)
 // Every mode first checks that the reader and the reference build the same records (releases,
 // packages, plug-ins; the brace mode: the two catalogues' records, notes apart) and fails with exit
-// code 1, naming the first difference, when they do not.
+// code 1, naming the first difference, when they do not. A mode whose median misses its target ends
+// with exit code 1 as well, after its report.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
-#include <malloc.h>
 #include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
@@ -137,19 +145,25 @@ void useSandboxRoot() {
     static const SandboxRoot root;
 }
 
-// The catalogue as the loader hands it over: with room after the bytes, read in place.
+// Text as the loader hands it over: with room after the bytes, read in place.
+std::string loaded(const std::string& text) {
+    std::string padded;
+    padded.reserve(text.size() + qm::kFileDataPadding);
+    padded = text;
+    return padded;
+}
+
 const std::string& loadedCatalogue() {
-    static const std::string text = [] {
-        std::string padded;
-        padded.reserve(catalogueText().size() + qm::kFileDataPadding);
-        padded = catalogueText();
-        return padded;
-    }();
+    static const std::string text = loaded(catalogueText());
     return text;
 }
 
+// Notes of 16 MiB over the 200 releases: catalogues made mostly of long notes.
+constexpr std::size_t kLongNotes = (16u << 20) / kReleases;
+
 // The reference: the records built the plain way with simdjson's On Demand API, keys looked up in any
-// order, names shared as the reader shares them, and no checks beyond what simdjson does itself.
+// order, names shared as the reader shares them, and no checks beyond what simdjson does itself. Given
+// a parser, it reads with that one, whose buffers a read before it has already made and touched.
 class ReferenceReader {
     // The lists of a product id's last entry.
     struct Lists {
@@ -159,10 +173,13 @@ class ReferenceReader {
     };
 
   public:
+    explicit ReferenceReader(simdjson::ondemand::parser* parser = nullptr) : parser_(parser) {}
+
     qm::ReleaseIndex read(std::string_view json, std::size_t spareCapacity) {
         namespace od = simdjson::ondemand;
         qm::ReleaseIndex index;
-        od::parser parser;
+        std::optional<od::parser> own;
+        od::parser& parser = parser_ != nullptr ? *parser_ : own.emplace();
         od::document document = parser.iterate(
             simdjson::padded_string_view(json.data(), json.size(), json.size() + spareCapacity));
         std::unordered_map<std::string_view, qm::Plugin*> plugins;
@@ -251,6 +268,7 @@ class ReferenceReader {
         }
     };
     std::unordered_map<std::string, qm::SharedText, Hash, std::equal_to<>> names_;
+    simdjson::ondemand::parser* parser_;
 };
 
 // 0 when the two texts of records agree; otherwise 1, after naming the first line that differs.
@@ -274,19 +292,17 @@ int sameRecords(const char* what, const std::string& ours, const std::string& th
     }
 }
 
-// The reader's records of the catalogue against the reference's. The reference keeps no text of the
-// newest plug-in list, so that is left out.
-int recordsAgree(qm::ReleaseIndex ours) {
-    const std::string& json = loadedCatalogue();
+// The reader's records of a loaded catalogue against the reference's. The reference keeps no text of
+// the newest plug-in list, so that is left out.
+int recordsAgree(const std::string& json, qm::ReleaseIndex ours) {
     ours.newestPlugins.reset();
     return sameRecords(
         "reader / reference", qm::test::releaseIndexText(ours),
         qm::test::releaseIndexText(ReferenceReader().read(json, json.capacity() - json.size())));
 }
 
-int recordsAgree() {
-    const std::string& json = loadedCatalogue();
-    return recordsAgree(qm::ReleaseIndex::read(json, json.capacity() - json.size()));
+int recordsAgree(const std::string& json = loadedCatalogue()) {
+    return recordsAgree(json, qm::ReleaseIndex::read(json, json.capacity() - json.size()));
 }
 
 std::uint64_t statusKilobytes(const char* field) {
@@ -324,52 +340,20 @@ long minorFaults() {
     return usage.ru_minflt;
 }
 
-struct FirstRead {
-    double cpuMilliseconds = 0;
-    double wallMilliseconds = 0;
-    double pageFaults = 0;
-    double peakGrowth = 0;  // bytes
-    double records = 0;     // heap bytes the result holds
-};
-
 // Each iteration's time is the CPU time of one read, as Python's is below; freeing the records is not
-// reading them (json.loads is timed the same way).
+// reading them (json.loads is timed the same way). The first read of a process, and the memory it takes,
+// is measured by --first-read in a process of its own: here the records have been read before.
 void BM_ReadReleaseIndex(benchmark::State& state) {
     const std::string& json = loadedCatalogue();
-    const auto read = [&json] { return qm::ReleaseIndex::read(json, json.capacity() - json.size()); };
-    // The first read of the process (as at every start), before the allocator holds freed memory.
-    static const FirstRead first = [&read] {
-        FirstRead measured;
-        const std::size_t heapBefore = ::mallinfo2().uordblks;
-        measured.peakGrowth = peakGrowth([&read, &measured, heapBefore] {
-            const long faults = minorFaults();
-            const double cpu = cpuSeconds();
-            const auto start = std::chrono::steady_clock::now();
-            auto index = read();
-            measured.wallMilliseconds =
-                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-            measured.cpuMilliseconds = (cpuSeconds() - cpu) * 1e3;
-            measured.pageFaults = static_cast<double>(minorFaults() - faults);
-            measured.records = static_cast<double>(::mallinfo2().uordblks - heapBefore);
-            return index;
-        });
-        return measured;
-    }();
     for (auto _ : state) {
         const double start = cpuSeconds();
-        std::optional<qm::ReleaseIndex> index = read();
+        std::optional<qm::ReleaseIndex> index = qm::ReleaseIndex::read(json, json.capacity() - json.size());
         state.SetIterationTime(cpuSeconds() - start);
         benchmark::DoNotOptimize(index->releases.data());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(json.size()));
     state.counters["bytes"] = static_cast<double>(json.size());
-    state.counters["first_cpu_ms"] = first.cpuMilliseconds;
-    state.counters["first_wall_ms"] = first.wallMilliseconds;
-    state.counters["first_faults"] = first.pageFaults;
-    state.counters["peak_x_file"] = first.peakGrowth / static_cast<double>(json.size());
-    // Of which the records that the read returns.
-    state.counters["records_x_file"] = first.records / static_cast<double>(json.size());
 }
 BENCHMARK(BM_ReadReleaseIndex)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -563,47 +547,91 @@ double timedRead(Read&& read) {
     return seconds;
 }
 
+// Prints the spread of the ratios round by round and, with a target, whether their median meets it;
+// false when it misses. Min and max show the spread and are not judged: one round that other work on
+// the machine upsets moves them, the median hardly.
+bool reportRatios(const char* what, const std::vector<double>& ratios, std::optional<double> target) {
+    const double middle = median(ratios);
+    std::printf("  %-24s ratio min %.3f  median %.3f  max %.3f", what,
+                *std::min_element(ratios.begin(), ratios.end()), middle,
+                *std::max_element(ratios.begin(), ratios.end()));
+    if (!target) {
+        std::printf("  (no target)\n");
+        return true;
+    }
+    const bool met = middle <= *target;
+    std::printf("  (target: median at most %.2f) %s\n", *target, met ? "met" : "MISSED");
+    return met;
+}
+
+// A catalogue the side-by-side mode reads, as the loader hands it over.
+struct SideBySideCatalogue {
+    const char* name;
+    std::string json;
+    double target;  // the reader's time over the reference's, at the median
+    bool python;    // json.loads joins (it reads the default catalogue only)
+};
+
 int sideBySide(int rounds) {
-    const std::string& json = loadedCatalogue();
-    const std::size_t spare = json.capacity() - json.size();
-    if (const int differ = recordsAgree()) {
-        return differ;
+    const SideBySideCatalogue catalogues[] = {
+        {"default (short notes)", loaded(catalogueText()), 1.2, true},
+        {"long notes of \"x\"", loaded(catalogue('x', kLongNotes)), 1.0, false},
+        {"long notes of \"}\"", loaded(catalogue('}', kLongNotes)), 1.0, false},
+    };
+    for (const SideBySideCatalogue& catalogue : catalogues) {
+        if (const int differ = recordsAgree(catalogue.json)) {
+            std::fprintf(stderr, "(catalogue %s)\n", catalogue.name);
+            return differ;
+        }
     }
     PythonLoads python;
-    struct Side {
-        const char* name;
-        std::function<double()> time;
-        std::vector<double> seconds;
-    };
-    Side sides[] = {
-        {"reader", [&] { return timedRead([&] { return qm::ReleaseIndex::read(json, spare); }); }, {}},
-        {"reference", [&] { return timedRead([&] { return ReferenceReader().read(json, spare); }); }, {}},
-        {"json.loads", [&] { return python.load(); }, {}},
-    };
-    constexpr std::size_t kSides = std::size(sides);
-    for (int round = -1; round < rounds; ++round) {  // round -1 warms every side up
-        for (std::size_t i = 0; i < kSides; ++i) {
-            Side& side = sides[(static_cast<std::size_t>(round + 1) + i) % kSides];
-            const double seconds = side.time();
-            if (round >= 0) {
-                side.seconds.push_back(seconds);
+    bool met = true;
+    for (const SideBySideCatalogue& catalogue : catalogues) {
+        // The reference keeps its parser from read to read: a fresh one for each read of a large text
+        // would pay for the fresh pages of its buffers every time, a cost the reader does not have.
+        simdjson::ondemand::parser parser;
+        const std::string& json = catalogue.json;
+        const std::size_t spare = json.capacity() - json.size();
+        struct Side {
+            const char* name;
+            std::function<double()> time;
+            std::vector<double> seconds;
+        };
+        std::vector<Side> sides = {
+            {"reader", [&] { return timedRead([&] { return qm::ReleaseIndex::read(json, spare); }); }, {}},
+            {"reference",
+             [&] { return timedRead([&] { return ReferenceReader(&parser).read(json, spare); }); },
+             {}},
+        };
+        if (catalogue.python) {
+            sides.push_back({"json.loads", [&] { return python.load(); }, {}});
+        }
+        const std::size_t count = sides.size();
+        for (int round = -1; round < rounds; ++round) {  // round -1 warms every side up
+            for (std::size_t i = 0; i < count; ++i) {
+                Side& side = sides[(static_cast<std::size_t>(round + 1) + i) % count];
+                const double seconds = side.time();
+                if (round >= 0) {
+                    side.seconds.push_back(seconds);
+                }
             }
         }
-    }
-    std::printf("%d rounds, order rotating; CPU time per read, median:\n", rounds);
-    for (const Side& side : sides) {
-        std::printf("  %-10s %8.3f ms\n", side.name, median(side.seconds) * 1e3);
-    }
-    for (std::size_t other = 1; other < kSides; ++other) {
-        std::vector<double> ratios;
-        for (int round = 0; round < rounds; ++round) {
-            ratios.push_back(sides[0].seconds[round] / sides[other].seconds[round]);
+        std::printf("%s, %.1f MB: %d rounds, order rotating; CPU time per read, median:\n", catalogue.name,
+                    static_cast<double>(json.size()) / 1e6, rounds);
+        for (const Side& side : sides) {
+            std::printf("  %-10s %8.3f ms\n", side.name, median(side.seconds) * 1e3);
         }
-        std::printf("  reader / %-10s ratio min %.3f  median %.3f  max %.3f\n", sides[other].name,
-                    *std::min_element(ratios.begin(), ratios.end()), median(ratios),
-                    *std::max_element(ratios.begin(), ratios.end()));
+        for (std::size_t other = 1; other < count; ++other) {
+            std::vector<double> ratios;
+            for (int round = 0; round < rounds; ++round) {
+                ratios.push_back(sides[0].seconds[round] / sides[other].seconds[round]);
+            }
+            const std::string what = std::string("reader / ") + sides[other].name;
+            met &= reportRatios(what.c_str(), ratios,
+                                other == 1 ? std::optional<double>(catalogue.target) : std::nullopt);
+        }
     }
-    return 0;
+    return met ? 0 : 1;
 }
 
 // The first read of a process and the warm reads after it, of the reader or of the reference; the
@@ -614,22 +642,28 @@ int firstRead(int warmReads, bool reference) {
     const auto read = [&] {
         return reference ? ReferenceReader().read(json, spare) : qm::ReleaseIndex::read(json, spare);
     };
-    const long faultsBefore = minorFaults();
-    const double first = timedRead(read);
-    const long firstFaults = minorFaults() - faultsBefore;
+    double first = 0;
+    long firstFaults = 0;
+    const double growth = peakGrowth([&] {
+        const long faultsBefore = minorFaults();
+        const double start = cpuSeconds();
+        qm::ReleaseIndex index = read();
+        first = cpuSeconds() - start;
+        firstFaults = minorFaults() - faultsBefore;
+        return index;
+    });
     std::vector<double> warm;
     for (int i = 0; i < warmReads; ++i) {
         warm.push_back(timedRead(read));
     }
-    std::printf("first %.3f warm %.3f first-faults %ld\n", first * 1e3, median(warm) * 1e3, firstFaults);
+    std::printf("first %.3f warm %.3f first-faults %ld peak-x-file %.3f\n", first * 1e3, median(warm) * 1e3,
+                firstFaults, growth / static_cast<double>(json.size()));
     return reference ? 0 : recordsAgree();
 }
 
 int braceNotes(int rounds) {
-    // 16 MiB of notes over the 200 releases.
-    constexpr std::size_t kNotes = (16u << 20) / kReleases;
-    const std::string braces = catalogue('}', kNotes);
-    const std::string letters = catalogue('x', kNotes);
+    const std::string braces = catalogue('}', kLongNotes);
+    const std::string letters = catalogue('x', kLongNotes);
     const auto read = [](const std::string& json) { return qm::ReleaseIndex::read(json); };
     {
         const qm::ReleaseIndex fromBraces = read(braces);
@@ -640,7 +674,7 @@ int braceNotes(int rounds) {
             return differ;
         }
         for (const qm::Release& release : fromBraces.releases) {
-            if (release.notes.str() != std::string(kNotes, '}')) {
+            if (release.notes.str() != std::string(kLongNotes, '}')) {
                 std::fprintf(stderr, "the notes of release %u are not read whole\n", release.version);
                 return 1;
             }
@@ -661,15 +695,11 @@ int braceNotes(int rounds) {
     for (int round = 0; round < rounds; ++round) {
         ratios.push_back(braceSeconds[round] / letterSeconds[round]);
     }
-    const double ratio = median(ratios);
     std::printf("%d rounds, order alternating; CPU time per read of %.1f MB, median:\n", rounds,
                 static_cast<double>(braces.size()) / 1e6);
     std::printf("  notes of \"}\"  %8.3f ms\n", median(braceSeconds) * 1e3);
     std::printf("  notes of \"x\"  %8.3f ms\n", median(letterSeconds) * 1e3);
-    std::printf("  \"}\" / \"x\" ratio min %.3f  median %.3f  max %.3f (target: median at most 2) %s\n",
-                *std::min_element(ratios.begin(), ratios.end()), ratio,
-                *std::max_element(ratios.begin(), ratios.end()), ratio <= 2 ? "met" : "MISSED");
-    return 0;
+    return reportRatios("\"}\" / \"x\"", ratios, 2.0) ? 0 : 1;
 }
 
 }  // namespace

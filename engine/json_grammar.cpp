@@ -3,8 +3,11 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace qm {
 
@@ -57,28 +60,37 @@ void appendUtf8(unsigned codepoint, std::string& out) {
     }
 }
 
-// The first quote, backslash or control character at or after begin; end when there is none.
-const char* plainStringEnd(const char* begin, const char* end) {
-    const char* p = begin;
-    if constexpr (std::endian::native == std::endian::little) {
-        // Eight bytes at a time. A byte is flagged when it is one of the three; a borrow can also
-        // flag a byte after a flagged one, so only the lowest flag is exact, which is the one taken.
-        constexpr std::uint64_t kOnes = 0x0101010101010101;
-        constexpr std::uint64_t kHighBits = 0x8080808080808080;
-        const auto zeroBytes = [](std::uint64_t word) { return (word - kOnes) & ~word & kHighBits; };
-        for (; end - p >= 8; p += 8) {
-            std::uint64_t word;
-            std::memcpy(&word, p, sizeof word);
-            const std::uint64_t flags = zeroBytes(word ^ (kOnes * '"')) | zeroBytes(word ^ (kOnes * '\\')) |
-                                        ((word - kOnes * 0x20) & ~word & kHighBits);
-            if (flags != 0) {
-                return p + std::countr_zero(flags) / 8;
-            }
+// The first byte at or after p, before end, that is one of kBytes, or (kControls) a control character
+// below 0x20; end when there is none. Release notes make most of a catalogue's bytes: they are
+// crossed 32 bytes at a time.
+template <bool kControls, char... kBytes>
+const char* firstOf(const char* p, const char* end) {
+#if defined(__SSE2__)
+    const auto hits = [](const char* at) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        __m128i found = _mm_setzero_si128();
+        ((found = _mm_or_si128(found, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(kBytes)))), ...);
+        if constexpr (kControls) {
+            // Unsigned: a byte is at most 0x1F when the smaller of it and 0x1F is itself.
+            found = _mm_or_si128(found, _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(0x1F)), bytes));
+        }
+        return static_cast<std::uint32_t>(_mm_movemask_epi8(found));
+    };
+    for (; end - p >= 32; p += 32) {
+        if (const std::uint32_t mask = hits(p) | hits(p + 16) << 16; mask != 0) {
+            return p + std::countr_zero(mask);
         }
     }
+    if (end - p >= 16) {
+        if (const std::uint32_t mask = hits(p); mask != 0) {
+            return p + std::countr_zero(mask);
+        }
+        p += 16;
+    }
+#endif
     for (; p != end; ++p) {
-        const auto c = static_cast<unsigned char>(*p);
-        if (c == '"' || c == '\\' || c < 0x20) {
+        const char c = *p;
+        if (((c == kBytes) || ...) || (kControls && static_cast<unsigned char>(c) < 0x20)) {
             break;
         }
     }
@@ -370,7 +382,7 @@ std::optional<boost::property_tree::json_parser::json_parser_error> findJsonSynt
 const char* readJsonString(const char* begin, const char* end, std::string_view& content,
                            std::string& scratch) {
     // Nearly every string holds no escape: one pass finds where a plain one ends.
-    if (const char* stop = plainStringEnd(begin, end); stop != end && *stop == '"') {
+    if (const char* stop = firstOf<true, '"', '\\'>(begin, end); stop != end && *stop == '"') {
         content = std::string_view(begin, static_cast<std::size_t>(stop - begin));
         return stop + 1;
     }
@@ -498,30 +510,24 @@ bool isJsonNumber(std::string_view text) {
 
 std::string_view jsonValueText(const char* begin, const char* end) {
     const char* p = begin;
-    // A quote ends the string unless an odd run of back slashes comes right before it. Long strings
-    // (release notes) are crossed at memchr's pace.
+    // From an opening quote to after the closing one; a back slash takes the byte after it along.
     const auto skipString = [&p, end]() {
-        const char* const content = ++p;  // after the opening quote
+        ++p;
         for (;;) {
-            const void* quote = std::memchr(p, '"', static_cast<std::size_t>(end - p));
-            if (quote == nullptr) {
-                p = end;
+            p = firstOf<false, '"', '\\'>(p, end);
+            if (p == end) {
                 return;
             }
-            const char* q = static_cast<const char*>(quote);
-            const char* run = q;
-            while (run > content && run[-1] == '\\') {
-                --run;
-            }
-            p = q + 1;
-            if ((q - run) % 2 == 0) {
+            if (*p == '"') {
+                ++p;
                 return;
             }
+            p = end - p < 2 ? end : p + 2;
         }
     };
     if (p < end && (*p == '{' || *p == '[')) {
         std::size_t depth = 0;
-        while (p < end) {
+        while ((p = firstOf<false, '"', '{', '}', '[', ']'>(p, end)) != end) {
             const char c = *p;
             if (c == '"') {
                 skipString();
@@ -530,7 +536,7 @@ std::string_view jsonValueText(const char* begin, const char* end) {
             ++p;
             if (c == '{' || c == '[') {
                 ++depth;
-            } else if ((c == '}' || c == ']') && --depth == 0) {
+            } else if (--depth == 0) {
                 break;
             }
         }

@@ -130,7 +130,7 @@ struct ReleaseFields {
 // values are still checked. Only the first of repeated keys counts.
 class Reader {
   public:
-    // json: the whole text; end: the end of the buffer being read (json itself, or a padded copy).
+    // json: the whole text; end: the end of the text being read (json's, or its padded copy's).
     Reader(std::string_view json, const char* end) : json_(json), end_(end), textEnd_(end) {}
 
     ReleaseIndex read(od::document& document) {
@@ -165,12 +165,11 @@ class Reader {
         return finish();
     }
 
-    // Reads one release entry from a copy of its text (with what may follow it), window; origin: where
-    // the copy's text lies in the whole text. Returns where the entry ends in the whole text, or nothing
-    // when the window does not hold the whole entry (then nothing of it is kept).
-    std::optional<const char*> releaseInWindow(od::document& window, const char* copy, const char* copyEnd,
-                                               const char* origin) {
-        end_ = copyEnd;
+    // Reads one release entry from the window of the text that begins with it (and may hold what
+    // follows it); windowEnd: where the window ends. Returns where the entry ends, or nothing when the
+    // window does not hold the whole entry (then nothing of it is kept).
+    std::optional<const char*> releaseInWindow(od::document& window, const char* windowEnd) {
+        end_ = windowEnd;
         store_.clear();
         ReleaseFields* fields = nullptr;
         const char* location = nullptr;
@@ -182,16 +181,13 @@ class Reader {
         }
         const simdjson::error_code after = window.current_location().get(location);
         if (after == simdjson::OUT_OF_BOUNDS) {
-            location = copyEnd;  // nothing but white space follows in the window
+            location = windowEnd;  // nothing but white space follows in the window
         } else if (after != simdjson::SUCCESS) {
             return std::nullopt;
         }
-        if (fields->plugins != nullptr) {
-            fields->plugins = origin + (fields->plugins - copy);
-        }
         addRelease(*fields);
         end_ = textEnd_;
-        return origin + (location - copy);
+        return location;
     }
 
     ReleaseIndex finish() {
@@ -701,12 +697,37 @@ std::optional<const char*> after(char c, const char* p, const char* end) {
     return p + 1;
 }
 
+thread_local ReleaseIndex::Work readWork;
+
+// The length of the longest start of the length bytes at begin that ends with a brace followed by a
+// comma, as an entry of a list does (0 when there is none): a window that ends anywhere else cannot
+// hold the entry and whatever follows it whole. Braces alone would be a poor mark in notes made of
+// braces; a brace and a comma inside a string still fool it, and the window then fails to read.
+std::size_t objectEndBefore(const char* begin, std::size_t length) {
+    for (const char* p = begin + length;;) {
+        const void* comma = ::memrchr(begin, ',', static_cast<std::size_t>(p - begin));
+        if (comma == nullptr) {
+            return 0;
+        }
+        p = static_cast<const char*>(comma);
+        const char* before = p;
+        while (before != begin && isJsonSpace(before[-1])) {
+            --before;
+        }
+        if (before != begin && before[-1] == '}') {
+            return static_cast<std::size_t>(before - begin);
+        }
+    }
+}
+
 // The catalogue as the server writes it, {"releases": [{...}, ...]}, read entry by entry: each entry
-// is indexed on its own in a small window, so the index of the whole text (four bytes per token, most
-// of them fresh pages, which a process's first read pays for dearly) is never built. Nothing when the
-// text has another shape or a window does not read; the whole text is then read the usual way, which
-// also gives any failure its usual outcome.
-std::optional<ReleaseIndex> readInWindows(std::string_view json, const char* begin, const char* end) {
+// is indexed on its own in a small window, where it lies, so that the index of the whole text (four
+// bytes per token, most of them fresh pages, which a process's first read pays for dearly) is never
+// built. Nothing when the text has another shape or a window does not read; the whole text is then
+// read the usual way, which also gives any failure its usual outcome. bufferEnd: the end of the
+// readable bytes after the text.
+std::optional<ReleaseIndex> readInWindows(std::string_view json, const char* begin, const char* end,
+                                          const char* bufferEnd) {
     constexpr std::string_view kKey = "\"releases\"";
     std::optional<const char*> p = after('{', begin, end);
     if (!p) {
@@ -723,44 +744,61 @@ std::optional<ReleaseIndex> readInWindows(std::string_view json, const char* beg
     }
     Reader reader(json, end);
     od::parser parser;
-    // The window's text and white space after it, so that the index never reaches past the window.
-    std::string window;
     // The entry read from a window of its first length bytes; nothing when they do not hold it whole.
-    const auto readWindow = [&](const char* from, std::size_t length) -> std::optional<const char*> {
+    // cutString: set when the window ended inside a string.
+    const auto readWindow = [&](const char* from, std::size_t length,
+                                bool& cutString) -> std::optional<const char*> {
         if (length == 0) {
             return std::nullopt;
         }
-        window.assign(from, length);
-        window.resize(length + simdjson::SIMDJSON_PADDING, ' ');
         if (parser.capacity() < length &&
             parser.allocate(std::max(length, 2 * parser.capacity())) != simdjson::SUCCESS) {
             throw NotJson();  // read as a whole instead
         }
+        ++readWork.windows;
+        readWork.bytesIndexed += length;
+        // The bytes after the window are read, never indexed: the index ends with the window.
         od::document document;
-        if (parser.iterate(simdjson::padded_string_view(window.data(), length, window.size()))
-                .get(document) != simdjson::SUCCESS) {
+        const simdjson::error_code indexed =
+            parser
+                .iterate(
+                    simdjson::padded_string_view(from, length, static_cast<std::size_t>(bufferEnd - from)))
+                .get(document);
+        if (indexed != simdjson::SUCCESS) {
+            cutString = indexed == simdjson::UNCLOSED_STRING;
             return std::nullopt;
         }
-        return reader.releaseInWindow(document, window.data(), window.data() + length, from);
+        return reader.releaseInWindow(document, from + length);
     };
     std::size_t reach = 16 * 1024;
+    // Set once a window's last brace lay in a string (notes full of braces): from then on each entry
+    // is measured by its brackets outside strings before it is read, not guessed, so that it is
+    // indexed once.
+    bool measure = false;
     for (;;) {
-        const std::size_t rest = static_cast<std::size_t>(end - entry);
-        std::size_t length = std::min(reach, rest);
-        if (length < rest) {
-            // An entry ends with a brace: a window that does not end with one cannot hold it.
-            const void* brace = ::memrchr(entry, '}', length);
-            length =
-                brace == nullptr ? 0 : static_cast<std::size_t>(static_cast<const char*>(brace) - entry) + 1;
+        std::optional<const char*> entryEnd;
+        std::size_t guessed = 0;  // the length of a window that did not read
+        bool cutString = false;
+        if (!measure) {
+            const std::size_t rest = static_cast<std::size_t>(end - entry);
+            std::size_t length = std::min(reach, rest);
+            if (length < rest) {
+                length = objectEndBefore(entry, length);
+            }
+            entryEnd = readWindow(entry, length, cutString);
+            if (!entryEnd && length == rest) {
+                return std::nullopt;
+            }
+            measure = cutString;
+            guessed = length;
         }
-        std::optional<const char*> entryEnd = readWindow(entry, length);
-        if (!entryEnd && length != rest) {
-            // The brace closed a nested value, or lay in a string (notes full of braces): the entry is
-            // measured by its brackets outside strings instead. Windows grown until one reads would, on
-            // such strings, reach to the end of the text for every entry.
+        if (!entryEnd) {
+            // The guess ended inside the entry, or inside a string: the entry is measured instead.
+            // Windows grown until one reads would, on such strings, reach to the end of the text for
+            // every entry.
             const std::size_t exact = jsonValueText(entry, end).size();
-            if (exact != length) {
-                entryEnd = readWindow(entry, exact);
+            if (exact != guessed) {
+                entryEnd = readWindow(entry, exact, cutString);
             }
         }
         if (!entryEnd) {
@@ -787,13 +825,16 @@ std::optional<ReleaseIndex> readInWindows(std::string_view json, const char* beg
 ReleaseIndex readPadded(std::string_view json, simdjson::padded_string_view padded) {
     const char* end = padded.data() + padded.size();
     try {
-        if (std::optional<ReleaseIndex> index = readInWindows(json, padded.data(), end)) {
+        if (std::optional<ReleaseIndex> index =
+                readInWindows(json, padded.data(), end, padded.data() + padded.capacity())) {
             return std::move(*index);
         }
     } catch (const NotJson&) {
     } catch (const std::exception&) {
         // Read again as a whole, which gives the failure its place among the others.
     }
+    ++readWork.wholeTexts;
+    readWork.bytesIndexed += padded.size();
     try {
         od::parser parser;
         od::document document;
@@ -812,6 +853,10 @@ ReleaseIndex readPadded(std::string_view json, simdjson::padded_string_view padd
 }
 
 }  // namespace
+
+const ReleaseIndex::Work& ReleaseIndex::work() {
+    return readWork;
+}
 
 ReleaseIndex ReleaseIndex::read(std::string_view json, std::size_t spareCapacity) {
     const std::string_view text = withoutByteOrderMark(json);

@@ -24,11 +24,11 @@ struct ReleaseIndex {
     // the highest version above 0 (previews included); nothing when no such entry has one.
     std::optional<std::string> newestPlugins;
 
-    // Reads JSON text in one pass, straight into the records. A catalogue shaped as the server writes
-    // it ({"releases": [...]}) is read release entry by release entry, each from a small padded copy, so
-    // that the memory the read takes stays small. Other text, when at least kReadPadding bytes after it
-    // may be read (spareCapacity: a buffer's capacity beyond the text, as the file loader leaves it), is
-    // read where it lies; otherwise it is copied once into a padded buffer.
+    // Reads JSON text in one pass, straight into the records. The text is read where it lies when at
+    // least kReadPadding bytes after it may be read (spareCapacity: a buffer's capacity beyond the text,
+    // as the file loader leaves it); otherwise it is copied once into a padded buffer. A catalogue shaped
+    // as the server writes it ({"releases": [...]}) is indexed release entry by release entry, each entry
+    // once, so that the memory the read takes stays small; other text is indexed whole.
     // Throws, with the texts of the property-tree reader that the other JSON files go through:
     // boost::property_tree::json_parser::json_parser_error for text that is not JSON (see
     // findJsonSyntaxError), boost::property_tree::ptree_bad_path ("No such node (version)") for a release
@@ -40,6 +40,15 @@ struct ReleaseIndex {
 
     // Readable bytes the reader needs after the text to read it in place.
     static const std::size_t kReadPadding;
+
+    // What the reads of the calling thread have done so far, counted where the text is indexed: for
+    // tests that check how much work a read does, not how long it takes.
+    struct Work {
+        std::size_t windows = 0;       // windows of the text indexed entry by entry (those that failed too)
+        std::size_t wholeTexts = 0;    // texts indexed whole
+        std::size_t bytesIndexed = 0;  // bytes of both
+    };
+    static const Work& work();
 };
 
 }  // namespace qm

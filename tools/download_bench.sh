@@ -11,7 +11,9 @@
 #   tools/download_bench.sh [--size-mib N] [--rounds N] [--core C] [--build-dir DIR]
 #
 # Defaults: a 1024 MiB file, 15 rounds, the release build in build/download-bench (made here with
-# tools/download_cli, without sanitizers). Targets: within 10 % of curl's time, peak memory under 64 MiB.
+# tools/download_cli, without sanitizers). Targets: the median of the ratios at most 1.10 (min and max
+# show the spread and are not judged), peak memory under 64 MiB in every run. Exit code 1 when a
+# download differs from the served file or a target is missed (after the report).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -207,4 +209,5 @@ awk -v qt="$qm_time" -v ct="$curl_time" -v qp="$qm_peak" -v cp="$curl_peak" \
     printf "  DownloadTask / curl, round by round: min %.3f  median %.3f  max %.3f (target: median at most 1.10) %s\n",
         r[1], ratio, r[n], ratio <= 1.10 ? "met" : "MISSED"
     printf "  DownloadTask peak memory %.1f MiB (target: under 64 MiB) %s\n", qp / 1024, qp < 64 * 1024 ? "met" : "MISSED"
-}'
+    exit !(ratio <= 1.10 && qp < 64 * 1024)
+}' || { echo "a target was missed" >&2; exit 1; }

@@ -379,9 +379,16 @@ TEST(ReleaseIndexTest, KeepsThePluginsValueOfTheNewestReleaseAsItsText) {
     }
 }
 
-// The catalogue as the server writes it (read entry by entry), with long notes made of one
-// character; the entries outgrow the reader's first guess of an entry's length.
-std::string serverCatalogue(char notesCharacter) {
+// The catalogue as the server writes it (read entry by entry), with long notes made of one piece of
+// text repeated; the entries outgrow the reader's first guess of an entry's length.
+std::string serverCatalogue(const std::string& notesPiece) {
+    const auto notesOf = [&notesPiece](std::size_t length) {
+        std::string notes;
+        while (notes.size() < length) {
+            notes += notesPiece;
+        }
+        return notes;
+    };
     std::string text = R"({"releases": [)";
     for (unsigned r = 0; r < 6; ++r) {
         std::string packages;
@@ -391,8 +398,7 @@ std::string serverCatalogue(char notesCharacter) {
                                 R"(, "formats": ["vst3", "au"], "tagLine": "}{ \"}\" ]")");
         }
         // Escapes beside the braces: the string's end is found past escaped quotes and back slashes.
-        const std::string notes = std::string(20000 + 3000 * r, notesCharacter) + R"(\"\\)" +
-                                  std::string(r % 2 == 0 ? 40000 : 10, notesCharacter);
+        const std::string notes = notesOf(20000 + 3000 * r) + R"(\"\\)" + notesOf(r % 2 == 0 ? 40000 : 10);
         text += r == 0 ? "" : ",";
         text += R"({"version": )";
         text += std::to_string(0x010000 + r);
@@ -401,6 +407,49 @@ std::string serverCatalogue(char notesCharacter) {
         text += packages + "]}";
     }
     return text + "]}";
+}
+
+std::string serverCatalogue(char notesCharacter) {
+    return serverCatalogue(std::string(1, notesCharacter));
+}
+
+// What one read did, by the reader's own count.
+ReleaseIndex::Work workOf(std::string_view json, std::size_t spareCapacity = 0) {
+    const ReleaseIndex::Work before = ReleaseIndex::work();
+    ReleaseIndex::read(json, spareCapacity);
+    const ReleaseIndex::Work after = ReleaseIndex::work();
+    return {after.windows - before.windows, after.wholeTexts - before.wholeTexts,
+            after.bytesIndexed - before.bytesIndexed};
+}
+
+TEST(ReleaseIndexTest, EntriesReadOneByOneGiveTheRecordsOfTheWholeText) {
+    // Notes that a window may end in: braces, closing brackets and separators as the entries write
+    // them, escapes.
+    for (const std::string notes : {"x", "}", "]}, {", R"(\\}\")", R"(\u00e9})"}) {
+        const std::string json = serverCatalogue(notes);
+        // Another key first: the text no longer has the server's shape and is read whole.
+        const std::string whole = "{\"other\": [], " + json.substr(1);
+        ASSERT_EQ(workOf(whole).wholeTexts, 1u) << notes;
+        // In place, the bytes after the text as a loader's buffer may hold them: anything.
+        const std::string buffer = json + std::string(ReleaseIndex::kReadPadding, '"');
+        const std::string_view inPlace(buffer.data(), json.size());
+        ASSERT_EQ(workOf(inPlace, ReleaseIndex::kReadPadding).wholeTexts, 0u) << notes;
+        EXPECT_EQ(test::releaseIndexText(ReleaseIndex::read(inPlace, ReleaseIndex::kReadPadding)),
+                  test::releaseIndexText(ReleaseIndex::read(whole)))
+            << notes;
+    }
+}
+
+TEST(ReleaseIndexTest, EachEntryIsIndexedOnceWhateverItsNotesHold) {
+    for (const std::string notes : {"x", "}", "]}, {"}) {
+        const std::string json = serverCatalogue(notes);
+        const ReleaseIndex::Work work = workOf(json);
+        // Entry by entry, never the whole text again (as a window that does not read would make it).
+        EXPECT_EQ(work.wholeTexts, 0u) << notes;
+        // The six entries, and at most one first guess of a length that falls short.
+        EXPECT_LE(work.windows, 7u) << notes;
+        EXPECT_LE(work.bytesIndexed, json.size() + 16 * 1024) << notes;
+    }
 }
 
 TEST(ReleaseIndexTest, NotesFullOfBracesReadAsNotesOfAnyOtherCharacter) {
