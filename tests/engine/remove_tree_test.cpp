@@ -84,10 +84,12 @@ class RemoveTreeTest : public ::testing::Test {
   protected:
     void SetUp() override {
         test::processSandboxRoot();  // the file commands log to the sandbox
-        outside_ = temp_.makeFolder("outside", 0755);
+        outside_ = root_ / "outside";
+        temp_.makeFolder("outside", 0755);
         temp_.writeFile("outside/kept.txt", "kept", 0644);
         temp_.writeFile("beside.txt", "beside", 0644);
-        area_ = temp_.makeFolder("area", 0777);
+        area_ = root_ / "area";
+        temp_.makeFolder("area", 0777);
     }
     void TearDown() override { test::removeFolderChain(area_, "c"); }
 
@@ -96,12 +98,13 @@ class RemoveTreeTest : public ::testing::Test {
         EXPECT_FALSE(fs::exists(fs::symlink_status(area_ / "c")));
         EXPECT_TRUE(fs::is_directory(area_));
         EXPECT_EQ(readFileText(outside_ / "kept.txt"), "kept");
-        EXPECT_EQ(readFileText(temp_.path() / "beside.txt"), "beside");
+        EXPECT_EQ(readFileText(root_ / "beside.txt"), "beside");
     }
 
     // On a disk a folder's removal can cost milliseconds; the walk does the same on any file system.
     // "/tmp/.." names "/": the folder is made in /dev/shm when there is one.
     test::TempFolder temp_{fs::is_directory("/dev/shm") ? "../dev/shm/qm-test-" : "qm-test-"};
+    const fs::path root_ = fs::canonical(temp_.path());  // without the ".." above
     fs::path outside_;
     fs::path area_;
 };
