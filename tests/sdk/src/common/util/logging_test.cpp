@@ -102,8 +102,13 @@ TEST_F(LoggingTest, ControlCharactersInAMessageNeitherSplitNorColourTheLine) {
           0x200F, 0x202A, 0x202B, 0x202C, 0x202D, 0x202E, 0x2066, 0x2067, 0x2068, 0x2069}) {
         wchar_t escape[16];
         std::swprintf(escape, 16, L"\\u{%X}", static_cast<unsigned>(c));
-        cases.push_back({L"Beta" + std::wstring(1, static_cast<wchar_t>(c)) + L"Gamma",
-                         L"Beta" + std::wstring(escape) + L"Gamma"});
+        std::wstring name = L"Beta";
+        name += static_cast<wchar_t>(c);
+        name += L"Gamma";
+        std::wstring logged = L"Beta";
+        logged += escape;
+        logged += L"Gamma";
+        cases.push_back({name, logged});
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(wideToUtf8(c.logged));
