@@ -125,7 +125,7 @@ int UnattendedInstaller::sync(Session& session) {
     try {
         session.merge(Session::load(Paths::get().dataFolder / "session"));
     } catch (const std::exception& e) {
-        fatalError(Error(L"Failed to load session.", {{L"Exception", latin1ToWide(e.what())}}));
+        fatalError(Error(L"Failed to load session.", {{L"Exception", utf8ToWide(e.what())}}));
         return 1;
     }
     const auto future = ContextScope::get<ServerApi>()->getSession(

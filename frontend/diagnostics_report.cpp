@@ -62,7 +62,7 @@ void appendFolderListing(std::wstring& report, const fs::path& folder,
         entry.increment(error);
     }
     if (error)
-        report += L"Error: " + latin1ToWide(error.message());
+        report += L"Error: " + utf8ToWide(error.message());
 }
 
 // What the report ends with, after the log.
