@@ -71,7 +71,9 @@ inline std::string incompressibleBytes(std::size_t size) {
 class SmallFileSystem {
   public:
     SmallFileSystem(const boost::filesystem::path& at, std::size_t bytes) : at_(at) {
-        const std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
+        std::string options = "size=";
+        options += std::to_string(bytes);
+        options += ",mode=0755";
         mounted_ = ::mount("tmpfs", at.c_str(), "tmpfs", 0, options.c_str()) == 0;
         if (!mounted_)
             problem_ = std::strerror(errno);
