@@ -58,6 +58,7 @@
 #include "ui/core/ui_root.h"
 #include "ui/gfx/raster_surface.h"
 #include "ui/gfx/region.h"
+#include "ui/gfx/typeface.h"
 #include "ui/core/style_tags.h"
 #include "ui/widgets/label.h"
 #include "ui/widgets/lazy_line_list.h"
@@ -215,13 +216,14 @@ bench::TextLayout reportLayout(const OpenScreen& open) {
     std::exit(1);
 }
 
-// The weight of the screen's report lines.
-int reportWeight(const OpenScreen& open) {
+// The file of the face the screen's report lines are drawn in.
+std::string reportFaceFile(const OpenScreen& open, const std::string& fallback) {
     for (const auto& [index, row] : open.screen->reportLines()->builtRows()) {
-        if (const auto label = boost::dynamic_pointer_cast<Label>(row))
-            return label->styles().value<styles::TextWeight>();
+        const auto label = boost::dynamic_pointer_cast<Label>(row);
+        if (const auto face = label ? label->font().typeface() : nullptr)
+            return bench::faceFileOfFamily(face->familyName(), fallback);
     }
-    return 400;
+    return fallback;
 }
 
 // The heights the screen gave the lines of the log it shows, in order.
@@ -283,11 +285,8 @@ int main(int argc, char** argv) {
         // measured run.
         writeLogFile(makeLog(64 << 10));
         const OpenScreen warm = openScreen(*surface, true);
-        // The face of the screen's weight: the product's light face below the regular weight.
-        const std::string face = reportWeight(warm) < 400
-                                     ? (fs::path(fontFile).parent_path() / "Roboto-Light.ttf").string()
-                                     : fontFile;
-        made = std::make_unique<bench::CairoLinesReference>(face, kWidth, kHeight, reportLayout(warm));
+        made = std::make_unique<bench::CairoLinesReference>(reportFaceFile(warm, fontFile), kWidth, kHeight,
+                                                            reportLayout(warm));
         // The same for the reference's font and glyph cache, so that neither side's memory figure
         // holds them.
         (void)made->draw(makeLog(64 << 10));

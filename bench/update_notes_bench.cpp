@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,7 @@
 #include "ui/gfx/raster_surface.h"
 #include "ui/gfx/region.h"
 #include "ui/core/style_tags.h"
+#include "ui/gfx/typeface.h"
 #include "ui/widgets/label.h"
 #include "ui/widgets/lazy_line_list.h"
 #include "ui/widgets/scroller.h"
@@ -134,7 +136,7 @@ int main(int argc, char** argv) {
     const bench::Options options = bench::parseOptions(argc, argv, {100});
     const std::string fontFile = bench::useProductFonts();
     const auto surface = gfx::RasterSurface::make({kWidth, kHeight});
-    bench::CairoLinesReference reference(fontFile, kWidth, kHeight);
+    std::unique_ptr<bench::CairoLinesReference> made;
     bool failed = false;
 
     for (const int thousands : options.sizes) {
@@ -149,17 +151,29 @@ int main(int argc, char** argv) {
         std::vector<float> columnHeights;
         {
             const OpenColumn open = openColumn(release, *surface);
-            reference.setLayout(notesLayout(open));
+            if (!made) {
+                // The face the column draws its notes in.
+                std::string face = fontFile;
+                for (const auto& [index, row] : notesLines(open)->builtRows()) {
+                    const auto label = boost::dynamic_pointer_cast<Label>(row);
+                    if (const auto typeface = label ? label->font().typeface() : nullptr) {
+                        face = bench::faceFileOfFamily(typeface->familyName(), fontFile);
+                        break;
+                    }
+                }
+                made = std::make_unique<bench::CairoLinesReference>(face, kWidth, kHeight);
+            }
+            made->setLayout(notesLayout(open));
             const boost::shared_ptr<LazyLineList> lines = notesLines(open);
             for (std::size_t i = 0; i < lines->rowCount(); ++i)
                 columnHeights.push_back(lines->rowHeight(i));
         }
-        (void)reference.draw(text);
-        if (reference.lineHeights() != columnHeights) {
+        (void)made->draw(text);
+        if (made->lineHeights() != columnHeights) {
             const auto differ = std::mismatch(columnHeights.begin(), columnHeights.end(),
-                                              reference.lineHeights().begin(), reference.lineHeights().end());
+                                              made->lineHeights().begin(), made->lineHeights().end());
             std::printf("FAIL: the sides lay the notes out differently: %zu and %zu lines, first difference at line %zu\n",
-                        columnHeights.size(), reference.lineHeights().size(),
+                        columnHeights.size(), made->lineHeights().size(),
                         std::size_t(differ.first - columnHeights.begin()));
             failed = true;
         } else {
@@ -173,7 +187,7 @@ int main(int argc, char** argv) {
         };
         const auto cairo = [&] {
             const auto start = std::chrono::steady_clock::now();
-            (void)reference.draw(text);
+            (void)made->draw(text);
             return bench::secondsSince(start);
         };
         const bench::PairResult result = bench::runInterleaved(options.pairs, options.warmup, project, cairo);
