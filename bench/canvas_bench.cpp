@@ -5,8 +5,8 @@
 //                    colour matrix, so the reference fills each stripe in its greyed colour, as a
 //                    program draws a disabled control;
 //   rounded rects    100 anti-aliased rectangles with 8-unit corners, as a path of four arcs each;
-//   nine-patch       a 32 x 32 picture stretched over 800 x 200 by its 8-unit border: nine source
-//                    rectangles, each scaled with a bilinear filter;
+//   nine-patch       a 32 x 32 picture stretched over 800 x 200 by its 8-unit border: nine parts of
+//                    it (sub-surfaces, whose edges pad), each scaled with a bilinear filter;
 //   snapshot         a copy of a 512 x 512 picture as an image of its own.
 // After the timed runs each picture of the project is compared with the reference's, pixel by pixel:
 // every channel of every pixel within kTolerance (anti-aliased edges and filtered colours round a
@@ -172,16 +172,20 @@ std::vector<Picture> pictures() {
                            for (int column = 0; column < 3; ++column) {
                                const double sw = sx[column + 1] - sx[column], sh = sy[row + 1] - sy[row];
                                const double dw = dx[column + 1] - dx[column], dh = dy[row + 1] - dy[row];
+                               // Each part on its own, so that its edges repeat its own pixels.
+                               cairo_surface_t* part = cairo_surface_create_for_rectangle(
+                                   nineSurface.get(), sx[column], sy[row], sw, sh);
                                cairo_save(cr);
                                cairo_rectangle(cr, dx[column], dy[row], dw, dh);
                                cairo_clip(cr);
                                cairo_translate(cr, dx[column], dy[row]);
                                cairo_scale(cr, dw / sw, dh / sh);
-                               cairo_set_source_surface(cr, nineSurface.get(), -sx[column], -sy[row]);
+                               cairo_set_source_surface(cr, part, 0, 0);
                                cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
                                cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
                                cairo_paint(cr);
                                cairo_restore(cr);
+                               cairo_surface_destroy(part);
                            }
                        }
                    }});
