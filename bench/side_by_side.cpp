@@ -1,5 +1,7 @@
 #include "bench/side_by_side.h"
 
+#include <fontconfig/fontconfig.h>
+
 #include <limits.h>
 #include <malloc.h>
 #include <sys/wait.h>
@@ -198,6 +200,24 @@ std::string useProductFonts() {
     }();
     (void)copied;
     return (debian / "Roboto-Regular.ttf").string();
+}
+
+std::string faceFileOfFamily(const std::string& family, const std::string& fallback) {
+    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(family.c_str()));
+    if (!pattern)
+        return fallback;
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcChar8* file = nullptr;
+    std::string found = fallback;
+    if (match && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch)
+        found = reinterpret_cast<const char*>(file);
+    if (match)
+        FcPatternDestroy(match);
+    FcPatternDestroy(pattern);
+    return found;
 }
 
 Options parseOptions(int argc, char** argv, std::vector<int> defaultSizes) {

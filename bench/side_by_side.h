@@ -52,6 +52,10 @@ std::string makeTemporaryFolder(const std::string& prefix);
 // face's file.
 std::string useProductFonts();
 
+// The file of the face fontconfig gives for a family (the product's "Sans" is whatever family the
+// system gives for it), for a reference that draws in the project's face; fallback when none.
+std::string faceFileOfFamily(const std::string& family, const std::string& fallback);
+
 // The options "--pairs N", "--warmup N" and "--sizes a,b" (MiB, or thousands of lines).
 struct Options {
     int pairs = 15;

@@ -2,16 +2,26 @@
 // by side with the same notes drawn straight with Cairo (bench/cairo_lines_reference.h). The
 // project's run builds the column as the update screen does (scroller, title, notes list, one
 // ReleaseInfoItem given the release) and ends with its first frame in a window-sized back buffer;
-// the column is destroyed after the clock stops. Then the resident memory that the open column adds,
-// and the peak on the way, against the notes' size. The release exists before, as the catalogue
-// holds it.
+// the column is destroyed after the clock stops. The reference lays out and draws the notes' text:
+// it takes the column's font size, line pitch and text width from a notes line the column built,
+// measures each character once per font with the same face and text options, wraps at the same word
+// breaks, indents bullet rows ("* ") as the column does and turns only the rows in view into glyphs.
+// It draws the mark-up of a heading ("[b|brings]") as written, where the column draws the word bold;
+// headings are short and never wrap. Both sides must give every line the same height; when one
+// differs a FAIL line says so and the run ends with 1. Then the resident memory that the open column
+// adds, and the peak on the way, against the notes' size (no target: printed only). The release
+// exists before, as the catalogue holds it.
 //
 //   update_notes_bench [--pairs 15] [--warmup 1] [--sizes 100]   (thousands of lines)
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <boost/make_shared.hpp>
 
@@ -24,7 +34,10 @@
 #include "ui/core/ui_root.h"
 #include "ui/gfx/raster_surface.h"
 #include "ui/gfx/region.h"
+#include "ui/core/style_tags.h"
+#include "ui/gfx/typeface.h"
 #include "ui/widgets/label.h"
+#include "ui/widgets/lazy_line_list.h"
 #include "ui/widgets/scroller.h"
 #include "ui/widgets/v_list_container.h"
 
@@ -81,6 +94,40 @@ OpenColumn openColumn(const Release& release, gfx::RasterSurface& surface) {
     return open;
 }
 
+boost::shared_ptr<LazyLineList> notesLines(const OpenColumn& open) {
+    for (const auto& child : open.item->notesList()->children()) {
+        if (auto lines = boost::dynamic_pointer_cast<LazyLineList>(child))
+            return lines;
+    }
+    std::fprintf(stderr, "the column shows no notes\n");
+    std::exit(1);
+}
+
+// How the column lays out its notes, for the reference to do the same.
+bench::TextLayout notesLayout(const OpenColumn& open) {
+    const boost::shared_ptr<LazyLineList> lines = notesLines(open);
+    for (const auto& [index, row] : lines->builtRows()) {
+        const auto label = boost::dynamic_pointer_cast<Label>(row);
+        if (!label)
+            continue;
+        const StyleCollection& styles = label->styles();
+        bench::TextLayout layout;
+        layout.fontSize = styles.value<styles::TextSize>();
+        layout.lineHeight = styles.value<styles::TextLineHeight>();
+        layout.leading = styles.value<styles::TextLeading>();
+        layout.baseLine = styles.value<styles::TextBaseLine>();
+        layout.left = 0;
+        layout.width = label->size().width - label->padding().left - label->padding().right;
+        // Bullet rows: the dot, 5 high with an inset of 8 all round, then the text 20 in.
+        layout.bulletPrefix = "* ";
+        layout.bulletInset = 20;
+        layout.bulletMinHeight = 21;
+        return layout;
+    }
+    std::fprintf(stderr, "the column built no paragraph line\n");
+    std::exit(1);
+}
+
 }  // namespace
 }  // namespace qm
 
@@ -89,7 +136,8 @@ int main(int argc, char** argv) {
     const bench::Options options = bench::parseOptions(argc, argv, {100});
     const std::string fontFile = bench::useProductFonts();
     const auto surface = gfx::RasterSurface::make({kWidth, kHeight});
-    bench::CairoLinesReference reference(fontFile, kWidth, kHeight);
+    std::unique_ptr<bench::CairoLinesReference> made;
+    bool failed = false;
 
     for (const int thousands : options.sizes) {
         Release release;
@@ -98,6 +146,39 @@ int main(int argc, char** argv) {
         const std::wstring notes = makeNotes(std::size_t(thousands) * 1000);
         const std::string utf8 = wideToUtf8(notes);
         release.notes = SharedUtf8Text(utf8);
+        // The notes end with a line feed, which starts no further line in the column.
+        const std::string_view text = std::string_view(utf8).substr(0, utf8.size() - (utf8.ends_with('\n') ? 1 : 0));
+        std::vector<float> columnHeights;
+        {
+            const OpenColumn open = openColumn(release, *surface);
+            if (!made) {
+                // The face the column draws its notes in.
+                std::string face = fontFile;
+                for (const auto& [index, row] : notesLines(open)->builtRows()) {
+                    const auto label = boost::dynamic_pointer_cast<Label>(row);
+                    if (const auto typeface = label ? label->font().typeface() : nullptr) {
+                        face = bench::faceFileOfFamily(typeface->familyName(), fontFile);
+                        break;
+                    }
+                }
+                made = std::make_unique<bench::CairoLinesReference>(face, kWidth, kHeight);
+            }
+            made->setLayout(notesLayout(open));
+            const boost::shared_ptr<LazyLineList> lines = notesLines(open);
+            for (std::size_t i = 0; i < lines->rowCount(); ++i)
+                columnHeights.push_back(lines->rowHeight(i));
+        }
+        (void)made->draw(text);
+        if (made->lineHeights() != columnHeights) {
+            const auto differ = std::mismatch(columnHeights.begin(), columnHeights.end(),
+                                              made->lineHeights().begin(), made->lineHeights().end());
+            std::printf("FAIL: the sides lay the notes out differently: %zu and %zu lines, first difference at line %zu\n",
+                        columnHeights.size(), made->lineHeights().size(),
+                        std::size_t(differ.first - columnHeights.begin()));
+            failed = true;
+        } else {
+            std::printf("both sides lay out the %zu lines of the notes alike\n", columnHeights.size());
+        }
 
         const auto project = [&] {
             const auto start = std::chrono::steady_clock::now();
@@ -106,7 +187,7 @@ int main(int argc, char** argv) {
         };
         const auto cairo = [&] {
             const auto start = std::chrono::steady_clock::now();
-            (void)reference.draw(utf8);
+            (void)made->draw(text);
             return bench::secondsSince(start);
         };
         const bench::PairResult result = bench::runInterleaved(options.pairs, options.warmup, project, cairo);
@@ -126,5 +207,5 @@ int main(int argc, char** argv) {
                 added / double(utf8.size()), peak / 1e6, peak / double(utf8.size()));
         }
     }
-    return 0;
+    return failed ? 1 : 0;
 }

@@ -31,22 +31,19 @@ constexpr std::size_t kReportQueue = 3;
 
 DiagScreen::DiagScreen() {
     build();
+    // Gathered here, where the services live; the log is left to the report's maker.
+    DiagnosticsReportInputs inputs = currentDiagnosticsReportInputs();
     TaskQueue* const queue = globalTaskQueue(kReportQueue);
     if (!queue) {
-        buildReport();
+        showReport(std::make_shared<const std::string>(diagnosticsReport(inputs, &appendLogFileToReport)));
         return;
     }
-    buildReportOn(*queue, currentDiagnosticsReportInputs(false), &appendLogFileToReport);
-}
-
-DiagScreen::DiagScreen(const DiagnosticsReportInputs& inputs) {
-    build();
-    buildReport(inputs);
-}
-
-DiagScreen::DiagScreen(DiagnosticsReportInputs inputs, ReportLogAppender appendLog, TaskQueue& queue) {
-    build();
-    buildReportOn(queue, std::move(inputs), std::move(appendLog));
+    // Nothing to copy until the report is whole.
+    copyButton_->setEnabled(false);
+    const auto task = boost::make_shared<DiagnosticsReportTask>(std::move(inputs), &appendLogFileToReport);
+    // The screen's token: a screen closed before the report is made never hears of it.
+    task->finished.then(eventToken(), this, &DiagScreen::onReportMade);
+    queue->post(task);
 }
 
 DiagScreen::~DiagScreen() = default;
@@ -109,25 +106,6 @@ void DiagScreen::build() {
     addChild(root);
 }
 
-void DiagScreen::buildReport() {
-    showReport(std::make_shared<const std::string>(
-        diagnosticsReport(currentDiagnosticsReportInputs(false), &appendLogFileToReport)));
-}
-
-void DiagScreen::buildReport(const DiagnosticsReportInputs& inputs) {
-    showReport(std::make_shared<const std::string>(diagnosticsReport(inputs)));
-}
-
-void DiagScreen::buildReportOn(TaskQueue& queue, DiagnosticsReportInputs inputs,
-                               ReportLogAppender appendLog) {
-    // Nothing to copy until the report is whole.
-    copyButton_->setEnabled(false);
-    const auto task = boost::make_shared<DiagnosticsReportTask>(std::move(inputs), std::move(appendLog));
-    // The screen's token: a screen closed before the report is made never hears of it.
-    task->finished.then(eventToken(), this, &DiagScreen::onReportMade);
-    queue.post(task);
-}
-
 void DiagScreen::onReportMade(Task& task) {
     if (task.state() != TaskState::Done) {
         logWarning(L"The diagnostics report could not be made: " + task.error().describe());
@@ -138,9 +116,6 @@ void DiagScreen::onReportMade(Task& task) {
 }
 
 void DiagScreen::showReport(std::shared_ptr<const std::string> made) {
-    // A further report follows the one shown.
-    if (!report_->empty())
-        made = std::make_shared<const std::string>(*report_ + *made);
     report_ = std::move(made);
 
     const auto spacer = boost::make_shared<UIComponent>();

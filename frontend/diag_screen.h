@@ -7,7 +7,6 @@
 
 #include <boost/shared_ptr.hpp>
 
-#include "frontend/diagnostics_report.h"
 #include "sdk/src/common/util/event_slot.h"
 #include "ui/core/ui_component.h"
 
@@ -16,7 +15,6 @@ namespace qm {
 class LazyLineList;
 class Scroller;
 class Task;
-class TaskQueue;
 class TextButton;
 class VListContainer;
 
@@ -27,13 +25,10 @@ class DiagScreen : public UIComponent {
     // Title, description, the copy button and the report lines.
     boost::shared_ptr<VListContainer> list;
 
-    // The report of the services in force, made on one of the runtime's queues while the runtime
-    // runs (at once otherwise): the screen shows at once, its report once it is whole.
+    // The report of the services in force. Its log is read once, with the rest of the report, on one
+    // of the runtime's task queues: the screen shows at once, its report once it is whole. A process
+    // whose runtime has no queues makes the report at once.
     DiagScreen();
-    // The report of these inputs, made at once.
-    explicit DiagScreen(const DiagnosticsReportInputs& inputs);
-    // The report of these inputs with the log that appendLog adds to it, both made on queue.
-    DiagScreen(DiagnosticsReportInputs inputs, ReportLogAppender appendLog, TaskQueue& queue);
     ~DiagScreen() override;
 
     // The report as UTF-8, empty until it is whole. It holds the whole log, so it stays as compact
@@ -42,10 +37,6 @@ class DiagScreen : public UIComponent {
     // Whether the report is there, shown and ready to copy.
     bool hasReport() const { return reportLines_ != nullptr; }
 
-    // Builds the report and shows it below the copy button, one label per line; only the lines in
-    // view are built.
-    void buildReport();
-    void buildReport(const DiagnosticsReportInputs& inputs);
     // Puts the report on the clipboard once it is whole; a refusal is not shown.
     void onCopy();
     void onDone();
@@ -57,7 +48,6 @@ class DiagScreen : public UIComponent {
 
   private:
     void build();
-    void buildReportOn(TaskQueue& queue, DiagnosticsReportInputs inputs, ReportLogAppender appendLog);
     void onReportMade(Task& task);
     void showReport(std::shared_ptr<const std::string> made);
 

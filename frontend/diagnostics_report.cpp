@@ -70,7 +70,7 @@ constexpr std::string_view kReportEnd = "\n\n";
 
 }  // namespace
 
-DiagnosticsReportInputs currentDiagnosticsReportInputs(bool readLog) {
+DiagnosticsReportInputs currentDiagnosticsReportInputs() {
     DiagnosticsReportInputs inputs;
     inputs.systemName = systemNameText();
     inputs.dataFolder = Paths::get().dataFolder;
@@ -78,16 +78,7 @@ DiagnosticsReportInputs currentDiagnosticsReportInputs(bool readLog) {
     inputs.locations = ContextScope::get<Configuration>()->locations;
     for (const auto& plugin : ContextScope::get<PluginRepository>()->plugins())
         inputs.products.push_back({shownName(*plugin), plugin->fileName()});
-    if (readLog)
-        inputs.log = readLogFileUtf8();
     return inputs;
-}
-
-std::string diagnosticsReport(const DiagnosticsReportInputs& inputs) {
-    return diagnosticsReport(inputs, [&inputs](std::string& report) {
-        report.reserve(report.size() + inputs.log.size() + kReportEnd.size());
-        report += inputs.log;
-    });
 }
 
 void appendLogFileToReport(std::string& report) {

@@ -24,23 +24,19 @@ struct DiagnosticsReportInputs {
     boost::filesystem::path oldDataFolder;
     std::vector<InstallLocation> locations;
     std::vector<Product> products;
-    // Well-formed UTF-8.
-    std::string log;
 };
 
-// What the report reads from the services in force: the system name, Paths, the registered
-// Configuration and PluginRepository, the old data folder and, with readLog, the log file.
-DiagnosticsReportInputs currentDiagnosticsReportInputs(bool readLog = true);
+// What the report reads from the services in force, all but the log: the system name, Paths, the
+// registered Configuration and PluginRepository and the old data folder.
+DiagnosticsReportInputs currentDiagnosticsReportInputs();
 
 // Appends a log to the report's text in place, as the report holds it.
 using ReportLogAppender = std::function<void(std::string& report)>;
 
-// The report text as UTF-8: it holds the whole log, which stays as compact as the file. Reads the
-// file system (bundle versions, folder listings) while it runs; a folder that cannot be listed shows
-// the error's text after its name. Always ends with "\n\n".
-std::string diagnosticsReport(const DiagnosticsReportInputs& inputs);
-// The same with the log that appendLog adds in place of inputs.log: the report's buffer then holds
-// the only copy of the log.
+// The report text as UTF-8, with the log that appendLog adds in place: the report's buffer holds the
+// only copy of the log, which stays as compact as the file. Reads the file system (bundle versions,
+// folder listings) while it runs; a folder that cannot be listed shows the error's text after its
+// name. Always ends with "\n\n".
 std::string diagnosticsReport(const DiagnosticsReportInputs& inputs, const ReportLogAppender& appendLog);
 
 // The log file as a report holds it, read straight into the report's text.

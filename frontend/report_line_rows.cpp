@@ -13,16 +13,29 @@ namespace qm {
 
 namespace {
 
-// Widens into `into`, byte by byte while the text is ASCII, as most of a log is.
-void widen(std::string_view utf8, std::wstring& into) {
-    into.clear();
-    for (const char byte : utf8) {
+// UTF-8 widened a piece at a time: a line of hundreds of thousands of characters is measured without
+// a wide copy of it.
+constexpr std::size_t kPieceBytes = 1024;
+
+// Appends the next piece of `rest` to `into`, cut between characters, and drops it from `rest`.
+bool widenPiece(std::string_view& rest, std::wstring& into) {
+    if (rest.empty())
+        return false;
+    std::size_t cut = std::min(kPieceBytes, rest.size());
+    while (cut < rest.size() && (static_cast<unsigned char>(rest[cut]) & 0xC0) == 0x80)
+        ++cut;
+    const std::string_view piece = rest.substr(0, cut);
+    rest.remove_prefix(cut);
+    const std::size_t from = into.size();
+    for (const char byte : piece) {
         if (static_cast<unsigned char>(byte) >= 0x80) {
-            into = utf8ToWide(utf8);
-            return;
+            into.resize(from);
+            into += utf8ToWide(piece);
+            return true;
         }
         into.push_back(wchar_t(byte));
     }
+    return true;
 }
 
 }  // namespace
@@ -80,10 +93,15 @@ void ReportLineRows::measure(LazyLineList& list, float width, std::vector<float>
         std::fill(heights.begin(), heights.end(), height_->height(L"", width));
         return;
     }
-    std::wstring wide;
+    if (!height_->countsInPieces()) {
+        // Styles that only a laid-out label can measure.
+        for (std::size_t i = 0; i < starts_.size(); ++i)
+            heights[i] = height_->height(line(i), width);
+        return;
+    }
     for (std::size_t i = 0; i < starts_.size(); ++i) {
-        widen(utf8Line(i), wide);
-        heights[i] = height_->height(wide, width);
+        std::string_view rest = utf8Line(i);
+        heights[i] = height_->height([&rest](std::wstring& into) { return widenPiece(rest, into); }, width);
     }
 }
 

@@ -1,51 +1,98 @@
+// Pictures of the "Need help?" screen as the program opens it, for a person to look at: the page
+// with a short log, and a log line of 300,000 characters drawn at its start and deep inside it.
 #include <gtest/gtest.h>
 
 #include <boost/make_shared.hpp>
+#include <fstream>
+#include <string>
 
 #include "frontend/diag_screen.h"
+#include "sdk/src/common/util/event_loop.h"
+#include "sdk/src/common/util/global_task_queues.h"
+#include "sdk/src/common/util/logging.h"
 #include "sdk/src/common/util/resource.h"
-#include "tests/engine/bundle_fixture.h"
-#include "tests/support/temp_folder.h"
+#include "tests/frontend/product_catalogue_fixture.h"
 #include "tests/support/test_fonts.h"
 #include "tools/widget_gallery/gallery_page.h"
 #include "tools/widget_gallery/render_page.h"
 #include "ui/core/fonts.h"
 #include "ui/core/images.h"
+#include "ui/widgets/lazy_line_list.h"
+#include "ui/widgets/label.h"
+#include "ui/widgets/scroller.h"
 
 namespace qm {
 namespace {
 
-TEST(DiagScreenPicture, NeedHelpPage) {
-    test::useTestFontSet();
-    Fonts::freeAll();
-    initResourceFolder(gallery::defaultResourceFolder());
-    test::TempFolder folder;
-    test::writeBundle(folder.path() / "VST3" / "Alpha.vst3", "1.2.0");
-    DiagnosticsReportInputs inputs;
-    inputs.systemName = L"Debian GNU/Linux 12 (bookworm)";
-    inputs.dataFolder = "/Library/Application Support/Quillmarsh/";
-    inputs.oldDataFolder = folder.path() / "old/";
-    InstallLocation vst3(PluginFormat::VST3, true, L"vst3", L"VST3", L"vst3", L"vst3",
-                         folder.path() / "VST3");
-    vst3.enabled = true;
-    InstallLocation au(PluginFormat::AU, true, L"au", L"AU", L"au", L"component",
-                       folder.path() / "Components");
-    inputs.locations = {vst3, au};
-    inputs.products = {{L"Alpha Synth", L"Alpha"}};
-    inputs.log =
+class DiagScreenPicture : public test::ProductCatalogueFixture {
+  protected:
+    DiagScreenPicture() {
+        createGlobalTaskQueues();
+        test::useTestFontSet();
+        Fonts::freeAll();
+        initResourceFolder(gallery::defaultResourceFolder());
+    }
+    ~DiagScreenPicture() override {
+        freeResources();
+        Images::freeAll();
+        Fonts::freeAll();
+        destroyGlobalTaskQueues();
+    }
+    void SetUp() override { loadCatalogue(); }
+
+    // The screen over this log, once its report is shown.
+    static boost::shared_ptr<DiagScreen> openOver(const std::string& log) {
+        boost::filesystem::create_directories(logFilePath().parent_path());
+        std::ofstream(logFilePath().string(), std::ios::binary | std::ios::trunc) << log;
+        const auto screen = boost::make_shared<DiagScreen>();
+        EXPECT_TRUE(runEventLoopUntil([&] { return screen->hasReport(); }));
+        screen->setFixedSize(1000, 700);
+        return screen;
+    }
+};
+
+TEST_F(DiagScreenPicture, NeedHelpPage) {
+    const auto screen = openOver(
         "[2026-12-14 21:00:00:Quillmarsh Installer 42~1:INFO] Started [b|not bold]\n"
         "[2026-12-14 21:00:01:Quillmarsh Installer 42~1:INFO] A long line that goes on and on so that "
-        "it has to wrap at a word break inside the side paddings of the report list, which it does.";
-    const auto screen = boost::make_shared<DiagScreen>(inputs);
-    screen->setFixedSize(1000, 700);
+        "it has to wrap at a word break inside the side paddings of the report list, which it does.");
     const auto picture = gallery::renderPage(screen);
     ASSERT_TRUE(picture);
     ASSERT_TRUE(picture->writePng("diag_screen.png"));
     EXPECT_EQ(picture->width(), 1000);
     EXPECT_EQ(picture->colorAt(5, 5), 0xFF222222u);
-    freeResources();
-    Images::freeAll();
-    Fonts::freeAll();
+}
+
+// One escaped error report of many lines is one log line of 300,000 characters: it wraps at its
+// words from its first row to its last, and each screenful of it shows text.
+TEST_F(DiagScreenPicture, AVeryLongLineWrapsAndDrawsThroughout) {
+    std::string line = "[2026-12-14 21:00:02:Quillmarsh Installer 42~1:ERROR] Could not install:";
+    for (int part = 0; line.size() < 300'000; ++part)
+        line += " step " + std::to_string(part) + " failed\\nat frame " + std::to_string(part * 7) + ";";
+    const auto screen = openOver("before\n" + line + "\nafter");
+    const auto top = gallery::renderPage(screen);
+    ASSERT_TRUE(top);
+    ASSERT_TRUE(top->writePng("diag_screen_long_line_start.png"));
+
+    // Deep inside the line: the scroller halfway down the list.
+    float rows = 0;
+    const auto inside = gallery::renderPage(screen, 1, [&](UI&) {
+        rows = screen->reportLines()->size().height;
+        screen->scroller()->setScrollOffset(false, -rows / 2);
+    });
+    ASSERT_TRUE(inside);
+    ASSERT_TRUE(inside->writePng("diag_screen_long_line_inside.png"));
+    EXPECT_GT(rows, 20'000) << "the line wraps into thousands of rows";
+    // Text is drawn across the view: rows of the report's grey background alone would mean the
+    // line was not drawn there.
+    int rowsWithText = 0;
+    for (int y = 40; y < 600; y += 10) {
+        bool text = false;
+        for (int x = 65; x < 935 && !text; ++x)
+            text = inside->colorAt(x, y) != 0xFF222222u;
+        rowsWithText += text ? 1 : 0;
+    }
+    EXPECT_GT(rowsWithText, 30);
 }
 
 }  // namespace

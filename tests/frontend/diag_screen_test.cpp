@@ -2,25 +2,31 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <boost/make_shared.hpp>
 #include <boost/pointer_cast.hpp>
 #include <boost/weak_ptr.hpp>
-#include <condition_variable>
+#include <fstream>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
-#include <mutex>
-#include <thread>
+#include <stdexcept>
 #include <utility>
 
+#include "frontend/diagnostics_report.h"
 #include "frontend/report_line_rows.h"
+#include "frontend/system_name_text.h"
+#include "platform/linux/posix/unique_fd.h"
 #include "sdk/src/common/util/event_loop.h"
+#include "sdk/src/common/util/global_task_queues.h"
+#include "sdk/src/common/util/logging.h"
 #include "sdk/src/common/util/string_utils.h"
 #include "sdk/src/common/util/support_email_address.h"
-#include "sdk/src/common/util/task_queue.h"
 #include "sdk/src/common/util/utf.h"
-#include "tests/engine/bundle_fixture.h"
+#include "tests/frontend/product_catalogue_fixture.h"
 #include "tests/frontend/ui_clicks.h"
 #include "tests/support/probe_task.h"
 #include "tests/support/temp_folder.h"
@@ -56,56 +62,99 @@ std::map<std::size_t, boost::shared_ptr<Label>> builtLines(const DiagScreen& scr
     return lines;
 }
 
-// A log reader that holds the read until the test opens the gate, and tells where it ran.
-class LogGate {
+// The report's queue kept busy until the test lets it go: what the screen does before then, it does
+// on the main thread.
+class BusyReportQueue {
   public:
-    ReportLogAppender reader(std::string log) {
-        return [this, log](std::string& report) {
-            std::unique_lock lock(mutex_);
-            opened_.wait(lock, [this] { return open_; });
-            readOn_ = std::this_thread::get_id();
-            report += log;
-        };
+    BusyReportQueue() {
+        const auto hold = boost::make_shared<test::ProbeTask>([released = released_](test::ProbeTask&) {
+            released.wait();
+            return TaskState::Done;
+        });
+        globalTaskQueue(kQueue)->post(hold);
     }
-    void open() {
-        {
-            std::lock_guard lock(mutex_);
-            open_ = true;
+    ~BusyReportQueue() { release(); }
+    BusyReportQueue(const BusyReportQueue&) = delete;
+    BusyReportQueue& operator=(const BusyReportQueue&) = delete;
+
+    void release() {
+        if (!releasedOnce_) {
+            releasedOnce_ = true;
+            release_.set_value();
         }
-        opened_.notify_all();
-    }
-    // No thread before the read.
-    std::thread::id readOn() const {
-        std::lock_guard lock(mutex_);
-        return readOn_;
     }
 
   private:
-    mutable std::mutex mutex_;
-    std::condition_variable opened_;
-    bool open_ = false;
-    std::thread::id readOn_;
+    // The queue the screen makes its report on.
+    static constexpr std::size_t kQueue = 3;
+    std::promise<void> release_;
+    std::shared_future<void> released_ = release_.get_future().share();
+    bool releasedOnce_ = false;
 };
 
-class DiagScreenTest : public ::testing::Test {
+// How often a file was opened for reading only and closed again, as the kernel reports it.
+class ReadOnlyOpens {
+  public:
+    explicit ReadOnlyOpens(const fs::path& file) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        if (!fd_.valid() || ::inotify_add_watch(fd_.get(), file.c_str(), IN_CLOSE_NOWRITE) < 0)
+            throw std::runtime_error("cannot watch " + file.string());
+    }
+    // Those reported since the last call.
+    int take() {
+        int found = 0;
+        alignas(inotify_event) char buffer[4096];
+        for (;;) {
+            const ssize_t got = ::read(fd_.get(), buffer, sizeof buffer);
+            if (got <= 0)
+                return found;
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                found += (event->mask & IN_CLOSE_NOWRITE) != 0 ? 1 : 0;
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        }
+    }
+
+  private:
+    UniqueFd fd_;
+};
+
+// The screen as the program opens it: the services of a small catalogue, the runtime's task queues
+// and a log file the test writes.
+class DiagScreenTest : public test::ProductCatalogueFixture {
   protected:
     DiagScreenTest() {
-        test::writeBundle(folder_.path() / "VST3" / "Alpha.vst3", "1.2.0");
-        inputs_.systemName = L"Testix 7";
-        inputs_.dataFolder = folder_.path() / "data/";
-        inputs_.oldDataFolder = folder_.path() / "old/";
-        InstallLocation vst3(PluginFormat::VST3, true, L"vst3", L"VST3", L"vst3", L"vst3",
-                             folder_.path() / "VST3");
-        vst3.enabled = true;
-        inputs_.locations = {vst3};
-        inputs_.products = {{L"Alpha", L"Alpha"}};
-        inputs_.log = "[2026-01-01 10:00:00:Quillmarsh Installer 1~1:INFO] [b|x] kept as written\nsecond";
+        createGlobalTaskQueues();
         previousClipboard_ = setClipboardBackend(clipboard_);
     }
-    ~DiagScreenTest() override { setClipboardBackend(previousClipboard_); }
+    ~DiagScreenTest() override {
+        setClipboardBackend(previousClipboard_);
+        destroyGlobalTaskQueues();
+    }
+    void SetUp() override {
+        loadCatalogue();
+        // One install location: the short report fits a window-sized UI.
+        configuration_.locations.erase(configuration_.locations.begin() + 1, configuration_.locations.end());
+    }
 
-    // The screen filling a window-sized UI.
-    boost::shared_ptr<DiagScreen> open() { return show(boost::make_shared<DiagScreen>(inputs_)); }
+    static void writeLog(const std::string& log) {
+        fs::create_directories(logFilePath().parent_path());
+        std::ofstream(logFilePath().string(), std::ios::binary | std::ios::trunc) << log;
+    }
+
+    // The report the services and the log file give now.
+    static std::string currentReport() {
+        return diagnosticsReport(currentDiagnosticsReportInputs(), &appendLogFileToReport);
+    }
+
+    // The log written, the screen filling a window-sized UI, once its report is shown.
+    boost::shared_ptr<DiagScreen> open() {
+        writeLog(log_);
+        const auto screen = show(boost::make_shared<DiagScreen>());
+        EXPECT_TRUE(runEventLoopUntil([&] { return screen->hasReport(); }));
+        settle();
+        return screen;
+    }
 
     boost::shared_ptr<DiagScreen> show(boost::shared_ptr<DiagScreen> screen) {
         screen->anchorAll(0);
@@ -125,8 +174,7 @@ class DiagScreenTest : public ::testing::Test {
         settle();
     }
 
-    test::TempFolder folder_;
-    DiagnosticsReportInputs inputs_;
+    std::string log_ = "[2026-01-01 10:00:00:Quillmarsh Installer 1~1:INFO] [b|x] kept as written\nsecond";
     std::shared_ptr<InMemoryClipboard> clipboard_ = std::make_shared<InMemoryClipboard>();
     std::shared_ptr<ClipboardBackend> previousClipboard_;
     boost::shared_ptr<UI> ui_ = boost::make_shared<UI>();
@@ -135,7 +183,7 @@ class DiagScreenTest : public ::testing::Test {
 
 TEST_F(DiagScreenTest, ShowsTheReportOneLiteralLabelPerLine) {
     const auto screen = open();
-    EXPECT_EQ(screen->report(), diagnosticsReport(inputs_));
+    EXPECT_EQ(screen->report(), currentReport());
     const std::vector<std::wstring> parts = split(utf8ToWide(screen->report()), L'\n');
     const auto& children = screen->list->children();
     ASSERT_EQ(children.size(), kReportLines + 2);
@@ -167,7 +215,7 @@ TEST_F(DiagScreenTest, ShowsTheReportOneLiteralLabelPerLine) {
         EXPECT_EQ(line->padding().right, 65);
     }
     EXPECT_EQ(parts[0], L"System Info:");
-    EXPECT_EQ(parts[1], L"  Testix 7");
+    EXPECT_EQ(parts[1], L"  " + systemNameText());
     // The log line keeps its brackets; the closing "\n\n" gives two empty lines.
     bool literal = false;
     for (const auto& part : parts)
@@ -180,14 +228,14 @@ TEST_F(DiagScreenTest, ShowsTheReportOneLiteralLabelPerLine) {
 // A long log builds only the lines in view; scrolled to its end, the last lines are built, drawn
 // inside the viewport, and the rows stand exactly where one label per line would put them.
 TEST_F(DiagScreenTest, ScrolledToTheEndOfALongLogTheLastLinesAreBuiltInView) {
-    inputs_.log.clear();
+    log_.clear();
     for (int i = 0; i < 3000; ++i) {
-        inputs_.log += "[2026-01-01 10:00:00:Quillmarsh Installer 1~1:INFO] entry " + std::to_string(i);
+        log_ += "[2026-01-01 10:00:00:Quillmarsh Installer 1~1:INFO] entry " + std::to_string(i);
         // Every seventh line wraps, some hold text that is not ASCII.
-        inputs_.log += i % 7 == 0 ? std::string(30, ' ') + std::string(200, 'x') + " end" : "";
-        inputs_.log += i % 11 == 0 ? " caf\xc3\xa9 \xe2\x80\x94 [b|x]\n" : "\n";
+        log_ += i % 7 == 0 ? std::string(30, ' ') + std::string(200, 'x') + " end" : "";
+        log_ += i % 11 == 0 ? " caf\xc3\xa9 \xe2\x80\x94 [b|x]\n" : "\n";
     }
-    inputs_.log += "the last line";
+    log_ += "the last line";
     const auto screen = open();
     const auto& lines = *screen->reportLines();
     EXPECT_LT(lines.builtRows().size(), 60u) << "only what the window shows is built";
@@ -217,9 +265,9 @@ TEST_F(DiagScreenTest, ScrolledToTheEndOfALongLogTheLastLinesAreBuiltInView) {
 // The window grows taller: the view shows more of the list without moving it, and the lines that
 // come into view are built.
 TEST_F(DiagScreenTest, GrowingTheWindowBuildsTheLinesDownToTheViewsNewBottom) {
-    inputs_.log.clear();
+    log_.clear();
     for (int i = 0; i < 3000; ++i)
-        inputs_.log += "entry " + std::to_string(i) + "\n";
+        log_ += "entry " + std::to_string(i) + "\n";
     const auto screen = open();
     const LazyLineList& lines = *screen->reportLines();
     const float oldBottom = screen->scroller()->windowRect().bottom;
@@ -246,7 +294,7 @@ TEST_F(DiagScreenTest, GrowingTheWindowBuildsTheLinesDownToTheViewsNewBottom) {
 // The lazy list is exactly as tall as the labels it stands for, stacked in a vertical list of the
 // same width, row for row, also after the width changes.
 TEST_F(DiagScreenTest, TheScrollRangeIsThatOfOneLabelPerLine) {
-    inputs_.log.clear();
+    log_.clear();
     const std::string lines[] = {
         "",
         "short",
@@ -258,7 +306,7 @@ TEST_F(DiagScreenTest, TheScrollRangeIsThatOfOneLabelPerLine) {
     };
     for (int round = 0; round < 4; ++round)
         for (const std::string& line : lines)
-            inputs_.log += line + "\n";
+            log_ += line + "\n";
     const auto screen = open();
     const ReportLineRows rows(std::make_shared<const std::string>(screen->report()));
 
@@ -290,11 +338,11 @@ TEST_F(DiagScreenTest, CopyPutsExactlyTheReportOnTheClipboard) {
     click(*screen->copyButton());
     EXPECT_EQ(clipboard_->text(), utf8ToWide(screen->report()));
     EXPECT_EQ(screen->report().substr(screen->report().size() - 2), "\n\n");
-    EXPECT_NE(screen->report().find(inputs_.log), std::string::npos);
+    EXPECT_NE(screen->report().find(log_), std::string::npos);
 }
 
 TEST_F(DiagScreenTest, ALogWrittenWithCrLfShowsItsLinesWithoutTheCarriageReturnsButCopiesThem) {
-    inputs_.log = "one\r\ntwo\r\n";
+    log_ = "one\r\ntwo\r\n";
     const auto screen = open();
     std::vector<std::wstring> shown;
     for (const auto& [index, line] : builtLines(*screen)) {
@@ -307,13 +355,14 @@ TEST_F(DiagScreenTest, ALogWrittenWithCrLfShowsItsLinesWithoutTheCarriageReturns
     EXPECT_NE(clipboard_->text().find(L"one\r\ntwo\r\n"), std::wstring::npos);
 }
 
-// The log is read and the report made on the queue's worker; until the report is whole the screen
-// shows no line of it and copies nothing.
-TEST_F(DiagScreenTest, TheReportIsMadeOffTheMainThreadAndShownOnlyOnceWhole) {
-    TaskQueue queue(true, 1000);
-    LogGate gate;
-    const std::string log = std::exchange(inputs_.log, "");
-    const auto screen = show(boost::make_shared<DiagScreen>(inputs_, gate.reader(log), queue));
+// The log is read once, on the queue's worker, with the rest of the report; until the report is
+// whole the screen shows no line of it and copies nothing.
+TEST_F(DiagScreenTest, TheLogIsReadOnceOffTheMainThreadAndTheReportShownOnlyOnceWhole) {
+    writeLog(log_);
+    ReadOnlyOpens reads(logFilePath());
+    BusyReportQueue busy;
+    const auto screen = show(boost::make_shared<DiagScreen>());
+    EXPECT_EQ(reads.take(), 0) << "nothing read on the main thread";
     EXPECT_FALSE(screen->hasReport());
     EXPECT_EQ(screen->report(), "");
     EXPECT_EQ(screen->list->children().size(), kReportLines - 1) << "title, description, copy button";
@@ -322,60 +371,40 @@ TEST_F(DiagScreenTest, TheReportIsMadeOffTheMainThreadAndShownOnlyOnceWhole) {
     screen->onCopy();
     EXPECT_EQ(clipboard_->text(), L"before");
 
-    gate.open();
+    busy.release();
     ASSERT_TRUE(runEventLoopUntil([&] { return screen->hasReport(); }));
     settle();
-    EXPECT_NE(gate.readOn(), std::thread::id());
-    EXPECT_NE(gate.readOn(), std::this_thread::get_id());
-    inputs_.log = log;
-    EXPECT_EQ(screen->report(), diagnosticsReport(inputs_));
+    EXPECT_EQ(reads.take(), 1) << "the log was read once";
+    EXPECT_EQ(screen->report(), currentReport());
+    EXPECT_NE(screen->report().find(log_), std::string::npos);
     EXPECT_EQ(screen->list->children().size(), kReportLines + 2);
     EXPECT_EQ(builtLines(*screen).size(), screen->reportLines()->rowCount());
     click(*screen->copyButton());
     EXPECT_EQ(clipboard_->text(), utf8ToWide(screen->report()));
 }
 
-// The log is appended to the report's own text on the worker, and that text is what the screen
-// shows and copies: no copy of the log is made on the way.
-TEST_F(DiagScreenTest, TheReportHandedToTheScreenIsTheTextTheLogWasReadInto) {
-    TaskQueue queue(true, 1000);
-    const std::string log = std::exchange(inputs_.log, "");
-    std::atomic<const char*> buffer{nullptr};
-    const auto screen = show(boost::make_shared<DiagScreen>(
-        inputs_,
-        [&](std::string& report) {
-            report.reserve(report.size() + log.size() + 2);
-            report += log;
-            buffer = report.data();
-        },
-        queue));
-    ASSERT_TRUE(runEventLoopUntil([&] { return screen->hasReport(); }));
-    inputs_.log = log;
-    EXPECT_EQ(screen->report(), diagnosticsReport(inputs_));
-    EXPECT_EQ(screen->report().data(), buffer.load());
-}
-
-// Closed while its log is still being read, the screen is gone; the report made after it is
-// handed back to no one.
+// Closed before its report is made, the screen is gone; the report made after it is handed back to
+// no one.
 TEST_F(DiagScreenTest, AScreenClosedBeforeItsReportIsMadeIsNeverReached) {
-    TaskQueue queue(true, 1000);
-    LogGate gate;
+    writeLog(log_);
+    ReadOnlyOpens reads(logFilePath());
+    BusyReportQueue busy;
     boost::weak_ptr<DiagScreen> closed;
     {
-        const auto screen = show(boost::make_shared<DiagScreen>(inputs_, gate.reader(inputs_.log), queue));
+        const auto screen = show(boost::make_shared<DiagScreen>());
         closed = screen;
         screen->removeFromParent();
     }
     settle();
     ASSERT_TRUE(closed.expired());
-    gate.open();
+    busy.release();
     // Tasks are handed back in the order they end: the probe's comes after the report's.
     bool probed = false;
     const auto probe = boost::make_shared<test::ProbeTask>();
     probe->finished.then(token_, [&] { probed = true; });
-    queue.post(probe);
+    globalTaskQueue(3)->post(probe);
     ASSERT_TRUE(runEventLoopUntil([&] { return probed; }));
-    EXPECT_NE(gate.readOn(), std::thread::id()) << "the read ran to its end";
+    EXPECT_EQ(reads.take(), 1) << "the report was made to its end";
 }
 
 TEST_F(DiagScreenTest, DoneFiresOncePerClickWithTheScreen) {
@@ -407,9 +436,9 @@ TEST_F(DiagScreenTest, CopyButtonIs36HighAndAsWideAsItsCaption) {
 }
 
 TEST_F(DiagScreenTest, ALongLineWrapsInsideTheSidePaddings) {
-    inputs_.log.clear();
+    log_.clear();
     for (int i = 0; i < 120; ++i)
-        inputs_.log += "word ";
+        log_ += "word ";
     const auto screen = open();
     boost::shared_ptr<Label> longLine;
     for (const auto& [index, label] : builtLines(*screen)) {

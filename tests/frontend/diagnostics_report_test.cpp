@@ -51,7 +51,11 @@ class DiagnosticsReportTest : public ::testing::Test {
             location(PluginFormat::Core, L"Core", L"core", "missing", true),
         };
         inputs_.products = {{L"Alpha", L"A"}, {L"Alpha Beta", L"A B"}};
-        inputs_.log = "[line one]\nline [b|two]\n";
+    }
+
+    // The report with this log appended, as the log file's reader appends it.
+    std::string report() const {
+        return diagnosticsReport(inputs_, [this](std::string& text) { text += log_; });
     }
 
     const fs::path& root() const { return folder_.path(); }
@@ -70,6 +74,7 @@ class DiagnosticsReportTest : public ::testing::Test {
 
     test::TempFolder folder_;
     DiagnosticsReportInputs inputs_;
+    std::string log_ = "[line one]\nline [b|two]\n";
 };
 
 TEST_F(DiagnosticsReportTest, DescribesSystemFoldersProductsScanAndLog) {
@@ -98,37 +103,36 @@ TEST_F(DiagnosticsReportTest, DescribesSystemFoldersProductsScanAndLog) {
         L"\n\nLog:\n"
         L"[line one]\nline [b|two]\n"
         L"\n\n";
-    EXPECT_EQ(utf8ToWide(diagnosticsReport(inputs_)), expected);
+    EXPECT_EQ(utf8ToWide(report()), expected);
 }
 
 TEST_F(DiagnosticsReportTest, NoOldFolderNoProductsAndNoLog) {
     inputs_.products.clear();
-    inputs_.log.clear();
+    log_.clear();
     inputs_.locations.erase(inputs_.locations.begin() + 2, inputs_.locations.end());
     const std::wstring expected =
         L"System Info:\n  Testix 7 (plain)\n\nConfiguration info:\n  Quillmarsh - '\"" +
         at("data &\"q&\" && co/") + L"\"'\n  AU - '" + at("Components") +
         L"'\n  VST2 - 'Disabled'\n\n\nPlugin info:\n\nPlugin scan:\n  " + at("Components") + L"\n\n  " +
         at("VST") + L"\n\n\nLog:\n\n\n";
-    EXPECT_EQ(utf8ToWide(diagnosticsReport(inputs_)), expected);
+    EXPECT_EQ(utf8ToWide(report()), expected);
 }
 
 TEST_F(DiagnosticsReportTest, AnOldFolderOfAnyKindCountsAndAnUnsearchableOneDoesNot) {
     const std::string present = "  Old Quillmarsh folder present.\n";
     inputs_.oldDataFolder = root() / "old-file";
-    EXPECT_EQ(diagnosticsReport(inputs_).find(present), std::string::npos);
+    EXPECT_EQ(report().find(present), std::string::npos);
     folder_.writeFile("old-file", "x");
-    EXPECT_NE(diagnosticsReport(inputs_).find(present), std::string::npos);
+    EXPECT_NE(report().find(present), std::string::npos);
     // Below a plain file: the query fails with "not a folder", which counts as absent.
     inputs_.oldDataFolder = root() / "old-file" / "inside";
-    EXPECT_EQ(diagnosticsReport(inputs_).find(present), std::string::npos);
+    EXPECT_EQ(report().find(present), std::string::npos);
 }
 
 class CurrentDiagnosticsReportInputsTest : public test::ProductCatalogueFixture {};
 
 TEST_F(CurrentDiagnosticsReportInputsTest, ReadsTheServicesInForce) {
     loadCatalogue();
-    logInfo(L"a line for the report");
     const DiagnosticsReportInputs inputs = currentDiagnosticsReportInputs();
     EXPECT_FALSE(inputs.systemName.empty());
     EXPECT_EQ(inputs.dataFolder, Paths::get().dataFolder);
@@ -143,7 +147,6 @@ TEST_F(CurrentDiagnosticsReportInputsTest, ReadsTheServicesInForce) {
         names.push_back(product.displayName + L"/" + product.fileName);
     EXPECT_EQ(names, (std::vector<std::wstring>{L"Anvilbase/Anvilbase", L"Synth/Synth", L"Strings/Strings",
                                                 L"Old/Old", L"Delay/Delay"}));
-    EXPECT_NE(inputs.log.find("a line for the report"), std::string::npos);
 }
 
 // The report's product list names a product whose catalogue name draws nothing by its id, not "   - ".
@@ -156,12 +159,12 @@ TEST_F(CurrentDiagnosticsReportInputsTest, ABlankNamedProductIsListedByItsId) {
             {"id": "named", "displayName": "Named", "fileName": "Named", "packageMac": "n.zip",
              "formats": ["au"]}]}]})"));
     loadCatalogue();
-    DiagnosticsReportInputs inputs = currentDiagnosticsReportInputs(false);
+    const DiagnosticsReportInputs inputs = currentDiagnosticsReportInputs();
     std::vector<std::wstring> names;
     for (const auto& product : inputs.products)
         names.push_back(product.displayName + L"/" + product.fileName);
     EXPECT_EQ(names, (std::vector<std::wstring>{L"quiet/Quiet", L"empty/Empty", L"Named/Named"}));
-    const std::string report = diagnosticsReport(inputs);
+    const std::string report = diagnosticsReport(inputs, [](std::string&) {});
     EXPECT_NE(report.find("\n  quiet - "), std::string::npos) << report;
     EXPECT_NE(report.find("\n  empty - "), std::string::npos) << report;
 }
@@ -171,16 +174,15 @@ TEST_F(CurrentDiagnosticsReportInputsTest, ABlankNamedProductIsListedByItsId) {
 TEST_F(CurrentDiagnosticsReportInputsTest, TheLogFileIsReadIntoTheReportItself) {
     // Far longer than the report's head, whose buffer would otherwise have room to spare.
     logInfo(L"a line for the report " + std::wstring(100'000, L'x'));
-    DiagnosticsReportInputs inputs = currentDiagnosticsReportInputs(false);
-    ASSERT_TRUE(inputs.log.empty());
+    const DiagnosticsReportInputs inputs = currentDiagnosticsReportInputs();
     const char* buffer = nullptr;
     const std::string report = diagnosticsReport(inputs, [&buffer](std::string& text) {
         appendLogFileToReport(text);
         buffer = text.data();
     });
-    inputs.log = readLogFileUtf8();
-    ASSERT_NE(inputs.log.find("a line for the report"), std::string::npos);
-    EXPECT_EQ(report, diagnosticsReport(inputs));
+    const std::string log = readLogFileUtf8();
+    ASSERT_NE(log.find("a line for the report"), std::string::npos);
+    EXPECT_EQ(report, diagnosticsReport(inputs, [&log](std::string& text) { text += log; }));
     EXPECT_EQ(report.data(), buffer);
 }
 

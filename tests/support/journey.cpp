@@ -57,7 +57,8 @@ void JourneyDriver::clickAt(int x, int y, int button) {
     input_.click(button);
 }
 
-Journey::Journey(const std::string& name) : folder_(fs::path(QM_JOURNEY_DIR) / name) {
+Journey::Journey(const std::string& name, gfx::ISize screen)
+    : screen_(screen), xvfb_(screen.width, screen.height), folder_(fs::path(QM_JOURNEY_DIR) / name) {
     display_.emplace("DISPLAY", xvfb_.name());
     videoDriver_.emplace("SDL_VIDEODRIVER", "x11");
     sandbox_ = std::make_unique<JourneySandbox>(server_.url());
@@ -69,7 +70,7 @@ Journey::~Journey() = default;
 
 int Journey::run(const std::function<int()>& program, const std::function<void(JourneyDriver&)>& drive,
                  JourneyDriver::WindowRect windowRect) {
-    JourneyDriver driver(xvfb_.name(), gfx::IRect::makeWH(kScreenWidth, kScreenHeight), folder_,
+    JourneyDriver driver(xvfb_.name(), gfx::IRect::makeWH(screen_.width, screen_.height), folder_,
                          std::move(windowRect));
     std::thread driverThread([&] {
         bool failed = false;

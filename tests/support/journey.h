@@ -25,6 +25,7 @@
 #include "tests/support/xtest_input.h"
 #include "tests/support/xvfb_display.h"
 #include "ui/gfx/irect.h"
+#include "ui/gfx/isize.h"
 
 namespace qm::test {
 
@@ -102,7 +103,8 @@ class Journey {
   public:
     // The X server, the server, the sandbox (in that order) and the journey's folder
     // (<build>/tests/journeys/<name>, emptied first). DISPLAY names the private server from now on.
-    explicit Journey(const std::string& name);
+    // The screen is kScreenWidth x kScreenHeight unless given.
+    explicit Journey(const std::string& name, gfx::ISize screen = {kScreenWidth, kScreenHeight});
     ~Journey();
     Journey(const Journey&) = delete;
     Journey& operator=(const Journey&) = delete;
@@ -110,6 +112,7 @@ class Journey {
     JourneyServer& server() { return server_; }
     // The private X server's name, ":N".
     const std::string& displayName() const { return xvfb_.name(); }
+    gfx::ISize screenSize() const { return screen_; }
     JourneySandbox& sandbox() { return *sandbox_; }
     const boost::filesystem::path& folder() const { return folder_; }
 
@@ -124,7 +127,8 @@ class Journey {
     static constexpr int kScreenHeight = 1200;
 
   private:
-    XvfbDisplay xvfb_{kScreenWidth, kScreenHeight};
+    gfx::ISize screen_;
+    XvfbDisplay xvfb_;
     std::optional<ScopedEnvironment> display_;
     std::optional<ScopedEnvironment> videoDriver_;
     JourneyServer server_;

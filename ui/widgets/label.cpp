@@ -54,7 +54,26 @@ Label::Label() : handlerToken_(boost::make_shared<const int>(0)) {
 }
 
 void Label::setText(const std::wstring& text) {
-    setProperty(text_, text);
+    if (text == text_) {
+        removeBinding(&text_);
+        return;
+    }
+    setText(std::wstring(text));
+}
+
+void Label::setText(std::wstring&& text) {
+    removeBinding(&text_);
+    if (text == text_) {
+        return;
+    }
+    if (displayIsText_) {
+        // The lines index the shown text until the next parse: it moves aside, uncopied.
+        displayText_ = std::move(text_);
+        displayIsText_ = false;
+    }
+    text_ = std::move(text);
+    invalidate(&text_);
+    repaint();
 }
 
 void Label::setTextAlignment(std::int32_t alignment) {
@@ -117,8 +136,15 @@ bool Label::layoutFollowsSize() const {
 // --- Mark-up ---
 
 void Label::rebuildParagraphs() {
-    displayText_.clear();
-    displayText_.reserve(text_.size());
+    const std::int32_t textCase = styles().value<styles::TextCase>();
+    displayIsText_ =
+        !markupEnabled_ && textCase != 1 && textCase != 2 && text_.find(L"\r\n") == std::wstring::npos;
+    if (displayIsText_) {
+        std::wstring().swap(displayText_);
+    } else {
+        displayText_.clear();
+        displayText_.reserve(text_.size());
+    }
     pressedLink_.reset();
     paragraphs_.clear();
 
@@ -127,7 +153,7 @@ void Label::rebuildParagraphs() {
         const std::size_t feed = text_.find(L'\n', begin);
         const std::size_t end = feed == std::wstring::npos ? text_.size() : feed + 1;
         LabelLine paragraph;
-        paragraph.start = std::int64_t(displayText_.size());
+        paragraph.start = std::int64_t(displayIsText_ ? begin : displayText_.size());
         parseMarkup(begin, end, paragraph);
         paragraphs_.push_back(std::move(paragraph));
         if (feed == std::wstring::npos) {
@@ -137,7 +163,6 @@ void Label::rebuildParagraphs() {
     }
 
     // One character to one, so span indices hold.
-    const std::int32_t textCase = styles().value<styles::TextCase>();
     if (textCase == 1 || textCase == 2) {
         for (wchar_t& c : displayText_) {
             c = textCase == 1 ? toUpper(c) : toLower(c);
@@ -182,7 +207,13 @@ void Label::appendSpan(LabelSpan span, std::wstring_view characters, LabelLine& 
 void Label::parseMarkup(std::size_t begin, std::size_t end, LabelLine& paragraph) {
     const std::wstring_view text(text_);
     if (!markupEnabled_) {
-        if (begin < end) {
+        if (begin < end && displayIsText_) {
+            LabelSpan span;
+            span.start = std::int64_t(begin);
+            span.length = std::int64_t(end - begin);
+            paragraph.count += span.length;
+            paragraph.spans.push_back(std::move(span));
+        } else if (begin < end) {
             appendSpan({}, text.substr(begin, end - begin), paragraph);
         }
         return;
@@ -330,7 +361,7 @@ void Label::layoutText() {
             do {
                 const std::int64_t start = span.start + consumed;
                 const std::int64_t remaining = span.length - consumed;
-                const wchar_t* chars = displayText_.data() + start;
+                const wchar_t* chars = displayText().data() + start;
                 // A paragraph's line feed takes no room and goes with the last characters.
                 const bool endsInFeed = remaining > 0 && chars[remaining - 1] == L'\n';
                 const std::int64_t visible = remaining - (endsInFeed ? 1 : 0);
@@ -344,9 +375,9 @@ void Label::layoutText() {
                     n = fit(available - penX);
                     if (n < remaining) {
                         const std::int64_t from =
-                            std::min<std::int64_t>(start + n, std::int64_t(displayText_.size()) - 1);
+                            std::min<std::int64_t>(start + n, std::int64_t(displayText().size()) - 1);
                         for (std::int64_t j = from; j > start; --j) {
-                            if (wordBreakCharacters_.find(displayText_[std::size_t(j)]) !=
+                            if (wordBreakCharacters_.find(displayText()[std::size_t(j)]) !=
                                 std::wstring::npos) {
                                 n = j - start + 1;
                                 break;
@@ -485,7 +516,7 @@ int Label::characterAtPoint(float x, float y) {
         }
         const LabelLine& line = lines_[i];
         const auto g = std::int64_t(
-            fitCharacters(textFont, displayText_.data() + line.start, std::size_t(line.count), x + 4));
+            fitCharacters(textFont, displayText().data() + line.start, std::size_t(line.count), x + 4));
         if (g == 0) {
             return int(line.start);
         }
@@ -494,11 +525,11 @@ int Label::characterAtPoint(float x, float y) {
         }
         return int(line.start + g);
     }
-    return int(displayText_.size());
+    return int(displayText().size());
 }
 
 gfx::Point Label::characterPosition(int index) {
-    const std::int64_t at = std::clamp<std::int64_t>(index, 0, std::int64_t(displayText_.size()));
+    const std::int64_t at = std::clamp<std::int64_t>(index, 0, std::int64_t(displayText().size()));
     std::size_t lineIndex = 0;
     for (std::size_t i = 0; i < lines_.size(); ++i) {
         if (lines_[i].start <= at) {
@@ -506,7 +537,7 @@ gfx::Point Label::characterPosition(int index) {
         }
     }
     const std::int64_t start = lines_.empty() ? 0 : std::min(lines_[lineIndex].start, at);
-    const float x = measureText(font(), displayText_.data() + start, std::size_t(at - start));
+    const float x = measureText(font(), displayText().data() + start, std::size_t(at - start));
     return {x, float(lineIndex) * pitch()};
 }
 

@@ -38,6 +38,8 @@ class Label : public UIComponent {
 
     const std::wstring& text() const { return text_; }
     void setText(const std::wstring& text);
+    // Takes the characters over: a long text is never held twice.
+    void setText(std::wstring&& text);
     std::int32_t textAlignment() const { return textAlignment_; }
     void setTextAlignment(std::int32_t alignment);
     std::int32_t wrapMode() const { return wrapMode_; }
@@ -53,8 +55,9 @@ class Label : public UIComponent {
     gfx::Size constrainSize(gfx::Size proposed) override;
     void draw(gfx::Canvas& canvas) override;
 
-    // The visible text: mark-up removed, case mapping applied, line feeds kept.
-    const std::wstring& displayText() const { return displayText_; }
+    // The visible text: mark-up removed, case mapping applied, line feeds kept. Without mark-up,
+    // case mapping or CR LF it is the text itself, kept once: a log line can be megabytes.
+    const std::wstring& displayText() const { return displayIsText_ ? text_ : displayText_; }
     const std::vector<LabelLine>& paragraphs() const { return paragraphs_; }
     const std::vector<LabelLine>& lines() const { return lines_; }
     float textWidth() const { return textWidth_; }
@@ -120,7 +123,9 @@ class Label : public UIComponent {
     std::optional<RunRef> pressedLink_;
     std::int64_t lastMouseMoveTime_ = 0;
     UIComponent::Ptr toolTip_;
+    // Empty while displayIsText_.
     std::wstring displayText_;
+    bool displayIsText_ = false;
     bool truncated_ = false;
     float textWidth_ = 0;
     float textHeight_ = 0;

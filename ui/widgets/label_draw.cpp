@@ -51,8 +51,8 @@ void Label::draw(gfx::Canvas& canvas) {
             paint.setColor(!isLink ? textColor : hovered ? hoverColor : linkColor);
             textFont.setEmbolden(span.bold);
             const float y = run.box.top + baseLine;
-            const std::u32string characters(displayText_.begin() + run.start,
-                                            displayText_.begin() + run.start + run.length);
+            const std::u32string characters(displayText().begin() + run.start,
+                                            displayText().begin() + run.start + run.length);
             canvas.drawSimpleText(characters, run.box.left, y, textFont, paint);
             if (run.truncated) {
                 canvas.drawSimpleText(U"\u2026", run.box.right, y, textFont, paint);

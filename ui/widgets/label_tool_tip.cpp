@@ -62,7 +62,7 @@ void Label::showToolTip() {
     const auto tip = boost::make_shared<Label>();
     // The visible text is shown as it is: brackets in it are not mark-up any more.
     tip->setMarkupEnabled(false);
-    tip->setText(displayText_);
+    tip->setText(displayText());
     const gfx::Point pointer = ui->mousePosition();
     tip->anchorTopLeft(pointer.x, pointer.y - 20);
     tip->setProperty(tip->backgroundColor, gfx::Color(0xC0000000));

@@ -79,7 +79,9 @@ void LazyLineList::layout() {
     const auto [bandTop, bandBottom] = visibleBand();
     std::size_t first = 0;
     std::size_t last = 0;
-    if (bandBottom > bandTop && !heights_.empty()) {
+    // Before the list has its width every row counts one line high, so a band's worth of rows would
+    // be built, long ones whole, only to be dropped once the width comes: nothing is built until then.
+    if (bandBottom > bandTop && !heights_.empty() && width > 0) {
         // Rows meeting the band: from the last row starting at or above its top to the last row
         // starting above its bottom.
         const float top = bandTop - padding().top;

@@ -83,4 +83,57 @@ int PlainTextWrap::lineCount(std::wstring_view paragraph, float available) {
     return lines;
 }
 
+int PlainTextWrap::lineCount(const Pieces& next, float available) {
+    held_.clear();
+    bool more = true;
+    while (more && held_.empty()) {
+        more = next(held_);
+    }
+    if (available <= 0 || held_.empty()) {
+        return 1;
+    }
+    // The walk of the whole-text count, on the characters from the row's start; the text's end is
+    // known only once the pieces have run out.
+    int lines = 1;
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t fitted = fit(held_.data() + start, held_.size() - start, available);
+        while (more && fitted == held_.size() - start) {
+            held_.erase(0, start);
+            start = 0;
+            more = next(held_);
+            fitted = fit(held_.data(), held_.size(), available);
+        }
+        std::size_t n = fitted;
+        if (n < held_.size() - start) {
+            // A character did not fit: back to the last word break at or before it.
+            for (std::size_t j = start + n; j > start; --j) {
+                if (held_[j] == L' ') {
+                    n = j - start + 1;
+                    break;
+                }
+            }
+            n = std::max<std::size_t>(n, 1);
+            // Whether anything follows the row: the next piece says, when the row takes all held.
+            while (more && n >= held_.size() - start) {
+                more = next(held_);
+            }
+            if (n < held_.size() - start) {
+                ++lines;
+            }
+        }
+        start += n;
+        if (start >= held_.size()) {
+            held_.clear();
+            start = 0;
+            while (more && held_.empty()) {
+                more = next(held_);
+            }
+            if (held_.empty()) {
+                return lines;
+            }
+        }
+    }
+}
+
 }  // namespace qm

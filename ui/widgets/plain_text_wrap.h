@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 
@@ -28,6 +30,12 @@ class PlainTextWrap {
     // before its box arrives.
     int lineCount(std::wstring_view paragraph, float available);
 
+    // Appends the paragraph's next characters to its argument; false once none are left.
+    using Pieces = std::function<bool(std::wstring&)>;
+    // The same count for a paragraph handed over in pieces: only the characters of the row being
+    // fitted are held, so a very long paragraph is never widened whole.
+    int lineCount(const Pieces& next, float available);
+
   private:
     struct Glyph {
         float advance = 0;
@@ -40,6 +48,8 @@ class PlainTextWrap {
     gfx::Font font_;
     std::array<Glyph, 128> ascii_{};
     std::unordered_map<wchar_t, Glyph> others_;
+    // The pieces' characters from the row being fitted on.
+    std::wstring held_;
 };
 
 }  // namespace qm

@@ -37,7 +37,20 @@ float WrappedLabelHeight::height(std::wstring_view text, float width) {
         probe_.rebuildParagraphs();
         return probe_.preferredSize(true).height;
     }
-    const int lines = wrap_.lineCount(text, width - pad.left - pad.right);
+    return heightOfLines(wrap_.lineCount(text, width - pad.left - pad.right));
+}
+
+bool WrappedLabelHeight::countsInPieces() const {
+    return plainStyles_ && !probe_.markupEnabled();
+}
+
+float WrappedLabelHeight::height(const PlainTextWrap::Pieces& next, float width) {
+    const Edges& pad = probe_.padding();
+    return heightOfLines(wrap_.lineCount(next, width - pad.left - pad.right));
+}
+
+float WrappedLabelHeight::heightOfLines(int lines) const {
+    const Edges& pad = probe_.padding();
     // The label's own sum, line by line, and its own rounding.
     float lineTop = pad.top;
     for (int i = 0; i < lines; ++i) {

@@ -30,8 +30,16 @@ class WrappedLabelHeight {
     // wide.
     float height(std::wstring_view text, float width);
 
+    // Whether any text without a line feed is counted, whatever characters it holds: then a long
+    // paragraph can be measured in pieces.
+    bool countsInPieces() const;
+    // The same height for a paragraph (no line feed) handed over in pieces; only when
+    // countsInPieces().
+    float height(const PlainTextWrap::Pieces& next, float width);
+
   private:
     bool countable(std::wstring_view text) const;
+    float heightOfLines(int lines) const;
 
     Label& probe_;
     PlainTextWrap wrap_;

@@ -7,6 +7,7 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 
 #include <boost/make_shared.hpp>
 
@@ -121,6 +122,9 @@ void UIWindowSdl::create(WindowType type, WindowFlags flags, void* parent, boost
         throw std::runtime_error(std::string("Cannot create a window: ") + SDL_GetError());
     }
     native->windowId = SDL_GetWindowID(native->window.get());
+    if (type != Child && (flags & Resizable) != 0) {
+        fitToDisplay(native->window.get(), *ui);
+    }
 
     // The UI's slots, silenced when the window closes.
     ui->needsRedraw.connect(native->token, [this](const gfx::Region& region) { requestRedraw(region); });
@@ -166,6 +170,32 @@ void UIWindowSdl::create(WindowType type, WindowFlags flags, void* parent, boost
     ui->setWindow(self);
     ui->invalidateRect(gfx::Rect::makeWH(ui->root()->size().width, ui->root()->size().height));
     native_->frames.arm();
+}
+
+void UIWindowSdl::fitToDisplay(SDL_Window* window, UI& ui) {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    // Before the window is mapped its frame is unknown: the sizes count as none.
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0) {
+        top = left = bottom = right = 0;
+    }
+    DesktopRect const usable = displayBounds(std::max(0, SDL_GetWindowDisplayIndex(window)), true);
+    UIRoot& root = *ui.root();
+    float const s = ui.scale();
+    auto const atLeastOne = [](float v) { return std::isfinite(v) ? std::max(1, static_cast<int>(v)) : 1; };
+    std::pair<int, int> const minimum{atLeastOne(std::ceil(root.minSize().width * s)),
+                                      atLeastOne(std::ceil(root.minSize().height * s))};
+    auto const [fw, fh] =
+        fittedSize({w, h}, minimum, {usable.width - left - right, usable.height - top - bottom});
+    if (fw == w && fh == h) {
+        return;
+    }
+    resizeRoot(root, {float(fw) / s, float(fh) / s});
+    ui.processPendingUpdates();
+    gfx::ISize const pixels = ui.pixelSize();
+    float const b = ui.backingScale();
+    SDL_SetWindowSize(window, pointsFor(float(pixels.width), b), pointsFor(float(pixels.height), b));
 }
 
 void UIWindowSdl::close() {
@@ -285,7 +315,10 @@ bool UIWindowSdl::centerOnScreen() {
     int w = 0, h = 0;
     SDL_GetWindowSize(window, &w, &h);
     int const display = std::max(0, SDL_GetWindowDisplayIndex(window));
-    auto const [x, y] = centeredOn({0, 0, w + left + right, h + top + bottom}, displayBounds(display, false));
+    DesktopRect frame{0, 0, w + left + right, h + top + bottom};
+    std::tie(frame.x, frame.y) = centeredOn(frame, displayBounds(display, false));
+    // Panels and docks take part of the screen: the window stays clear of them.
+    auto const [x, y] = keptInside(frame, displayBounds(display, true));
     int currentX = 0, currentY = 0;
     SDL_GetWindowPosition(window, &currentX, &currentY);
     // Before it is mapped nobody else has placed the window: where SDL put it is where it is, and

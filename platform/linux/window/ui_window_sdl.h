@@ -17,9 +17,11 @@
 #include "ui/gfx/region.h"
 
 union SDL_Event;
+struct SDL_Window;
 
 namespace qm {
 
+class UIRoot;
 class UIWindowSdl;
 
 boost::shared_ptr<UIWindowSdl> makeUIWindowSdl();
@@ -90,6 +92,8 @@ class UIWindowSdl : public UIWindow {
     void handleWindowEvent(const SDL_Event& event);
     void translateInput(const SDL_Event& event);
     void onUserResize(int width, int height);
+    static void resizeRoot(UIRoot& root, gfx::Size next);
+    void fitToDisplay(SDL_Window* window, UI& ui);
     void onDrop(const SDL_Event& event);
     void afterEvent();
     void updateBackingScale();

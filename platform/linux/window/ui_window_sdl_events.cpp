@@ -138,16 +138,7 @@ void UIWindowSdl::onUserResize(int width, int height) {
     gfx::Size const next{float(width) / s, float(height) / s};
     gfx::Size const old = root.size();
     if ((native_->flags & Resizable) != 0) {
-        // A fixed size would win over the new one: the user's size becomes the fixed size, within the
-        // root's limits.
-        gfx::Size const fixed = root.fixedSize();
-        auto const limit = [](float v, float low, float high) { return std::max(low, std::min(v, high)); };
-        if (fixed.width >= 0 || fixed.height >= 0) {
-            root.setFixedSize(
-                fixed.width >= 0 ? limit(next.width, root.minSize().width, root.maxSize().width) : -1,
-                fixed.height >= 0 ? limit(next.height, root.minSize().height, root.maxSize().height) : -1);
-        }
-        root.setSize(next);
+        resizeRoot(root, next);
     }
     ui->invalidateRect(gfx::Rect::makeLTRB(std::min(next.width, old.width), 0,
                                            std::max(next.width, old.width), next.height));
@@ -169,6 +160,19 @@ void UIWindowSdl::onUserResize(int width, int height) {
         SDL_SetWindowSize(native_->window.get(), w, h);
     }
     native_->frames.arm();
+}
+
+void UIWindowSdl::resizeRoot(UIRoot& root, gfx::Size next) {
+    // A fixed size would win over the new one: the window's size becomes the fixed size, within the
+    // root's limits.
+    gfx::Size const fixed = root.fixedSize();
+    auto const limit = [](float v, float low, float high) { return std::max(low, std::min(v, high)); };
+    if (fixed.width >= 0 || fixed.height >= 0) {
+        root.setFixedSize(
+            fixed.width >= 0 ? limit(next.width, root.minSize().width, root.maxSize().width) : -1,
+            fixed.height >= 0 ? limit(next.height, root.minSize().height, root.maxSize().height) : -1);
+    }
+    root.setSize(next);
 }
 
 void UIWindowSdl::onRootSizeChanged() {

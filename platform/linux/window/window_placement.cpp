@@ -14,4 +14,10 @@ std::pair<int, int> centeredOn(DesktopRect const& frame, DesktopRect const& scre
     return {screen.x + (screen.width - frame.width) / 2, screen.y + (screen.height - frame.height) / 2};
 }
 
+std::pair<int, int> fittedSize(std::pair<int, int> wanted, std::pair<int, int> minimum,
+                               std::pair<int, int> room) {
+    return {std::max(minimum.first, std::min(wanted.first, room.first)),
+            std::max(minimum.second, std::min(wanted.second, room.second))};
+}
+
 }  // namespace qm

@@ -21,4 +21,9 @@ std::pair<int, int> keptInside(DesktopRect const& frame, DesktopRect const& visi
 // The origin that centres a frame on a screen.
 std::pair<int, int> centeredOn(DesktopRect const& frame, DesktopRect const& screen);
 
+// A new window's first size: the size it asks for, reduced to the room it has, never below its
+// minimum (a minimum larger than the room wins).
+std::pair<int, int> fittedSize(std::pair<int, int> wanted, std::pair<int, int> minimum,
+                               std::pair<int, int> room);
+
 }  // namespace qm

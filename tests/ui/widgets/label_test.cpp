@@ -154,6 +154,60 @@ TEST_F(MarkupTest, UpperCaseMapsTheVisibleTextButNotLinkNames) {
     EXPECT_EQ(label->displayText(), L"select all / none");
 }
 
+TEST_F(MarkupTest, PlainTextWithoutMarkupIsShownFromTheTextsOwnBuffer) {
+    struct Case {
+        std::wstring text;
+        bool markup;
+        std::int32_t textCase;
+        std::wstring display;
+        bool oneBuffer;
+    };
+    const Case cases[] = {
+        {L"a [b|x]\nline two\n", false, 0, L"a [b|x]\nline two\n", true},
+        {L"", false, 0, L"", true},
+        {L"a [b|x]", true, 0, L"a x", false},
+        {L"plain", true, 0, L"plain", false},
+        {L"a\r\nb", false, 0, L"a\nb", false},
+        {L"ab", false, 1, L"AB", false},
+    };
+    for (const Case& c : cases) {
+        auto label = makeLabel(c.text);
+        label->setMarkupEnabled(c.markup);
+        label->setStyle<styles::TextCase>(c.textCase);
+        settle(*label);
+        EXPECT_EQ(label->displayText(), c.display) << c.text;
+        EXPECT_EQ(label->displayText().data() == label->text().data(), c.oneBuffer) << c.text;
+    }
+
+    // Until the next parse the lines still index the old visible text.
+    auto label = makeLabel(L"first line\nsecond");
+    label->setMarkupEnabled(false);
+    settle(*label);
+    const gfx::Point before = label->characterPosition(17);
+    label->setText(L"x");
+    EXPECT_EQ(label->displayText(), L"first line\nsecond");
+    EXPECT_EQ(label->characterPosition(17).x, before.x);
+    EXPECT_EQ(label->characterPosition(17).y, before.y);
+    settle(*label);
+    EXPECT_EQ(label->displayText(), L"x");
+    EXPECT_EQ(label->displayText().data(), label->text().data());
+    EXPECT_EQ(describeAll(*label), std::vector<std::wstring>{L"{'x'}"});
+    // Back to a text that needs its own visible copy, and to the same text again.
+    label->setText(L"y\r\n");
+    settle(*label);
+    EXPECT_EQ(label->displayText(), L"y\n");
+    label->setText(L"y\r\n");
+    settle(*label);
+    EXPECT_EQ(describeAll(*label), (std::vector<std::wstring>{L"{'y\n'}", L""}));
+    // A text given over is kept in the buffer it came in.
+    std::wstring given(1000, L'z');
+    const wchar_t* buffer = given.data();
+    label->setText(std::move(given));
+    settle(*label);
+    EXPECT_EQ(label->text().data(), buffer);
+    EXPECT_EQ(label->displayText().data(), buffer);
+}
+
 TEST_F(MarkupTest, OnlyALinkMakesTheLabelAMouseTarget) {
     auto plain = makeLabel(L"[b|bold] [u|under]");
     settle(*plain);

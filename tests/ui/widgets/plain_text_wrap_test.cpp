@@ -91,6 +91,44 @@ TEST_F(PlainTextWrapTest, CountsTheLinesOfTheLabelsWordWrap) {
     }
 }
 
+// Handed over in pieces of any size, a paragraph counts as many lines as whole: rows that end inside
+// a piece, at its edge or several pieces on, and breaks at a space right before or after a cut.
+TEST_F(PlainTextWrapTest, APiecewiseParagraphCountsAsManyLinesAsWhole) {
+    const auto label = makeLabel(false);
+    PlainTextWrap wrap;
+    wrap.setFont(label->font());
+    std::vector<std::wstring> paragraphs = texts();
+    std::wstring longLine;
+    for (int part = 0; longLine.size() < 20'000; ++part)
+        longLine += L"at step " + std::to_wstring(part) + L": the copy failed\\n" + std::wstring(part % 9, L' ');
+    paragraphs.push_back(longLine);
+    paragraphs.push_back(std::wstring(5000, L'x') + L" " + std::wstring(3000, L'y'));
+    for (const std::wstring& text : paragraphs) {
+        for (const float width : {-1.0f, 0.0f, 3.0f, 15.0f, 150.0f, 333.0f, 875.0f}) {
+            const int whole = wrap.lineCount(text, width);
+            for (const std::size_t piece : {std::size_t(1), std::size_t(2), std::size_t(7), std::size_t(64),
+                                            std::size_t(1000), text.size() + 1}) {
+                std::size_t at = 0;
+                // Now and then an empty piece, which does not end the paragraph.
+                bool empty = false;
+                const int counted = wrap.lineCount(
+                    [&](std::wstring& into) {
+                        if (at >= text.size())
+                            return false;
+                        empty = !empty;
+                        if (!empty) {
+                            into.append(text, at, piece);
+                            at += piece;
+                        }
+                        return true;
+                    },
+                    width);
+                EXPECT_EQ(counted, whole) << text.size() << " characters in " << width << ", pieces of " << piece;
+            }
+        }
+    }
+}
+
 // With mark-up on, a text holding '[' is laid out in the probe; plain text is counted. Both give the
 // label's own height, paddings included.
 TEST_F(PlainTextWrapTest, TheHeightIsTheLabelsWithAndWithoutMarkup) {

@@ -29,5 +29,25 @@ TEST(WindowPlacement, CenteredOnSplitsTheSpareRoom) {
     EXPECT_EQ(centeredOn({0, 0, 400, 200}, {1024, 0, 800, 600}), std::make_pair(1224, 200));
 }
 
+TEST(WindowPlacement, FittedSizeShrinksToTheRoomButNotBelowTheMinimum) {
+    struct Case {
+        const char* what;
+        std::pair<int, int> room;
+        std::pair<int, int> expected;
+    };
+    std::pair<int, int> const wanted{1425, 675};
+    std::pair<int, int> const minimum{1000, 400};
+    Case const cases[] = {
+        {"room to spare keeps the size", {1920, 1170}, {1425, 675}},
+        {"narrow room takes the width", {1366, 740}, {1366, 675}},
+        {"low room takes the height", {1500, 500}, {1425, 500}},
+        {"room exactly the minimum", {1000, 400}, {1000, 400}},
+        {"room below the minimum keeps the minimum", {800, 300}, {1000, 400}},
+    };
+    for (Case const& c : cases) {
+        EXPECT_EQ(fittedSize(wanted, minimum, c.room), c.expected) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace qm
