@@ -123,22 +123,28 @@ TEST_F(CommandTaskTest, AFailedCommandNamesNonAsciiFoldersAndEntriesAsWritten) {
     test::TempFolder folder;
     const std::string entry = "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e.txt";
     {
+        // The second entry needs a folder where the first wrote a file.
         test::ZipBuilder zip(folder.path() / "package.zip");
         zip.file(entry, "text");
+        zip.file(entry + "/inner.txt", "text");
         zip.close();
     }
     const fs::path destination = folder.path() / "Jos\xc3\xa9";
-    fs::create_directories(destination / entry);  // a folder stands where the file goes
+    fs::create_directories(destination);
     CommandClient client;
     const auto unzip = CommandTask::makeUnzip(client, folder.path() / "package.zip", L"", destination);
     unzip->runToCompletion();
     ASSERT_EQ(unzip->state(), TaskState::Failed);
 
-    std::wstring written = L"Error when executing command: Could not write '\u65e5\u672c\u8a9e.txt' to '";
-    written += utf8ToWide(folder.path().string());
-    written += L"/Jos\u00e9/\u65e5\u672c\u8a9e.txt': Is a directory";
+    // The unpack writes into a fresh folder beside the destination, named after it.
+    const std::wstring written = message(*unzip);
+    const std::wstring start = L"Error when executing command: Could not create directory: Not a directory: \"" +
+                               utf8ToWide(folder.path().string()) + L"/.Jos\u00e9.staging-";
+    const std::wstring end = L"/\u65e5\u672c\u8a9e.txt\"";
+    EXPECT_EQ(written.substr(0, start.size()), start) << wideToUtf8(written);
+    ASSERT_GE(written.size(), end.size());
+    EXPECT_EQ(written.substr(written.size() - end.size()), end) << wideToUtf8(written);
     const Error& error = unzip->error();
-    EXPECT_EQ(message(*unzip), written);
     const ErrorDescription dialog = error.userDescription();
     EXPECT_EQ(dialog.message, written);
     EXPECT_NE(dialog.report.find(L"\n" + written + L"\n"), std::wstring::npos) << wideToUtf8(dialog.report);
