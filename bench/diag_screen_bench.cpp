@@ -46,6 +46,7 @@
 #include <boost/make_shared.hpp>
 
 #include "bench/cairo_lines_reference.h"
+#include "bench/label_text_layout.h"
 #include "bench/side_by_side.h"
 #include "engine/configuration.h"
 #include "engine/plugin_repository.h"
@@ -196,24 +197,10 @@ ShownPart findShownPart(const std::string& report, const std::string& file) {
     std::exit(1);
 }
 
-// How the screen lays out its report lines, for the reference to do the same.
+// How the screen lays out its report lines, for the reference to do the same: the text starts at the
+// label's own padding.
 bench::TextLayout reportLayout(const OpenScreen& open) {
-    for (const auto& [index, row] : open.screen->reportLines()->builtRows()) {
-        const auto label = boost::dynamic_pointer_cast<Label>(row);
-        if (!label)
-            continue;
-        const StyleCollection& styles = label->styles();
-        bench::TextLayout layout;
-        layout.fontSize = styles.value<styles::TextSize>();
-        layout.lineHeight = styles.value<styles::TextLineHeight>();
-        layout.leading = styles.value<styles::TextLeading>();
-        layout.baseLine = styles.value<styles::TextBaseLine>();
-        layout.left = label->padding().left;
-        layout.width = label->size().width - label->padding().left - label->padding().right;
-        return layout;
-    }
-    std::fprintf(stderr, "the screen built no report line\n");
-    std::exit(1);
+    return bench::builtRowLayout(open.screen->reportLines()->builtRows(), -1, "report");
 }
 
 // The file of the face the screen's report lines are drawn in.

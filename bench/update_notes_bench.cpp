@@ -26,6 +26,7 @@
 #include <boost/make_shared.hpp>
 
 #include "bench/cairo_lines_reference.h"
+#include "bench/label_text_layout.h"
 #include "bench/side_by_side.h"
 #include "frontend/release_info_item.h"
 #include "frontend/style_presets.h"
@@ -105,27 +106,12 @@ boost::shared_ptr<LazyLineList> notesLines(const OpenColumn& open) {
 
 // How the column lays out its notes, for the reference to do the same.
 bench::TextLayout notesLayout(const OpenColumn& open) {
-    const boost::shared_ptr<LazyLineList> lines = notesLines(open);
-    for (const auto& [index, row] : lines->builtRows()) {
-        const auto label = boost::dynamic_pointer_cast<Label>(row);
-        if (!label)
-            continue;
-        const StyleCollection& styles = label->styles();
-        bench::TextLayout layout;
-        layout.fontSize = styles.value<styles::TextSize>();
-        layout.lineHeight = styles.value<styles::TextLineHeight>();
-        layout.leading = styles.value<styles::TextLeading>();
-        layout.baseLine = styles.value<styles::TextBaseLine>();
-        layout.left = 0;
-        layout.width = label->size().width - label->padding().left - label->padding().right;
-        // Bullet rows: the dot, 5 high with an inset of 8 all round, then the text 20 in.
-        layout.bulletPrefix = "* ";
-        layout.bulletInset = 20;
-        layout.bulletMinHeight = 21;
-        return layout;
-    }
-    std::fprintf(stderr, "the column built no paragraph line\n");
-    std::exit(1);
+    bench::TextLayout layout = bench::builtRowLayout(notesLines(open)->builtRows(), 0, "notes column");
+    // Bullet rows: the dot, 5 high with an inset of 8 all round, then the text 20 in.
+    layout.bulletPrefix = "* ";
+    layout.bulletInset = 20;
+    layout.bulletMinHeight = 21;
+    return layout;
 }
 
 }  // namespace
