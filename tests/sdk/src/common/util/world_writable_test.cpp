@@ -192,7 +192,9 @@ TEST_F(WorldWritableTest, EntriesGoneOrSwappedAfterTheListingArePassedOver) {
     const fs::path outside = folder.makeFolder("outside", 0700);
     std::vector<std::string> names;
     for (int i = 0; i < 60; ++i) {
-        names.push_back("s" + std::to_string(i));
+        std::string name = "s";
+        name += std::to_string(i);
+        names.push_back(std::move(name));
         if (i % 2 == 0)
             folder.makeFolder("tree/" + names.back() + "/inner", 0700);
         else
