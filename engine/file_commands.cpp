@@ -296,9 +296,6 @@ CommandResult executeMoveCommand(const CommandWords& words, std::wstring& errorT
 
 namespace {
 
-// Bundle folders are open to read by everyone and to change by their owner only.
-constexpr mode_t kCodeFolderMode = 0755;
-
 // A data folder gets what the unpack gives the folders it makes: all bits less the umask, read from
 // the process's status since setting it to learn it would race with other threads.
 mode_t madeDataFolderMode() {
@@ -383,7 +380,7 @@ CommandResult executeUnzipCommand(const CommandWords& words, std::wstring& error
     }
     error_code error;
     std::wstring problem;
-    const std::optional<OpenParent> parent = parentOf(*target, true, error, problem);
+    const std::optional<OpenParent> parent = parentOf(*target, true, error, problem, context);
     if (!parent) {
         errorText = L"Could not create directory '" + plain(target->parent_path()) + L"': " + problem;
         return failureFor(error);
@@ -392,10 +389,16 @@ CommandResult executeUnzipCommand(const CommandWords& words, std::wstring& error
     // it as it was and the staged folder is removed.
     StagedFolder staged(parent->folder.get(), parent->name, context.servedUser);
     const ExtractedContent content = prefix.empty() ? ExtractedContent::Data : ExtractedContent::Code;
-    extractZip(openZipArchive(std::move(zipFd), zipFile), zipFile, prefix,
-               target->parent_path() / staged.stagedName(), false, trustedTopFor(*target, trustedTops()),
-               content);
-    staged.replaceInstalled(content == ExtractedContent::Code ? kCodeFolderMode : madeDataFolderMode());
+    ZipArchive archive = openZipArchive(std::move(zipFd), zipFile);
+    const std::size_t written =
+        extractZipEntries(archive.get(), zipFile, prefix, target->parent_path() / staged.stagedName(), false,
+                          content, trustedTopFor(*target, trustedTops()));
+    closeZipArchive(std::move(archive));
+    if (written == 0) {
+        // A bundle needs a folder that holds a file: nothing else may take the installed one's place.
+        throw std::runtime_error("The package holds no files for '" + parent->name + "'");
+    }
+    staged.replaceInstalled(content == ExtractedContent::Code ? kCodeModeMask : madeDataFolderMode());
     return CommandResult::Done;
 }
 

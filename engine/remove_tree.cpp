@@ -42,6 +42,21 @@ struct DirCloser {
     void operator()(DIR* dir) const noexcept { ::closedir(dir); }
 };
 
+// Removes an entry that is not a folder: true when it is gone (or was never there), or when the
+// removal failed (error says why); false for a folder, which is left for the walk.
+bool unlinkEntry(int folder, const std::string& name, error_code& error) {
+    error.clear();
+    if (::unlinkat(folder, name.c_str(), 0) == 0 || errno == ENOENT)
+        return true;
+    const int unlinkError = errno;
+    struct stat st {};
+    if ((unlinkError == EISDIR || unlinkError == EPERM) &&
+        ::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode))
+        return false;
+    error = errnoCode(unlinkError);
+    return true;
+}
+
 // How many names of a chain an error text shows at each end.
 constexpr std::size_t kShownNamesAtEachEnd = 3;
 
@@ -113,20 +128,6 @@ class TreeRemoval {
         if (!fd)
             error = errnoCode(errno);
         return fd;
-    }
-
-    // Removes a non-folder entry; nothing when it is a folder, which stays for the walk.
-    static bool unlinkEntry(int folder, const std::string& name, error_code& error) {
-        error.clear();
-        if (::unlinkat(folder, name.c_str(), 0) == 0 || errno == ENOENT)
-            return true;
-        const int unlinkError = errno;
-        struct stat st {};
-        if ((unlinkError == EISDIR || unlinkError == EPERM) &&
-            ::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode))
-            return false;
-        error = errnoCode(unlinkError);
-        return true;
     }
 
     // Records the folder just opened as the deepest level, lists it, removes everything in it but
@@ -267,15 +268,8 @@ class TreeRemoval {
 
 void removeAt(int parent, const std::string& name, error_code& error, std::string& failedAt) {
     failedAt.clear();
-    struct stat st {};
-    if (::unlinkat(parent, name.c_str(), 0) == 0 || errno == ENOENT)
+    if (unlinkEntry(parent, name, error))
         return;
-    const int unlinkError = errno;
-    if ((unlinkError != EISDIR && unlinkError != EPERM) ||
-        ::fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode)) {
-        error = errnoCode(unlinkError);
-        return;
-    }
     TreeRemoval removal(parent, name);
     removal.run(error);
     if (error)

@@ -9,7 +9,6 @@
 
 #include <array>
 #include <memory>
-#include <stdexcept>
 #include <system_error>
 #include <vector>
 
@@ -83,28 +82,6 @@ OpenDir openListing(int parent, const char* name) {
     return dir;
 }
 
-// Whether a regular file lies anywhere below the folder, links not followed. One descriptor per
-// level: a tree deeper than this process may open was not written whole by the unpack either.
-bool holdsRegularFile(int parent, const char* name) {
-    const OpenDir dir = openListing(parent, name);
-    if (!dir)
-        fail(errno, "Could not read the staged folder");
-    const int fd = ::dirfd(dir.get());
-    while (const dirent* entry = ::readdir(dir.get())) {
-        const std::string_view child = entry->d_name;
-        if (child == "." || child == "..")
-            continue;
-        struct stat info {};
-        if (::fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
-            fail(errno, "Could not read the staged folder");
-        if (S_ISREG(info.st_mode))
-            return true;
-        if (S_ISDIR(info.st_mode) && holdsRegularFile(fd, entry->d_name))
-            return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 bool isStagingName(std::string_view entry) {
@@ -174,8 +151,6 @@ void StagedFolder::removeLeftovers(std::optional<uid_t> servedUser) const {
 }
 
 void StagedFolder::replaceInstalled(mode_t mode) {
-    if (!holdsRegularFile(parent_.get(), stagedName_.c_str()))
-        throw std::runtime_error("The package holds no files for '" + name_ + "'");
     const UniqueFd staged(
         ::openat(parent_.get(), stagedName_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!staged || ::fchmod(staged.get(), mode) != 0)

@@ -33,10 +33,9 @@ class StagedFolder {
     // The staged folder's name in the parent.
     const std::string& stagedName() const noexcept { return stagedName_; }
 
-    // When the staged folder holds at least one regular file (links not followed), gives it `mode`
-    // and puts it at the installed name in one step (the old copy, if any, is swapped out and then
-    // removed). Throws std::runtime_error when it holds no file, std::system_error when the swap
-    // fails; the installed copy is unchanged then.
+    // Gives the staged folder `mode` and puts it at the installed name in one step (the old copy,
+    // if any, is swapped out and then removed). Throws std::system_error when the swap fails; the
+    // installed copy is unchanged then.
     void replaceInstalled(mode_t mode);
 
   private:

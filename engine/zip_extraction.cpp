@@ -99,6 +99,9 @@ class EntryExtractor {
         }
     }
 
+    // Regular files written so far.
+    std::size_t filesWritten() const noexcept { return filesWritten_; }
+
   private:
     [[noreturn]] void throwUnreadable(const std::string& entry) const {
         throw DamagedArchiveError(wideToUtf8(L"Unknown error unzipping '" + utf8ToWide(entry) + L"' from '" +
@@ -165,6 +168,7 @@ class EntryExtractor {
             throwWriteError(errno, name, place);
         }
         discard.armed = false;
+        ++filesWritten_;
     }
 
     zip_t* archive_;
@@ -173,19 +177,21 @@ class EntryExtractor {
     mode_t modeMask_;
     ZipEntryReader reader_;
     std::vector<char> buffer_;
+    std::size_t filesWritten_ = 0;
 };
 
 }  // namespace
 
-void extractZipEntries(zip_t* archive, const boost::filesystem::path& archiveName, std::wstring_view prefix,
-                       const boost::filesystem::path& destination, bool removeMeta, ExtractedContent content,
-                       const boost::filesystem::path& top) {
+std::size_t extractZipEntries(zip_t* archive, const boost::filesystem::path& archiveName,
+                              std::wstring_view prefix, const boost::filesystem::path& destination,
+                              bool removeMeta, ExtractedContent content, const boost::filesystem::path& top) {
     const std::string prefixBytes = wideToUtf8(prefix);
     EntryExtractor extractor(archive, archiveName, destination, content, top);
     const zip_int64_t count = zipLibrary().getNumEntries(archive, 0);
     for (zip_int64_t index = 0; index < count; ++index) {
         extractor.extract(static_cast<zip_uint64_t>(index), prefixBytes, removeMeta);
     }
+    return extractor.filesWritten();
 }
 
 bool extractZip(const boost::filesystem::path& zipPath, std::wstring_view prefix,

@@ -7,6 +7,7 @@
 #include <zip.h>
 
 #include <boost/filesystem/path.hpp>
+#include <cstddef>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
@@ -72,9 +73,10 @@ bool extractZip(ZipArchive archive, const boost::filesystem::path& archiveName, 
 //    be removed, or the destination or a folder between top and it is a symbolic link;
 //  - std::system_error (generic category), "Could not write '" + entry + "' to '" + file + "'" and
 //    the system's reason, when a file cannot be created or written (a folder stands at its name).
-void extractZipEntries(zip_t* archive, const boost::filesystem::path& archiveName, std::wstring_view prefix,
-                       const boost::filesystem::path& destination, bool removeMeta,
-                       ExtractedContent content = ExtractedContent::Code,
-                       const boost::filesystem::path& top = {});
+// Returns how many regular files it wrote.
+std::size_t extractZipEntries(zip_t* archive, const boost::filesystem::path& archiveName,
+                              std::wstring_view prefix, const boost::filesystem::path& destination,
+                              bool removeMeta, ExtractedContent content = ExtractedContent::Code,
+                              const boost::filesystem::path& top = {});
 
 }  // namespace qm
