@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <optional>
@@ -25,6 +26,9 @@ namespace {
 // The size of each write. Larger writes let the kernel give the file's page cache large folios,
 // which cost far more to fill on a first touch (on virtual machines above all) than the calls saved.
 constexpr std::size_t kChunkSize = 64 * 1024;
+// What one read of an entry inflates: zlib copies the last 32 KiB of every call's output into its
+// window, half the bytes again for 64 KiB calls, a thirty-second of them for 1 MiB.
+constexpr std::size_t kReadSize = 1024 * 1024;
 
 std::wstring pathText(const boost::filesystem::path& path) {
     return utf8ToWide(path.string());
@@ -36,7 +40,7 @@ void logSkipped(const std::string& entry, const wchar_t* reason) {
 
 bool writeAll(int fd, const char* data, std::size_t size) {
     while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
+        const ssize_t written = ::write(fd, data, std::min(size, kChunkSize));
         if (written < 0) {
             if (errno == EINTR) {
                 continue;
@@ -58,7 +62,7 @@ class EntryExtractor {
           archiveName_(archiveName),
           target_(destination, content == ExtractedContent::Code ? 0755 : 0777, top),
           modeMask_(content == ExtractedContent::Data ? kDataModeMask : kCodeModeMask),
-          buffer_(kChunkSize) {}
+          buffer_(kReadSize) {}
 
     void extract(zip_uint64_t index, const std::string& prefix, bool removeMeta) {
         const std::optional<ArchiveEntry> details = readArchiveEntry(archive_, index);
