@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/zip_checksum.h"
 #include "engine/zip_library.h"
 
 namespace qm {
@@ -15,8 +14,6 @@ namespace {
 
 // Compressed bytes read at a time: few enough reads that a large entry's cost is inflating it.
 constexpr std::size_t kInputSize = 256 * 1024;
-// Raw deflate data, as zip stores it: no zlib header, the largest window.
-constexpr int kRawDeflateWindowBits = -15;
 constexpr zip_uint64_t kNeededDetails =
     ZIP_STAT_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD | ZIP_STAT_COMP_SIZE;
 // Zstandard's number in the zip format; this libzip's header predates it.
@@ -89,11 +86,7 @@ std::string unsupportedReasonOf(const zip_stat_t& stat) {
 
 ZipEntryReader::ZipEntryReader() = default;
 
-ZipEntryReader::~ZipEntryReader() {
-    if (streamInitialised_) {
-        zipLibrary().inflateFinish(&stream_);
-    }
-}
+ZipEntryReader::~ZipEntryReader() = default;
 
 bool ZipEntryReader::open(zip_t* archive, zip_uint64_t index) {
     const ZipLibrary& zip = zipLibrary();
@@ -118,19 +111,17 @@ bool ZipEntryReader::open(zip_t* archive, zip_uint64_t index) {
     if (!inflating_) {
         return true;
     }
-    // One stream for every entry: resetting it keeps its window and state allocated.
-    if (!streamInitialised_) {
-        if (zip.inflateStart(&stream_, kRawDeflateWindowBits, ZLIB_VERSION, sizeof(z_stream)) != Z_OK) {
-            file_.reset();
-            return false;
-        }
-        streamInitialised_ = true;
+    if (!stream_) {
+        stream_ = std::make_unique<inflate_state>();
+        zip.inflateInit(stream_.get());
         input_.resize(kInputSize);
-    } else if (zip.inflateRestart(&stream_) != Z_OK) {
-        file_.reset();
-        return false;
+    } else {
+        zip.inflateReset(stream_.get());
     }
-    stream_.avail_in = 0;
+    // Raw deflate data, as zip stores it, with the largest window; the checksum is ours to check.
+    stream_->crc_flag = ISAL_DEFLATE;
+    stream_->hist_bits = 0;
+    stream_->avail_in = 0;
     streamEnded_ = false;
     inputEnded_ = false;
     expectedSize_ = stat.size;
@@ -181,30 +172,34 @@ zip_int64_t ZipEntryReader::inflateInto(char* data, std::size_t size) {
         streamEnded_ = true;
         return expectedSize_ == 0 && expectedCrc_ == 0 ? 0 : -1;
     }
-    stream_.next_out = reinterpret_cast<Bytef*>(data);
-    stream_.avail_out = static_cast<uInt>(std::min<std::size_t>(size, UINT32_MAX));
-    while (stream_.avail_out > 0) {
-        if (stream_.avail_in == 0 && !inputEnded_) {
+    inflate_state& stream = *stream_;
+    stream.next_out = reinterpret_cast<std::uint8_t*>(data);
+    stream.avail_out = static_cast<std::uint32_t>(std::min<std::size_t>(size, UINT32_MAX));
+    while (stream.avail_out > 0) {
+        if (stream.avail_in == 0 && !inputEnded_) {
             const zip_int64_t count = zip.fread(file_.get(), input_.data(), input_.size());
             if (count < 0) {
                 return -1;
             }
             inputEnded_ = count == 0;
-            stream_.next_in = input_.data();
-            stream_.avail_in = static_cast<uInt>(count);
+            stream.next_in = input_.data();
+            stream.avail_in = static_cast<std::uint32_t>(count);
         }
-        const int result = zip.inflateData(&stream_, Z_NO_FLUSH);
-        if (result == Z_STREAM_END) {
+        const std::uint8_t* before = stream.next_out;
+        if (zip.inflate(&stream) != ISAL_DECOMP_OK) {
+            return -1;
+        }
+        if (stream.block_state == ISAL_BLOCK_FINISH) {
             streamEnded_ = true;
             break;
         }
         // Without input nothing more can come: the compressed data ended before its stream did.
-        if (result != Z_OK && !(result == Z_BUF_ERROR && !inputEnded_)) {
+        if (inputEnded_ && stream.avail_in == 0 && stream.next_out == before) {
             return -1;
         }
     }
-    const std::size_t produced = static_cast<std::size_t>(reinterpret_cast<char*>(stream_.next_out) - data);
-    crc_ = updateZipChecksum(crc_, reinterpret_cast<const unsigned char*>(data), produced);
+    const std::size_t produced = static_cast<std::size_t>(reinterpret_cast<char*>(stream.next_out) - data);
+    crc_ = zip.crc32(crc_, reinterpret_cast<const unsigned char*>(data), produced);
     size_ += produced;
     // As libzip judges it: more data than the archive gives as the size fails at once, less with the
     // right checksum passes.

@@ -3,10 +3,11 @@
 // checksum and size checked as libzip checks them; other entries are read through libzip.
 #pragma once
 
+#include <isa-l/igzip_lib.h>
 #include <zip.h>
-#include <zlib.h>
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -53,10 +54,10 @@ class ZipEntryReader {
     std::string unsupportedReason_;
     // Set while the open entry is inflated here rather than by libzip.
     bool inflating_ = false;
-    bool streamInitialised_ = false;
     bool streamEnded_ = false;
     bool inputEnded_ = false;
-    z_stream stream_{};
+    // One state for every entry (it holds the 32 KiB window and more), made at the first.
+    std::unique_ptr<inflate_state> stream_;
     std::vector<unsigned char> input_;
     zip_uint64_t expectedSize_ = 0;
     zip_uint32_t expectedCrc_ = 0;

@@ -26,8 +26,8 @@ namespace {
 // The size of each write. Larger writes let the kernel give the file's page cache large folios,
 // which cost far more to fill on a first touch (on virtual machines above all) than the calls saved.
 constexpr std::size_t kChunkSize = 64 * 1024;
-// What one read of an entry inflates: zlib copies the last 32 KiB of every call's output into its
-// window, half the bytes again for 64 KiB calls, a thirty-second of them for 1 MiB.
+// What one read of an entry inflates: the inflater keeps the last 32 KiB of every call's output as
+// its window, a copy of half the bytes again for 64 KiB calls, a thirty-second of them for 1 MiB.
 constexpr std::size_t kReadSize = 1024 * 1024;
 
 std::wstring pathText(const boost::filesystem::path& path) {

@@ -24,11 +24,10 @@ ZipLibrary::ZipLibrary() {
     library.bind(sourceFunctionCreate, "zip_source_function_create");
     library.bind(sourceSeekComputeOffset, "zip_source_seek_compute_offset");
     library.bind(sourceFree, "zip_source_free");
-    library.bind(inflateStart, "inflateInit2_");
-    library.bind(inflateData, "inflate");
-    library.bind(inflateRestart, "inflateReset");
-    library.bind(inflateFinish, "inflateEnd");
-    library.bind(crc32, "crc32_z");
+    isal.bind(inflateInit, "isal_inflate_init");
+    isal.bind(inflateReset, "isal_inflate_reset");
+    isal.bind(inflate, "isal_inflate");
+    isal.bind(crc32, "crc32_gzip_refl");
 }
 
 const ZipLibrary& zipLibrary() {

@@ -1,10 +1,11 @@
-// ZipLibrary: the libzip functions the archive readers use, and the zlib ones they inflate entries
-// with, bound when the first archive is opened rather than linked, so that start-up (and the window's
-// first frame) does not wait for libzip and the compression and crypto libraries it pulls in.
+// ZipLibrary: the libzip functions the archive readers use, and the ISA-L ones they inflate and
+// checksum entries with, bound when the first archive is opened rather than linked, so that start-up
+// (and the window's first frame) does not wait for libzip and the libraries it pulls in.
 #pragma once
 
+#include <isa-l/crc.h>
+#include <isa-l/igzip_lib.h>
 #include <zip.h>
-#include <zlib.h>
 
 #include "platform/linux/shared_library.h"
 
@@ -35,17 +36,17 @@ struct ZipLibrary {
     decltype(&zip_source_function_create) sourceFunctionCreate;
     decltype(&zip_source_seek_compute_offset) sourceSeekComputeOffset;
     decltype(&zip_source_free) sourceFree;
-    // zlib comes with libzip: found through its handle, it is the copy libzip itself uses.
-    decltype(&::inflateInit2_) inflateStart;
-    decltype(&::inflate) inflateData;
-    decltype(&::inflateReset) inflateRestart;
-    decltype(&::inflateEnd) inflateFinish;
-    decltype(&::crc32_z) crc32;
+    // ISA-L inflates and checksums entries faster than zlib: inflating is most of an install's time.
+    SharedLibrary isal{"libisal.so.2"};
+    decltype(&::isal_inflate_init) inflateInit;
+    decltype(&::isal_inflate_reset) inflateReset;
+    decltype(&::isal_inflate) inflate;
+    decltype(&::crc32_gzip_refl) crc32;
 };
 
-// The process's one table: the first call loads libzip.so.4 and binds every function, exactly once
-// whichever thread gets there first. Throws std::runtime_error naming what is missing; a later call
-// then tries again.
+// The process's one table: the first call loads libzip.so.4 and libisal.so.2 and binds every
+// function, exactly once whichever thread gets there first. Throws std::runtime_error naming what is
+// missing; a later call then tries again.
 const ZipLibrary& zipLibrary();
 
 }  // namespace qm
