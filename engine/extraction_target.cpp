@@ -47,35 +47,41 @@ ExtractionTarget::ExtractionTarget(boost::filesystem::path destination, mode_t f
       folderMode_(folderMode),
       top_(std::move(top)) {}
 
-int ExtractionTarget::openDestinationParent() {
+ExtractionTarget::ExtractionTarget(boost::filesystem::path destination, mode_t folderMode, int parent)
+    : destination_(withoutTrailingDots(std::move(destination))),
+      folderMode_(folderMode),
+      parent_(::fcntl(parent, F_DUPFD_CLOEXEC, 0)) {
     if (!parent_) {
-        // The folders above the top are the caller's choice (a configured plug-in folder may well be
-        // a link); from the top down nothing is reached through a link.
-        const boost::filesystem::path top = top_.empty() ? trustedTopFor(destination_, {}) : top_;
-        WalkError error;
-        std::optional<OpenParent> parent = openParentBelow(top, destination_, 0777, error);
-        if (!parent) {
-            if (error.code.value() == ELOOP) {
-                throwFilesystemError("Refusing to extract through a symbolic link", error.at, ELOOP);
-            }
-            throwFilesystemError("Could not open directory", error.at, error.code.value());
-        }
-        parent_ = std::move(parent->folder);
+        throwFilesystemError("Could not open directory", destination_.parent_path(), errno);
     }
-    return parent_.get();
+}
+
+UniqueFd ExtractionTarget::openDestinationParent() const {
+    // The folders above the top are the caller's choice (a configured plug-in folder may well be
+    // a link); from the top down nothing is reached through a link.
+    const boost::filesystem::path top = top_.empty() ? trustedTopFor(destination_, {}) : top_;
+    WalkError error;
+    std::optional<OpenParent> parent = openParentBelow(top, destination_, 0777, error);
+    if (!parent) {
+        if (error.code.value() == ELOOP) {
+            throwFilesystemError("Refusing to extract through a symbolic link", error.at, ELOOP);
+        }
+        throwFilesystemError("Could not open directory", error.at, error.code.value());
+    }
+    return std::move(parent->folder);
 }
 
 int ExtractionTarget::openDestination() {
     if (chain_.empty()) {
-        const int parent = openDestinationParent();
+        const UniqueFd parent = parent_ ? std::move(parent_) : openDestinationParent();
         const std::string name = destination_.filename().string();
-        if (::mkdirat(parent, name.c_str(), folderMode_) != 0 && errno != EEXIST) {
+        if (::mkdirat(parent.get(), name.c_str(), folderMode_) != 0 && errno != EEXIST) {
             throwFilesystemError("Could not create directory", destination_, errno);
         }
-        UniqueFd fd(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        UniqueFd fd(::openat(parent.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!fd) {
             const int error = errno;
-            if (isSymlinkAt(parent, name)) {
+            if (isSymlinkAt(parent.get(), name)) {
                 throwFilesystemError("Refusing to extract into a symbolic link", destination_, ELOOP);
             }
             throwFilesystemError("Could not open directory", destination_, error);
@@ -111,29 +117,16 @@ std::optional<ExtractionTarget::Place> ExtractionTarget::place(const RelativeCom
         throwFilesystemError(error == ENOTDIR ? "Could not create directory" : "Could not open directory",
                              path, error);
     };
-    // The shared folder may have been closed to keep the count of descriptors down: reopen it from
-    // the deepest one still open, closing the ones passed on the way.
-    if (!chain_.back().fd) {
-        std::size_t open = chain_.size() - 1;
-        while (!chain_[open].fd) {
-            --open;
-        }
-        for (std::size_t level = open + 1; level < chain_.size(); ++level) {
-            int error = 0;
-            chain_[level].fd =
-                openChildFolder(chain_[level - 1].fd.get(), chain_[level].name, std::nullopt, error);
-            if (!chain_[level].fd) {
-                chain_.erase(chain_.begin() + static_cast<std::ptrdiff_t>(level), chain_.end());
-                return fail(error, level);
-            }
-            if (level - 1 > 0 && level - 1 + kOpenFolders < chain_.size()) {
-                chain_[level - 1].fd.reset();
-            }
-        }
+    // Folders closed to keep the count of descriptors down are walked again, never made anew. Only
+    // the destination and a run of the deepest folders hold a descriptor, so when the last shared
+    // folder has none, the walk starts again from the destination.
+    while (!chain_.back().fd) {
+        chain_.pop_back();
     }
-    for (std::size_t i = kept - 1; i < folderDepth; ++i) {
+    for (std::size_t i = chain_.size() - 1; i < folderDepth; ++i) {
         int error = 0;
-        UniqueFd fd = openChildFolder(chain_.back().fd.get(), components[i], folderMode_, error);
+        const std::optional<mode_t> mode = i + 1 < kept ? std::nullopt : std::optional<mode_t>(folderMode_);
+        UniqueFd fd = openChildFolder(chain_.back().fd.get(), components[i], mode, error);
         if (!fd) {
             return fail(error, i + 1);
         }

@@ -32,6 +32,9 @@ class ExtractionTarget {
     // `top` are the caller's choice.
     ExtractionTarget(boost::filesystem::path destination, mode_t folderMode,
                      boost::filesystem::path top = {});
+    // The same with the destination's parent already open (nothing is walked to reach it): the
+    // destination is made and opened in a copy of the descriptor `parent`.
+    ExtractionTarget(boost::filesystem::path destination, mode_t folderMode, int parent);
 
     ExtractionTarget(const ExtractionTarget&) = delete;
     ExtractionTarget& operator=(const ExtractionTarget&) = delete;
@@ -75,13 +78,13 @@ class ExtractionTarget {
 
     int openDestination();
     void closeFarFolders();
-    int openDestinationParent();
+    UniqueFd openDestinationParent() const;
     std::optional<std::string> readLink(const RelativeComponents& components) const;
 
     boost::filesystem::path destination_;
     mode_t folderMode_;
     boost::filesystem::path top_;
-    // The destination's parent folder, where the destination is made.
+    // The destination's parent when the caller opened it; held only until the destination is open.
     UniqueFd parent_;
     // The destination, then the folders of the last place, outermost first; only the destination and
     // the last kOpenFolders hold a descriptor.

@@ -82,11 +82,6 @@ CommandResult failureFor(const error_code& error) {
     return is(error, errc::permission_denied) ? CommandResult::NeedsPrivileges : CommandResult::Failed;
 }
 
-// Folders that every account may write to, from which targets below them are reached without links.
-std::vector<fs::path> trustedTops() {
-    return {Paths::get().dataFolder};
-}
-
 // Missing folders on the way to a target are made like create_directories makes them.
 constexpr mode_t kMadeFolderMode = 0777;
 
@@ -390,9 +385,10 @@ CommandResult executeUnzipCommand(const CommandWords& words, std::wstring& error
     StagedFolder staged(parent->folder.get(), parent->name, context.servedUser);
     const ExtractedContent content = prefix.empty() ? ExtractedContent::Data : ExtractedContent::Code;
     ZipArchive archive = openZipArchive(std::move(zipFd), zipFile);
+    // The staged folder is reached from the folder it was made in, never walked to again by path.
     const std::size_t written =
-        extractZipEntries(archive.get(), zipFile, prefix, target->parent_path() / staged.stagedName(), false,
-                          content, trustedTopFor(*target, trustedTops()));
+        extractZipEntries(archive.get(), zipFile, prefix, parent->folder.get(),
+                          target->parent_path() / staged.stagedName(), false, content);
     closeZipArchive(std::move(archive));
     if (written == 0) {
         // A bundle needs a folder that holds a file: nothing else may take the installed one's place.

@@ -55,12 +55,11 @@ bool writeAll(int fd, const char* data, std::size_t size) {
 
 class EntryExtractor {
   public:
-    EntryExtractor(zip_t* archive, const boost::filesystem::path& archiveName,
-                   const boost::filesystem::path& destination, ExtractedContent content,
-                   const boost::filesystem::path& top)
+    EntryExtractor(zip_t* archive, const boost::filesystem::path& archiveName, ExtractionTarget& target,
+                   ExtractedContent content)
         : archive_(archive),
           archiveName_(archiveName),
-          target_(destination, content == ExtractedContent::Code ? 0755 : 0777, top),
+          target_(target),
           modeMask_(content == ExtractedContent::Data ? kDataModeMask : kCodeModeMask),
           buffer_(kReadSize) {}
 
@@ -177,25 +176,43 @@ class EntryExtractor {
 
     zip_t* archive_;
     const boost::filesystem::path& archiveName_;
-    ExtractionTarget target_;
+    ExtractionTarget& target_;
     mode_t modeMask_;
     ZipEntryReader reader_;
     std::vector<char> buffer_;
     std::size_t filesWritten_ = 0;
 };
 
-}  // namespace
+mode_t folderModeFor(ExtractedContent content) {
+    return content == ExtractedContent::Code ? 0755 : 0777;
+}
 
-std::size_t extractZipEntries(zip_t* archive, const boost::filesystem::path& archiveName,
-                              std::wstring_view prefix, const boost::filesystem::path& destination,
-                              bool removeMeta, ExtractedContent content, const boost::filesystem::path& top) {
+std::size_t extractInto(ExtractionTarget& target, zip_t* archive, const boost::filesystem::path& archiveName,
+                        std::wstring_view prefix, bool removeMeta, ExtractedContent content) {
     const std::string prefixBytes = wideToUtf8(prefix);
-    EntryExtractor extractor(archive, archiveName, destination, content, top);
+    EntryExtractor extractor(archive, archiveName, target, content);
     const zip_int64_t count = zipLibrary().getNumEntries(archive, 0);
     for (zip_int64_t index = 0; index < count; ++index) {
         extractor.extract(static_cast<zip_uint64_t>(index), prefixBytes, removeMeta);
     }
     return extractor.filesWritten();
+}
+
+}  // namespace
+
+std::size_t extractZipEntries(zip_t* archive, const boost::filesystem::path& archiveName,
+                              std::wstring_view prefix, const boost::filesystem::path& destination,
+                              bool removeMeta, ExtractedContent content, const boost::filesystem::path& top) {
+    ExtractionTarget target(destination, folderModeFor(content), top);
+    return extractInto(target, archive, archiveName, prefix, removeMeta, content);
+}
+
+std::size_t extractZipEntries(zip_t* archive, const boost::filesystem::path& archiveName,
+                              std::wstring_view prefix, int parent,
+                              const boost::filesystem::path& destination, bool removeMeta,
+                              ExtractedContent content) {
+    ExtractionTarget target(destination, folderModeFor(content), parent);
+    return extractInto(target, archive, archiveName, prefix, removeMeta, content);
 }
 
 bool extractZip(const boost::filesystem::path& zipPath, std::wstring_view prefix,

@@ -78,5 +78,11 @@ std::size_t extractZipEntries(zip_t* archive, const boost::filesystem::path& arc
                               std::wstring_view prefix, const boost::filesystem::path& destination,
                               bool removeMeta, ExtractedContent content = ExtractedContent::Code,
                               const boost::filesystem::path& top = {});
+// The same with the open folder `parent` holding the destination (nothing is walked to reach it, and
+// the destination is made in it); destination names it in messages.
+std::size_t extractZipEntries(zip_t* archive, const boost::filesystem::path& archiveName,
+                              std::wstring_view prefix, int parent,
+                              const boost::filesystem::path& destination, bool removeMeta,
+                              ExtractedContent content);
 
 }  // namespace qm
