@@ -5,18 +5,16 @@
 //                                                 (sample libraries, installers of their own)
 //   zip_extraction_bench install FILE PREFIX DEST does once what an install does with a package
 //                                                 (tools/zip_extraction_benchmark.sh times it against
-//                                                 bsdtar): the check of the archive's directory, the
-//                                                 unpack of the entries under PREFIX into a fresh
-//                                                 staging folder beside DEST, and the swap that renames
-//                                                 it into DEST's place (an old DEST is moved aside and
-//                                                 removed). Unlike bsdtar it restores no file times.
+//                                                 bsdtar): the check of the archive's directory, then
+//                                                 the installer's own "unzip" command, which unpacks
+//                                                 the entries under PREFIX into a fresh staging folder
+//                                                 beside DEST and swaps it into DEST's place (an old
+//                                                 DEST is removed). Unlike bsdtar it restores no file
+//                                                 times.
 //   zip_extraction_bench [benchmark flags]        Google Benchmark of extractZip, and of the check
 //                                                 that precedes an install, on a 32 MiB package
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#include <zip.h>
 
 #include <algorithm>
 #include <boost/filesystem.hpp>
@@ -29,8 +27,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/file_commands.h"
 #include "engine/package_check.h"
-#include "engine/zip_archive.h"
 #include "engine/zip_extraction.h"
 #include "platform/linux/posix/unique_fd.h"
 #include "sdk/src/common/util/utf.h"
@@ -163,8 +161,9 @@ void BM_CheckPackage(benchmark::State& state) {
 }
 BENCHMARK(BM_CheckPackage)->Unit(benchmark::kMillisecond);
 
-// What an install does with a downloaded package, as the installation tasks do it: check, unpack into
-// a staging folder of this run's own beside the destination, swap it into place.
+// What an install does with a downloaded package, as the installation tasks do it: the check, then the
+// "unzip" file command on the checked package, which unpacks into a staging folder beside the
+// destination and swaps it into place.
 int install(const fs::path& package, const std::string& prefix, const fs::path& destination) {
     const qm::UniqueFd fd(::open(package.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (!fd) {
@@ -176,27 +175,13 @@ int install(const fs::path& package, const std::string& prefix, const fs::path& 
         std::fprintf(stderr, "%ls\n", problem->error.describe().c_str());
         return 1;
     }
-    const fs::path parent = destination.parent_path();
-    const std::string pid = std::to_string(::getpid());
-    const fs::path staging =
-        parent / std::string(".").append(destination.filename().string()).append(".staging-").append(pid);
-    const fs::path aside =
-        parent / std::string(".").append(destination.filename().string()).append(".old-").append(pid);
-    if (::mkdir(staging.c_str(), 0755) != 0) {
-        std::perror("staging folder");
+    qm::CommandContext context;
+    context.zipFile = fd.get();
+    std::wstring errorText;
+    if (qm::executeUnzipCommand({L"unzip", package.wstring(), widePrefix, destination.wstring()}, errorText,
+                                context) != qm::CommandResult::Done) {
+        std::fprintf(stderr, "%ls\n", errorText.c_str());
         return 1;
-    }
-    qm::UniqueFd archiveFd(::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0));
-    qm::extractZip(qm::openZipArchive(std::move(archiveFd), package), package, widePrefix, staging, false,
-                   parent);
-    const bool replacing = fs::exists(fs::symlink_status(destination));
-    if ((replacing && ::rename(destination.c_str(), aside.c_str()) != 0) ||
-        ::rename(staging.c_str(), destination.c_str()) != 0) {
-        std::perror("swap");
-        return 1;
-    }
-    if (replacing) {
-        fs::remove_all(aside);
     }
     return 0;
 }

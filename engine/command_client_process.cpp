@@ -88,16 +88,17 @@ bool handleCommandMessage(const std::wstring& message, CommandChannel& channel) 
     std::wstring errorText;
     // Files of the user this process serves count as that user's own, as they do in its process.
     const CommandResult result = executeCommand(words, errorText, {.servedUser = channel.peerUid()});
-    sendCommandResponse(channel, n, result == CommandResult::Done, errorText,
-                        result == CommandResult::Damaged);
+    sendCommandResponse(channel, n, result, errorText);
     return true;
 }
 
-void sendCommandResponse(CommandChannel& channel, std::uint32_t n, bool success, const std::wstring& text,
-                         bool damaged) {
-    const std::vector<std::wstring> fields = {std::to_wstring(n),
-                                              success ? L"success" : (damaged ? kDamagedResponse : L"error"),
-                                              success ? std::wstring() : text};
+void sendCommandResponse(CommandChannel& channel, std::uint32_t n, CommandResult result,
+                         const std::wstring& text) {
+    const bool success = result == CommandResult::Done;
+    const std::wstring status = success                            ? L"success"
+                                : result == CommandResult::Damaged ? std::wstring(kDamagedResponse)
+                                                                   : L"error";
+    const std::vector<std::wstring> fields = {std::to_wstring(n), status, success ? std::wstring() : text};
     if (success)
         logInfo(formatEscapedWordList(fields));
     else

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "engine/command_channel.h"
+#include "engine/command_result.h"
 #include "platform/linux/process_end_watch.h"
 
 namespace qm {
@@ -39,9 +40,9 @@ void serveCommandChannel(CommandChannel& channel, bool opened, const ProcessEndW
 // does not read as a request number throws.
 bool handleCommandMessage(const std::wstring& message, CommandChannel& channel);
 
-// Sends the response: n, U+0000, "success", "error" or (a failure the package is to blame for)
-// kDamagedResponse, U+0000 and the text (empty after success).
-void sendCommandResponse(CommandChannel& channel, std::uint32_t n, bool success, const std::wstring& text,
-                         bool damaged = false);
+// Sends the response to a command that ended with result: n, U+0000, "success" (Done), kDamagedResponse
+// (Damaged: the package is to blame) or "error", U+0000 and the text (empty after success).
+void sendCommandResponse(CommandChannel& channel, std::uint32_t n, CommandResult result,
+                         const std::wstring& text);
 
 }  // namespace qm

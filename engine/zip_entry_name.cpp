@@ -46,6 +46,9 @@ std::optional<ArchiveEntry> readArchiveEntry(zip_t* archive, zip_uint64_t index)
     return entry;
 }
 
+namespace {
+
+// The entry's name with "/" between its folders.
 std::string entryPath(std::string_view name, zip_uint8_t madeBy) {
     std::string path(name);
     const bool windowsMaker =
@@ -56,7 +59,7 @@ std::string entryPath(std::string_view name, zip_uint8_t madeBy) {
     return path;
 }
 
-EntryPlace placeEntry(std::string_view path, zip_uint32_t attributes, std::string_view prefix) {
+EntryPlace placePath(std::string_view path, zip_uint32_t attributes, std::string_view prefix) {
     if (path.ends_with('/') || (attributes & kDosFolderAttribute) != 0) {
         return {};
     }
@@ -90,8 +93,10 @@ EntryPlace placeEntry(std::string_view path, zip_uint32_t attributes, std::strin
     return {std::move(components), nullptr};
 }
 
+}  // namespace
+
 EntryPlace placeEntry(const ArchiveEntry& entry, std::string_view prefix) {
-    return placeEntry(entryPath(entry.name, entry.madeBy), entry.attributes, prefix);
+    return placePath(entryPath(entry.name, entry.madeBy), entry.attributes, prefix);
 }
 
 }  // namespace qm

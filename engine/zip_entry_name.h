@@ -32,16 +32,13 @@ struct ArchiveEntry {
 // Nothing when the archive's directory does not give the entry's name or attributes.
 std::optional<ArchiveEntry> readArchiveEntry(zip_t* archive, zip_uint64_t index);
 
-// The entry's name with "/" between its folders. MS-DOS and Windows file systems (the entry's maker
-// is MS-DOS, NTFS or VFAT) cannot hold a "\" in a file name, so there "\" separates folders when the
-// name holds no "/"; a name from any other maker keeps its "\" as a character.
-std::string entryPath(std::string_view name, zip_uint8_t madeBy);
-
 // Deeper names are refused. An unpack holds a bounded number of folders open, however deep.
 inline constexpr std::size_t kMaxEntryDepth = 256;
 
-// What an unpack under prefix does with an entry at path (entryPath) with the given external
-// attributes.
+// What an unpack under prefix does with an entry. Its name has "/" between its folders; MS-DOS and
+// Windows file systems (the entry's maker is MS-DOS, NTFS or VFAT) cannot hold a "\" in a file name,
+// so there "\" separates folders when the name holds no "/"; a name from any other maker keeps its
+// "\" as a character.
 struct EntryPlace {
     // Set when the entry is to be written: where, below the destination (never empty).
     std::optional<RelativeComponents> components;
@@ -51,8 +48,6 @@ struct EntryPlace {
     // names no file.
     const wchar_t* refusal = nullptr;
 };
-EntryPlace placeEntry(std::string_view path, zip_uint32_t attributes, std::string_view prefix);
-// The same for an entry read from the archive.
 EntryPlace placeEntry(const ArchiveEntry& entry, std::string_view prefix);
 
 }  // namespace qm

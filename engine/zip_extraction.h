@@ -51,7 +51,7 @@ bool extractZip(ZipArchive archive, const boost::filesystem::path& archiveName, 
                 const boost::filesystem::path& top = {},
                 std::optional<ExtractedContent> content = std::nullopt);
 
-// Extracts every entry of an open archive whose name (readArchiveEntry and entryPath of
+// Extracts every entry of an open archive whose name (readArchiveEntry and placeEntry of
 // zip_entry_name.h: names read as the format says; "\" separates folders in names from MS-DOS and
 // Windows makers) lies below the prefix followed by "/", with the prefix cut off, below destination
 // (all entries when the prefix is empty); the archive stays open. The way down to destination starts
