@@ -105,9 +105,8 @@ std::optional<OpenParent> parentOf(const fs::path& target, bool createMissing, e
         createMissing ? std::optional<mode_t>(kMadeFolderMode) : std::nullopt;
     const fs::path& data = Paths::get().dataFolder;
     std::optional<OpenParent> parent =
-        liesBelow(target, data)
-            ? openParentBelow(data, target, createMode, walkError)
-            : openParentTrustingLinks("/", target, linkOwners(context), createMode, walkError);
+        liesBelow(target, data) ? openParentBelow(data, target, createMode, walkError)
+                                : openParentTrustingLinks(target, linkOwners(context), createMode, walkError);
     if (!parent) {
         error = walkError.code;
         errorText = walkError.text();
