@@ -105,9 +105,8 @@ std::optional<OpenParent> parentOf(const fs::path& target, bool createMissing, e
         createMissing ? std::optional<mode_t>(kMadeFolderMode) : std::nullopt;
     const fs::path& data = Paths::get().dataFolder;
     std::optional<OpenParent> parent =
-        liesBelow(target, data)
-            ? openParentBelow(data, target, createMode, walkError)
-            : openParentTrustingLinks("/", target, linkOwners(context), createMode, walkError);
+        liesBelow(target, data) ? openParentBelow(data, target, createMode, walkError)
+                                : openParentTrustingLinks(target, linkOwners(context), createMode, walkError);
     if (!parent) {
         error = walkError.code;
         errorText = walkError.text();
@@ -432,7 +431,7 @@ CommandResult executeDeleteCommand(const CommandWords& words, std::wstring& erro
                : CommandResult::Failed;
 }
 
-CommandResult executeRelaxCommand(const CommandWords& words, std::wstring& errorText) {
+CommandResult executeRelaxCommand(const CommandWords& words, std::wstring& errorText, const CommandContext&) {
     if (!hasRightWordCount(words, 2, errorText)) {
         return CommandResult::Failed;
     }
@@ -461,15 +460,6 @@ CommandResult executeRelaxCommand(const CommandWords& words, std::wstring& error
                                                           : CommandResult::NeedsPrivileges;
 }
 
-namespace {
-
-template <CommandResult (*Function)(const CommandWords&, std::wstring&)>
-CommandResult withoutContext(const CommandWords& words, std::wstring& errorText, const CommandContext&) {
-    return Function(words, errorText);
-}
-
-}  // namespace
-
 void setTransferHook(TransferHook hook) {
     transferHook() = std::move(hook);
 }
@@ -478,13 +468,9 @@ CommandResult executeCommand(const CommandWords& words, std::wstring& errorText,
                              const CommandContext& context) noexcept {
     using Function = CommandResult (*)(const CommandWords&, std::wstring&, const CommandContext&);
     static const std::pair<const wchar_t*, Function> kCommands[] = {
-        {L"create", executeCreateCommand},
-        {L"copy", executeCopyCommand},
-        {L"merge", executeMergeCommand},
-        {L"move", executeMoveCommand},
-        {L"unzip", executeUnzipCommand},
-        {L"delete", executeDeleteCommand},
-        {L"relax", withoutContext<executeRelaxCommand>},
+        {L"create", executeCreateCommand}, {L"copy", executeCopyCommand},   {L"merge", executeMergeCommand},
+        {L"move", executeMoveCommand},     {L"unzip", executeUnzipCommand}, {L"delete", executeDeleteCommand},
+        {L"relax", executeRelaxCommand},
     };
     const wchar_t* const kExecutionError = L"Error when executing command: ";
     try {

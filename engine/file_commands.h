@@ -74,7 +74,8 @@ CommandResult executeDeleteCommand(const CommandWords& words, std::wstring& erro
                                    const CommandContext& context = {});
 // relax PATH: read, write and execute for everyone on the tree, never through links, leaving
 // bundles and protected files alone (relax_exclusions.h).
-CommandResult executeRelaxCommand(const CommandWords& words, std::wstring& errorText);
+CommandResult executeRelaxCommand(const CommandWords& words, std::wstring& errorText,
+                                  const CommandContext& context = {});
 
 // Called by "copy", "merge" and "move" once both sides are reached, before anything is copied or
 // renamed. For tests only: set it while no command runs; an empty function removes it.

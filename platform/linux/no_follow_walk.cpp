@@ -192,13 +192,11 @@ std::optional<std::string> linkText(int folder, const std::string& name) {
 
 }  // namespace
 
-std::optional<OpenParent> openParentTrustingLinks(const fs::path& start, const fs::path& target,
-                                                  const std::vector<uid_t>& users,
+std::optional<OpenParent> openParentTrustingLinks(const fs::path& target, const std::vector<uid_t>& users,
                                                   std::optional<mode_t> createMode, WalkError& error) {
     error = WalkError{};
-    const std::vector<std::string> startComponents = componentsOf(start);
     const std::vector<std::string> targetComponents = componentsOf(target);
-    if (targetComponents.size() <= startComponents.size() || !isPrefix(startComponents, targetComponents)) {
+    if (targetComponents.empty()) {
         error = WalkError{boost::system::error_code(EINVAL, boost::system::system_category()), target};
         return std::nullopt;
     }
@@ -208,20 +206,20 @@ std::optional<OpenParent> openParentTrustingLinks(const fs::path& start, const f
         return std::nullopt;
     };
     // The folders walked so far, none a link, and those still to walk.
-    std::vector<std::string> walked = startComponents;
-    std::vector<std::string> ahead(
-        targetComponents.begin() + static_cast<std::ptrdiff_t>(startComponents.size()),
-        targetComponents.end() - 1);
+    std::vector<std::string> walked;
+    std::vector<std::string> ahead(targetComponents.begin(), targetComponents.end() - 1);
     std::reverse(ahead.begin(), ahead.end());  // the next one last
-    const fs::path startPath = fs::path("/") / pathOf({}, startComponents, startComponents.size());
-    UniqueFd folder(::open(startPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd folder(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder)
-        return fail(errno, startPath);
+        return fail(errno, "/");
+    // The path of `name` in the open folder, spelled only for a failure.
+    const auto pathTo = [&walked](const std::string& name) {
+        return fs::path("/") / pathOf({}, walked, walked.size()) / name;
+    };
     int linksFollowed = 0;
     while (!ahead.empty()) {
         const std::string name = std::move(ahead.back());
         ahead.pop_back();
-        const fs::path at = fs::path("/") / pathOf({}, walked, walked.size()) / name;
         int number = 0;
         UniqueFd next = openChildFolder(folder.get(), name, createMode, number);
         if (next) {
@@ -230,9 +228,9 @@ std::optional<OpenParent> openParentTrustingLinks(const fs::path& start, const f
             continue;
         }
         if (number != ELOOP)
-            return fail(number, at);
+            return fail(number, pathTo(name));
         if (const std::optional<LinkDistrust> distrust = distrustOf(folder.get(), name, users))
-            return fail(ELOOP, at, *distrust);
+            return fail(ELOOP, pathTo(name), *distrust);
         const std::optional<std::string> text = linkText(folder.get(), name);
         if (!text || ++linksFollowed > kMostLinksFollowed)
             return fail(text ? ELOOP : ENAMETOOLONG, fs::path());

@@ -62,15 +62,14 @@ std::optional<OpenParent> openParentBelow(const boost::filesystem::path& top,
                                           const boost::filesystem::path& target,
                                           std::optional<mode_t> createMode, WalkError& error);
 
-// Opens `start` by its path, then every folder between it and the target's parent, following a
-// symbolic link on the way only when the rule of secure-path checks trusts it: the link belongs to
-// root or to one of `users`, and so does the folder holding it, which nobody else can write (a
-// sticky folder may be writable by others: they cannot replace a link they do not own). A trusted
-// link's target is walked by the same rule, from "/" or from the folder holding the link; at most 40
-// links. Any other link stops the walk with ELOOP and names it. `target` is absolute, holds no ".."
-// and lies below `start`; its last component is never followed.
-std::optional<OpenParent> openParentTrustingLinks(const boost::filesystem::path& start,
-                                                  const boost::filesystem::path& target,
+// Opens "/", then every folder between it and the target's parent, following a symbolic link on the
+// way only when the rule of secure-path checks trusts it: the link belongs to root or to one of
+// `users`, and so does the folder holding it, which nobody else can write (a sticky folder may be
+// writable by others: they cannot replace a link they do not own). A trusted link's target is walked
+// by the same rule, from "/" or from the folder holding the link; at most 40 links. Any other link
+// stops the walk with ELOOP and names it. `target` is absolute, holds no ".." and is not "/"; its last
+// component is never followed.
+std::optional<OpenParent> openParentTrustingLinks(const boost::filesystem::path& target,
                                                   const std::vector<uid_t>& users,
                                                   std::optional<mode_t> createMode, WalkError& error);
 

@@ -53,34 +53,13 @@ float PlainTextWrap::advance(std::wstring_view text) {
 }
 
 int PlainTextWrap::lineCount(std::wstring_view paragraph, float available) {
-    const std::size_t length = paragraph.size();
-    if (available <= 0 || length == 0) {
-        return 1;
-    }
-    int lines = 1;
-    std::size_t consumed = 0;
-    do {
-        const std::size_t start = consumed;
-        const std::size_t remaining = length - consumed;
-        const std::size_t fitted = fit(paragraph.data() + start, remaining, available);
-        std::size_t n = fitted >= remaining ? remaining : fitted;
-        if (n < remaining) {
-            // Back to the last word break at or before the first character that did not fit; the
-            // break stays at the end of the upper line.
-            for (std::size_t j = std::min(start + n, length - 1); j > start; --j) {
-                if (paragraph[j] == L' ') {
-                    n = j - start + 1;
-                    break;
-                }
-            }
-        }
-        n = std::max<std::size_t>(n, 1);
-        if (n < remaining) {
-            ++lines;
-        }
-        consumed += n;
-    } while (consumed < length);
-    return lines;
+    // One piece holding it all: the pieces' walk asks for no more once told none are left.
+    return lineCount(
+        [paragraph](std::wstring& into) {
+            into.append(paragraph);
+            return false;
+        },
+        available);
 }
 
 int PlainTextWrap::lineCount(const Pieces& next, float available) {
@@ -92,8 +71,8 @@ int PlainTextWrap::lineCount(const Pieces& next, float available) {
     if (available <= 0 || held_.empty()) {
         return 1;
     }
-    // The walk of the whole-text count, on the characters from the row's start; the text's end is
-    // known only once the pieces have run out.
+    // The walk on the characters from the row's start; the text's end is known only once the pieces
+    // have run out.
     int lines = 1;
     std::size_t start = 0;
     for (;;) {

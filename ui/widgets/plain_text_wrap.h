@@ -30,7 +30,7 @@ class PlainTextWrap {
     // before its box arrives.
     int lineCount(std::wstring_view paragraph, float available);
 
-    // Appends the paragraph's next characters to its argument; false once none are left.
+    // Appends the paragraph's next characters to its argument; false once none are left after them.
     using Pieces = std::function<bool(std::wstring&)>;
     // The same count for a paragraph handed over in pieces: only the characters of the row being
     // fitted are held, so a very long paragraph is never widened whole.
