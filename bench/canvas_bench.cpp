@@ -77,8 +77,8 @@ std::uint32_t greyedColor(std::uint32_t argb) {
 }
 
 void setSource(cairo_t* cr, std::uint32_t argb) {
-    cairo_set_source_rgba(cr, ((argb >> 16) & 0xFF) / 255.0, ((argb >> 8) & 0xFF) / 255.0, (argb & 0xFF) / 255.0,
-                          (argb >> 24) / 255.0);
+    cairo_set_source_rgba(cr, ((argb >> 16) & 0xFF) / 255.0, ((argb >> 8) & 0xFF) / 255.0,
+                          (argb & 0xFF) / 255.0, (argb >> 24) / 255.0);
 }
 
 // One picture, drawn by both sides into images of the same size.
@@ -116,7 +116,8 @@ std::vector<Picture> pictures() {
                            Canvas& canvas = surface.canvas();
                            canvas.saveLayer(nullptr, &layer);
                            for (int x = 0; x < w; x += 8)
-                               canvas.drawRect(Rect::makeXYWH(float(x), 0, 8, float(h)), Paint(stripeColor(x)));
+                               canvas.drawRect(Rect::makeXYWH(float(x), 0, 8, float(h)),
+                                               Paint(stripeColor(x)));
                            canvas.restore();
                        },
                        [w, h](cairo_t* cr, cairo_surface_t*) {
@@ -208,7 +209,8 @@ std::vector<Picture> pictures() {
                        cairo_paint(into);
                        cairo_destroy(into);
                        cairo_surface_flush(copy);
-                       if (*reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(copy)) != 0xFF102030u)
+                       if (*reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(copy)) !=
+                           0xFF102030u)
                            std::abort();
                        cairo_surface_destroy(copy);
                    }});
@@ -234,15 +236,6 @@ int largestDifference(RasterSurface& project, cairo_surface_t* reference, int wi
     return largest;
 }
 
-double medianRatio(const bench::PairResult& result) {
-    std::vector<double> ratios;
-    for (std::size_t i = 0; i < result.project.size(); ++i)
-        ratios.push_back(result.project[i] / result.reference[i]);
-    std::sort(ratios.begin(), ratios.end());
-    const std::size_t n = ratios.size();
-    return n % 2 ? ratios[n / 2] : (ratios[n / 2 - 1] + ratios[n / 2]) / 2;
-}
-
 }  // namespace
 }  // namespace qm
 
@@ -252,7 +245,8 @@ int main(int argc, char** argv) {
     bool failed = false;
     for (const Picture& picture : pictures()) {
         auto surface = RasterSurface::make({picture.width, picture.height});
-        cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, picture.width, picture.height);
+        cairo_surface_t* image =
+            cairo_image_surface_create(CAIRO_FORMAT_ARGB32, picture.width, picture.height);
         // Each run draws the whole picture anew over what the last run left.
         const auto project = [&] {
             const auto start = std::chrono::steady_clock::now();
@@ -268,12 +262,13 @@ int main(int argc, char** argv) {
             cairo_surface_flush(image);
             return bench::secondsSince(start);
         };
-        const bench::PairResult result = bench::runInterleaved(options.pairs, options.warmup, project, reference);
+        const bench::PairResult result =
+            bench::runInterleaved(options.pairs, options.warmup, project, reference);
         bench::printPairs(picture.name, result);
-        const double ratio = medianRatio(result);
+        const double ratio = bench::medianRatio(result);
         if (ratio > kTarget) {
-            std::printf("FAIL: %s takes %.2fx the reference's time, above %.1fx\n", picture.name.c_str(), ratio,
-                        kTarget);
+            std::printf("FAIL: %s takes %.2fx the reference's time, above %.1fx\n", picture.name.c_str(),
+                        ratio, kTarget);
             failed = true;
         }
         const int difference = largestDifference(*surface, image, picture.width, picture.height);
@@ -282,7 +277,8 @@ int main(int argc, char** argv) {
                         picture.name.c_str(), difference, kTolerance);
             failed = true;
         } else {
-            std::printf("  pictures alike: channels within %d (largest difference %d)\n", kTolerance, difference);
+            std::printf("  pictures alike: channels within %d (largest difference %d)\n", kTolerance,
+                        difference);
         }
         cairo_surface_destroy(image);
     }
@@ -296,7 +292,8 @@ int main(int argc, char** argv) {
                           bench::runAlone(options.pairs, options.warmup, [&] {
                               const auto start = std::chrono::steady_clock::now();
                               Region ui;
-                              ui.setPath(device.boundaryPath().makeTransform(Matrix::scale(0.5f, 0.5f)), bounds);
+                              ui.setPath(device.boundaryPath().makeTransform(Matrix::scale(0.5f, 0.5f)),
+                                         bounds);
                               const double taken = bench::secondsSince(start);
                               if (ui.isEmpty())
                                   std::abort();

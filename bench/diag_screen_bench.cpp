@@ -55,13 +55,11 @@
 #include "sdk/src/common/util/event_loop.h"
 #include "sdk/src/common/util/global_task_queues.h"
 #include "sdk/src/common/util/logging.h"
+#include "ui/core/style_tags.h"
 #include "ui/core/ui.h"
 #include "ui/core/ui_root.h"
 #include "ui/gfx/raster_surface.h"
 #include "ui/gfx/region.h"
-#include "ui/gfx/typeface.h"
-#include "ui/core/style_tags.h"
-#include "ui/widgets/label.h"
 #include "ui/widgets/lazy_line_list.h"
 
 extern char** environ;
@@ -205,12 +203,7 @@ bench::TextLayout reportLayout(const OpenScreen& open) {
 
 // The file of the face the screen's report lines are drawn in.
 std::string reportFaceFile(const OpenScreen& open, const std::string& fallback) {
-    for (const auto& [index, row] : open.screen->reportLines()->builtRows()) {
-        const auto label = boost::dynamic_pointer_cast<Label>(row);
-        if (const auto face = label ? label->font().typeface() : nullptr)
-            return bench::faceFileOfFamily(face->familyName(), fallback);
-    }
-    return fallback;
+    return bench::builtRowFaceFile(open.screen->reportLines()->builtRows(), fallback);
 }
 
 // The heights the screen gave the lines of the log it shows, in order.
@@ -342,14 +335,12 @@ int main(int argc, char** argv) {
         std::printf("  reference peak added %6.1f MB (%.2fx the bytes shown)  resident kept none\n",
                     referencePeak / 1e6, referencePeak / double(shown.length));
         const std::vector<float>& referenceHeights = reference.lineHeights();
-        const auto differ = std::mismatch(shownHeights.begin(), shownHeights.end(), referenceHeights.begin(),
-                                          referenceHeights.end());
-        if (differ.first != shownHeights.end() || differ.second != referenceHeights.end()) {
-            const std::size_t line = std::size_t(differ.first - shownHeights.begin());
-            std::printf("FAIL: the sides lay the log out differently: %zu and %zu lines, line %zu %.0f and %.0f high\n",
-                        shownHeights.size(), referenceHeights.size(), line,
-                        differ.first != shownHeights.end() ? double(*differ.first) : -1.0,
-                        differ.second != referenceHeights.end() ? double(*differ.second) : -1.0);
+        if (const auto differ = bench::firstLineHeightDifference(shownHeights, referenceHeights)) {
+            std::printf(
+                "FAIL: the sides lay the log out differently: %zu and %zu lines, line %zu %.0f and %.0f "
+                "high\n",
+                shownHeights.size(), referenceHeights.size(), differ->line,
+                double(differ->project.value_or(-1.0f)), double(differ->reference.value_or(-1.0f)));
             failed = true;
         } else {
             std::printf("  both sides lay out the %zu log lines %.0f high in all\n", shownHeights.size(),
@@ -367,7 +358,8 @@ int main(int argc, char** argv) {
                 return taken;
             };
         };
-        const std::string size = std::to_string(mebibytes) + " MiB log of " + (longLines ? "long" : "short") + " lines";
+        const std::string size =
+            std::to_string(mebibytes) + " MiB log of " + (longLines ? "long" : "short") + " lines";
         bench::printPairs("diag screen, " + size + ", report shown",
                           bench::runInterleaved(options.pairs, options.warmup, project(true), cairo));
         bench::printAlone("diag screen, " + size + ", first frame",

@@ -90,11 +90,6 @@ double timeRm(const std::string& path) {
     return seconds;
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 struct Shape {
     const char* name;
     std::size_t perThousand;  // entries per thousand of --sizes
@@ -132,16 +127,13 @@ int main(int argc, char** argv) {
                     });
                 const std::string name = std::string(shape.name).append(", ").append(std::to_string(entries));
                 bench::printPairs(name, result);
-                std::vector<double> ratios;
-                for (std::size_t i = 0; i < result.project.size(); ++i)
-                    ratios.push_back(result.project[i] / result.reference[i]);
-                perEntry.push_back(median(result.project) / static_cast<double>(entries));
+                perEntry.push_back(bench::median(result.project) / static_cast<double>(entries));
                 std::printf("%-34s walk %.1f ns per entry, rm -rf %.1f ns per entry\n", "",
                             perEntry.back() * 1e9,
-                            median(result.reference) / static_cast<double>(entries) * 1e9);
-                if (median(ratios) > kMostRatioToRm) {
+                            bench::median(result.reference) / static_cast<double>(entries) * 1e9);
+                if (bench::medianRatio(result) > kMostRatioToRm) {
                     std::printf("MISSED: %s: median ratio to rm -rf %.2f, target at most %.2f\n",
-                                name.c_str(), median(ratios), kMostRatioToRm);
+                                name.c_str(), bench::medianRatio(result), kMostRatioToRm);
                     missed = true;
                 }
             }

@@ -25,12 +25,6 @@ namespace qm::bench {
 
 namespace {
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 std::size_t statusField(const char* name) {
     std::ifstream status("/proc/self/status");
     std::string line;
@@ -43,6 +37,27 @@ std::size_t statusField(const char* name) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<double> ratiosOf(const PairResult& result) {
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < result.project.size(); ++i)
+        ratios.push_back(result.project[i] / result.reference[i]);
+    return ratios;
+}
+
+}  // namespace
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+double medianRatio(const PairResult& result) {
+    return median(ratiosOf(result));
+}
 
 PairResult runInterleaved(int pairs, int warmup, const TimedRun& project, const TimedRun& reference) {
     for (int i = 0; i < warmup; ++i) {
@@ -79,9 +94,7 @@ void printAlone(const std::string& name, const std::vector<double>& seconds) {
 }
 
 void printPairs(const std::string& name, const PairResult& result) {
-    std::vector<double> ratios;
-    for (std::size_t i = 0; i < result.project.size(); ++i)
-        ratios.push_back(result.project[i] / result.reference[i]);
+    const std::vector<double> ratios = ratiosOf(result);
     std::printf(
         "%-34s pairs %2zu  project %9.1f ms  reference %8.1f ms  ratio min %6.2f median %6.2f max %6.2f\n",
         name.c_str(), ratios.size(), median(result.project) * 1e3, median(result.reference) * 1e3,

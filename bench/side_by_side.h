@@ -24,6 +24,11 @@ struct PairResult {
     std::vector<double> reference;
 };
 
+// The middle value (the mean of the middle two when the count is even); values is not empty.
+double median(std::vector<double> values);
+// The median of the per-pair ratios project / reference.
+double medianRatio(const PairResult& result);
+
 // warmup untimed runs of each side come first.
 PairResult runInterleaved(int pairs, int warmup, const TimedRun& project, const TimedRun& reference);
 

@@ -8,14 +8,13 @@
 // breaks, indents bullet rows ("* ") as the column does and turns only the rows in view into glyphs.
 // It draws the mark-up of a heading ("[b|brings]") as written, where the column draws the word bold;
 // headings are short and never wrap. Both sides must give every line the same height; when one
-// differs a FAIL line says so and the run ends with 1. Then the resident memory that the open column
-// adds, and the peak on the way, against the notes' size (no target: printed only). The release
-// exists before, as the catalogue holds it.
+// differs a FAIL line says so and the run ends with 1. The time ratio has no target: it is printed
+// only. Then the resident memory that the open column adds, and the peak on the way, against the
+// notes' size (no target either: printed only). The release exists before, as the catalogue holds it.
 //
 //   update_notes_bench [--pairs 15] [--warmup 1] [--sizes 100]   (thousands of lines)
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -31,12 +30,11 @@
 #include "frontend/release_info_item.h"
 #include "frontend/style_presets.h"
 #include "sdk/src/common/util/utf.h"
+#include "ui/core/style_tags.h"
 #include "ui/core/ui.h"
 #include "ui/core/ui_root.h"
 #include "ui/gfx/raster_surface.h"
 #include "ui/gfx/region.h"
-#include "ui/core/style_tags.h"
-#include "ui/gfx/typeface.h"
 #include "ui/widgets/label.h"
 #include "ui/widgets/lazy_line_list.h"
 #include "ui/widgets/scroller.h"
@@ -133,20 +131,14 @@ int main(int argc, char** argv) {
         const std::string utf8 = wideToUtf8(notes);
         release.notes = SharedUtf8Text(utf8);
         // The notes end with a line feed, which starts no further line in the column.
-        const std::string_view text = std::string_view(utf8).substr(0, utf8.size() - (utf8.ends_with('\n') ? 1 : 0));
+        const std::string_view text =
+            std::string_view(utf8).substr(0, utf8.size() - (utf8.ends_with('\n') ? 1 : 0));
         std::vector<float> columnHeights;
         {
             const OpenColumn open = openColumn(release, *surface);
             if (!made) {
                 // The face the column draws its notes in.
-                std::string face = fontFile;
-                for (const auto& [index, row] : notesLines(open)->builtRows()) {
-                    const auto label = boost::dynamic_pointer_cast<Label>(row);
-                    if (const auto typeface = label ? label->font().typeface() : nullptr) {
-                        face = bench::faceFileOfFamily(typeface->familyName(), fontFile);
-                        break;
-                    }
-                }
+                const std::string face = bench::builtRowFaceFile(notesLines(open)->builtRows(), fontFile);
                 made = std::make_unique<bench::CairoLinesReference>(face, kWidth, kHeight);
             }
             made->setLayout(notesLayout(open));
@@ -155,12 +147,11 @@ int main(int argc, char** argv) {
                 columnHeights.push_back(lines->rowHeight(i));
         }
         (void)made->draw(text);
-        if (made->lineHeights() != columnHeights) {
-            const auto differ = std::mismatch(columnHeights.begin(), columnHeights.end(),
-                                              made->lineHeights().begin(), made->lineHeights().end());
-            std::printf("FAIL: the sides lay the notes out differently: %zu and %zu lines, first difference at line %zu\n",
-                        columnHeights.size(), made->lineHeights().size(),
-                        std::size_t(differ.first - columnHeights.begin()));
+        if (const auto differ = bench::firstLineHeightDifference(columnHeights, made->lineHeights())) {
+            std::printf(
+                "FAIL: the sides lay the notes out differently: %zu and %zu lines, first difference at line "
+                "%zu\n",
+                columnHeights.size(), made->lineHeights().size(), differ->line);
             failed = true;
         } else {
             std::printf("both sides lay out the %zu lines of the notes alike\n", columnHeights.size());

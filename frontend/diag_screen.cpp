@@ -24,8 +24,6 @@ namespace qm {
 namespace {
 
 constexpr gfx::Color kScreenBackground = 0xFF222222;
-// One of the runtime's queues whose worker runs only while it has work.
-constexpr std::size_t kReportQueue = 3;
 
 }  // namespace
 

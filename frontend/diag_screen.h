@@ -2,6 +2,7 @@
 // scrolling list, a button that copies the whole report to the clipboard, and Done.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -20,6 +21,9 @@ class VListContainer;
 
 class DiagScreen : public UIComponent {
   public:
+    // The runtime's task queue the report is made on: one whose worker runs only while it has work.
+    static constexpr std::size_t kReportQueue = 3;
+
     // Fired by Done with the screen.
     EventSlot<DiagScreen&> done;
     // Title, description, the copy button and the report lines.

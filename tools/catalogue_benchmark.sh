@@ -113,11 +113,12 @@ def verdict(met):
 for side in sides:
     ratios = [first[r, side] / warm[r, side] for r in rounds]
     faults = [int(row[7]) for row in rows if row[1] == side]
-    peaks = [float(row[9]) for row in rows if row[1] == side]
+    # An older baseline prints no peak.
+    peaks = [float(row[9]) for row in rows if row[1] == side and len(row) > 9]
+    peak = f"; peak memory growth of the first read {statistics.median(peaks):.2f} x the file" if peaks else ""
     print(f"  {side:9}: first {statistics.median(first[r, side] for r in rounds):.2f} ms,"
           f" warm {statistics.median(warm[r, side] for r in rounds):.2f} ms, first / warm: {spread(ratios)};"
-          f" page faults of the first read {statistics.median(faults):.0f};"
-          f" peak memory growth of the first read {statistics.median(peaks):.2f} x the file")
+          f" page faults of the first read {statistics.median(faults):.0f}{peak}")
 print(f"  json.loads: peak memory growth of the first load {float(sys.argv[2]):.2f} x the file (no target)")
 met = True
 reader = statistics.median(first[r, "reader"] / warm[r, "reader"] for r in rounds)

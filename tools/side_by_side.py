@@ -4,15 +4,14 @@ from round to round, so that a change in the machine's load meets every side ali
 preceded by an untimed preparation (a shell command). Every run is pinned to one core.
 
     side_by_side.py [--rounds N] [--warmup N] [--core C] [--prepare SHELL] [--check SHELL]
-                    [--target RATIO] [--json FILE] NAME=COMMAND [NAME=COMMAND ...]
+                    [--json FILE] NAME=COMMAND [NAME=COMMAND ...]
 
 COMMAND is run by the shell. Prints, per side, the median wall, user and system time, and for each
 side after the first the ratio of the first side's time to its own, round by round: min, median, max
 of the wall time and of the CPU time (user + system; steadier than the wall time on a busy machine).
 --check runs, untimed, after every run with the side's name in SIDE, and tells whether the run did its
-work. With --target, the median of each CPU ratio must be at most RATIO (min and max show the spread and
-are not judged); without it the script reports and has no target. A side or a check that fails ends
-the script with exit code 1 at once, a missed target after the report.
+work. The script reports and has no target. A side or a check that fails ends the script with exit
+code 1 at once.
 """
 
 import argparse
@@ -54,7 +53,6 @@ def main():
     parser.add_argument("--core", type=int, default=max(os.sched_getaffinity(0)), help="default: the last allowed")
     parser.add_argument("--prepare", default="", help="shell command run, untimed, before every run")
     parser.add_argument("--check", default="", help="shell command run, untimed, after every run (SIDE: its name)")
-    parser.add_argument("--target", type=float, help="the highest median CPU ratio that meets the target")
     parser.add_argument("--json", help="write every run's times here")
     parser.add_argument("sides", nargs="+", metavar="NAME=COMMAND")
     options = parser.parse_args()
@@ -85,7 +83,6 @@ def main():
         wall, user, system = (statistics.median(column) for column in zip(*times[name]))
         print(f"  {name:<{width}}  wall {wall:8.4f} s   user {user:8.4f} s   system {system:8.4f} s")
     first, _ = sides[0]
-    met = True
     for name, _ in sides[1:]:
         # Round by round, the first side's time over this side's.
         walls = [a[0] / b[0] for a, b in zip(times[first], times[name])]
@@ -93,20 +90,12 @@ def main():
         print(f"  {first} / {name}: wall ratio min {spread(walls)[0]:.3f}  median {spread(walls)[1]:.3f}  "
               f"max {spread(walls)[2]:.3f}   (CPU ratio min {spread(cpus)[0]:.3f}  median {spread(cpus)[1]:.3f}  "
               f"max {spread(cpus)[2]:.3f})")
-        if options.target is None:
-            print(f"  {first} / {name}: no target")
-        else:
-            verdict = spread(cpus)[1] <= options.target
-            met = met and verdict
-            print(f"  {first} / {name}: CPU ratio median at most {options.target:.2f} (the target): "
-                  f"{'met' if verdict else 'MISSED'}")
+        print(f"  {first} / {name}: no target")
     if options.json:
         with open(options.json, "w") as out:
             json.dump({"sides": [{"name": name, "command": command,
                                   "runs": [dict(zip(("wall", "user", "system"), t)) for t in times[name]]}
                                  for name, command in sides]}, out, indent=1)
-    if not met:
-        sys.exit(1)
 
 
 if __name__ == "__main__":

@@ -1,7 +1,6 @@
 #include "engine/plugin_installation_task.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <utime.h>
 
 #include <boost/filesystem/operations.hpp>
@@ -21,6 +20,7 @@
 #include "tests/engine/install_task_fixture.h"
 #include "tests/engine/tree_digest.h"
 #include "tests/engine/zip_builder.h"
+#include "tests/support/descriptor_limit.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/log_line_hook.h"
 #include "tests/support/run_as_user.h"
@@ -210,9 +210,11 @@ TEST_F(PluginInstallationTaskTest, DamagedPackageLeavesTheInstalledBundleAndTheC
     EXPECT_EQ(task->state(), TaskState::Failed);
     EXPECT_EQ(messageOf(task->error()), L"Could not install Foo Synth.");
     // The check before the unpack reads the directory only: the unpack finds the damaged data.
-    EXPECT_EQ(causeMessageOf(task->error()),
-              L"Error when executing command: Unknown error unzipping 'Foo.vst3/Contents/Resources/sound.bin' "
-              L"from '" + utf8ToWide((cache / "Foo.zip").string()) + L"'");
+    EXPECT_EQ(
+        causeMessageOf(task->error()),
+        L"Error when executing command: Unknown error unzipping 'Foo.vst3/Contents/Resources/sound.bin' "
+        L"from '" +
+            utf8ToWide((cache / "Foo.zip").string()) + L"'");
     EXPECT_EQ(readFileText(folder.path() / "VST3/Foo.vst3/Contents/old.txt"), "old");
     EXPECT_FALSE(fs::exists(folder.path() / "VST3/Foo.vst3/Contents/Info.plist"));
     EXPECT_FALSE(fs::exists(cache / "Foo.zip"));
@@ -375,17 +377,14 @@ TEST_F(PluginInstallationTaskTest, EveryPackageShapeInstallsWholeOrLeavesTheOldB
         ContextScope own(static_cast<DataLoader*>(&ownLoader));
         const auto task = makeTask(locationIn(PluginFormat::VST3, "VST3"));
 
-        rlimit saved{};
-        ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
-        if (c.openFilesAbove > 0) {
-            const auto open =
-                std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
-            rlimit lowered = saved;
-            lowered.rlim_cur = static_cast<rlim_t>(open + c.openFilesAbove);
-            ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+        {
+            std::optional<test::DescriptorLimit> limit;
+            if (c.openFilesAbove > 0) {
+                limit.emplace(static_cast<rlim_t>(test::openDescriptors() + c.openFilesAbove));
+                ASSERT_TRUE(limit->ok());
+            }
+            runFinishingFutures(*task, ownLoader);
         }
-        runFinishingFutures(*task, ownLoader);
-        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
 
         const bool installed = task->state() == TaskState::Done;
         if (c.outcome != Outcome::Either) {
@@ -465,7 +464,8 @@ TEST_F(PluginInstallationTaskTest, AWriteFailureAfterTheUnpackBeganLeavesTheOldB
 
         EXPECT_EQ(task->state(), TaskState::Failed);
         EXPECT_EQ(messageOf(task->error()), L"Could not install Foo Synth.");
-        EXPECT_FALSE(task->error().cause && task->error().cause->empty());
+        ASSERT_TRUE(task->error().cause);
+        EXPECT_FALSE(task->error().cause->empty());
         EXPECT_EQ(test::treeDigest(bundle), before);
         EXPECT_EQ(test::namesIn(vst3), std::set<std::string>{"Foo.vst3"});
         EXPECT_TRUE(fs::exists(cache / "Foo.zip"));

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
 #include <boost/filesystem/operations.hpp>
 #include <boost/shared_ptr.hpp>
 #include <cstdlib>
@@ -20,6 +18,7 @@
 #include "tests/engine/refused_elevation.h"
 #include "tests/engine/tree_digest.h"
 #include "tests/engine/zip_builder.h"
+#include "tests/support/descriptor_limit.h"
 #include "tests/support/folder_chain.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/run_as_user.h"
@@ -141,18 +140,9 @@ TEST_F(PresetInstallationTaskTest, APlantedChainInThePresetsFolderGivesWayToTheN
         ~Cleanup() { test::removeFolderChain(folder, "Factory Presets"); }
     } cleanup{presetsFolder.parent_path()};
     const auto task = makeTask();
-    struct DescriptorLimit {
-        rlimit saved{};
-        DescriptorLimit() {
-            ::getrlimit(RLIMIT_NOFILE, &saved);
-            rlimit lowered = saved;
-            lowered.rlim_cur = 64;
-            ::setrlimit(RLIMIT_NOFILE, &lowered);
-        }
-        ~DescriptorLimit() { ::setrlimit(RLIMIT_NOFILE, &saved); }
-    };
     {
-        const DescriptorLimit limit;
+        const test::DescriptorLimit limit(64);
+        ASSERT_TRUE(limit.ok());
         runFinishingFutures(*task, loader);
     }
 

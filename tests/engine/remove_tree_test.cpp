@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/resource.h>
@@ -18,6 +17,7 @@
 #include "engine/file_commands.h"
 #include "platform/linux/posix/unique_fd.h"
 #include "sdk/src/common/util/utf.h"
+#include "tests/support/descriptor_limit.h"
 #include "tests/support/folder_chain.h"
 #include "tests/support/forked_child.h"
 #include "tests/support/run_as_user.h"
@@ -28,20 +28,10 @@ namespace qm {
 namespace {
 
 namespace fs = boost::filesystem;
+using test::openDescriptors;
 using test::readFileText;
 
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-
-// The descriptors this process holds (the listing of /proc/self/fd itself not counted).
-std::size_t openDescriptors() {
-    std::size_t count = 0;
-    if (DIR* dir = ::opendir("/proc/self/fd")) {
-        while (const dirent* item = ::readdir(dir))
-            count += item->d_name[0] != '.';
-        ::closedir(dir);
-    }
-    return count - 1;
-}
 
 // Sets the step hook of the walk while it lives.
 class StepHook {
@@ -57,8 +47,8 @@ void check(bool done, const char* what) {
         throw std::system_error(errno, std::generic_category(), what);
 }
 
-// What another account plants: folder/name, `depth` folders deep, all of uid 65534. With `clutter`,
-// every level also holds a file, a link to `outside` and a link to the level above.
+// What another account plants: folder/name, `depth` folders deep, all of uid 65534; every level also
+// holds a file, a link to `outside` and a link to the level above.
 void plantChain(const fs::path& folder, const std::string& name, std::size_t depth, const fs::path& outside) {
     UniqueFd at(::open(folder.c_str(), kFolderFlags));
     check(at.valid(), "open the folder");

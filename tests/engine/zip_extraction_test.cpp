@@ -1,16 +1,12 @@
 #include "engine/zip_extraction.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <boost/filesystem.hpp>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
-#include <iterator>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -23,6 +19,8 @@
 #include "sdk/src/common/util/utf.h"
 #include "tests/engine/package_problem_at.h"
 #include "tests/engine/zip_builder.h"
+#include "tests/support/descriptor_limit.h"
+#include "tests/support/forked_child.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/sandbox_root.h"
 #include "tests/support/temp_folder.h"
@@ -681,15 +679,12 @@ TEST_F(ZipExtractionTest, DeepNamesUnpackUnderALowOpenFileLimit) {
     ASSERT_FALSE(test::packageProblemAt(zipPath(), L"Foo.vst3"));
     const fs::path bundle = dest("Foo.vst3");
 
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    test::ForkedChild child = test::forkChild([&] {
         int code = 1;
         try {
             // The descriptors the test program already holds, and 48 more.
-            const auto open = static_cast<rlim_t>(std::distance(fs::directory_iterator("/proc/self/fd"), {}));
-            const rlimit limit{open + 48, open + 48};
-            if (::setrlimit(RLIMIT_NOFILE, &limit) == 0) {
+            const test::DescriptorLimit limit(static_cast<rlim_t>(test::openDescriptors() + 48));
+            if (limit.ok()) {
                 extractZip(zipPath(), L"Foo.vst3", bundle, false);
                 code = 0;
             }
@@ -698,12 +693,9 @@ TEST_F(ZipExtractionTest, DeepNamesUnpackUnderALowOpenFileLimit) {
             code = 2;
         }
         std::fflush(stderr);
-        ::_exit(code);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+        return code;
+    });
+    EXPECT_EQ(child.wait(), 0);
     EXPECT_EQ(readFileText(bundle / nested(200)), "deep");
     EXPECT_EQ(readFileText(bundle / nested(100)), "halfway");
     EXPECT_EQ(readFileText(bundle / nested(255)), "deepest");

@@ -71,7 +71,7 @@ class BusyReportQueue {
             released.wait();
             return TaskState::Done;
         });
-        globalTaskQueue(kQueue)->post(hold);
+        globalTaskQueue(DiagScreen::kReportQueue)->post(hold);
     }
     ~BusyReportQueue() { release(); }
     BusyReportQueue(const BusyReportQueue&) = delete;
@@ -85,8 +85,6 @@ class BusyReportQueue {
     }
 
   private:
-    // The queue the screen makes its report on.
-    static constexpr std::size_t kQueue = 3;
     std::promise<void> release_;
     std::shared_future<void> released_ = release_.get_future().share();
     bool releasedOnce_ = false;
@@ -402,7 +400,7 @@ TEST_F(DiagScreenTest, AScreenClosedBeforeItsReportIsMadeIsNeverReached) {
     bool probed = false;
     const auto probe = boost::make_shared<test::ProbeTask>();
     probe->finished.then(token_, [&] { probed = true; });
-    globalTaskQueue(3)->post(probe);
+    globalTaskQueue(DiagScreen::kReportQueue)->post(probe);
     ASSERT_TRUE(runEventLoopUntil([&] { return probed; }));
     EXPECT_EQ(reads.take(), 1) << "the report was made to its end";
 }

@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "sdk/src/common/util/utf.h"
+#include "tests/support/descriptor_limit.h"
 #include "tests/support/folder_chain.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/run_as_user.h"
@@ -145,21 +145,12 @@ TEST_F(WorldWritableTest, ADeepChainIsCutAtTheCapOnceAndTheRestOfTheTreeIsStillD
     ASSERT_GE(lowestFree, 0);
     ::close(lowestFree);
     // Descriptors for the walk and a few to spare: one per level of the chain would run out.
-    struct DescriptorLimit {
-        rlimit saved{};
-        explicit DescriptorLimit(rlim_t soft) {
-            ::getrlimit(RLIMIT_NOFILE, &saved);
-            rlimit lowered = saved;
-            lowered.rlim_cur = std::min(soft, saved.rlim_cur);
-            ::setrlimit(RLIMIT_NOFILE, &lowered);
-        }
-        ~DescriptorLimit() { ::setrlimit(RLIMIT_NOFILE, &saved); }
-    };
     int highestEntryFd = 0;
     test::LogCapture log;
     boost::system::error_code error;
     {
-        const DescriptorLimit limit(static_cast<rlim_t>(lowestFree) + kWorldWritableMaxDepth + 16);
+        const test::DescriptorLimit limit(static_cast<rlim_t>(lowestFree) + kWorldWritableMaxDepth + 16);
+        ASSERT_TRUE(limit.ok());
         makeWorldWritableRecursive(tree, error, [&](const fs::path&, int entry, bool) {
             highestEntryFd = std::max(highestEntryFd, entry);
             return false;
