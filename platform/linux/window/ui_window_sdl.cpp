@@ -7,7 +7,6 @@
 #include <map>
 #include <stdexcept>
 #include <string>
-#include <tuple>
 
 #include <boost/make_shared.hpp>
 
@@ -59,12 +58,30 @@ int pointsFor(float pixels, float backingScale) {
     return std::isfinite(points) ? static_cast<int>(std::clamp(points, 1.0f, 32767.0f)) : 1;
 }
 
-DesktopRect displayBounds(int display, bool usable) {
+DesktopRect displayBounds(int display) {
     SDL_Rect r{0, 0, 0, 0};
-    if ((usable ? SDL_GetDisplayUsableBounds(display, &r) : SDL_GetDisplayBounds(display, &r)) != 0) {
+    if (SDL_GetDisplayBounds(display, &r) != 0) {
         SDL_GetDisplayBounds(0, &r);
     }
     return {r.x, r.y, r.w, r.h};
+}
+
+// Empty when the display does not tell: the placement then takes the whole display.
+DesktopRect usableBounds(int display) {
+    SDL_Rect r{0, 0, 0, 0};
+    if (SDL_GetDisplayUsableBounds(display, &r) != 0) {
+        return {};
+    }
+    return {r.x, r.y, r.w, r.h};
+}
+
+// All 0 until a window manager has framed the window.
+FrameExtents frameExtents(SDL_Window* window) {
+    FrameExtents f;
+    if (SDL_GetWindowBordersSize(window, &f.top, &f.left, &f.bottom, &f.right) != 0) {
+        return {};
+    }
+    return f;
 }
 
 // The top-left corner of the first display, from which desktop coordinates count.
@@ -123,7 +140,9 @@ void UIWindowSdl::create(WindowType type, WindowFlags flags, void* parent, boost
     }
     native->windowId = SDL_GetWindowID(native->window.get());
     if (type != Child && (flags & Resizable) != 0) {
-        fitToDisplay(native->window.get(), *ui);
+        native->fitted = true;
+        SDL_GetWindowSize(native->window.get(), &native->designSize.first, &native->designSize.second);
+        place(*native, true, false);
     }
 
     // The UI's slots, silenced when the window closes.
@@ -172,30 +191,63 @@ void UIWindowSdl::create(WindowType type, WindowFlags flags, void* parent, boost
     native_->frames.arm();
 }
 
-void UIWindowSdl::fitToDisplay(SDL_Window* window, UI& ui) {
+void UIWindowSdl::place(Native& native, bool fit, bool move) {
+    SDL_Window* window = native.window.get();
     int w = 0, h = 0;
     SDL_GetWindowSize(window, &w, &h);
-    // Before the window is mapped its frame is unknown: the sizes count as none.
-    int top = 0, left = 0, bottom = 0, right = 0;
-    if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0) {
-        top = left = bottom = right = 0;
-    }
-    DesktopRect const usable = displayBounds(std::max(0, SDL_GetWindowDisplayIndex(window)), true);
+    UI& ui = *native.ui;
     UIRoot& root = *ui.root();
     float const s = ui.scale();
-    auto const atLeastOne = [](float v) { return std::isfinite(v) ? std::max(1, static_cast<int>(v)) : 1; };
-    std::pair<int, int> const minimum{atLeastOne(std::ceil(root.minSize().width * s)),
-                                      atLeastOne(std::ceil(root.minSize().height * s))};
-    auto const [fw, fh] =
-        fittedSize({w, h}, minimum, {usable.width - left - right, usable.height - top - bottom});
-    if (fw == w && fh == h) {
+    std::pair<int, int> wanted{w, h};
+    std::pair<int, int> minimum{w, h};
+    if (fit) {
+        auto const atLeastOne = [](float v) {
+            return std::isfinite(v) ? std::max(1, static_cast<int>(v)) : 1;
+        };
+        wanted = native.designSize;
+        minimum = {atLeastOne(std::ceil(root.minSize().width * s)),
+                   atLeastOne(std::ceil(root.minSize().height * s))};
+    }
+    int const display = std::max(0, SDL_GetWindowDisplayIndex(window));
+    native.placedFrame = frameExtents(window);
+    DesktopRect const placed =
+        placedWindow({displayBounds(display), usableBounds(display), native.placedFrame, wanted, minimum});
+
+    if (placed.width != w || placed.height != h) {
+        resizeRoot(root, {float(placed.width) / s, float(placed.height) / s});
+        ui.processPendingUpdates();
+        // An open window follows its root by itself; a window being made does not yet.
+        gfx::ISize const pixels = ui.pixelSize();
+        float const b = ui.backingScale();
+        int const pw = pointsFor(float(pixels.width), b);
+        int const ph = pointsFor(float(pixels.height), b);
+        SDL_GetWindowSize(window, &w, &h);
+        if (pw != w || ph != h) {
+            SDL_SetWindowSize(window, pw, ph);
+        }
+    }
+    if (move) {
+        int x = 0, y = 0;
+        SDL_GetWindowPosition(window, &x, &y);
+        // Where the window already is, a move would only wait on the display for nothing.
+        if (x != placed.x || y != placed.y) {
+            SDL_SetWindowPosition(window, placed.x, placed.y);
+        }
+    }
+}
+
+void UIWindowSdl::refitToFrame() {
+    if (!native_ || native_->frameSettled || (!native_->fitted && !native_->centred)) {
         return;
     }
-    resizeRoot(root, {float(fw) / s, float(fh) / s});
-    ui.processPendingUpdates();
-    gfx::ISize const pixels = ui.pixelSize();
-    float const b = ui.backingScale();
-    SDL_SetWindowSize(window, pointsFor(float(pixels.width), b), pointsFor(float(pixels.height), b));
+    FrameExtents const frame = frameExtents(native_->window.get());
+    if (frame == native_->placedFrame) {
+        return;
+    }
+    // Placed once with the frame the window manager gave it; later changes (a maximised window
+    // losing its frame, say) are the window manager's own business.
+    native_->frameSettled = true;
+    place(*native_, native_->fitted, native_->centred);
 }
 
 void UIWindowSdl::close() {
@@ -309,24 +361,8 @@ bool UIWindowSdl::centerOnScreen() {
     if (!native_) {
         return false;
     }
-    SDL_Window* window = native_->window.get();
-    int top = 0, left = 0, bottom = 0, right = 0;
-    SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right);
-    int w = 0, h = 0;
-    SDL_GetWindowSize(window, &w, &h);
-    int const display = std::max(0, SDL_GetWindowDisplayIndex(window));
-    DesktopRect frame{0, 0, w + left + right, h + top + bottom};
-    std::tie(frame.x, frame.y) = centeredOn(frame, displayBounds(display, false));
-    // Panels and docks take part of the screen: the window stays clear of them.
-    auto const [x, y] = keptInside(frame, displayBounds(display, true));
-    int currentX = 0, currentY = 0;
-    SDL_GetWindowPosition(window, &currentX, &currentY);
-    // Before it is mapped nobody else has placed the window: where SDL put it is where it is, and
-    // a move would only wait on the display for nothing.
-    if (!native_->mapped && currentX == x + left && currentY == y + top) {
-        return true;
-    }
-    SDL_SetWindowPosition(window, x + left, y + top);
+    native_->centred = true;
+    place(*native_, false, true);
     return true;
 }
 
@@ -342,21 +378,20 @@ bool UIWindowSdl::keepOnScreen(gfx::Point point, bool pointGivesScreen) {
         int const px = static_cast<int>(std::floor(onDesktop.x)) + origin.x;
         int const py = static_cast<int>(std::floor(onDesktop.y)) + origin.y;
         for (int i = 0, n = SDL_GetNumVideoDisplays(); i < n; ++i) {
-            if (displayBounds(i, false).contains(px, py)) {
+            if (displayBounds(i).contains(px, py)) {
                 display = i;
                 break;
             }
         }
     }
-    int top = 0, left = 0, bottom = 0, right = 0;
-    SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right);
+    FrameExtents const f = frameExtents(window);
     int x = 0, y = 0, w = 0, h = 0;
     SDL_GetWindowPosition(window, &x, &y);
     SDL_GetWindowSize(window, &w, &h);
-    DesktopRect const frame{x - left, y - top, w + left + right, h + top + bottom};
-    auto const [nx, ny] = keptInside(frame, displayBounds(display, true));
+    DesktopRect const frame{x - f.left, y - f.top, w + f.left + f.right, h + f.top + f.bottom};
+    auto const [nx, ny] = keptInside(frame, placementArea(displayBounds(display), usableBounds(display)));
     if (nx != frame.x || ny != frame.y) {
-        SDL_SetWindowPosition(window, nx + left, ny + top);
+        SDL_SetWindowPosition(window, nx + f.left, ny + f.top);
     }
     return true;
 }
@@ -411,7 +446,7 @@ gfx::Size UIWindowSdl::desktopSize() const {
     }
     gfx::Size size{0, 0};
     for (int i = 0, n = SDL_GetNumVideoDisplays(); i < n; ++i) {
-        DesktopRect const bounds = displayBounds(i, false);
+        DesktopRect const bounds = displayBounds(i);
         size.width = std::max(size.width, float(bounds.width));
         size.height = std::max(size.height, float(bounds.height));
     }
@@ -512,6 +547,10 @@ void UIWindowSdl::mapWindow() {
 
 void UIWindowSdl::onFirstFrameShown() {
     native_->firstFrameShown = true;
+    refitToFrame();
+    if (!native_) {
+        return;
+    }
     applySizeLimits();
     if (std::exchange(native_->focusPending, false)) {
         SDL_RaiseWindow(native_->window.get());

@@ -93,7 +93,11 @@ class UIWindowSdl : public UIWindow {
     void translateInput(const SDL_Event& event);
     void onUserResize(int width, int height);
     static void resizeRoot(UIRoot& root, gfx::Size next);
-    void fitToDisplay(SDL_Window* window, UI& ui);
+    // Sizes (fit: from the design size, within the room) and moves (move: centred) the window by the
+    // placement rule, with its frame as known now.
+    void place(Native& native, bool fit, bool move);
+    // Places the window again when the window manager's frame has become known since.
+    void refitToFrame();
     void onDrop(const SDL_Event& event);
     void afterEvent();
     void updateBackingScale();

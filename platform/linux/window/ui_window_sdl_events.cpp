@@ -92,6 +92,13 @@ void UIWindowSdl::handleWindowEvent(const SDL_Event& event) {
                 gfx::ISize const size = native_->backBuffer->size();
                 copyToScreen(gfx::Region(gfx::IRect::makeWH(size.width, size.height)));
             }
+            // SDL learns the window manager's frame without an event of its own; framing the
+            // window shows, exposes or moves it.
+            refitToFrame();
+            break;
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_MOVED:
+            refitToFrame();
             break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             onUserResize(event.window.data1, event.window.data2);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <SDL.h>
@@ -18,6 +19,7 @@
 #include "platform/linux/window/sdl_loop_waiter.h"
 #include "platform/linux/window/sdl_video.h"
 #include "platform/linux/window/ui_window_sdl.h"
+#include "platform/linux/window/window_placement.h"
 #include "sdk/src/common/util/main_loop.h"
 #include "ui/core/os_drag_drop_payload.h"
 #include "ui/core/ui.h"
@@ -83,6 +85,14 @@ struct UIWindowSdl::Native {
     // The drag record of a drop in progress, and the files announced so far.
     boost::shared_ptr<OsDragRecord> drag;
     std::vector<std::string> dropPaths;
+    // How the window was placed, so that it is placed again once the window manager's frame is
+    // known: fitted from its first size (points) and centred on its display, and the frame that
+    // placement allowed for.
+    bool fitted = false;
+    std::pair<int, int> designSize;
+    bool centred = false;
+    FrameExtents placedFrame;
+    bool frameSettled = false;
     // The size last asked of SDL (points), so that its echo is not taken for a user resize.
     int requestedWidth = -1;
     int requestedHeight = -1;

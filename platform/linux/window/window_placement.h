@@ -1,4 +1,6 @@
 // Where a window goes on the desktop: desktop coordinates in points, origin at the top-left, y down.
+// One rule for every window: placementArea picks the room, placedWindow sizes and centres in it,
+// keptInside keeps a placed window in it.
 #pragma once
 
 #include <utility>
@@ -12,18 +14,46 @@ struct DesktopRect {
     int height = 0;
 
     bool contains(int px, int py) const { return px >= x && px < x + width && py >= y && py < y + height; }
+    bool isEmpty() const { return width <= 0 || height <= 0; }
+    friend bool operator==(DesktopRect const&, DesktopRect const&) = default;
 };
 
-// The origin that keeps a frame inside the visible area. A frame already inside stays; one larger than
-// the area meets its top and right edges.
-std::pair<int, int> keptInside(DesktopRect const& frame, DesktopRect const& visible);
+// What the window manager's frame adds on each side of a window; all 0 while it is unknown.
+struct FrameExtents {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+    friend bool operator==(FrameExtents const&, FrameExtents const&) = default;
+};
+
+// The room windows are kept in: the part of the usable area (the display less its panels) that lies
+// on the display. An empty usable area, or one that misses the display, says nothing: the whole
+// display is the room.
+DesktopRect placementArea(DesktopRect const& display, DesktopRect const& usable);
+
+// The origin that keeps a frame inside the area. A frame already inside stays. One larger than the
+// area keeps its top-left corner in it: the title and the first controls stay reachable.
+std::pair<int, int> keptInside(DesktopRect const& frame, DesktopRect const& area);
 
 // The origin that centres a frame on a screen.
 std::pair<int, int> centeredOn(DesktopRect const& frame, DesktopRect const& screen);
 
-// A new window's first size: the size it asks for, reduced to the room it has, never below its
-// minimum (a minimum larger than the room wins).
+// A window's size: the size it asks for, reduced to the room it has, never below its minimum (a
+// minimum larger than the room wins).
 std::pair<int, int> fittedSize(std::pair<int, int> wanted, std::pair<int, int> minimum,
                                std::pair<int, int> room);
+
+struct PlacementFacts {
+    DesktopRect display;
+    DesktopRect usable;
+    FrameExtents frame;
+    std::pair<int, int> wanted;
+    std::pair<int, int> minimum;
+};
+
+// The window's own rectangle (inside its frame): fitted to the room the placement area leaves
+// beside the frame, the frame centred on the display and kept inside the placement area.
+DesktopRect placedWindow(PlacementFacts const& facts);
 
 }  // namespace qm

@@ -317,12 +317,12 @@ TEST_F(UIWindowSdlTest, PlacementCentresKeepsOnScreenAndConvertsPoints) {
     window->setOrigin({900, 700});
     ASSERT_TRUE(window->keepOnScreen({0, 0}, false));
     EXPECT_EQ(window->windowPosition(), (gfx::Point{1024 - 400, 768 - 200}));
-    // Larger than the screen: its top and right edges meet the screen's.
+    // Larger than the screen: its top-left corner stays on it.
     ui->root()->setFixedSize(600, 500);
     ui->processPendingUpdates();
     window->setOrigin({-50, 40});
     ASSERT_TRUE(window->keepOnScreen({0, 0}, false));
-    EXPECT_EQ(window->windowPosition(), (gfx::Point{1024 - 1200, 0}));
+    EXPECT_EQ(window->windowPosition(), (gfx::Point{0, 0}));
 }
 
 TEST_F(UIWindowSdlTest, UserResizeOfAFixedRootReflowsItWithinItsLimits) {

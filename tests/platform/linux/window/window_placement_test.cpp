@@ -2,7 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace qm {
+
+static void PrintTo(DesktopRect const& r, std::ostream* out) {
+    *out << "{" << r.x << ", " << r.y << ", " << r.width << " x " << r.height << "}";
+}
+
 namespace {
 
 TEST(WindowPlacement, KeptInsideMovesOnlyWhatLiesOutside) {
@@ -16,8 +23,9 @@ TEST(WindowPlacement, KeptInsideMovesOnlyWhatLiesOutside) {
         {"inside stays", {100, 100, 300, 200}, {100, 100}},
         {"off the left and top", {-50, 0, 300, 200}, {0, 30}},
         {"off the right and bottom", {900, 600, 300, 200}, {700, 530}},
-        {"wider than the area meets the right edge", {-20, 100, 1200, 200}, {-200, 100}},
-        {"taller than the area meets the top edge", {100, 200, 300, 900}, {100, 30}},
+        {"wider than the area keeps its left edge in it", {-20, 100, 1200, 200}, {0, 100}},
+        {"taller than the area keeps its top edge in it", {100, 200, 300, 900}, {100, 30}},
+        {"larger both ways keeps its top-left corner in it", {300, 400, 1200, 900}, {0, 30}},
     };
     for (Case const& c : cases) {
         EXPECT_EQ(keptInside(c.frame, visible), c.expected) << c.what;
@@ -46,6 +54,88 @@ TEST(WindowPlacement, FittedSizeShrinksToTheRoomButNotBelowTheMinimum) {
     };
     for (Case const& c : cases) {
         EXPECT_EQ(fittedSize(wanted, minimum, c.room), c.expected) << c.what;
+    }
+}
+
+TEST(WindowPlacement, PlacementAreaIsTheUsablePartOfTheDisplayOrTheDisplay) {
+    struct Case {
+        const char* what;
+        DesktopRect usable;
+        DesktopRect expected;
+    };
+    DesktopRect const display{0, 0, 1920, 1200};
+    Case const cases[] = {
+        {"the usable area as it is", {0, 30, 1920, 1170}, {0, 30, 1920, 1170}},
+        {"empty: the display", {0, 0, 0, 0}, display},
+        {"empty but placed on the display: the display", {100, 100, 0, 500}, display},
+        {"on another display: the display", {1920, 0, 1280, 1024}, display},
+        {"touching the display's edge only: the display", {-300, 0, 300, 1200}, display},
+        {"partly on the display: that part", {-200, 50, 1400, 1300}, {0, 50, 1200, 1150}},
+    };
+    for (Case const& c : cases) {
+        EXPECT_EQ(placementArea(display, c.usable), c.expected) << c.what;
+    }
+}
+
+TEST(WindowPlacement, PlacedWindowFitsCentresAndKeepsFrameAndWindowInTheArea) {
+    struct Case {
+        const char* what;
+        DesktopRect display;
+        DesktopRect usable;
+        FrameExtents frame;
+        DesktopRect expected;
+    };
+    DesktopRect const big{0, 0, 1920, 1200};
+    DesktopRect const laptop{0, 0, 1366, 768};
+    DesktopRect const tiny{0, 0, 800, 300};
+    FrameExtents const none{};
+    FrameExtents const titled{2, 30, 2, 2};
+    Case const cases[] = {
+        {"a bare screen centres the design size", big, big, none, {247, 262, 1425, 675}},
+        {"an empty usable area counts as the screen", big, {0, 0, 0, 0}, none, {247, 262, 1425, 675}},
+        {"a usable area off the display counts as the screen",
+         big,
+         {1920, 0, 1280, 1024},
+         none,
+         {247, 262, 1425, 675}},
+        {"a partly overlapping usable area: fitted to the part on the display",
+         big,
+         {-200, 50, 1400, 1300},
+         none,
+         {0, 262, 1200, 675}},
+        {"a usable area smaller than the minimum keeps the top-left in it",
+         big,
+         {100, 200, 800, 300},
+         none,
+         {100, 200, 1000, 400}},
+        {"a screen smaller than the minimum keeps the top-left on it", tiny, tiny, none, {0, 0, 1000, 400}},
+        {"... and with an empty usable area", tiny, {0, 0, 0, 0}, none, {0, 0, 1000, 400}},
+        {"... and the frame's top-left with it", tiny, tiny, titled, {2, 30, 1000, 400}},
+        {"a panel on the left", big, {300, 0, 1620, 1200}, none, {300, 262, 1425, 675}},
+        {"a panel on the right", big, {0, 0, 1620, 1200}, none, {195, 262, 1425, 675}},
+        {"a panel at the top", big, {0, 300, 1920, 900}, none, {247, 300, 1425, 675}},
+        {"a panel at the bottom", big, {0, 0, 1920, 900}, none, {247, 225, 1425, 675}},
+        {"a panel that leaves less than the design height",
+         laptop,
+         {0, 100, 1366, 668},
+         none,
+         {0, 100, 1366, 668}},
+        {"the frame takes its room from the window", laptop, laptop, {1, 28, 1, 1}, {1, 60, 1364, 675}},
+        {"the frame stays clear of a top panel", big, {0, 300, 1920, 900}, titled, {247, 330, 1425, 675}},
+        {"a frame on a screen of the minimum size keeps the title on it",
+         {0, 0, 1000, 400},
+         {0, 0, 1000, 400},
+         titled,
+         {2, 30, 1000, 400}},
+        {"a second display whose usable area the desktop left out",
+         {1920, 0, 1280, 1024},
+         big,
+         none,
+         {1920, 174, 1280, 675}},
+    };
+    for (Case const& c : cases) {
+        EXPECT_EQ(placedWindow({c.display, c.usable, c.frame, {1425, 675}, {1000, 400}}), c.expected)
+            << c.what;
     }
 }
 

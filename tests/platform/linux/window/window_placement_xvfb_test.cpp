@@ -1,0 +1,146 @@
+// Where a resizable window with a design size and a minimum opens on a real X server, whatever the
+// desktop reports as its usable area, and where it goes once a window manager frames it.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <gtest/gtest.h>
+
+#include "platform/linux/window/ui_window_sdl.h"
+#include "sdk/src/common/util/event_loop.h"
+#include "tests/support/x_window_facts.h"
+#include "tests/support/x_work_area.h"
+#include "tests/support/xvfb_display.h"
+#include "ui/core/ui.h"
+#include "ui/core/ui_root.h"
+
+namespace qm::test {
+
+static void PrintTo(XWindowFacts const& f, std::ostream* out) {
+    *out << "{" << f.x << ", " << f.y << ", " << f.width << " x " << f.height << "}";
+}
+
+static bool operator==(XWindowFacts const& a, XWindowFacts const& b) {
+    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
+
+}  // namespace qm::test
+
+namespace qm {
+namespace {
+
+using namespace std::chrono_literals;
+using test::XWindowFacts;
+
+struct DisplayCloser {
+    void operator()(Display* display) const { XCloseDisplay(display); }
+};
+
+class WindowPlacementXvfb : public ::testing::Test {
+  protected:
+    void start(int width, int height) {
+        xvfb_.emplace(width, height);
+        setenv("DISPLAY", xvfb_->name().c_str(), 1);
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+    }
+
+    // The installer's kind of window: 1425 x 675, at least 1000 x 400, centred, as it is first shown.
+    boost::shared_ptr<UIWindowSdl> open() {
+        ui_ = boost::make_shared<UI>();
+        ui_->root()->setFixedSize(1425, 675);
+        ui_->root()->setMinSize(1000, 400);
+        ui_->root()->backgroundColor = 0xff3366cc;
+        auto window = makeUIWindowSdl();
+        window->create(UIWindow::Normal, UIWindow::Resizable, nullptr, ui_);
+        window->setTitle(L"placed");
+        window->centerOnScreen();
+        window->bringToFront();
+        return window;
+    }
+
+    // Where the server shows the window once it has settled there.
+    std::optional<XWindowFacts> shownAt(XWindowFacts const& expected) {
+        std::optional<XWindowFacts> facts;
+        runEventLoopUntil(
+            [&] {
+                facts = test::findXWindow(xvfb_->name(), "placed");
+                return facts && *facts == expected;
+            },
+            10s);
+        return facts;
+    }
+
+    std::optional<test::XvfbDisplay> xvfb_;
+    boost::shared_ptr<UI> ui_;
+};
+
+TEST_F(WindowPlacementXvfb, OpensInsideTheUsableAreaTheDesktopReportsOrTheScreenWhenItReportsNone) {
+    start(1366, 768);
+    struct Case {
+        const char* what;
+        long area[4];
+        XWindowFacts expected;
+    };
+    Case const cases[] = {
+        {"an empty usable area", {0, 0, 0, 0}, {0, 46, 1366, 675}},
+        {"a usable area off the screen", {1366, 0, 1280, 1024}, {0, 46, 1366, 675}},
+        {"a usable area partly off the screen", {-200, 0, 1000, 768}, {0, 46, 1000, 675}},
+        {"a panel at the top", {0, 100, 1366, 668}, {0, 100, 1366, 668}},
+        {"a panel on the left", {200, 0, 1166, 768}, {200, 46, 1166, 675}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::setWorkArea(xvfb_->name(), c.area[0], c.area[1], c.area[2], c.area[3]);
+        auto window = open();
+        EXPECT_EQ(shownAt(c.expected), c.expected);
+        window->close();
+    }
+}
+
+TEST_F(WindowPlacementXvfb, OnAScreenBelowTheMinimumTheTopLeftCornerStaysOnIt) {
+    start(800, 300);
+    auto window = open();
+    XWindowFacts const expected{0, 0, 1000, 400};
+    EXPECT_EQ(shownAt(expected), expected);
+    window->close();
+}
+
+TEST_F(WindowPlacementXvfb, AFrameKnownOnlyOnceShownIsPlacedAgainClearOfThePanel) {
+    start(1920, 1200);
+    test::setWorkArea(xvfb_->name(), 0, 300, 1920, 900);
+    auto window = open();
+    // Shown, with the size limits and the keyboard it gets with its first frame.
+    ASSERT_TRUE(runEventLoopUntil([&] { return ui_->hasKeyFocus(); }, 30s));
+    XWindowFacts const unframed{247, 300, 1425, 675};
+    ASSERT_EQ(shownAt(unframed), unframed);
+
+    // What a window manager does when it frames the window: it tells the frame's extents (left,
+    // right, top, bottom) and shows the window again.
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_EQ(SDL_GetWindowWMInfo(static_cast<SDL_Window*>(window->nativeHandle()), &info), SDL_TRUE);
+    std::unique_ptr<Display, DisplayCloser> const display(XOpenDisplay(xvfb_->name().c_str()));
+    ASSERT_NE(display, nullptr);
+    long const extents[4] = {10, 10, 30, 10};
+    XChangeProperty(display.get(), info.info.x11.window,
+                    XInternAtom(display.get(), "_NET_FRAME_EXTENTS", False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char const*>(extents), 4);
+    XClearArea(display.get(), info.info.x11.window, 0, 0, 0, 0, True);
+    XSync(display.get(), False);
+
+    // No window manager puts a frame around it here: a move of the window lands where its frame's
+    // top-left corner would be. The frame, 1445 x 715, is centred across and meets the panel's edge.
+    XWindowFacts const framed{237, 300, 1425, 675};
+    EXPECT_EQ(shownAt(framed), framed);
+    window->close();
+}
+
+}  // namespace
+}  // namespace qm
