@@ -15,6 +15,7 @@
 
 #include "net/file_output_stream.h"
 #include "net/http_request_task_base.h"
+#include "platform/linux/file_identity.h"
 #include "platform/linux/posix/unique_fd.h"
 
 namespace qm {
@@ -64,8 +65,12 @@ class DownloadTask : public HTTPRequestTaskBase {
     // The target's open folder, opened without making anything when run has not opened it; -1 when
     // it cannot be reached.
     int folder() const;
-    // The request without validators, then the new body into place.
+    // The request, then the new body into place; a ".part" that got no byte of a failed or cancelled
+    // download is removed.
     TaskState download();
+    TaskState transfer();
+    // Removes the ".part" file when its name still holds the empty file resetOutput made.
+    void removeEmptyPart();
     // Why the target may not be trusted; empty when it may.
     std::wstring targetTrustProblem() const;
     // Marks the ".meta" file as confirmed in this run; false when it cannot.
@@ -80,6 +85,8 @@ class DownloadTask : public HTTPRequestTaskBase {
     mutable UniqueFd folder_;
     Headers headers_;
     FileOutputStream partFile_;
+    // The ".part" file as resetOutput made it, before any byte was written.
+    std::optional<FileIdentity> emptyPart_;
 };
 
 }  // namespace qm
