@@ -37,7 +37,8 @@ class DownloadTask : public HTTPRequestTaskBase {
 
     // The whole download: Done when the target is present and current, Failed with the Error stored,
     // Running only when the transfer stopped because the task was cancelled. A body whose end cannot
-    // be told from a dropped connection (no Content-Length and no chunked coding) is a failure.
+    // be told from a dropped connection (no Content-Length and no chunked coding) is a failure. A failed
+    // or cancelled download leaves its ".part" only when some of the body reached it.
     TaskState run() override;
     std::ostream& outputStream() override { return partFile_; }
     // (Re)creates the ".part" file empty, never through a link or into a file that is there already.
