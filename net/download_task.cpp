@@ -143,6 +143,24 @@ TaskState DownloadTask::run() {
 }
 
 TaskState DownloadTask::download() {
+    const TaskState result = transfer();
+    if (result != TaskState::Done)
+        removeEmptyPart();
+    return result;
+}
+
+void DownloadTask::removeEmptyPart() {
+    // The folder is shared: what stands at the name now may be another process's file, or a link.
+    if (!emptyPart_)
+        return;
+    const std::string name = partPath_.filename().string();
+    struct stat info {};
+    if (::fstatat(folder(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
+        info.st_size == 0 && fileIdentityOf(info) == *emptyPart_)
+        ::unlinkat(folder(), name.c_str(), 0);
+}
+
+TaskState DownloadTask::transfer() {
     if (std::optional<Error> failure = resetOutput()) {
         setError(std::move(*failure));
         logWarning(L"DownloadTask - " + error().describe());
@@ -237,6 +255,7 @@ int DownloadTask::folder() const {
 std::optional<Error> DownloadTask::resetOutput() {
     partFile_.close();
     partFile_.clear();
+    emptyPart_.reset();
     // A fresh file every time: whatever is at the name (a link, another file's second name) is taken
     // away instead of being written through.
     const int at = folder();
@@ -252,6 +271,9 @@ std::optional<Error> DownloadTask::resetOutput() {
         logWarning(L"Could not set permissions on '" + wide(partPath_) + L"': " +
                    utf8ToWide(std::strerror(errno)));
     }
+    // With the status time in it, the identity cannot match another file that got this one's inode.
+    if (struct stat info{}; ::fstat(file.get(), &info) == 0)
+        emptyPart_ = fileIdentityOf(info);
     partFile_.attach(std::move(file));
     return std::nullopt;
 }

@@ -15,6 +15,7 @@
 
 #include "net/file_output_stream.h"
 #include "net/http_request_task_base.h"
+#include "platform/linux/file_identity.h"
 #include "platform/linux/posix/unique_fd.h"
 
 namespace qm {
@@ -36,7 +37,8 @@ class DownloadTask : public HTTPRequestTaskBase {
 
     // The whole download: Done when the target is present and current, Failed with the Error stored,
     // Running only when the transfer stopped because the task was cancelled. A body whose end cannot
-    // be told from a dropped connection (no Content-Length and no chunked coding) is a failure.
+    // be told from a dropped connection (no Content-Length and no chunked coding) is a failure. A failed
+    // or cancelled download leaves its ".part" only when some of the body reached it.
     TaskState run() override;
     std::ostream& outputStream() override { return partFile_; }
     // (Re)creates the ".part" file empty, never through a link or into a file that is there already.
@@ -64,8 +66,12 @@ class DownloadTask : public HTTPRequestTaskBase {
     // The target's open folder, opened without making anything when run has not opened it; -1 when
     // it cannot be reached.
     int folder() const;
-    // The request without validators, then the new body into place.
+    // The request, then the new body into place; a ".part" that got no byte of a failed or cancelled
+    // download is removed.
     TaskState download();
+    TaskState transfer();
+    // Removes the ".part" file when its name still holds the empty file resetOutput made.
+    void removeEmptyPart();
     // Why the target may not be trusted; empty when it may.
     std::wstring targetTrustProblem() const;
     // Marks the ".meta" file as confirmed in this run; false when it cannot.
@@ -80,6 +86,8 @@ class DownloadTask : public HTTPRequestTaskBase {
     mutable UniqueFd folder_;
     Headers headers_;
     FileOutputStream partFile_;
+    // The ".part" file as resetOutput made it, before any byte was written.
+    std::optional<FileIdentity> emptyPart_;
 };
 
 }  // namespace qm

@@ -8,6 +8,10 @@ std::optional<FileIdentity> fileIdentity(const boost::filesystem::path& path) {
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0)
         return std::nullopt;
+    return fileIdentityOf(info);
+}
+
+FileIdentity fileIdentityOf(const struct stat& info) {
     return FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
                         static_cast<std::int64_t>(info.st_ctim.tv_sec),
                         static_cast<std::int64_t>(info.st_ctim.tv_nsec)};

@@ -4,6 +4,8 @@
 // owner or mode changes it as well).
 #pragma once
 
+#include <sys/stat.h>
+
 #include <boost/filesystem/path.hpp>
 #include <cstdint>
 #include <optional>
@@ -22,5 +24,8 @@ struct FileIdentity {
 // What stands at path itself (a final symbolic link is not followed); nothing when nothing does or
 // its status cannot be read.
 std::optional<FileIdentity> fileIdentity(const boost::filesystem::path& path);
+
+// The identity of what a status describes (from fstat of an open file, say).
+FileIdentity fileIdentityOf(const struct stat& info);
 
 }  // namespace qm

@@ -2,13 +2,17 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
 #include <climits>
 
 #include <algorithm>
+#include <array>
 #include <boost/filesystem/operations.hpp>
 #include <cerrno>
+#include <cstdint>
 
+#include "platform/linux/private_group.h"
 #include "sdk/src/common/util/utf.h"
 
 namespace qm {
@@ -168,6 +172,42 @@ bool isTrustedOwner(uid_t owner, const std::vector<uid_t>& users) {
     return owner == 0 || std::find(users.begin(), users.end(), owner) != users.end();
 }
 
+// Whether the open folder's access ACL names a user or a group: with such an entry the group bits of
+// the mode are the entries' mask, and someone outside the owning group may write.
+bool hasNamedAclEntries(int folder) {
+    // The kernel's form: a 4-byte version, then 8 bytes an entry (tag, permissions, id), little-endian.
+    constexpr std::size_t kHeaderBytes = 4;
+    constexpr std::size_t kEntryBytes = 8;
+    constexpr std::uint16_t kNamedUser = 0x02;
+    constexpr std::uint16_t kNamedGroup = 0x08;
+    std::array<unsigned char, 4096> acl{};
+    const ssize_t size = ::fgetxattr(folder, "system.posix_acl_access", acl.data(), acl.size());
+    if (size < 0)
+        return errno != ENODATA && errno != ENOTSUP;  // unreadable (or too long to read): assume so
+    const auto bytes = static_cast<std::size_t>(size);
+    if (bytes < kHeaderBytes || (bytes - kHeaderBytes) % kEntryBytes != 0)
+        return true;
+    for (std::size_t at = kHeaderBytes; at < bytes; at += kEntryBytes) {
+        const auto tag = static_cast<std::uint16_t>(acl[at] | acl[at + 1] << 8);
+        if (tag == kNamedUser || tag == kNamedGroup)
+            return true;
+    }
+    return false;
+}
+
+// Whether no account but root and `users` can write the open folder: others may not; its group may
+// only when that group is private to them and no ACL entry lets anyone else in. A sticky folder
+// lets nobody else replace a link they do not own.
+bool onlyTrustedMayWrite(int folder, const struct stat& holder, const std::vector<uid_t>& users) {
+    if ((holder.st_mode & S_ISVTX) != 0)
+        return true;
+    if ((holder.st_mode & S_IWOTH) != 0)
+        return false;
+    if ((holder.st_mode & S_IWGRP) == 0)
+        return true;
+    return isPrivateGroup(holder.st_gid, users) && !hasNamedAclEntries(folder);
+}
+
 // Why the link `name` in the open folder is not to be followed; nothing when it may be.
 std::optional<LinkDistrust> distrustOf(int folder, const std::string& name, const std::vector<uid_t>& users) {
     struct stat link {};
@@ -176,7 +216,7 @@ std::optional<LinkDistrust> distrustOf(int folder, const std::string& name, cons
         !isTrustedOwner(link.st_uid, users))
         return LinkDistrust::Owner;
     if (::fstat(folder, &holder) != 0 || !isTrustedOwner(holder.st_uid, users) ||
-        ((holder.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (holder.st_mode & S_ISVTX) == 0))
+        !onlyTrustedMayWrite(folder, holder, users))
         return LinkDistrust::WritableFolder;
     return std::nullopt;
 }

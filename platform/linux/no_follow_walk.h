@@ -65,10 +65,11 @@ std::optional<OpenParent> openParentBelow(const boost::filesystem::path& top,
 // Opens "/", then every folder between it and the target's parent, following a symbolic link on the
 // way only when the rule of secure-path checks trusts it: the link belongs to root or to one of
 // `users`, and so does the folder holding it, which nobody else can write (a sticky folder may be
-// writable by others: they cannot replace a link they do not own). A trusted link's target is walked
-// by the same rule, from "/" or from the folder holding the link; at most 40 links. Any other link
-// stops the walk with ELOOP and names it. `target` is absolute, holds no ".." and is not "/"; its last
-// component is never followed.
+// writable by others: they cannot replace a link they do not own; its group may write it when the
+// group is private to root and `users` (isPrivateGroup) and no ACL entry names a user or group). A trusted
+// link's target is walked by the same rule, from "/" or from the folder holding the link; at most 40 links.
+// Any other link stops the walk with ELOOP and names it. `target` is absolute, holds no ".." and is not "/";
+// its last component is never followed.
 std::optional<OpenParent> openParentTrustingLinks(const boost::filesystem::path& target,
                                                   const std::vector<uid_t>& users,
                                                   std::optional<mode_t> createMode, WalkError& error);

@@ -151,6 +151,8 @@ TEST_F(UpdaterTest, CopiesRunningBundleAndRelaunchesItWaitingForIt) {
     EXPECT_EQ(runs(), std::vector<RecordedRun>{expectedRun("1.0.0", {"first"})});
     EXPECT_EQ(versionAt(locations_.installed), static_cast<std::uint32_t>(kV1));
     EXPECT_FALSE(fs::exists(locations_.old));
+    // The server has no archive (404): the shared data folder keeps no empty download file.
+    EXPECT_FALSE(existsNoFollow(data_ / "installer.update.part"));
     EXPECT_FALSE(lock_.isOwner());
     EXPECT_EQ(log_.countContaining(L"Not launched from quillMarsh folder"), 1);
     EXPECT_EQ(log_.countContaining(L"This version:     65536"), 1);
@@ -480,6 +482,7 @@ TEST_F(UpdaterTest, ACheckPastItsDeadlineGoesOnAsAFailedDownload) {
     queue.stop(false);  // waits for the worker, which the cut transfer has freed
     EXPECT_EQ(stalling.requestCount(), 1u);
     EXPECT_FALSE(existsNoFollow(locations_.update));
+    EXPECT_FALSE(existsNoFollow(data_ / "installer.update.part"));
 }
 
 // The window is asked for when the check still runs one second after it began; not in quiet mode,

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <boost/filesystem.hpp>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +23,7 @@
 #include "tests/support/log_capture.h"
 #include "tests/support/run_as_user.h"
 #include "tests/support/sandbox_root.h"
+#include "tests/support/scoped_account_database.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/support/temp_folder.h"
 
@@ -475,15 +481,40 @@ TEST_F(SharedFolderLinkTest, BankFoldersAreReachedFromHomeWithoutFollowingALink)
     EXPECT_FALSE(fs::exists(victim_ / "Factory Banks"));
 }
 
+// An access ACL in the kernel's form: version 2, then each entry's tag, permissions and id, all
+// little-endian.
+std::vector<std::uint8_t> aclEntries(const std::vector<std::array<std::uint32_t, 3>>& entries) {
+    std::vector<std::uint8_t> bytes = {2, 0, 0, 0};
+    for (const auto& [tag, permissions, id] : entries) {
+        for (const auto& [value, size] : {std::pair{tag, 2}, std::pair{permissions, 2}, std::pair{id, 4}})
+            for (int i = 0; i < size; ++i)
+                bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    }
+    return bytes;
+}
+
 // Links on the way to a bank folder outside the data folder follow the rule of secure-path checks: a
 // link of root or of the user (or of the served user) in a folder nobody else can write, or in a
 // sticky one, is followed; any other link, HOME itself too, is refused and named, and nothing behind it
-// changes. As root here, the other account is uid 65534 unless it is the served user.
+// changes. A folder its group may write counts as one nobody else can when the group is the user's own
+// (a umask of 002), not when another account belongs to it or an ACL entry lets another one in. As
+// root here, the other account is uid 65534 unless it is the served user; the groups are the test's.
 TEST_F(FileCommandsTest, LinksOnTheWayToBankFoldersAreFollowedOnlyWhenNoOtherAccountDecidesThem) {
     QM_REQUIRE_PRIVILEGE_SPLIT();
     const uid_t other = test::kUnprivilegedUid;
-    const auto own = [](const fs::path& path, uid_t owner) {
-        ASSERT_EQ(::lchown(path.c_str(), owner, owner), 0) << path;
+    constexpr gid_t kOwnGroup = 4200;     // the user's own
+    constexpr gid_t kServedGroup = 4201;  // the served user's own
+    constexpr gid_t kSharedGroup = 4202;  // the user's and another account's
+    const std::vector<AccountEntry> accounts = {
+        {"me", ::geteuid(), kOwnGroup}, {"served", other, kServedGroup}, {"mate", 4300, kSharedGroup}};
+    const test::ScopedAccountDatabase database({[](gid_t group) {
+                                                    return group == kSharedGroup
+                                                               ? std::optional(std::vector<std::string>{"me"})
+                                                               : std::optional(std::vector<std::string>{});
+                                                },
+                                                [&accounts] { return std::optional(accounts); }});
+    const auto own = [](const fs::path& path, uid_t owner, std::optional<gid_t> group = std::nullopt) {
+        ASSERT_EQ(::lchown(path.c_str(), owner, group.value_or(owner)), 0) << path;
     };
     struct Case {
         const char* name;
@@ -493,6 +524,8 @@ TEST_F(FileCommandsTest, LinksOnTheWayToBankFoldersAreFollowedOnlyWhenNoOtherAcc
         bool homeIsLink;  // HOME itself a link in a folder everyone may write
         std::optional<uid_t> served;
         const wchar_t* refusal;  // after "'<link>' is a symbolic link"; nullptr: followed
+        std::optional<gid_t> audioGroup = std::nullopt;  // else the owner's uid
+        bool aclEntryForOther = false;                   // the folder's ACL lets the other account write
     };
     const Case cases[] = {
         {"the user's own link", 0755, 0, 0, false, std::nullopt, nullptr},
@@ -505,6 +538,14 @@ TEST_F(FileCommandsTest, LinksOnTheWayToBankFoldersAreFollowedOnlyWhenNoOtherAcc
          L" in a folder another account can write"},
         {"HOME itself a link in a folder others may write", 0755, 0, 0, true, std::nullopt,
          L" in a folder another account can write"},
+        {"the user's own link in a folder the user's own group may write", 0775, 0, 0, false, std::nullopt,
+         nullptr, kOwnGroup},
+        {"the served user's link in a folder the served user's group may write", 0775, other, other, false,
+         other, nullptr, kServedGroup},
+        {"a link in a folder a shared group may write", 0775, 0, 0, false, std::nullopt,
+         L" in a folder another account can write", kSharedGroup},
+        {"a link in a folder the user's group and an ACL entry let write", 0755, 0, 0, false, std::nullopt,
+         L" in a folder another account can write", kOwnGroup, true},
     };
     temp_.writeFile("AUPresets/Bright.aupreset", "au bright", 0644);
     int row = 0;
@@ -520,7 +561,18 @@ TEST_F(FileCommandsTest, LinksOnTheWayToBankFoldersAreFollowedOnlyWhenNoOtherAcc
         const fs::path audio = realHome / "Library/Audio";
         fs::create_directories(audio);
         ASSERT_EQ(::chmod(audio.c_str(), c.audioMode), 0);
-        own(audio, c.audioOwner);
+        own(audio, c.audioOwner, c.audioGroup);
+        if (c.aclEntryForOther) {
+            // The folder's owner, the other account and the mask rwx; the owning group and others r-x.
+            const std::vector<std::uint8_t> acl = aclEntries({{0x01, 7, 0xFFFFFFFF},
+                                                              {0x02, 7, other},
+                                                              {0x04, 5, 0xFFFFFFFF},
+                                                              {0x10, 7, 0xFFFFFFFF},
+                                                              {0x20, 5, 0xFFFFFFFF}});
+            if (::setxattr(audio.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0)
+                GTEST_SKIP() << "the file system takes no ACL: " << std::strerror(errno);
+            ASSERT_EQ(test::fileMode(audio) & 0777, 0775u);  // the group bits show the mask
+        }
         fs::create_directory_symlink(disk, audio / "Presets");
         own(audio / "Presets", c.linkOwner);
         fs::path home = realHome;

@@ -45,6 +45,8 @@ TEST(RelaxExclusionsTest, TheBundleCheckLooksNoFolderUpByItsWholePath) {
             std::abort();
     });
 
+    if (!lookups.unavailable.empty())
+        GTEST_SKIP() << lookups.unavailable;  // a kernel feature: no package or root can give it
     ASSERT_TRUE(lookups.ran);
     EXPECT_LE(lookups.components, 4 * entries) << lookups.calls << " lookups by whole path";
     EXPECT_EQ(test::fileMode(temp.path() / relative), 0777u);

@@ -173,6 +173,30 @@ TEST_F(RemoveTreeTest, AChainMovedDuringTheWalkStopsItWithTheFolderNamed) {
     EXPECT_TRUE(fs::is_directory(test::folderChainPath(area_, "c", 499)));
 }
 
+// A subfolder the walk has listed is swapped for a link to a folder outside the tree before the walk
+// goes into it: the link is removed, never followed.
+TEST_F(RemoveTreeTest, ASubfolderSwappedForALinkAfterTheListingIsNotFollowed) {
+    temp_.writeFile("area/c/sub/file", "x", 0644);
+    const UniqueFd top(::open(root_.c_str(), kFolderFlags));
+    ASSERT_TRUE(top.valid());
+    bool swapped = false;
+    const StepHook hook([&](int folder, std::size_t depth) {
+        if (depth == 0 && !swapped) {
+            swapped = true;
+            ASSERT_EQ(::renameat(folder, "sub", top.get(), "moved"), 0);
+            ASSERT_EQ(::symlinkat(outside_.c_str(), folder, "sub"), 0);
+        }
+    });
+
+    boost::system::error_code error;
+    removeTree(area_ / "c", error);
+
+    ASSERT_TRUE(swapped);
+    EXPECT_FALSE(error) << error.message();
+    expectOnlyTheTreeGone();
+    EXPECT_EQ(readFileText(root_ / "moved/file"), "x");
+}
+
 // A folder of many entries of every kind: files, empty folders, links and folders holding a file.
 TEST_F(RemoveTreeTest, AWideFolderGoesWhole) {
     const fs::path wide = temp_.makeFolder("area/c", 0755);

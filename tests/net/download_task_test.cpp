@@ -236,6 +236,51 @@ TEST_F(DownloadTaskTest, FailedDownloadLeavesTheOldCopyAndItsMeta) {
     EXPECT_EQ(modificationTime(metaPath()), metaTime);
 }
 
+// The cache folder is shared: a download that fails before any body byte arrived takes its empty
+// ".part" away, one that got some bytes keeps them, and a file another process put at the name in the
+// meantime is left alone.
+TEST_F(DownloadTaskTest, AFailedDownloadLeavesAPartFileOnlyWithTheBytesThatCame) {
+    const std::string body = patternBody(5000);
+    struct Case {
+        const char* name;
+        std::vector<ScriptedAnswer> answers;
+        bool replacedMeanwhile;
+        std::optional<std::string> part;  // what stays at the ".part" name
+    };
+    const Case cases[] = {
+        {"not found", {ScriptedAnswer::withStatus(404)}, false, std::nullopt},
+        {"not modified, unasked", {ScriptedAnswer::withStatus(304)}, false, std::nullopt},
+        {"cut short, then not found",
+         {ScriptedAnswer::ok(body).closeAfter(1000), ScriptedAnswer::withStatus(404)},
+         false,
+         body.substr(0, 1000)},
+        {"not found, the name taken meanwhile", {ScriptedAnswer::withStatus(404)}, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder_.path() / "cache");
+        server_.enqueue("/file.zip", c.answers);
+        std::optional<test::LogLineHook> hook;
+        if (c.replacedMeanwhile) {
+            hook.emplace([&](std::wstring_view line) {
+                if (line.find(L"HTTP error code: 404") != std::wstring_view::npos) {
+                    fs::remove(partPath());
+                    folder_.writeFile("cache/file.zip.part", "");
+                }
+            });
+        }
+
+        const auto task = run();
+
+        EXPECT_EQ(task->state(), TaskState::Failed);
+        if (c.part)
+            EXPECT_EQ(test::readFileText(partPath()), *c.part);
+        else
+            EXPECT_FALSE(fs::exists(fs::symlink_status(partPath())));
+        EXPECT_FALSE(fs::exists(target()));
+    }
+}
+
 TEST_F(DownloadTaskTest, BodyCutShortIsResumedIntoTheSamePartFile) {
     const std::string body = patternBody(300000);
     server_.enqueue("/file.zip", ScriptedAnswer::ok(body).closeAfter(120000));

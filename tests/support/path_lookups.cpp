@@ -11,8 +11,10 @@
 
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <cstddef>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -20,8 +22,21 @@
 
 namespace qm::test {
 
+#if !defined(__x86_64__)
+
+PathLookups countPathLookups(const std::function<void()>&) {
+    PathLookups result;
+    result.unavailable = "the seccomp filter's system-call list covers x86-64 only";
+    return result;
+}
+
+#else
+
 namespace {
 
+// x86-64 system call numbers. The filter lets every call of another ABI through uncounted: i386
+// calls (another audit architecture) and x32 calls (numbers with __X32_SYSCALL_BIT), which this
+// 64-bit program does not make.
 // Calls that take a path as their first argument, and "at" calls that take it second.
 constexpr std::array kPathFirst = {SYS_open,   SYS_stat,   SYS_lstat,  SYS_access,  SYS_readlink,
                                    SYS_chmod,  SYS_chown,  SYS_lchown, SYS_mkdir,   SYS_rmdir,
@@ -81,6 +96,43 @@ std::size_t componentsOf(const char* path) {
     return count;
 }
 
+// What the child reports: the counts, or the step that could not be set up and its error number.
+enum class FailedStep { None, NoNewPrivileges, Listener, Continue };
+
+struct Report {
+    FailedStep failed = FailedStep::None;
+    int error = 0;
+    std::size_t calls = 0;
+    std::size_t components = 0;
+};
+
+std::string reasonFor(const Report& report) {
+    const std::string prefix = "no seccomp user-notification listener to count with: ";
+    const std::string error = std::strerror(report.error);
+    switch (report.failed) {
+        case FailedStep::NoNewPrivileges:
+            return prefix + "prctl(PR_SET_NO_NEW_PRIVS): " + error;
+        case FailedStep::Continue:
+            return prefix + "the kernel cannot let a notified call go on (kernels before 5.5): " + error;
+        case FailedStep::Listener:
+            break;
+        case FailedStep::None:
+            return {};
+    }
+    std::string reason = prefix + "seccomp(SECCOMP_FILTER_FLAG_NEW_LISTENER): " + error;
+    if (report.error == EBUSY)
+        reason += " (the process is already under a filter with a listener)";
+    else if (report.error == EINVAL)
+        reason += " (a kernel before 5.0 or without seccomp filters)";
+    else if (report.error == EPERM || report.error == EACCES || report.error == ENOSYS)
+        reason += " (a filter this process is under forbids it)";
+    return reason;
+}
+
+bool writeReport(int fd, const Report& report) {
+    return ::write(fd, &report, sizeof report) == static_cast<ssize_t>(sizeof report);
+}
+
 }  // namespace
 
 PathLookups countPathLookups(const std::function<void()>& body) {
@@ -109,31 +161,47 @@ PathLookups countPathLookups(const std::function<void()>& body) {
                 seccomp_notif_resp response{};
                 response.id = request.id;
                 response.flags = SECCOMP_USER_NOTIF_FLAG_CONTINUE;
-                ::ioctl(listener.load(), SECCOMP_IOCTL_NOTIF_SEND, &response);
+                if (::ioctl(listener.load(), SECCOMP_IOCTL_NOTIF_SEND, &response) != 0 && errno == EINVAL) {
+                    // The flag is unknown: the waiting call can never go on, so the child ends here.
+                    writeReport(reportWrite.get(), Report{FailedStep::Continue, EINVAL, 0, 0});
+                    ::_exit(6);
+                }
             }
         });
         counter.detach();
         std::vector<sock_filter> program = filterProgram();
         const sock_fprog filter{static_cast<unsigned short>(program.size()), program.data()};
-        if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
+        if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) {
+            writeReport(reportWrite.get(), Report{FailedStep::NoNewPrivileges, errno, 0, 0});
             return 3;
+        }
         const long fd =
             ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_NEW_LISTENER, &filter);
-        if (fd < 0)
+        if (fd < 0) {
+            writeReport(reportWrite.get(), Report{FailedStep::Listener, errno, 0, 0});
             return 4;
+        }
         listener = static_cast<int>(fd);
         body();
-        const std::size_t counts[2] = {calls.load(), components.load()};
-        return ::write(reportWrite.get(), counts, sizeof counts) == sizeof counts ? 0 : 5;
+        return writeReport(reportWrite.get(), Report{FailedStep::None, 0, calls.load(), components.load()})
+                   ? 0
+                   : 5;
     });
     reportWrite.reset();
+    Report told;
+    const bool reported = ::read(reportRead.get(), &told, sizeof told) == static_cast<ssize_t>(sizeof told);
+    const int status = child.wait();
     PathLookups result;
-    std::size_t counts[2] = {};
-    const bool reported = ::read(reportRead.get(), counts, sizeof counts) == sizeof counts;
-    result.ran = child.wait() == 0 && reported;
-    result.calls = counts[0];
-    result.components = counts[1];
+    if (reported && told.failed != FailedStep::None) {
+        result.unavailable = reasonFor(told);
+        return result;
+    }
+    result.ran = status == 0 && reported;
+    result.calls = told.calls;
+    result.components = told.components;
     return result;
 }
+
+#endif
 
 }  // namespace qm::test

@@ -5,10 +5,13 @@
 //
 // The code runs in a forked child under a seccomp filter whose notifications a second thread of that
 // child counts, letting every call go on unchanged. Like forkChild, it needs a single-threaded caller.
+// The filter knows the system calls of x86-64 only; elsewhere, and where the kernel or the process
+// cannot give a listener that lets calls go on, nothing runs and `unavailable` says why.
 #pragma once
 
 #include <cstddef>
 #include <functional>
+#include <string>
 
 namespace qm::test {
 
@@ -16,6 +19,7 @@ struct PathLookups {
     std::size_t calls = 0;       // system calls that looked a path up from the current folder or "/"
     std::size_t components = 0;  // the components those paths named, all together
     bool ran = false;            // the body ran to its end under the filter
+    std::string unavailable;     // why the counting could not be set up; then the body did not run
 };
 
 PathLookups countPathLookups(const std::function<void()>& body);

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/support/run_as_user.h"
 
 namespace qm {
 namespace {
@@ -86,6 +91,49 @@ TEST(BlankTextTest, PropertiesEndWhereUnicodeEndsThem) {
          {0x02FFu, 0x0370u, 0x0482u, 0x048Au, 0x08E2u, 0x0904u, 0x20CFu, 0x20F1u, 0x3029u, 0x3030u, 0xFE1Fu,
           0xFE30u, 0x1E4EBu, 0x1E4F0u, 0xE00FFu, 0xE01F0u, 0x0041u, 0x2800u})
         EXPECT_FALSE(isCombiningMark(c)) << std::hex << std::uint32_t(c);
+}
+
+// Each set, code point by code point, against the ranges tools/unicode-ranges reads from the Unicode
+// data files (the tables' source, Debian's unicode-data); skipped when the file is missing (a failure
+// under CI, which installs the package).
+void expectSameAsUnicodeData(const char* set, bool (*has)(char32_t) noexcept) {
+    const test::RunResult listed = test::runCommand({"python3", QM_SOURCE_DIR "/tools/unicode-ranges", set});
+    if (listed.exitedWith(2))
+        QM_SKIP_OR_FAIL_UNDER_CI() << listed.output;
+    ASSERT_TRUE(listed.exitedWith(0)) << listed.output;
+    std::vector<bool> expected(0x110000, false);
+    const std::regex range(R"(\{0x([0-9A-F]+), 0x([0-9A-F]+)\},)");
+    std::size_t ranges = 0;
+    for (std::sregex_iterator at(listed.output.begin(), listed.output.end(), range), end; at != end; ++at) {
+        const unsigned long first = std::stoul((*at)[1].str(), nullptr, 16);
+        const unsigned long last = std::stoul((*at)[2].str(), nullptr, 16);
+        ASSERT_LE(first, last);
+        ASSERT_LT(last, expected.size());
+        std::fill(expected.begin() + static_cast<long>(first), expected.begin() + static_cast<long>(last) + 1,
+                  true);
+        ++ranges;
+    }
+    ASSERT_GT(ranges, 0u) << listed.output;
+    std::vector<std::uint32_t> differing;
+    for (char32_t c = 0; c < expected.size(); ++c)
+        if (has(c) != expected[c])
+            differing.push_back(static_cast<std::uint32_t>(c));
+    std::ostringstream shown;
+    for (std::size_t i = 0; i < differing.size() && i < 20; ++i)
+        shown << std::hex << std::uppercase << " U+" << differing[i];
+    EXPECT_EQ(differing.size(), 0u) << "differing code points:" << shown.str();
+}
+
+TEST(BlankTextTest, CombiningMarksAreThoseOfUnicodeData) {
+    expectSameAsUnicodeData("combining-mark", isCombiningMark);
+}
+
+TEST(BlankTextTest, WhiteSpaceIsThatOfUnicodeData) {
+    expectSameAsUnicodeData("white-space", isWhiteSpace);
+}
+
+TEST(BlankTextTest, DefaultIgnorablesAreThoseOfUnicodeData) {
+    expectSameAsUnicodeData("default-ignorable", isDefaultIgnorable);
 }
 
 }  // namespace
