@@ -202,6 +202,11 @@ bool FixScreenScan::scan(bool force) {
     return false;
 }
 
+void FixScreenScan::recheckInstalledProducts() {
+    if (scanDone)
+        checkInstalledPlugins(*ContextScope::get<PluginRepository>());
+}
+
 bool FixScreenScan::runScan() {
     scanDone = true;
     duplicateBundles.clear();

@@ -31,6 +31,10 @@ class FixScreenScan {
     // PluginRepository and Configuration in force and returns whether an old product bundle was
     // recorded. A scan that fails is logged and returns false, keeping what it found until then.
     static bool scan(bool force);
+    // Only the scan's look at the installed products of the PluginRepository in force, for when
+    // what is installed has changed since: sets inconsistentFound as a scan would. Nothing before
+    // the first scan, which is the one that decides what the start-up shows.
+    static void recheckInstalledProducts();
     // The old data folder exists, the system is too old, or the last scan recorded anything. Does
     // not scan.
     static bool hasIssues();

@@ -3,6 +3,7 @@
 #include <boost/filesystem/operations.hpp>
 
 #include "engine/configuration.h"
+#include "engine/plugin.h"
 #include "engine/plugin_reload_task.h"
 #include "engine/plugin_repository.h"
 #include "frontend/configuration_screen.h"
@@ -130,10 +131,12 @@ void SuperSoaker::initUi(const WindowFactory& makeWindow) {
 
     const TopBar::Sources sources{[this] { return mode_; }, [this] { return startupDone_; },
                                   [] { return FixScreenScan::hasIssues(); }};
-    const boost::shared_ptr<TopBar> topBar(new TopBar(sources, modeChanged));
-    topBar->setHorizontalAlignment(3);
-    topBar->requested.then(eventToken(), this, &SuperSoaker::onTopBarRequest);
-    root->addChild(topBar);
+    topBar_.reset(new TopBar(sources, modeChanged));
+    topBar_->setHorizontalAlignment(3);
+    topBar_->requested.then(eventToken(), this, &SuperSoaker::onTopBarRequest);
+    root->addChild(topBar_);
+    ContextScope::get<PluginRepository>()->changed.then(eventToken(), this, &SuperSoaker::followProducts);
+    followProducts();
 
     contentArea_.reset(new UIComponent);
     contentArea_->anchorAll(kTopBarHeight, 0, 0, 0);
@@ -183,6 +186,18 @@ void SuperSoaker::onTopBarRequest(InstallerMode mode) {
         default:
             break;
     }
+}
+
+void SuperSoaker::followProducts() {
+    for (const auto& plugin : ContextScope::get<PluginRepository>()->plugins()) {
+        plugin->installedChanged.disconnect(eventToken());
+        plugin->installedChanged.then(eventToken(), this, &SuperSoaker::onProductRescanned);
+    }
+}
+
+void SuperSoaker::onProductRescanned() {
+    FixScreenScan::recheckInstalledProducts();
+    topBar_->refresh();
 }
 
 void SuperSoaker::closeWindow() {

@@ -31,6 +31,7 @@ class MainScreen;
 class Plugin;
 class Session;
 class Task;
+class TopBar;
 class UI;
 class UIComponent;
 class UIWindow;
@@ -166,6 +167,11 @@ class SuperSoaker : public ErrorHandler, public boost::enable_shared_from_raw {
     void initUi(const WindowFactory& makeWindow);
     // The top bar's click on the button of a mode.
     void onTopBarRequest(InstallerMode mode);
+    // Follows the rescans of every product of the repository in force; once per catalogue read.
+    void followProducts();
+    // A product's installed state was read again: what the scan records of the installed products,
+    // and the bar that shows it, become what a new start would find.
+    void onProductRescanned();
     // The start-up flow, in this order; each step that waits continues in a handler of the
     // controller's own.
     void enterStartupFlow();
@@ -187,6 +193,7 @@ class SuperSoaker : public ErrorHandler, public boost::enable_shared_from_raw {
 
     boost::shared_ptr<UI> ui_;
     boost::shared_ptr<UIWindow> window_;
+    boost::shared_ptr<TopBar> topBar_;
     boost::shared_ptr<UIComponent> contentArea_;
     ScreenSlot configurationScreen_{InstallerMode::Configure, {}};
     ScreenSlot eulaScreen_{InstallerMode::Eula, {}};

@@ -314,6 +314,29 @@ TEST_F(FixScreenScanTest, InstalledProductsMissingFilesSetTheInconsistentFlag) {
     }
 }
 
+// What is installed changed after the scan: the recheck records what a new scan would, and touches
+// nothing else the scan recorded; before the first scan it records nothing.
+TEST_F(FixScreenScanTest, ARecheckOfTheInstalledProductsFollowsWhatIsInstalledOnceScanned) {
+    setInstalled({{L"synth", "1.0.0"}});  // AU only: the VST3 bundle is missing
+    FixScreenScan::recheckInstalledProducts();
+    EXPECT_FALSE(FixScreenScan::inconsistentFound) << "no scan yet";
+    EXPECT_FALSE(FixScreenScan::scanDone);
+
+    setInstalled({});
+    FixScreenScan::scan(false);
+    FixScreenScan::duplicateBundles.push_back("/x/Synth.vst");
+    ASSERT_FALSE(FixScreenScan::inconsistentFound);
+
+    setInstalled({{L"synth", "1.0.0"}});
+    FixScreenScan::recheckInstalledProducts();
+    EXPECT_TRUE(FixScreenScan::inconsistentFound);
+
+    test::writeBundle(vst3() / "Synth.vst3", "1.0.0");
+    FixScreenScan::recheckInstalledProducts();
+    EXPECT_FALSE(FixScreenScan::inconsistentFound);
+    EXPECT_EQ(FixScreenScan::duplicateBundles, std::vector<std::string>{"/x/Synth.vst"});
+}
+
 TEST_F(FixScreenScanTest, HasIssuesBeforeAnyScanOnlyForTheOldDataFolderOrAnOldSystem) {
     EXPECT_FALSE(FixScreenScan::hasIssues());
 

@@ -2,8 +2,9 @@
 // configured ones, Alpha Synth installed without its AU bundle and an old data folder. The repair
 // screen lists four sections; each fix is clicked as a person would and its section goes: the old
 // data folder moves to the trash, the old product's bundle is deleted, "Clean" removes the duplicates
-// of its own folder only, a folder path reaches the desktop's opener, and "Repair" reinstalls Alpha
-// Synth's AU bundle. Then the screen says "No issues found." and Done leaves it.
+// of its own folder only, a folder path reaches the desktop's opener. Done leaves for the list, whose
+// top bar warning opens the screen again, and "Repair" there reinstalls Alpha Synth's AU bundle; once
+// that run is over the warning has gone, as a new start would find the installation.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -145,6 +146,25 @@ TEST(J10Repair, EachFixRemovesItsSection) {
             EXPECT_FALSE(fs::exists(plugIns / "Beta.component"));
             driver.screenshot("duplicates-cleaned");
 
+            // Done leaves for the list; while a product misses files the top bar's warning opens the
+            // screen again.
+            const auto warningButton = [] {
+                SuperSoaker* controller = test::runningController();
+                const auto topBar =
+                    boost::dynamic_pointer_cast<TopBar>(controller->ui()->root()->children().front());
+                return topBar ? topBar->warningButton() : boost::shared_ptr<TextButton>();
+            };
+            test::clickText(driver, L"Done");
+            ASSERT_TRUE(driver.waitFor([&] {
+                const auto button = warningButton();
+                return !fixScreen() && test::runningController()->mode() == InstallerMode::Idle && button &&
+                       button->isEnabled() && button->visibility() == UIComponent::kVisible;
+            }));
+            test::clickOn(driver, warningButton);
+            ASSERT_TRUE(driver.waitFor([] { return fixScreenShows(L"Repair"); }));
+            ASSERT_TRUE(test::waitUntilDrawn(driver, L"Repair"));
+            driver.screenshot("missing-files");
+
             // The run may end before the driver looks: the modes are recorded as they come.
             driver.onMainThread([&] {
                 test::runningController()->modeChanged.connect(
@@ -157,27 +177,15 @@ TEST(J10Repair, EachFixRemovesItsSection) {
             }));
             ASSERT_TRUE(driver.waitFor(
                 [&] { return fs::exists(components / "Alpha.component/Contents/Info.plist"); }));
-            driver.screenshot("repaired");
 
-            // The warning button stays until the next forced scan; once the run is over it opens the
-            // repair screen again.
-            const auto warningButton = [] {
-                SuperSoaker* controller = test::runningController();
-                const auto topBar =
-                    boost::dynamic_pointer_cast<TopBar>(controller->ui()->root()->children().front());
-                return topBar ? topBar->warningButton() : boost::shared_ptr<TextButton>();
-            };
+            // Nothing is left to repair: the warning goes with the run, not with the next start.
             ASSERT_TRUE(driver.waitFor([&] {
                 const auto button = warningButton();
-                return test::runningController()->mode() == InstallerMode::Idle && button && button->isEnabled() &&
-                       button->visibility() == UIComponent::kVisible;
+                return test::runningController()->mode() == InstallerMode::Idle && button &&
+                       button->visibility() == UIComponent::kCollapsed;
             }));
-            test::clickOn(driver, warningButton);
-            ASSERT_TRUE(test::waitForText(driver, L"No issues found."));
-            ASSERT_TRUE(test::waitUntilDrawn(driver, L"No issues found."));
-            driver.screenshot("no-issues");
-            test::clickText(driver, L"Done");
-            ASSERT_TRUE(driver.waitFor([] { return !fixScreen(); }));
+            ASSERT_TRUE(driver.waitFor(test::uiAtRest));
+            driver.screenshot("repaired");
             test::requestClose(driver);
         });
     EXPECT_EQ(exitCode, 0);
