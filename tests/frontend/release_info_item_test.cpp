@@ -319,13 +319,10 @@ TEST(ReleaseInfoItemPicture, StyledWordsAtALinesEndMoveWholeToTheNextLine) {
             for (const LabelLine& line : label->lines()) {
                 if (line.start == 0)
                     continue;
-                const wchar_t before = shown[std::size_t(line.start - 1)];
-                EXPECT_TRUE(before == L' ' || before == L'\n')
+                const auto at = std::size_t(line.start);
+                EXPECT_TRUE(shown[at - 1] == L' ' || shown[at - 1] == L'\n')
                     << "width " << width << ": a line starts inside a word at \""
-                    << wideToUtf8(shown.substr(std::size_t(line.start),
-                                               shown.find_first_of(L" \n", std::size_t(line.start)) -
-                                                   std::size_t(line.start)))
-                    << "\"";
+                    << wideToUtf8(shown.substr(at, shown.find_first_of(L" \n", at) - at)) << "\"";
             }
         }
     }

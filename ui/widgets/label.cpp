@@ -317,8 +317,7 @@ std::int64_t Label::wrappedLineEnd(const gfx::Font& font, std::int64_t start, st
     const std::wstring& shown = displayText();
     const std::int64_t visibleEnd = end > start && shown[std::size_t(end - 1)] == L'\n' ? end - 1 : end;
     const std::int64_t visible = visibleEnd - start;
-    const auto n =
-        std::int64_t(fitCharacters(font, shown.data() + start, std::size_t(visible), available));
+    const auto n = std::int64_t(fitCharacters(font, shown.data() + start, std::size_t(visible), available));
     if (n >= visible) {
         return end;
     }
