@@ -1,10 +1,11 @@
 // Parsing and laying out a label whose text is hostile mark-up: long runs of "[" or "[|" (each
-// '[' could open a span) beside ordinary spans, at growing sizes. The parse reads each character a
-// bounded number of times, but that does not make the time per character flat: the larger texts'
-// buffers are fresh memory, faulted in page by page. So the growth is measured, not assumed: after
-// the runs, each benchmark's CPU time per character (the time its items_per_second is of) at every
-// size is printed against its smallest size (1.0 everywhere would be flat). Target: at 1M characters
-// at most 2 times the time per character at 10k; a miss is said plainly and ends the program with 1.
+// '[' could open a span) beside ordinary spans, on one line or word-wrapped, at growing sizes. The
+// parse reads each character a bounded number of times, but that does not make the time per character
+// flat: the larger texts' buffers are fresh memory, faulted in page by page. So the growth is measured,
+// not assumed: after the runs, each benchmark's CPU time per character (the time its items_per_second
+// is of) at every size is printed against its smallest size (1.0 everywhere would be flat). Target: at
+// 1M characters at most 2 times the time per character at 10k; a miss is said plainly and ends the
+// program with 1.
 #include <benchmark/benchmark.h>
 
 #include <boost/make_shared.hpp>
@@ -32,16 +33,23 @@ std::wstring repeated(const std::wstring& unit, std::size_t characters) {
     return text;
 }
 
-void layOut(benchmark::State& state, const std::wstring& unit) {
+// width 0: one line per paragraph; otherwise word-wrapped in that many points.
+void layOut(benchmark::State& state, const std::wstring& unit, float width = 0) {
     Fonts::insert(L"Fixed", gfx::FontStyle{}, std::make_shared<gfx::FixedTypeface>());
     const std::wstring text = repeated(unit, std::size_t(state.range(0)));
     for (auto _ : state) {
         auto label = boost::make_shared<Label>();
         label->setStyle<styles::TextTypeFace>(L"Fixed");
         label->setStyle<styles::TextSize>(10);
+        if (width > 0) {
+            label->setTextAlignment(Label::kAlignTextStart);
+            label->setWrapMode(Label::kWrapWord);
+            label->setFixedSize(width, 100);
+        }
         label->setText(text);
-        label->processChanges();
-        benchmark::DoNotOptimize(label->displayText().size());
+        for (int i = 0; i < 4 && label->hasPendingChanges(); ++i)
+            label->processChanges();
+        benchmark::DoNotOptimize(label->lines().size());
     }
     state.SetItemsProcessed(std::int64_t(state.iterations()) * state.range(0));
     Fonts::freeAll();
@@ -56,6 +64,10 @@ void BM_LabelOpenBracketsAndBars(benchmark::State& state) {
 void BM_LabelSpans(benchmark::State& state) {
     layOut(state, L"[b|bold] plain [c=go|link] ");
 }
+// Lines of 60 characters that break next to, and inside, styled words.
+void BM_LabelSpansWrapped(benchmark::State& state) {
+    layOut(state, L"[b|bold] plain [c=go|link] a[b|bc]d ", 300);
+}
 
 BENCHMARK(BM_LabelOpenBrackets)->RangeMultiplier(10)->Range(10'000, 1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LabelOpenBracketsAndBars)
@@ -63,6 +75,7 @@ BENCHMARK(BM_LabelOpenBracketsAndBars)
     ->Range(10'000, 1'000'000)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LabelSpans)->RangeMultiplier(10)->Range(10'000, 1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LabelSpansWrapped)->RangeMultiplier(10)->Range(10'000, 1'000'000)->Unit(benchmark::kMillisecond);
 
 // The console's report, then the CPU time per character of each benchmark at each size against its
 // smallest size.

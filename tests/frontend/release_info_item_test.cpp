@@ -276,5 +276,65 @@ TEST(ReleaseInfoItemPicture, ChosenPreviewAboveADimmedRelease) {
     Fonts::freeAll();
 }
 
+TEST(ReleaseInfoItemPicture, StyledWordsAtALinesEndMoveWholeToTheNextLine) {
+    test::useTestFontSet();
+    Fonts::freeAll();
+    initResourceFolder(gallery::defaultResourceFolder());
+    // No word here is wider than a line, so every line but a paragraph's first follows a space.
+    const Release release =
+        releaseOf(0x30000, 19300,
+                  L"Presets made with an older version now load faster, as the [c=notes|changelog] says, "
+                  L"and [b|sound] the same as before.\n"
+                  L"* The filter keeps its level when the host automates its [b|reso]nance quickly and no "
+                  L"longer [c=more|jumps].\n",
+                  true);
+    const auto itemOfWidth = [&](int width) {
+        const auto page = boost::make_shared<VListContainer>();
+        page->setFixedWidth(float(width));
+        page->backgroundColor = 0xFF222222;
+        const auto item = boost::make_shared<ReleaseInfoItem>();
+        item->setRelease(release);
+        item->setSelected(true);
+        page->addChild(item);
+        return std::make_pair(page, item);
+    };
+    // Every width of a range, so a line's end passes through each character of the styled words.
+    for (int width = 300; width <= 520; ++width) {
+        const auto ui = boost::make_shared<UI>();
+        const auto [page, item] = itemOfWidth(width);
+        ui->root()->setFixedSize(float(width), 1000);
+        ui->root()->addChild(page);
+        ui->processPendingUpdates();
+        std::vector<boost::shared_ptr<Label>> labels;
+        for (const auto& entry : shownEntries(*item)) {
+            auto label = boost::dynamic_pointer_cast<Label>(entry);
+            if (!label && entry->children().size() == 2)
+                label = boost::dynamic_pointer_cast<Label>(entry->children()[1]);
+            ASSERT_TRUE(label) << width;
+            labels.push_back(label);
+        }
+        ASSERT_EQ(labels.size(), 3u) << width;
+        for (const auto& label : labels) {
+            const std::wstring& shown = label->displayText();
+            for (const LabelLine& line : label->lines()) {
+                if (line.start == 0)
+                    continue;
+                const auto at = std::size_t(line.start);
+                EXPECT_TRUE(shown[at - 1] == L' ' || shown[at - 1] == L'\n')
+                    << "width " << width << ": a line starts inside a word at \""
+                    << wideToUtf8(shown.substr(at, shown.find_first_of(L" \n", at) - at)) << "\"";
+            }
+        }
+    }
+    for (const int width : {340, 470}) {
+        const auto picture = gallery::renderPage(itemOfWidth(width).first);
+        ASSERT_TRUE(picture);
+        ASSERT_TRUE(picture->writePng(("release_notes_words_" + std::to_string(width) + ".png").c_str()));
+    }
+    freeResources();
+    Images::freeAll();
+    Fonts::freeAll();
+}
+
 }  // namespace
 }  // namespace qm

@@ -312,6 +312,24 @@ std::size_t Label::fitCharacters(const gfx::Font& font, const wchar_t* character
     return count;
 }
 
+std::int64_t Label::wrappedLineEnd(const gfx::Font& font, std::int64_t start, std::int64_t end,
+                                   float available) const {
+    const std::wstring& shown = displayText();
+    const std::int64_t visibleEnd = end > start && shown[std::size_t(end - 1)] == L'\n' ? end - 1 : end;
+    const std::int64_t visible = visibleEnd - start;
+    const auto n = std::int64_t(fitCharacters(font, shown.data() + start, std::size_t(visible), available));
+    if (n >= visible) {
+        return end;
+    }
+    // The first character that does not fit may itself be the break.
+    for (std::int64_t j = start + n; j > start; --j) {
+        if (wordBreakCharacters_.find(shown[std::size_t(j)]) != std::wstring::npos) {
+            return j + 1;
+        }
+    }
+    return start + std::max<std::int64_t>(n, 1);
+}
+
 float Label::pitch() const {
     return styles().value<styles::TextLineHeight>() + styles().value<styles::TextLeading>();
 }
@@ -354,8 +372,27 @@ void Label::layoutText() {
             line.spans.reserve(paragraph.spans.size());
             line.runs.reserve(paragraph.spans.size());
         }
+        // Word wrap ends each line where the paragraph's characters allow, whatever spans they lie
+        // in: a word whose style changes inside it, or next to it, stays whole.
+        const std::int64_t paragraphEnd = paragraph.start + paragraph.count;
+        std::int64_t lineEnd = wrapWords ? wrappedLineEnd(textFont, line.start, paragraphEnd, available) : 0;
         float penX = 0;
+        // A broken line counts as wide as the room, whatever its last advance.
+        const auto breakLine = [&] {
+            lineTop += linePitch;
+            widest = std::max(widest, available);
+            alignLine(line, penX);
+            const std::int64_t nextStart = line.start + line.count;
+            lines_.push_back(std::move(line));
+            line = LabelLine();
+            line.start = nextStart;
+            penX = 0;
+            lineEnd = wrappedLineEnd(textFont, nextStart, paragraphEnd, available);
+        };
         for (const LabelSpan& span : paragraph.spans) {
+            if (wrapWords && span.length > 0 && span.start == lineEnd && lineEnd < paragraphEnd) {
+                breakLine();
+            }
             line.spans.push_back(span);
             std::int64_t consumed = 0;
             do {
@@ -372,21 +409,7 @@ void Label::layoutText() {
                 std::int64_t n = remaining;
                 bool cutByEllipsis = false;
                 if (wrapWords) {
-                    n = fit(available - penX);
-                    if (n < remaining) {
-                        const std::int64_t from =
-                            std::min<std::int64_t>(start + n, std::int64_t(displayText().size()) - 1);
-                        for (std::int64_t j = from; j > start; --j) {
-                            if (wordBreakCharacters_.find(displayText()[std::size_t(j)]) !=
-                                std::wstring::npos) {
-                                n = j - start + 1;
-                                break;
-                            }
-                        }
-                    }
-                    if (remaining > 0) {
-                        n = std::max<std::int64_t>(n, 1);
-                    }
+                    n = std::min(remaining, lineEnd - start);
                 } else if (wrapMode_ == kWrapEllipsis) {
                     n = fit(available - penX);
                     if (n < remaining) {
@@ -413,24 +436,14 @@ void Label::layoutText() {
                     break;  // the paragraph stays one line; later spans give empty truncated runs
                 }
 
-                const bool cut = n < remaining;
-                if (cut) {
-                    lineTop += linePitch;
-                }
                 run.length = shown;
                 line.runs.push_back(run);
                 line.count += n;
                 consumed += n;
                 penX += advance;
-                widest = std::max(widest, cut ? available : penX);
-                if (cut) {
-                    alignLine(line, penX);
-                    const std::int64_t nextStart = line.start + line.count;
-                    lines_.push_back(std::move(line));
-                    line = LabelLine();
-                    line.start = nextStart;
+                if (n < remaining) {
+                    breakLine();
                     line.spans.push_back(span);
-                    penX = 0;
                 }
             } while (consumed < span.length);
         }

@@ -95,6 +95,11 @@ class Label : public UIComponent {
     void parseMarkup(std::size_t begin, std::size_t end, LabelLine& paragraph);
     static void parseSpanFormat(std::wstring_view format, LabelSpan& span);
     void appendSpan(LabelSpan span, std::wstring_view characters, LabelLine& paragraph);
+    // Where word wrap ends the line that starts at `start` in the paragraph that ends at `end`: after
+    // the last break character that fits, else (a word wider than the line) after what fits, at least
+    // one character; `end` when the rest fits.
+    std::int64_t wrappedLineEnd(const gfx::Font& font, std::int64_t start, std::int64_t end,
+                                float available) const;
     void alignLine(LabelLine& line, float penX);
     float pitch() const;
     bool layoutFollowsSize() const;

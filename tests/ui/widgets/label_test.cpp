@@ -8,6 +8,7 @@
 
 #include "tests/ui/widgets/label_fixture.h"
 #include "ui/core/style_tags.h"
+#include "ui/gfx/recording_canvas.h"
 
 namespace qm {
 namespace {
@@ -324,6 +325,75 @@ TEST_F(LayoutTest, WordWrapBreaksAfterSpacesAndInsideLongWords) {
         label->setFixedSize(c.width, 200);
         settle(*label);
         EXPECT_EQ(lineTexts(*label), c.lines) << c.text;
+    }
+}
+
+TEST_F(LayoutTest, WordWrapKeepsStyledWordsWholeAtEveryWidth) {
+    struct Case {
+        std::wstring text;
+        // The word that must not be split while a line has room for it.
+        std::wstring word;
+    };
+    const Case cases[] = {
+        {L"read the [c=go|link] now", L"link"},
+        {L"read the [c=go|link]. now", L"link."},
+        {L"read the [c=go|link]", L"link"},
+        {L"read the ab[b|cd]ef now", L"abcdef"},
+        {L"[b|read] the [u|li][c=go|nk] now", L"link"},
+        {L"first line\nread the [c=go|link] now", L"link"},
+    };
+    for (const Case& c : cases) {
+        // Every width from a character to the whole text, so the edge lands on every character.
+        const float widest = float(c.text.size() + 2) * kAdvance;
+        for (float width = kAdvance; width <= widest; ++width) {
+            const std::string where = "width " + std::to_string(int(width));
+            SCOPED_TRACE(where);
+            auto label = makeLabel(c.text);
+            label->setTextAlignment(Label::kAlignTextStart);
+            label->setWrapMode(Label::kWrapWord);
+            label->setFixedSize(width, 500);
+            settle(*label);
+            const std::wstring& shown = label->displayText();
+            const std::size_t wordStart = shown.find(c.word);
+            ASSERT_NE(wordStart, std::wstring::npos);
+            const std::size_t wordEnd = wordStart + c.word.size();
+
+            // The word stays whole once a line holds it and the character after it (the one-less
+            // rule of fitting).
+            const bool followed = wordEnd < shown.size() && shown[wordEnd] != L'\n';
+            if (width >= float(c.word.size() + (followed ? 1 : 0)) * kAdvance) {
+                for (const LabelLine& line : label->lines()) {
+                    EXPECT_FALSE(std::size_t(line.start) > wordStart && std::size_t(line.start) < wordEnd)
+                        << "a line starts inside \"" << c.word << "\" of " << c.text;
+                }
+            }
+
+            // Styles never move a break: the same text without mark-up breaks at the same places.
+            auto plain = makeLabel(shown);
+            plain->setMarkupEnabled(false);
+            plain->setTextAlignment(Label::kAlignTextStart);
+            plain->setWrapMode(Label::kWrapWord);
+            plain->setFixedSize(width, 500);
+            settle(*plain);
+            EXPECT_EQ(lineTexts(*label), lineTexts(*plain)) << c.text;
+
+            // What is drawn is the visible text, each character once, line by line.
+            gfx::RecordingCanvas canvas;
+            label->draw(canvas);
+            std::u32string drawn;
+            for (const gfx::DrawCall& call : canvas.drawCalls()) {
+                if (call.op == gfx::DrawCall::Op::DrawGlyphs) {
+                    drawn += call.text;
+                }
+            }
+            std::u32string expected;
+            for (const wchar_t ch : shown) {
+                if (ch != L'\n') {
+                    expected += char32_t(ch);
+                }
+            }
+            EXPECT_TRUE(drawn == expected) << c.text;
+        }
     }
 }
 
