@@ -1,9 +1,11 @@
 #include "engine/package_check.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <boost/filesystem.hpp>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -12,10 +14,12 @@
 #include <vector>
 
 #include "engine/zip_extraction.h"
+#include "engine/zip_library.h"
 #include "net/file_future.h"
 #include "sdk/src/common/util/utf.h"
 #include "tests/engine/package_problem_at.h"
 #include "tests/engine/zip_builder.h"
+#include "tests/support/descriptor_limit.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/sandbox_root.h"
 #include "tests/support/temp_folder.h"
@@ -53,6 +57,120 @@ class SwappedAfterOpenFuture final : public FileFuture {
     const Error none_;
     const std::string data_;
 };
+
+// A package in the cache, checked as an install task checks it; afterOpen runs once the task has
+// opened it.
+class CachedPackageFuture final : public FileFuture {
+  public:
+    CachedPackageFuture(fs::path package, std::function<void()> afterOpen)
+        : package_(std::move(package)), afterOpen_(std::move(afterOpen)) {}
+
+    CachedFile openFile() const override {
+        CachedFile opened = FileFuture::openFile();
+        afterOpen_();
+        return opened;
+    }
+    TaskState run() override { return TaskState::Done; }
+    TaskState downloadState() const override { return TaskState::Done; }
+    const Error& downloadError() const override { return none_; }
+    float progress() const override { return 1.0F; }
+    const std::string& data() const override { return data_; }
+    fs::path localPath() const override { return package_; }
+    std::uint64_t size() const override { return fs::file_size(package_); }
+
+  private:
+    const fs::path package_;
+    const std::function<void()> afterOpen_;
+    const Error none_;
+    const std::string data_;
+};
+
+// Only a package found damaged is called damaged and leaves the cache. When this machine cannot
+// check it (no descriptors left, libzip cannot be loaded) the reason is named and the package stays;
+// without ISA-L a good package still passes and unpacks, inflated by libzip.
+TEST(PackageCheckTest, FailuresAreNamedWhereTheyAriseAndOnlyDamageDiscards) {
+    const fs::path cache = test::processSandboxRoot().dataFolder() / fs::unique_path("cache-%%%%%%%%");
+    fs::create_directories(cache);
+    const fs::path package = cache / "Foo.zip";
+    const std::wstring shown = L"The package '" + utf8ToWide(package.string()) + L"'";
+    std::string code;
+    while (code.size() < (100 << 10)) {
+        code += "instruction " + std::to_string(code.size() % 9973) + "\n";
+    }
+    const auto writeGood = [&] {
+        ZipBuilder(package)
+            .file("Foo.vst3/Contents/Info.plist", "plist")
+            .file("Foo.vst3/Contents/MacOS/Foo", code, 0755)
+            .link("Foo.vst3/Contents/Current", "MacOS")
+            .close();
+    };
+    std::optional<test::DescriptorLimit> limit;
+    std::optional<ZipLibraryOverride> library;
+    struct Case {
+        const char* failure;
+        std::function<void()> write;
+        std::function<void()> afterOpen;  // makes the failure happen
+        std::optional<PackageProblem::Kind> kind;
+        std::wstring message;
+    };
+    const Case cases[] = {
+        {"no descriptors left", writeGood,
+         [&] {
+             // Below the lowest free number: no descriptor can be made at all.
+             const int lowestFree = ::dup(0);
+             ::close(lowestFree);
+             limit.emplace(static_cast<rlim_t>(lowestFree));
+         },
+         PackageProblem::Kind::Unchecked, shown + L" could not be checked: Too many open files"},
+        {"libzip cannot be loaded", writeGood, [&] { library.emplace("libzip-absent.so.4", "libisal.so.2"); },
+         PackageProblem::Kind::Unchecked,
+         shown + L" could not be checked: libzip-absent.so.4 could not be loaded: libzip-absent.so.4: cannot "
+                 L"open shared object file: No such file or directory"},
+        {"ISA-L cannot be loaded",
+         writeGood,
+         [&] { library.emplace("libzip.so.4", "libisal-absent.so.2"); },
+         std::nullopt,
+         {}},
+        {"its directory cut short",
+         [&] {
+             writeGood();
+             fs::resize_file(package, fs::file_size(package) - 30);
+         },
+         [] {}, PackageProblem::Kind::Damaged,
+         shown + L" is damaged: Unable to read zip file: '" + utf8ToWide(package.string()) + L"'"},
+        {"a link whose name differs in its local header",
+         [&] {
+             writeGood();
+             test::changeLocalName(package, "Foo.vst3/Contents/Current", 9, 'B');
+         },
+         [] {}, PackageProblem::Kind::Damaged,
+         shown + L" is damaged: the entry 'Foo.vst3/Contents/Current' cannot be read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.failure);
+        c.write();
+        std::ofstream((cache / "Foo.zip.meta").string()) << "meta";
+        CachedPackageFuture future(package, c.afterOpen);
+
+        CheckedPackage checked = checkPackage(future, L"Foo.vst3");
+        limit.reset();
+
+        EXPECT_EQ(!checked.problem, !c.kind);
+        if (checked.problem) {
+            EXPECT_EQ(checked.problem->userDescription().message, c.message);
+        }
+        const bool discarded = c.kind == PackageProblem::Kind::Damaged;
+        EXPECT_EQ(fs::exists(package), !discarded);
+        EXPECT_EQ(fs::exists(cache / "Foo.zip.meta"), !discarded);
+        if (!c.kind && checked.file) {
+            const fs::path bundle = cache / c.failure / "Foo.vst3";
+            extractZip(openZipArchive(std::move(checked.file), package), package, L"Foo.vst3", bundle, false);
+            EXPECT_TRUE(readFileText(bundle / "Contents/MacOS/Foo") == code);
+        }
+        library.reset();
+    }
+    fs::remove_all(cache);
+}
 
 // The package is checked through the very descriptor that is handed on for unpacking: a file put at
 // its path after the open is neither what is checked nor what is unpacked, whichever of the two is
