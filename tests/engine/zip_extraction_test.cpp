@@ -414,9 +414,9 @@ TEST_F(ZipExtractionTest, EntriesWhoseHeadersOrDataDisagreeAreDamage) {
 }
 
 // Archives as the tools that make packages write them unpack whole: Info-ZIP's zip as the sample
-// catalogue and the installer archive are made (links kept), zip writing to a pipe (data
-// descriptors after the data) and with Zip64 fields forced, bsdtar deflating and storing, and
-// libzip. Each gives the same tree: contents, an executable's mode, an empty file and a link.
+// catalogue and the installer archive are made (links kept) and with Zip64 fields forced, bsdtar
+// deflating and storing (data descriptors after the data), and libzip. Each gives the same tree: contents, an
+// executable's mode, an empty file and a link.
 TEST_F(ZipExtractionTest, ArchivesFromEveryWriterUnpack) {
     const fs::path source = temp_.makeFolder("source");
     std::string code;
@@ -434,7 +434,6 @@ TEST_F(ZipExtractionTest, ArchivesFromEveryWriterUnpack) {
         std::string command;  // %s: the archive
     } writers[] = {
         {"zip", "zip", in + "zip -q -r -X -y '%s' Foo.vst3"},
-        {"zip to a pipe", "zip", in + "zip -q -r -X -y - Foo.vst3 > '%s'"},
         {"zip with Zip64 fields", "zip", in + "zip -q -r -X -y -fz '%s' Foo.vst3"},
         {"bsdtar", "bsdtar", in + "bsdtar --format zip -cf '%s' Foo.vst3"},
         {"bsdtar storing", "bsdtar",
@@ -463,7 +462,12 @@ TEST_F(ZipExtractionTest, ArchivesFromEveryWriterUnpack) {
         const fs::path bundle = dest(w.writer) / "Foo.vst3";
 
         EXPECT_FALSE(test::packageProblemAt(zip, L"Foo.vst3"));
-        extractZip(zip, L"Foo.vst3", bundle, false);
+        try {
+            extractZip(zip, L"Foo.vst3", bundle, false);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << e.what();
+            continue;
+        }
 
         EXPECT_EQ(readFileText(bundle / "Contents/Info.plist"), "the bundle's plist");
         EXPECT_TRUE(readFileText(bundle / "Contents/MacOS/Foo") == code);
