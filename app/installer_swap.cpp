@@ -87,7 +87,7 @@ void removeLeftover(const fs::path& path, std::wstring_view foundLine) {
     }
 }
 
-bool stageArchive(zip_t* archive, const InstallerLocations& locations) {
+bool stageArchive(const ZipArchive& archive, const InstallerLocations& locations) {
     if (!makeStagingFolder(locations)) {
         return false;
     }

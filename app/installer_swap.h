@@ -5,13 +5,12 @@
 // moved aside is put back and the staging folder removed.
 #pragma once
 
-#include <zip.h>
-
 #include <boost/filesystem/path.hpp>
 #include <optional>
 #include <string_view>
 
 #include "app/installer_locations.h"
+#include "engine/zip_archive.h"
 
 namespace qm {
 
@@ -23,7 +22,7 @@ void removeLeftover(const boost::filesystem::path& path, std::wstring_view found
 // Stages the archive's entries (bundle contents: "Contents/...") as a new copy in the staging folder,
 // modes masked for code. False, with a warning and the staging folder removed, when the folder
 // cannot be made or the archive is damaged. Never throws.
-bool stageArchive(zip_t* archive, const InstallerLocations& locations);
+bool stageArchive(const ZipArchive& archive, const InstallerLocations& locations);
 
 // Stages a copy of the bundle at source in the staging folder: links copied as links, no write bit
 // for group or others anywhere. False, with a warning and the staging folder removed, on failure.

@@ -10,8 +10,8 @@
 
 #include <boost/system/error_code.hpp>
 
-#include "engine/buffered_zip_source.h"
 #include "engine/remove_tree.h"
+#include "engine/zip_archive.h"
 #include "engine/zip_library.h"
 #include "platform/linux/bundle_info.h"
 #include "platform/linux/trusted_file.h"
@@ -30,22 +30,13 @@ void removeUntrusted(const boost::filesystem::path& path) {
     }
 }
 
-// The archive over an open, checked file; null when it is no zip archive.
-ZipArchive openFromDescriptor(UniqueFd fd) {
-    struct stat info {};
-    if (::fstat(fd.get(), &info) != 0) {
+// The archive over an open, checked file; null when it cannot be read.
+ZipArchive openFromDescriptor(UniqueFd fd, const boost::filesystem::path& shown) {
+    try {
+        return openZipArchive(std::move(fd), shown);
+    } catch (const std::exception&) {
         return nullptr;
     }
-    zip_error_t error;
-    zipLibrary().errorInit(&error);
-    zip_source_t* source =
-        createBufferedZipSource(std::move(fd), static_cast<zip_uint64_t>(info.st_size), &error);
-    ZipArchive archive(source ? zipLibrary().openFromSource(source, ZIP_RDONLY, &error) : nullptr);
-    if (!archive && source) {
-        zipLibrary().sourceFree(source);
-    }
-    zipLibrary().errorFini(&error);
-    return archive;
 }
 
 }  // namespace
@@ -64,7 +55,7 @@ UpdateArchive::UpdateArchive(const InstallerLocations& locations) {
         return;
     }
     trusted_ = true;
-    archive_ = openFromDescriptor(std::move(fd));
+    archive_ = openFromDescriptor(std::move(fd), locations.update);
 }
 
 std::int32_t UpdateArchive::bundleVersion() const {

@@ -23,7 +23,7 @@ class UpdateArchive {
     // False when the download must count as failed.
     bool trusted() const noexcept { return trusted_; }
     // The open archive; null when untrusted or unreadable.
-    zip_t* get() const noexcept { return archive_.get(); }
+    const ZipArchive& get() const noexcept { return archive_; }
 
     // The version in the first entry, in the archive's order, whose name without folders is
     // "Info.plist"; 0 when there is none, it is larger than the cap or cannot be read or parsed.

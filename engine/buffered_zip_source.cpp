@@ -18,20 +18,35 @@ constexpr std::size_t kBufferSize = 1 << 20;
 // Reads at least this large that the buffer does not hold bypass it.
 constexpr zip_uint64_t kDirectReadSize = 64 * 1024;
 
-class BufferedFile {
+class BufferedFile final : public ArchiveFile {
   public:
     BufferedFile(UniqueFd fd, zip_uint64_t size) : fd_(std::move(fd)), size_(size) {
         zipLibrary().errorInit(&error_);
     }
-    ~BufferedFile() { zipLibrary().errorFini(&error_); }
+    ~BufferedFile() override { zipLibrary().errorFini(&error_); }
+
+    zip_int64_t readAt(zip_uint64_t offset, char* data, zip_uint64_t length) override {
+        const zip_int64_t count = read(offset, data, length);
+        if (count < 0) {
+            errno = zipLibrary().errorCodeSystem(&error_);
+        }
+        return count;
+    }
+
+    zip_uint64_t size() const noexcept override { return size_; }
 
     zip_int64_t handle(void* data, zip_uint64_t length, zip_source_cmd_t command) {
         switch (command) {
             case ZIP_SOURCE_OPEN:
                 position_ = 0;
                 return 0;
-            case ZIP_SOURCE_READ:
-                return read(static_cast<char*>(data), length);
+            case ZIP_SOURCE_READ: {
+                const zip_int64_t count = read(position_, static_cast<char*>(data), length);
+                if (count > 0) {
+                    position_ += static_cast<zip_uint64_t>(count);
+                }
+                return count;
+            }
             case ZIP_SOURCE_CLOSE:
                 return 0;
             case ZIP_SOURCE_STAT: {
@@ -67,11 +82,11 @@ class BufferedFile {
     }
 
   private:
-    zip_int64_t read(char* data, zip_uint64_t length) {
-        length = std::min<zip_uint64_t>(length, size_ - std::min(position_, size_));
+    zip_int64_t read(zip_uint64_t from, char* data, zip_uint64_t length) {
+        length = std::min<zip_uint64_t>(length, size_ - std::min(from, size_));
         zip_uint64_t done = 0;
         while (done < length) {
-            const zip_uint64_t at = position_ + done;
+            const zip_uint64_t at = from + done;
             if (at < bufferStart_ || at >= bufferStart_ + buffered_) {
                 if (length >= kDirectReadSize) {
                     // A large read (an entry's compressed bytes) goes straight to the caller, with
@@ -99,7 +114,6 @@ class BufferedFile {
             std::memcpy(data + done, buffer_.get() + offset, count);
             done += count;
         }
-        position_ += done;
         return static_cast<zip_int64_t>(done);
     }
 
@@ -138,24 +152,28 @@ class BufferedFile {
     zip_error_t error_;
 };
 
+// libzip's share of the file.
+using SharedFile = std::shared_ptr<BufferedFile>;
+
 zip_int64_t callback(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
-    BufferedFile* file = static_cast<BufferedFile*>(state);
+    SharedFile* file = static_cast<SharedFile*>(state);
     if (command == ZIP_SOURCE_FREE) {
-        std::unique_ptr<BufferedFile> owned(file);  // taken back from libzip, which is done with it
+        std::unique_ptr<SharedFile> owned(file);  // taken back from libzip, which is done with it
         return 0;
     }
-    return file->handle(data, length, command);
+    return (*file)->handle(data, length, command);
 }
 
 }  // namespace
 
-zip_source_t* createBufferedZipSource(UniqueFd fd, zip_uint64_t size, zip_error_t* error) {
-    auto file = std::make_unique<BufferedFile>(std::move(fd), size);
-    zip_source_t* source = zipLibrary().sourceFunctionCreate(callback, file.get(), error);
+BufferedZipSource createBufferedZipSource(UniqueFd fd, zip_uint64_t size, zip_error_t* error) {
+    auto file = std::make_shared<BufferedFile>(std::move(fd), size);
+    auto share = std::make_unique<SharedFile>(file);
+    zip_source_t* source = zipLibrary().sourceFunctionCreate(callback, share.get(), error);
     if (source) {
-        file.release();  // libzip hands it back with ZIP_SOURCE_FREE
+        share.release();  // libzip hands it back with ZIP_SOURCE_FREE
     }
-    return source;
+    return {source, std::move(file)};
 }
 
 }  // namespace qm

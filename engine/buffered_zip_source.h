@@ -4,12 +4,30 @@
 
 #include <zip.h>
 
+#include <memory>
+
 #include "platform/linux/posix/unique_fd.h"
 
 namespace qm {
 
+// The file under a buffered source, for reads beside libzip's own (an entry's local header): they
+// go through the same buffer, so the bytes libzip reads next are usually there already.
+class ArchiveFile {
+  public:
+    virtual ~ArchiveFile() = default;
+    // Reads up to length bytes at offset, fewer at the end of the file. -1 with errno set when the
+    // read fails. Leaves libzip's position alone.
+    virtual zip_int64_t readAt(zip_uint64_t offset, char* data, zip_uint64_t length) = 0;
+    virtual zip_uint64_t size() const noexcept = 0;
+};
+
+struct BufferedZipSource {
+    zip_source_t* source = nullptr;  // null when libzip could not make it
+    std::shared_ptr<ArchiveFile> file;
+};
+
 // Makes a read-only, seekable source over the open regular file fd of the given size; the source
-// owns fd. Returns null with error set when libzip cannot make the source (fd is closed then).
-zip_source_t* createBufferedZipSource(UniqueFd fd, zip_uint64_t size, zip_error_t* error);
+// and the file it gives share fd. The source is null with error set when libzip cannot make it.
+BufferedZipSource createBufferedZipSource(UniqueFd fd, zip_uint64_t size, zip_error_t* error);
 
 }  // namespace qm

@@ -386,7 +386,7 @@ CommandResult executeUnzipCommand(const CommandWords& words, std::wstring& error
     ZipArchive archive = openZipArchive(std::move(zipFd), zipFile);
     // The staged folder is reached from the folder it was made in, never walked to again by path.
     const std::size_t written =
-        extractZipEntries(archive.get(), zipFile, prefix, parent->folder.get(),
+        extractZipEntries(archive, zipFile, prefix, parent->folder.get(),
                           target->parent_path() / staged.stagedName(), false, content);
     closeZipArchive(std::move(archive));
     if (written == 0) {

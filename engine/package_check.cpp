@@ -8,6 +8,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
 #include "engine/zip_archive.h"
 #include "engine/zip_entry_name.h"
@@ -31,22 +32,39 @@ PackageProblem damaged(const boost::filesystem::path& package, const std::wstrin
     return {PackageProblem::Kind::Damaged, Error(packageText(package) + L" is damaged: " + detail)};
 }
 
+PackageProblem unchecked(const boost::filesystem::path& package, const std::wstring& reason) {
+    return {PackageProblem::Kind::Unchecked,
+            Error(packageText(package) + L" could not be checked: " + reason)};
+}
+
+std::wstring systemText(int error) {
+    return utf8ToWide(std::generic_category().message(error));
+}
+
 }  // namespace
 
 std::optional<PackageProblem> packageProblem(int package, const boost::filesystem::path& shown,
                                              std::wstring_view prefix) {
     // The archive reads with pread through a descriptor of its own: the caller's stays open.
     UniqueFd fd(package < 0 ? -1 : ::fcntl(package, F_DUPFD_CLOEXEC, 0));
+    if (!fd && package >= 0) {
+        return unchecked(shown, systemText(errno));
+    }
     ZipArchive archive;
     try {
         archive = openZipArchive(std::move(fd), shown);
-    } catch (const std::runtime_error& e) {
+    } catch (const DamagedArchiveError& e) {
         return damaged(shown, utf8ToWide(e.what()));
+    } catch (const std::system_error& e) {
+        return unchecked(shown, utf8ToWide(e.what()));
+    } catch (const std::runtime_error& e) {
+        // libzip cannot be loaded, or the descriptor is no regular file: nothing says it is damaged.
+        return unchecked(shown, utf8ToWide(e.what()));
     }
     const ZipLibrary& zip = zipLibrary();
     const std::string prefixBytes = wideToUtf8(prefix);
     ZipUnpackModel unpacked;
-    ZipEntryReader reader;
+    ZipEntryReader reader(archive);
     std::string linkText;
     const zip_int64_t count = zip.getNumEntries(archive.get(), 0);
     for (zip_int64_t index = 0; index < count; ++index) {
@@ -80,7 +98,11 @@ std::optional<PackageProblem> packageProblem(int package, const boost::filesyste
         }
         if (entry->isLink()) {
             // A link's target decides what the entries after it write; it is the only data read here.
-            if (!reader.open(archive.get(), at) || !reader.readLinkText(linkText)) {
+            if (!reader.open(at) || !reader.readLinkText(linkText)) {
+                if (reader.systemError() != 0) {
+                    return unchecked(shown, L"the entry '" + name + L"' cannot be read: " +
+                                                systemText(reader.systemError()));
+                }
                 return damaged(shown, L"the entry '" + name + L"' cannot be read");
             }
             step = unpacked.addLink(*place.components, linkText);

@@ -19,6 +19,9 @@ struct PackageProblem {
         Damaged,  // its directory cannot be read: discarded from the cache, the next run downloads it again
         Unsupported,  // an entry this build cannot unpack (its compression method, encryption)
         Lacking,      // no file in it would be unpacked under the prefix: another product's package
+        // this machine could not check it (no descriptors, libzip cannot be loaded, a read of the file
+        // failed): nothing is known against the package, and it stays
+        Unchecked,
     };
     Kind kind;
     Error error;  // names the package and what failed or what it lacks
@@ -27,12 +30,13 @@ struct PackageProblem {
 // Reads the archive's directory (the names, methods and encryption of its entries) and the targets
 // of its links, no other data, and works out what unpacking under prefix (all entries when it is
 // empty) into a fresh folder would write. Damaged when the archive or an entry's details cannot be
-// read; Unsupported when the unpack would reach an entry this build cannot unpack; Lacking when it
-// would write no regular file (links, folders, refused names and entries named like the bundle
-// itself do not count). Nothing when the unpack would write at least one file. What only writing
-// finds is left to the unpack: a name longer than the file system takes, no space; a damaged entry's
-// data or checksum is found by the unpack, which throws DamagedArchiveError then. The descriptor
-// stays the caller's and its offset is not used; shown names the package in the Error.
+// read, or a link's local header disagrees with its directory entry; Unchecked (with the system's or
+// the loader's reason) when this machine could not read the archive; Unsupported when the unpack would reach
+// an entry this build cannot unpack; Lacking when it would write no regular file (links, folders, refused
+// names and entries named like the bundle itself do not count). Nothing when the unpack would write at least
+// one file. What only writing finds is left to the unpack: a name longer than the file system takes, no
+// space; a damaged entry's data or checksum is found by the unpack, which throws DamagedArchiveError then.
+// The descriptor stays the caller's and its offset is not used; shown names the package in the Error.
 std::optional<PackageProblem> packageProblem(int package, const boost::filesystem::path& shown,
                                              std::wstring_view prefix);
 
@@ -40,7 +44,7 @@ std::optional<PackageProblem> packageProblem(int package, const boost::filesyste
 // that may not be trusted) and checked under prefix: the one file to unpack, so that nobody can
 // put another in its place after the check. Either the open file, or why not: the refusal or failure
 // to open, or the packageProblem (a damaged package is discarded from the cache then; one that this
-// build cannot unpack or that lacks the prefix's files is whole and stays).
+// build cannot unpack, that lacks the prefix's files or that could not be checked stays).
 struct CheckedPackage {
     UniqueFd file;
     std::optional<Error> problem;

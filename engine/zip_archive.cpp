@@ -3,10 +3,11 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
-#include "engine/buffered_zip_source.h"
 #include "engine/zip_library.h"
 
 namespace qm {
@@ -20,26 +21,37 @@ void ZipFileCloser::operator()(zip_file_t* file) const noexcept {
 }
 
 ZipArchive openZipArchive(const boost::filesystem::path& path) {
-    return openZipArchive(UniqueFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)), path);
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd && (errno == EMFILE || errno == ENFILE || errno == ENOMEM)) {
+        throw std::system_error(errno, std::generic_category(),
+                                "Unable to read zip file: '" + path.string() + "'");
+    }
+    return openZipArchive(std::move(fd), path);
 }
 
 ZipArchive openZipArchive(UniqueFd fd, const boost::filesystem::path& shown) {
-    const std::runtime_error failure("Unable to read zip file: '" + shown.string() + "'");
+    const std::string failure = "Unable to read zip file: '" + shown.string() + "'";
     struct stat st {};
     if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        throw failure;
+        throw std::runtime_error(failure);
     }
+    const ZipLibrary& zip = zipLibrary();
     zip_error_t error;
-    zipLibrary().errorInit(&error);
-    zip_source_t* source =
+    zip.errorInit(&error);
+    BufferedZipSource source =
         createBufferedZipSource(std::move(fd), static_cast<zip_uint64_t>(st.st_size), &error);
-    ZipArchive archive(source ? zipLibrary().openFromSource(source, ZIP_RDONLY, &error) : nullptr);
-    zipLibrary().errorFini(&error);
+    ZipArchive archive(source.source ? zip.openFromSource(source.source, ZIP_RDONLY, &error) : nullptr,
+                       ZipArchiveDiscarder{source.file});
+    const int machineError = machineErrorOf(error);
+    zip.errorFini(&error);
     if (!archive) {
-        if (source) {
-            zipLibrary().sourceFree(source);
+        if (source.source) {
+            zip.sourceFree(source.source);
         }
-        throw failure;
+        if (machineError != 0) {
+            throw std::system_error(machineError, std::generic_category(), failure);
+        }
+        throw DamagedArchiveError(failure);
     }
     return archive;
 }

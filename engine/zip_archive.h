@@ -6,13 +6,27 @@
 
 #include <boost/filesystem/path.hpp>
 #include <memory>
+#include <stdexcept>
 
+#include "engine/buffered_zip_source.h"
 #include "platform/linux/posix/unique_fd.h"
 
 namespace qm {
 
+// The archive itself is at fault (its directory, an entry's details or data cannot be read, a
+// checksum fails, its headers disagree): such a package is damaged and may be discarded from the
+// cache. Every other failure of an unpack (no descriptors, an I/O error, no space, a name the file
+// system refuses, a clash, permissions) is this machine's, and the package stays.
+class DamagedArchiveError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
 struct ZipArchiveDiscarder {
     void operator()(zip_t* archive) const noexcept;
+
+    // The file libzip reads the archive from, for the reads the unpack makes beside libzip's.
+    std::shared_ptr<ArchiveFile> file;
 };
 
 using ZipArchive = std::unique_ptr<zip_t, ZipArchiveDiscarder>;
@@ -24,8 +38,11 @@ struct ZipFileCloser {
 // An entry of an archive opened for reading, closed when the owner goes away.
 using ZipFile = std::unique_ptr<zip_file_t, ZipFileCloser>;
 
-// Opens the archive read-only. Throws std::runtime_error "Unable to read zip file: '" + path + "'"
-// when it cannot be opened or is no zip archive.
+// Opens the archive read-only. Throws "Unable to read zip file: '" + path + "'": as a
+// DamagedArchiveError when the file is no zip archive or its directory cannot be
+// read; as a std::system_error with the system's reason when reading the file failed (no
+// descriptors, an I/O error, no memory); as a std::runtime_error when it cannot be opened or is no
+// regular file. Throws zipLibrary's std::runtime_error when libzip cannot be loaded.
 ZipArchive openZipArchive(const boost::filesystem::path& path);
 
 // The same on a file the caller has opened; shown names it in the error.

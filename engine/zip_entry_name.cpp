@@ -28,15 +28,58 @@ std::optional<RelativeComponents> componentsOf(std::string_view rest) {
     return components;
 }
 
+// Well-formed UTF-8 as Unicode defines it: no overlong forms, surrogates or values past U+10FFFF.
+bool isWellFormedUtf8(std::string_view text) {
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[at]);
+        if (lead < 0x80) {
+            ++at;
+            continue;
+        }
+        std::size_t length = 0;
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            low = lead == 0xE0 ? 0xA0 : 0x80;
+            high = lead == 0xED ? 0x9F : 0xBF;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            low = lead == 0xF0 ? 0x90 : 0x80;
+            high = lead == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            return false;
+        }
+        if (at + length > text.size()) {
+            return false;
+        }
+        for (std::size_t i = 1; i < length; ++i) {
+            const auto next = static_cast<unsigned char>(text[at + i]);
+            if (next < (i == 1 ? low : 0x80) || next > (i == 1 ? high : 0xBF)) {
+                return false;
+            }
+        }
+        at += length;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::optional<ArchiveEntry> readArchiveEntry(zip_t* archive, zip_uint64_t index) {
     const ZipLibrary& zip = zipLibrary();
     // libzip puts a Unicode Path field's name in place of the stored one when it reads the
-    // directory; ZIP_FL_ENC_GUESS then keeps flagged and well-formed UTF-8 names and converts the
-    // rest from IBM437. Only the name and the attributes: a full zip_stat would also convert the
-    // entry's DOS time.
-    const char* name = zip.getName(archive, index, ZIP_FL_ENC_GUESS);
+    // directory, and refuses an archive whose flagged names are not UTF-8. A name that is
+    // well-formed UTF-8 is kept as it is, control characters and all (libzip's own guess takes
+    // those for IBM437); ZIP_FL_ENC_STRICT converts any other from IBM437. Only the name and the
+    // attributes: a full zip_stat would also convert the entry's DOS time.
+    const char* name = zip.getName(archive, index, ZIP_FL_ENC_RAW);
+    if (name != nullptr && !isWellFormedUtf8(name)) {
+        name = zip.getName(archive, index, ZIP_FL_ENC_STRICT);
+    }
     ArchiveEntry entry;
     if (name == nullptr ||
         zip.fileGetExternalAttributes(archive, index, 0, &entry.madeBy, &entry.attributes) != 0) {

@@ -18,8 +18,8 @@ namespace qm {
 struct ArchiveEntry {
     // The name in UTF-8, read as the format says: as UTF-8 when the entry's flag bit 11 says so;
     // the Info-ZIP Unicode Path field's name when the entry has one (version 1) whose checksum
-    // matches the stored name; otherwise a name that is well-formed UTF-8 (ASCII included) as it is,
-    // and any other read in the format's legacy code page, IBM437.
+    // matches the stored name; otherwise a name that is well-formed UTF-8 (ASCII and control
+    // characters included) as it is, and any other read in the format's legacy code page, IBM437.
     std::string name;
     zip_uint8_t madeBy = 0;  // the "made by" host (ZIP_OPSYS_*)
     zip_uint32_t attributes = 0;

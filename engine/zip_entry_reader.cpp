@@ -84,28 +84,54 @@ std::string unsupportedReasonOf(const zip_stat_t& stat) {
     return {};
 }
 
-ZipEntryReader::ZipEntryReader() = default;
+ZipEntryReader::ZipEntryReader(const ZipArchive& archive)
+    : archive_(archive.get()), headers_(archive.get_deleter().file) {}
 
 ZipEntryReader::~ZipEntryReader() = default;
 
-bool ZipEntryReader::open(zip_t* archive, zip_uint64_t index) {
+bool ZipEntryReader::open(zip_uint64_t index) {
     const ZipLibrary& zip = zipLibrary();
     file_.reset();
     unsupportedReason_.clear();
+    systemError_ = 0;
     zip_stat_t stat;
     zip.statInit(&stat);
-    if (zip.statIndex(archive, index, 0, &stat) != 0) {
+    if (zip.statIndex(archive_, index, 0, &stat) != 0) {
         return false;
     }
     unsupportedReason_ = unsupportedReasonOf(stat);
     if (!unsupportedReason_.empty()) {
         return false;
     }
-    inflating_ = (stat.valid & kNeededDetails) == kNeededDetails && stat.comp_method == ZIP_CM_DEFLATE &&
-                 stat.encryption_method == ZIP_EM_NONE;
-    file_.reset(zip.fopenIndex(archive, index, inflating_ ? ZIP_FL_COMPRESSED : 0));
+    switch (headers_.check(index, stat)) {
+        case ZipHeaderCheck::Result::Agrees:
+            break;
+        case ZipHeaderCheck::Result::Differs:
+            return false;
+        case ZipHeaderCheck::Result::Unreadable:
+            systemError_ = headers_.systemError();
+            return false;
+    }
+    if ((stat.valid & kNeededDetails) != kNeededDetails) {
+        return false;
+    }
+    expectedSize_ = stat.size;
+    expectedCrc_ = stat.crc;
+    streamEnded_ = false;
+    // Other tools read an entry without a single data byte as an empty file, as its size and
+    // checksum then say; libzip would give an empty file whatever they say.
+    noData_ = stat.comp_size == 0;
+    if (noData_) {
+        return true;
+    }
+    size_ = 0;
+    inflating_ =
+        stat.comp_method == ZIP_CM_DEFLATE && stat.encryption_method == ZIP_EM_NONE && zip.hasFastInflate();
+    file_.reset(zip.fopenIndex(archive_, index, inflating_ ? ZIP_FL_COMPRESSED : 0));
     if (!file_) {
-        unsupportedReason_ = unsupportedReasonOf(zip.errorCodeZip(zip.getError(archive)), stat);
+        zip_error_t* error = zip.getError(archive_);
+        unsupportedReason_ = unsupportedReasonOf(zip.errorCodeZip(error), stat);
+        systemError_ = machineErrorOf(*error);
         return false;
     }
     if (!inflating_) {
@@ -122,22 +148,37 @@ bool ZipEntryReader::open(zip_t* archive, zip_uint64_t index) {
     stream_->crc_flag = ISAL_DEFLATE;
     stream_->hist_bits = 0;
     stream_->avail_in = 0;
-    streamEnded_ = false;
     inputEnded_ = false;
-    expectedSize_ = stat.size;
-    expectedCrc_ = stat.crc;
     size_ = 0;
     crc_ = 0;
-    noData_ = stat.comp_size == 0;
     return true;
 }
 
+zip_int64_t ZipEntryReader::failedWith(const zip_error_t* error) {
+    systemError_ = error != nullptr ? machineErrorOf(*error) : 0;
+    return -1;
+}
+
 zip_int64_t ZipEntryReader::read(char* data, std::size_t size) {
+    if (noData_) {
+        if (streamEnded_) {
+            return 0;
+        }
+        streamEnded_ = true;
+        return expectedSize_ == 0 && expectedCrc_ == 0 ? 0 : -1;
+    }
     if (!file_) {
         return -1;
     }
     if (!inflating_) {
-        return zipLibrary().fread(file_.get(), data, size);
+        const zip_int64_t count = zipLibrary().fread(file_.get(), data, size);
+        if (count < 0) {
+            return failedWith(zipLibrary().fileGetError(file_.get()));
+        }
+        // libzip checks the checksum but not the size: more data than the archive gives is damage
+        // here as when inflating here.
+        size_ += static_cast<zip_uint64_t>(count);
+        return size_ > expectedSize_ ? -1 : count;
     }
     return inflateInto(data, size);
 }
@@ -166,12 +207,6 @@ zip_int64_t ZipEntryReader::inflateInto(char* data, std::size_t size) {
     if (streamEnded_) {
         return 0;
     }
-    // Other tools read an entry without a single compressed byte as an empty file, as its size and
-    // checksum then say.
-    if (noData_) {
-        streamEnded_ = true;
-        return expectedSize_ == 0 && expectedCrc_ == 0 ? 0 : -1;
-    }
     inflate_state& stream = *stream_;
     stream.next_out = reinterpret_cast<std::uint8_t*>(data);
     stream.avail_out = static_cast<std::uint32_t>(std::min<std::size_t>(size, UINT32_MAX));
@@ -179,7 +214,7 @@ zip_int64_t ZipEntryReader::inflateInto(char* data, std::size_t size) {
         if (stream.avail_in == 0 && !inputEnded_) {
             const zip_int64_t count = zip.fread(file_.get(), input_.data(), input_.size());
             if (count < 0) {
-                return -1;
+                return failedWith(zip.fileGetError(file_.get()));
             }
             inputEnded_ = count == 0;
             stream.next_in = input_.data();

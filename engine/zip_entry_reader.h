@@ -1,6 +1,8 @@
-// ZipEntryReader: reads the data of an archive's entries, one entry at a time. A deflated entry is
-// inflated here from large reads of its compressed bytes, which spares libzip's small steps, with its
-// checksum and size checked as libzip checks them; other entries are read through libzip.
+// ZipEntryReader: reads the data of an archive's entries, one entry at a time, each after its local
+// header was found to agree with its directory entry (ZipHeaderCheck). A deflated entry is inflated
+// here from large reads of its compressed bytes, which spares libzip's small steps, with its
+// checksum and size checked as libzip checks them; other entries are read through libzip, and an
+// entry without data bytes is checked against the size and checksum the archive gives for it.
 #pragma once
 
 #include <isa-l/igzip_lib.h>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "engine/zip_archive.h"
+#include "engine/zip_header_check.h"
 
 namespace qm {
 
@@ -22,20 +25,27 @@ std::string unsupportedReasonOf(const zip_stat_t& stat);
 
 class ZipEntryReader {
   public:
-    ZipEntryReader();
+    // Reads entries of archive, which must outlive the reader.
+    explicit ZipEntryReader(const ZipArchive& archive);
     ~ZipEntryReader();
     ZipEntryReader(const ZipEntryReader&) = delete;
     ZipEntryReader& operator=(const ZipEntryReader&) = delete;
 
-    // Opens the entry at index of archive, closing the one open before. False when its details
-    // cannot be read, this build cannot unpack it (unsupportedReasonOf), or libzip cannot open it. The entry
-    // stays open until the next open or the reader's end, which must come before the archive's.
-    bool open(zip_t* archive, zip_uint64_t index);
+    // Opens the entry at index, closing the one open before. False when its details cannot be read,
+    // this build cannot unpack it (unsupportedReasonOf), its local header disagrees with its
+    // directory entry, or libzip cannot open it. The entry stays open until the next open or the
+    // reader's end.
+    bool open(zip_uint64_t index);
 
     // After an open that failed because this build cannot unpack the entry rather than because it
     // is damaged: why, as the end of a sentence about the entry ("uses LZMA compression, which this
     // installer cannot unpack", "is encrypted"). Empty otherwise.
     const std::string& unsupportedReason() const noexcept { return unsupportedReason_; }
+
+    // After an open or a read that failed because this machine could not read the archive (a read of
+    // the file failed, memory ran out) rather than because the archive is damaged: the system's
+    // error number. 0 otherwise.
+    int systemError() const noexcept { return systemError_; }
 
     // Reads up to size bytes of the open entry into data. 0 at its end, after its checksum has been
     // found right; -1 when its data is damaged, cut short or cannot be read, does not match the
@@ -49,9 +59,14 @@ class ZipEntryReader {
 
   private:
     zip_int64_t inflateInto(char* data, std::size_t size);
+    // Notes libzip's error when it is this machine's; -1 for read to return.
+    zip_int64_t failedWith(const zip_error_t* error);
 
+    zip_t* archive_;
+    ZipHeaderCheck headers_;
     ZipFile file_;
     std::string unsupportedReason_;
+    int systemError_ = 0;
     // Set while the open entry is inflated here rather than by libzip.
     bool inflating_ = false;
     bool streamEnded_ = false;
@@ -63,7 +78,7 @@ class ZipEntryReader {
     zip_uint32_t expectedCrc_ = 0;
     zip_uint64_t size_ = 0;
     zip_uint32_t crc_ = 0;
-    // An entry with no compressed bytes at all holds no deflate stream to inflate.
+    // An entry with no data bytes at all is read as empty, without libzip, which skips its checks.
     bool noData_ = false;
 };
 

@@ -55,12 +55,13 @@ bool writeAll(int fd, const char* data, std::size_t size) {
 
 class EntryExtractor {
   public:
-    EntryExtractor(zip_t* archive, const boost::filesystem::path& archiveName, ExtractionTarget& target,
-                   ExtractedContent content)
-        : archive_(archive),
+    EntryExtractor(const ZipArchive& archive, const boost::filesystem::path& archiveName,
+                   ExtractionTarget& target, ExtractedContent content)
+        : archive_(archive.get()),
           archiveName_(archiveName),
           target_(target),
           modeMask_(content == ExtractedContent::Data ? kDataModeMask : kCodeModeMask),
+          reader_(archive),
           buffer_(kReadSize) {}
 
     void extract(zip_uint64_t index, const std::string& prefix, bool removeMeta) {
@@ -107,12 +108,17 @@ class EntryExtractor {
 
   private:
     [[noreturn]] void throwUnreadable(const std::string& entry) const {
+        if (const int error = reader_.systemError(); error != 0) {
+            throw std::system_error(error, std::generic_category(),
+                                    wideToUtf8(L"Could not read '" + utf8ToWide(entry) + L"' from '" +
+                                               pathText(archiveName_) + L"'"));
+        }
         throw DamagedArchiveError(wideToUtf8(L"Unknown error unzipping '" + utf8ToWide(entry) + L"' from '" +
                                              pathText(archiveName_) + L"'"));
     }
 
     void open(zip_uint64_t index, const std::string& name) {
-        if (!reader_.open(archive_, index)) {
+        if (!reader_.open(index)) {
             if (!reader_.unsupportedReason().empty()) {
                 throw std::runtime_error(wideToUtf8(L"Cannot unzip '" + utf8ToWide(name) + L"' from '" +
                                                     pathText(archiveName_) + L"': it " +
@@ -187,11 +193,12 @@ mode_t folderModeFor(ExtractedContent content) {
     return content == ExtractedContent::Code ? 0755 : 0777;
 }
 
-std::size_t extractInto(ExtractionTarget& target, zip_t* archive, const boost::filesystem::path& archiveName,
-                        std::wstring_view prefix, bool removeMeta, ExtractedContent content) {
+std::size_t extractInto(ExtractionTarget& target, const ZipArchive& archive,
+                        const boost::filesystem::path& archiveName, std::wstring_view prefix, bool removeMeta,
+                        ExtractedContent content) {
     const std::string prefixBytes = wideToUtf8(prefix);
     EntryExtractor extractor(archive, archiveName, target, content);
-    const zip_int64_t count = zipLibrary().getNumEntries(archive, 0);
+    const zip_int64_t count = zipLibrary().getNumEntries(archive.get(), 0);
     for (zip_int64_t index = 0; index < count; ++index) {
         extractor.extract(static_cast<zip_uint64_t>(index), prefixBytes, removeMeta);
     }
@@ -200,14 +207,14 @@ std::size_t extractInto(ExtractionTarget& target, zip_t* archive, const boost::f
 
 }  // namespace
 
-std::size_t extractZipEntries(zip_t* archive, const boost::filesystem::path& archiveName,
+std::size_t extractZipEntries(const ZipArchive& archive, const boost::filesystem::path& archiveName,
                               std::wstring_view prefix, const boost::filesystem::path& destination,
                               bool removeMeta, ExtractedContent content, const boost::filesystem::path& top) {
     ExtractionTarget target(destination, folderModeFor(content), top);
     return extractInto(target, archive, archiveName, prefix, removeMeta, content);
 }
 
-std::size_t extractZipEntries(zip_t* archive, const boost::filesystem::path& archiveName,
+std::size_t extractZipEntries(const ZipArchive& archive, const boost::filesystem::path& archiveName,
                               std::wstring_view prefix, int parent,
                               const boost::filesystem::path& destination, bool removeMeta,
                               ExtractedContent content) {
@@ -224,7 +231,7 @@ bool extractZip(const boost::filesystem::path& zipPath, std::wstring_view prefix
 bool extractZip(ZipArchive archive, const boost::filesystem::path& archiveName, std::wstring_view prefix,
                 const boost::filesystem::path& destination, bool removeMeta,
                 const boost::filesystem::path& top, std::optional<ExtractedContent> content) {
-    extractZipEntries(archive.get(), archiveName, prefix, destination, removeMeta,
+    extractZipEntries(archive, archiveName, prefix, destination, removeMeta,
                       content.value_or(prefix.empty() ? ExtractedContent::Data : ExtractedContent::Code),
                       top);
     return closeZipArchive(std::move(archive));

@@ -25,22 +25,14 @@ enum class ExtractedContent {
     Cache,
 };
 
-// The archive itself is at fault (an entry's details or data cannot be read, a checksum fails): such
-// a package is damaged and may be discarded from the cache. Every other failure of an unpack (no
-// space, a name the file system refuses, a clash, permissions) is this machine's, and the package
-// stays.
-class DamagedArchiveError : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
-
 inline constexpr mode_t kDataModeMask = 0777;
 inline constexpr mode_t kCodeModeMask = 0755;
 
 // Opens the archive read-only and extracts it with extractZipEntries; an archive under a non-empty
 // prefix is a bundle (ExtractedContent::Code), one without is data. Returns whether closing the
-// archive succeeded. Throws std::runtime_error "Unable to read zip file: '" + zipPath + "'" when the
-// archive cannot be opened, and whatever extractZipEntries throws (the archive is closed first).
+// archive succeeded. Throws what openZipArchive throws when the archive cannot be opened ("Unable to
+// read zip file: '" + zipPath + "'"), and whatever extractZipEntries throws (the archive is closed
+// first).
 bool extractZip(const boost::filesystem::path& zipPath, std::wstring_view prefix,
                 const boost::filesystem::path& destination, bool removeMeta,
                 const boost::filesystem::path& top = {});
@@ -68,19 +60,22 @@ bool extractZip(ZipArchive archive, const boost::filesystem::path& archiveName, 
 //    cannot be read, "Cannot unzip '" + entry + "' from '" + archiveName + "': it " + the reason
 //    (ZipEntryReader::unsupportedReason) when this build cannot unpack the entry (std::runtime_error),
 //    and DamagedArchiveError "Unknown error unzipping '" + entry + "' from '" + archiveName + "'" when
-//    its data (a file's or a link's) cannot be read (damaged data, checksum);
+//    its data (a file's or a link's) cannot be read (damaged data, a checksum or size that does not
+//    match, a stream that ends early) or its local header disagrees with its directory entry;
+//  - std::system_error (generic category), "Could not read '" + entry + "' from '" + archiveName +
+//    "'" and the system's reason, when reading the archive's file failed (an I/O error, no memory);
 //  - boost::filesystem::filesystem_error when a folder or link cannot be made, a ".meta" file cannot
 //    be removed, or the destination or a folder between top and it is a symbolic link;
 //  - std::system_error (generic category), "Could not write '" + entry + "' to '" + file + "'" and
 //    the system's reason, when a file cannot be created or written (a folder stands at its name).
 // Returns how many regular files it wrote.
-std::size_t extractZipEntries(zip_t* archive, const boost::filesystem::path& archiveName,
+std::size_t extractZipEntries(const ZipArchive& archive, const boost::filesystem::path& archiveName,
                               std::wstring_view prefix, const boost::filesystem::path& destination,
                               bool removeMeta, ExtractedContent content = ExtractedContent::Code,
                               const boost::filesystem::path& top = {});
 // The same with the open folder `parent` holding the destination (nothing is walked to reach it, and
 // the destination is made in it); destination names it in messages.
-std::size_t extractZipEntries(zip_t* archive, const boost::filesystem::path& archiveName,
+std::size_t extractZipEntries(const ZipArchive& archive, const boost::filesystem::path& archiveName,
                               std::wstring_view prefix, int parent,
                               const boost::filesystem::path& destination, bool removeMeta,
                               ExtractedContent content);

@@ -49,7 +49,7 @@ TEST_F(InstallerSwapTest, ArchiveReplacesInstalledCopyWhichIsMovedAside) {
     test::writeInstallerBundle(locations_.installed, "1.0.0", record_);
     const ZipArchive zip = archive("2.0.0");
 
-    ASSERT_TRUE(stageArchive(zip.get(), locations_));
+    ASSERT_TRUE(stageArchive(zip, locations_));
     ASSERT_TRUE(putStagedCopyInPlace(locations_, locations_.findInstalledCopy()));
 
     EXPECT_EQ(versionAt(locations_.installed), 0x020000u);
@@ -68,7 +68,7 @@ TEST_F(InstallerSwapTest, LegacyCopyIsMovedAsideAndNewCopyTakesTheNewName) {
     ASSERT_EQ(locations_.findInstalledCopy(), locations_.legacy);
     const ZipArchive zip = archive("2.0.0");
 
-    ASSERT_TRUE(stageArchive(zip.get(), locations_));
+    ASSERT_TRUE(stageArchive(zip, locations_));
     ASSERT_TRUE(putStagedCopyInPlace(locations_, locations_.findInstalledCopy()));
 
     EXPECT_FALSE(fs::exists(locations_.legacy));
@@ -127,7 +127,7 @@ TEST_F(InstallerSwapTest, DamagedArchiveLeavesNoStagingAndInstalledCopyUntouched
     test::corruptStoredData(zip, "DAMAGED-CONTENT");
     const ZipArchive archive = openZipArchive(zip);
 
-    EXPECT_FALSE(stageArchive(archive.get(), locations_));
+    EXPECT_FALSE(stageArchive(archive, locations_));
 
     EXPECT_FALSE(fs::exists(locations_.staging));
     EXPECT_EQ(versionAt(locations_.installed), 0x010000u);
@@ -141,7 +141,7 @@ TEST_F(InstallerSwapTest, StagingReplacesLeftoverStagingWithoutFollowingLinks) {
     fs::create_symlink(outside, locations_.staging);
     const ZipArchive zip = archive("2.0.0");
 
-    ASSERT_TRUE(stageArchive(zip.get(), locations_));
+    ASSERT_TRUE(stageArchive(zip, locations_));
 
     EXPECT_FALSE(fs::is_symlink(locations_.staging));
     EXPECT_EQ(versionAt(locations_.staging), 0x020000u);
@@ -156,7 +156,7 @@ TEST_F(InstallerSwapTest, FailedRenameIntoPlacePutsOldCopyBack) {
     const fs::path blocker = locations_.installed / "blocker";
     test::writeFileWithMode(blocker, "x", 0644);
     const ZipArchive zip = archive("2.0.0");
-    ASSERT_TRUE(stageArchive(zip.get(), locations_));
+    ASSERT_TRUE(stageArchive(zip, locations_));
 
     EXPECT_FALSE(putStagedCopyInPlace(locations_, locations_.legacy));
 
@@ -169,7 +169,7 @@ TEST_F(InstallerSwapTest, FailedRenameIntoPlacePutsOldCopyBack) {
 
 TEST_F(InstallerSwapTest, FailedMoveAsideDropsStagedCopy) {
     const ZipArchive zip = archive("2.0.0");
-    ASSERT_TRUE(stageArchive(zip.get(), locations_));
+    ASSERT_TRUE(stageArchive(zip, locations_));
 
     // The copy that was found is gone by the time it is moved.
     EXPECT_FALSE(putStagedCopyInPlace(locations_, locations_.installed));

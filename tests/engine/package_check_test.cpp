@@ -1,9 +1,13 @@
 #include "engine/package_check.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <boost/filesystem.hpp>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -12,10 +16,12 @@
 #include <vector>
 
 #include "engine/zip_extraction.h"
+#include "engine/zip_library.h"
 #include "net/file_future.h"
 #include "sdk/src/common/util/utf.h"
 #include "tests/engine/package_problem_at.h"
 #include "tests/engine/zip_builder.h"
+#include "tests/support/descriptor_limit.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/sandbox_root.h"
 #include "tests/support/temp_folder.h"
@@ -53,6 +59,120 @@ class SwappedAfterOpenFuture final : public FileFuture {
     const Error none_;
     const std::string data_;
 };
+
+// A package in the cache, checked as an install task checks it; afterOpen runs once the task has
+// opened it.
+class CachedPackageFuture final : public FileFuture {
+  public:
+    CachedPackageFuture(fs::path package, std::function<void()> afterOpen)
+        : package_(std::move(package)), afterOpen_(std::move(afterOpen)) {}
+
+    CachedFile openFile() const override {
+        CachedFile opened = FileFuture::openFile();
+        afterOpen_();
+        return opened;
+    }
+    TaskState run() override { return TaskState::Done; }
+    TaskState downloadState() const override { return TaskState::Done; }
+    const Error& downloadError() const override { return none_; }
+    float progress() const override { return 1.0F; }
+    const std::string& data() const override { return data_; }
+    fs::path localPath() const override { return package_; }
+    std::uint64_t size() const override { return fs::file_size(package_); }
+
+  private:
+    const fs::path package_;
+    const std::function<void()> afterOpen_;
+    const Error none_;
+    const std::string data_;
+};
+
+// Only a package found damaged is called damaged and leaves the cache. When this machine cannot
+// check it (no descriptors left, libzip cannot be loaded) the reason is named and the package stays;
+// without ISA-L a good package still passes and unpacks, inflated by libzip.
+TEST(PackageCheckTest, FailuresAreNamedWhereTheyAriseAndOnlyDamageDiscards) {
+    const fs::path cache = test::processSandboxRoot().dataFolder() / fs::unique_path("cache-%%%%%%%%");
+    fs::create_directories(cache);
+    const fs::path package = cache / "Foo.zip";
+    const std::wstring shown = L"The package '" + utf8ToWide(package.string()) + L"'";
+    std::string code;
+    while (code.size() < (100 << 10)) {
+        code += "instruction " + std::to_string(code.size() % 9973) + "\n";
+    }
+    const auto writeGood = [&] {
+        ZipBuilder(package)
+            .file("Foo.vst3/Contents/Info.plist", "plist")
+            .file("Foo.vst3/Contents/MacOS/Foo", code, 0755)
+            .link("Foo.vst3/Contents/Current", "MacOS")
+            .close();
+    };
+    std::optional<test::DescriptorLimit> limit;
+    std::optional<ZipLibraryOverride> library;
+    struct Case {
+        const char* failure;
+        std::function<void()> write;
+        std::function<void()> afterOpen;  // makes the failure happen
+        std::optional<PackageProblem::Kind> kind;
+        std::wstring message;
+    };
+    const Case cases[] = {
+        {"no descriptors left", writeGood,
+         [&] {
+             // Below the lowest free number: no descriptor can be made at all.
+             const int lowestFree = ::dup(0);
+             ::close(lowestFree);
+             limit.emplace(static_cast<rlim_t>(lowestFree));
+         },
+         PackageProblem::Kind::Unchecked, shown + L" could not be checked: Too many open files"},
+        {"libzip cannot be loaded", writeGood, [&] { library.emplace("libzip-absent.so.4", "libisal.so.2"); },
+         PackageProblem::Kind::Unchecked,
+         shown + L" could not be checked: libzip-absent.so.4 could not be loaded: libzip-absent.so.4: cannot "
+                 L"open shared object file: No such file or directory"},
+        {"ISA-L cannot be loaded",
+         writeGood,
+         [&] { library.emplace("libzip.so.4", "libisal-absent.so.2"); },
+         std::nullopt,
+         {}},
+        {"its directory cut short",
+         [&] {
+             writeGood();
+             fs::resize_file(package, fs::file_size(package) - 30);
+         },
+         [] {}, PackageProblem::Kind::Damaged,
+         shown + L" is damaged: Unable to read zip file: '" + utf8ToWide(package.string()) + L"'"},
+        {"a link whose name differs in its local header",
+         [&] {
+             writeGood();
+             test::changeLocalName(package, "Foo.vst3/Contents/Current", 9, 'B');
+         },
+         [] {}, PackageProblem::Kind::Damaged,
+         shown + L" is damaged: the entry 'Foo.vst3/Contents/Current' cannot be read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.failure);
+        c.write();
+        std::ofstream((cache / "Foo.zip.meta").string()) << "meta";
+        CachedPackageFuture future(package, c.afterOpen);
+
+        CheckedPackage checked = checkPackage(future, L"Foo.vst3");
+        limit.reset();
+
+        EXPECT_EQ(!checked.problem, !c.kind);
+        if (checked.problem) {
+            EXPECT_EQ(checked.problem->userDescription().message, c.message);
+        }
+        const bool discarded = c.kind == PackageProblem::Kind::Damaged;
+        EXPECT_EQ(fs::exists(package), !discarded);
+        EXPECT_EQ(fs::exists(cache / "Foo.zip.meta"), !discarded);
+        if (!c.kind && checked.file) {
+            const fs::path bundle = cache / c.failure / "Foo.vst3";
+            extractZip(openZipArchive(std::move(checked.file), package), package, L"Foo.vst3", bundle, false);
+            EXPECT_TRUE(readFileText(bundle / "Contents/MacOS/Foo") == code);
+        }
+        library.reset();
+    }
+    fs::remove_all(cache);
+}
 
 // The package is checked through the very descriptor that is handed on for unpacking: a file put at
 // its path after the open is neither what is checked nor what is unpacked, whichever of the two is
@@ -260,10 +380,164 @@ TEST(PackageCheckTest, PassesExactlyWhenTheUnpackWritesAFile) {
     }
 }
 
+// What unpacking the entries into a fresh folder leaves there, worked out here from the rules the
+// README and the unpack's contract state, not from the unpack's own placing code: the regular
+// files by their paths below the destination ("/" between components).
+//  - "\\" separates folders only in a name from a Windows maker that holds no "/";
+//  - folder entries make nothing; with a prefix only names equal to it or below "prefix/" count,
+//    and the one equal to it is not written;
+//  - "" and "." components vanish, a ".." skips the entry, more than 256 components skip it;
+//  - nothing is written through a link (the entry is skipped); a file where a folder must go, or a
+//    folder where a file must go, or anything where a link must go, ends the unpack;
+//  - a link whose target is absolute or, followed as the system follows it, leads above the
+//    destination is skipped.
+std::set<std::string> expectedFiles(const std::vector<Entry>& entries, const std::string& prefix) {
+    enum class Kind { Folder, File, Link };
+    struct Node {
+        Kind kind;
+        std::string target;
+    };
+    std::map<std::vector<std::string>, Node> tree;  // by components; the destination is {}
+    const auto split = [](const std::string& text) {
+        std::vector<std::string> parts;
+        std::size_t start = 0;
+        while (true) {
+            const std::size_t slash = text.find('/', start);
+            parts.push_back(text.substr(start, slash - start));
+            if (slash == std::string::npos) {
+                return parts;
+            }
+            start = slash + 1;
+        }
+    };
+    // Whether the link text, read from folder, stays inside, following links met on the way.
+    std::function<bool(std::vector<std::string>, const std::string&, int)> staysInside =
+        [&](std::vector<std::string> at, const std::string& text, int hops) {
+            if (text.empty() || text.front() == '/' || hops > 40) {
+                return false;
+            }
+            for (const std::string& part : split(text)) {
+                if (part.empty() || part == ".") {
+                    continue;
+                }
+                if (part == "..") {
+                    if (at.empty()) {
+                        return false;
+                    }
+                    at.pop_back();
+                    continue;
+                }
+                at.push_back(part);
+                const auto found = tree.find(at);
+                if (found != tree.end() && found->second.kind == Kind::Link) {
+                    at.pop_back();
+                    if (!staysInside(at, found->second.target, hops + 1)) {
+                        return false;
+                    }
+                    // Where the link leads, as a path below the destination.
+                    std::vector<std::string> resolved = at;
+                    for (const std::string& step : split(found->second.target)) {
+                        if (step == "..") {
+                            resolved.pop_back();
+                        } else if (!step.empty() && step != ".") {
+                            resolved.push_back(step);
+                        }
+                    }
+                    at = resolved;
+                }
+            }
+            return true;
+        };
+    for (const Entry& entry : entries) {
+        std::string name = entry.name;
+        if (entry.kind == Entry::WindowsFile && name.find('/') == std::string::npos) {
+            std::replace(name.begin(), name.end(), '\\', '/');
+        }
+        if (entry.kind == Entry::Folder) {
+            continue;
+        }
+        if (!prefix.empty()) {
+            if (name.rfind(prefix + "/", 0) != 0) {
+                continue;
+            }
+            name.erase(0, prefix.size() + 1);
+        }
+        std::vector<std::string> path;
+        bool climbs = false;
+        for (const std::string& part : split(name)) {
+            climbs = climbs || part == "..";
+            if (!part.empty() && part != ".") {
+                path.push_back(part);
+            }
+        }
+        if (climbs || path.empty() || path.size() > 256) {
+            continue;
+        }
+        bool skipped = false;
+        bool stops = false;
+        for (std::size_t depth = 1; depth < path.size() && !skipped && !stops; ++depth) {
+            const std::vector<std::string> folder(path.begin(), path.begin() + static_cast<long>(depth));
+            const auto found = tree.find(folder);
+            if (found == tree.end()) {
+                tree[folder] = {Kind::Folder, {}};
+            } else {
+                skipped = found->second.kind == Kind::Link;
+                stops = found->second.kind == Kind::File;
+            }
+        }
+        if (stops) {
+            break;
+        }
+        if (skipped) {
+            continue;
+        }
+        const auto found = tree.find(path);
+        if (entry.kind == Entry::Link) {
+            if (!staysInside(std::vector<std::string>(path.begin(), path.end() - 1), entry.target, 0)) {
+                continue;
+            }
+            if (found != tree.end()) {
+                break;
+            }
+            tree[path] = {Kind::Link, entry.target};
+            continue;
+        }
+        if (found != tree.end() && found->second.kind == Kind::Folder) {
+            break;
+        }
+        tree[path] = {Kind::File, {}};
+    }
+    std::set<std::string> files;
+    for (const auto& [at, node] : tree) {
+        if (node.kind == Kind::File) {
+            std::string text;
+            for (const std::string& part : at) {
+                text += (text.empty() ? "" : "/") + part;
+            }
+            files.insert(text);
+        }
+    }
+    return files;
+}
+
+// The regular files below folder, by their paths relative to it; links are not followed.
+std::set<std::string> filesBelow(const fs::path& folder) {
+    std::set<std::string> files;
+    if (fs::is_directory(fs::symlink_status(folder))) {
+        for (fs::recursive_directory_iterator it(folder), end; it != end; ++it) {
+            if (fs::is_regular_file(it->symlink_status())) {
+                files.insert(fs::relative(it->path(), folder).string());
+            }
+        }
+    }
+    return files;
+}
+
 // Random small packages from a grammar of entry kinds (files, folders, links that stay or leave,
 // "..", "\" names from Unix and Windows makers, the prefix itself, other prefixes, names near the
-// depth cap), for a bundle and for a data folder: for each, the check passes exactly when the unpack
-// into a fresh folder writes at least one regular file. The seeds are fixed: a failure repeats.
+// depth cap), for a bundle and for a data folder: for each, the unpack into a fresh folder writes
+// exactly the files expectedFiles works out and nothing beside the destination, and the check passes
+// exactly when that is at least one file. The seeds are fixed: a failure repeats.
 TEST(PackageCheckTest, GeneratedPackagesCheckAsTheyUnpack) {
     test::TempFolder temp;
     for (std::uint64_t seed = 1; seed <= 400; ++seed) {
@@ -352,14 +626,31 @@ TEST(PackageCheckTest, GeneratedPackagesCheckAsTheyUnpack) {
         const fs::path destination = temp.path() / std::to_string(seed) / (bundle ? "P" : "data");
         write(zip, entries);
 
-        const std::optional<PackageProblem> problem = test::packageProblemAt(zip, utf8ToWide(prefix));
-        const std::size_t files = filesUnpacked(zip, utf8ToWide(prefix), destination);
+        const std::set<std::string> expected = expectedFiles(entries, prefix);
 
-        ASSERT_EQ(!problem, files > 0) << "seed " << seed << ", prefix '" << prefix << "', " << files
-                                       << " files unpacked from:" << shown(entries);
+        const std::optional<PackageProblem> problem = test::packageProblemAt(zip, utf8ToWide(prefix));
+        filesUnpacked(zip, utf8ToWide(prefix), destination);
+
+        const std::string shape =
+            "seed " + std::to_string(seed) + ", prefix '" + prefix + "', from:" + shown(entries);
+        ASSERT_EQ(filesBelow(destination), expected) << shape;
+        ASSERT_EQ(!problem, !expected.empty()) << shape;
         if (problem) {
             ASSERT_EQ(problem->kind, PackageProblem::Kind::Lacking) << problem->error.describe();
         }
+        // Nothing beside the destination, nor beside the package.
+        std::set<std::string> outside;
+        for (const fs::path& folder : {temp.path(), temp.path() / std::to_string(seed)}) {
+            if (!fs::is_directory(fs::symlink_status(folder))) {
+                continue;
+            }
+            for (fs::directory_iterator it(folder), end; it != end; ++it) {
+                outside.insert(fs::relative(it->path(), temp.path()).string());
+            }
+        }
+        const std::set<std::string> only{"package.zip", std::to_string(seed),
+                                         fs::relative(destination, temp.path()).string()};
+        ASSERT_TRUE(std::includes(only.begin(), only.end(), outside.begin(), outside.end())) << shape;
         fs::remove_all(temp.path() / std::to_string(seed));
     }
 }

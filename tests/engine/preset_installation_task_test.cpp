@@ -302,6 +302,8 @@ TEST_F(PresetInstallationTaskTest, StaleCachedPackageIsStillInstalled) {
     EXPECT_EQ(readFileText(presetsFolder / "Bright.preset"), "bright");
 }
 
+// A package that fails to load stays where it is; a damaged one leaves the cache, with its ".meta",
+// so that the next run downloads it afresh.
 TEST_F(PresetInstallationTaskTest, FailuresNameThePresets) {
     struct Case {
         const char* name;
@@ -322,6 +324,7 @@ TEST_F(PresetInstallationTaskTest, FailuresNameThePresets) {
         if (c.damaged) {
             test::corruptStoredData(cache / "FooPresets.zip", "DAMAGED-PRESET-DATA-DAMAGED-PRESET-DATA");
         }
+        std::ofstream((cache / "FooPresets.zip.meta").string()) << "\n\"e1\"\n";
         test::SettableDataLoader ownLoader(cache);
         ContextScope own(static_cast<DataLoader*>(&ownLoader));
         test::LogCapture log;
@@ -334,6 +337,8 @@ TEST_F(PresetInstallationTaskTest, FailuresNameThePresets) {
         EXPECT_TRUE(task->error().cause);
         // Logged once, by the ErrorHandler the executor reports the task to.
         EXPECT_EQ(log.countContaining(c.message), 0);
+        EXPECT_EQ(fs::exists(cache / "FooPresets.zip"), !c.damaged);
+        EXPECT_EQ(fs::exists(cache / "FooPresets.zip.meta"), !c.damaged);
     }
 }
 

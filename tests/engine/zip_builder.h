@@ -1,7 +1,8 @@
 // ZipBuilder: writes small zip archives for tests with libzip: files with Unix modes, folder entries,
 // symbolic links, any raw name, stored or deflated, encrypted, or made on another system.
 // corruptStoredData damages an entry's data so that its checksum no longer matches; changeEntryField,
-// changeEntryMethod and overwriteEntryData change an entry behind libzip's back in other ways.
+// changeEntryMethod, changeLocalName and overwriteEntryData change an entry behind libzip's back in
+// other ways.
 // writeRawZip writes stored entries byte for byte as given (names, flags, extra fields), for what
 // libzip will not write.
 #pragma once
@@ -187,14 +188,23 @@ inline EntryHeaders findEntryHeaders(const std::string& bytes, std::string_view 
 // The 32-bit fields that the local and the central header of an entry both hold.
 enum class EntryField { Crc, CompressedSize, Size };
 
+// Which of an entry's two headers a change goes to.
+enum class EntryHeader { Both, Local };
+
 // Rewrites the field in both headers of the named entry, so that the archive still opens and only
-// the entry's data disagrees with what the archive says of it.
+// the entry's data disagrees with what the archive says of it; or in its local header only, so that
+// the headers disagree.
 inline void changeEntryField(const boost::filesystem::path& file, std::string_view name, EntryField field,
-                             const std::function<std::uint32_t(std::uint32_t)>& change) {
+                             const std::function<std::uint32_t(std::uint32_t)>& change,
+                             EntryHeader which = EntryHeader::Both) {
     std::string bytes = readArchiveBytes(file);
     const EntryHeaders headers = findEntryHeaders(bytes, name);
     const std::size_t shift = 4 * static_cast<std::size_t>(field);
-    for (const std::size_t at : {headers.local + 14 + shift, headers.central + 16 + shift}) {
+    std::vector<std::size_t> fields{headers.local + 14 + shift};
+    if (which == EntryHeader::Both) {
+        fields.push_back(headers.central + 16 + shift);
+    }
+    for (const std::size_t at : fields) {
         const std::uint32_t value = change(littleEndian32(bytes, at));
         for (std::size_t i = 0; i < 4; ++i) {
             bytes[at + i] = static_cast<char>(value >> (8 * i));
@@ -214,6 +224,15 @@ inline void changeEntryMethod(const boost::filesystem::path& file, std::string_v
         bytes[at] = static_cast<char>(method & 0xFF);
         bytes[at + 1] = static_cast<char>(method >> 8);
     }
+    writeArchiveBytes(file, bytes);
+}
+
+// Replaces the byte at `at` of the named entry's name in its local header only, as a damaged download
+// can: the directory still names the entry as before.
+inline void changeLocalName(const boost::filesystem::path& file, std::string_view name, std::size_t at,
+                            char byte) {
+    std::string bytes = readArchiveBytes(file);
+    bytes[findEntryHeaders(bytes, name).local + 30 + at] = byte;
     writeArchiveBytes(file, bytes);
 }
 

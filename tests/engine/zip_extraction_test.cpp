@@ -6,6 +6,7 @@
 #include <boost/filesystem.hpp>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <set>
@@ -16,6 +17,7 @@
 
 #include "engine/package_check.h"
 #include "engine/zip_archive.h"
+#include "engine/zip_library.h"
 #include "sdk/src/common/util/utf.h"
 #include "tests/engine/package_problem_at.h"
 #include "tests/engine/zip_builder.h"
@@ -272,9 +274,10 @@ TEST_F(ZipExtractionTest, DamagedEntryStopsWithItsTextAndKeepsWhatCameBefore) {
 }
 
 // A deflated entry whose data and headers do not agree is judged as libzip judges it, whether the
-// reader inflates it or libzip does: damaged, cut short, a wrong checksum or more data than its size
-// fail the unpack as a damaged archive, with the entry's text; less data than its size, with the
-// right checksum, passes. The check before an install reads no entry's data and passes them all.
+// reader inflates it with ISA-L or, when that cannot be loaded, libzip does: damaged, cut short, a
+// wrong checksum or more data than its size fail the unpack as a damaged archive, with the entry's
+// text; less data than its size, with the right checksum, passes. The check before an install reads
+// no entry's data and passes them all.
 TEST_F(ZipExtractionTest, DeflatedEntryThatDisagreesWithItsHeadersFailsTheUnpack) {
     // Compressible text, then incompressible bytes that take more than one read of the data.
     std::string content;
@@ -304,33 +307,174 @@ TEST_F(ZipExtractionTest, DeflatedEntryThatDisagreesWithItsHeadersFailsTheUnpack
         {"less data than its size",
          change(test::EntryField::Size, [](std::uint32_t size) { return size + 1; }), false},
     };
+    for (const bool withIsal : {true, false})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.damage) + (withIsal ? ", ISA-L" : ", libzip inflating"));
+            std::optional<ZipLibraryOverride> noIsal;
+            if (!withIsal) {
+                noIsal.emplace("libzip.so.4", "libisal-absent.so.2");
+                ASSERT_FALSE(zipLibrary().hasFastInflate());
+            }
+            const std::string name = std::string(c.damage) + (withIsal ? "" : " without ISA-L");
+            const fs::path zip = zipPath(name + ".zip");
+            const fs::path destination = dest(name);
+            ZipBuilder(zip)
+                .file("first.txt", "first")
+                .file("damaged.bin", content)
+                .file("last.txt", "last")
+                .close();
+            c.apply(zip);
+
+            const std::optional<PackageProblem> problem = test::packageProblemAt(zip, L"");
+            EXPECT_FALSE(problem) << problem->error.describe();
+            if (!c.fails) {
+                extractZip(zip, L"", destination, false);
+                EXPECT_TRUE(readFileText(destination / "damaged.bin") == content);
+                continue;
+            }
+            try {
+                extractZip(zip, L"", destination, false);
+                ADD_FAILURE() << "no exception";
+            } catch (const DamagedArchiveError& e) {
+                EXPECT_EQ(std::string(e.what()),
+                          "Unknown error unzipping 'damaged.bin' from '" + zip.string() + "'");
+            }
+            EXPECT_EQ(readFileText(destination / "first.txt"), "first");
+            EXPECT_FALSE(fs::exists(destination / "damaged.bin"));
+        }
+}
+
+// An entry whose local header says something else than its directory entry (another name, checksum
+// or size, as a damaged download can leave it) is damage: other tools would unpack another name or
+// other bytes. So is an entry without data bytes whose directory gives it a size or a checksum of
+// data. Each fails the unpack as a damaged archive with the entry's text; what came before stays and
+// nothing of the entry is written.
+TEST_F(ZipExtractionTest, EntriesWhoseHeadersOrDataDisagreeAreDamage) {
+    using test::EntryField;
+    using test::EntryHeader;
+    const auto local = [](EntryField field, std::uint32_t delta) {
+        return [field, delta](const fs::path& zip) {
+            test::changeEntryField(
+                zip, "Foo.vst3/Contents/Info.plist", field, [delta](std::uint32_t v) { return v + delta; },
+                EntryHeader::Local);
+        };
+    };
+    const auto both = [](EntryField field, std::uint32_t value) {
+        return [field, value](const fs::path& zip) {
+            test::changeEntryField(
+                zip, "Foo.vst3/Contents/Info.plist", field, [value](std::uint32_t) { return value; },
+                EntryHeader::Both);
+        };
+    };
+    const struct {
+        const char* damage;
+        bool empty;  // the entry holds no data bytes
+        bool stored;
+        std::function<void(const fs::path&)> apply;
+    } cases[] = {
+        {"a name that differs in the local header", false, false,
+         [](const fs::path& zip) { test::changeLocalName(zip, "Foo.vst3/Contents/Info.plist", 9, 'B'); }},
+        {"a local checksum that differs", false, false, local(EntryField::Crc, 1)},
+        {"a local size that differs", false, false, local(EntryField::Size, 1)},
+        {"a local compressed size that differs", false, false, local(EntryField::CompressedSize, 1)},
+        {"a stored entry with a local checksum that differs", false, true, local(EntryField::Crc, 1)},
+        {"an empty stored entry with a local checksum", true, true, local(EntryField::Crc, 0x1234)},
+        {"an empty stored entry claiming a checksum", true, true, both(EntryField::Crc, 0x1234)},
+        {"an empty stored entry claiming a size", true, true, both(EntryField::Size, 5)},
+        {"an empty deflated entry claiming a size", true, false,
+         [&](const fs::path& zip) {
+             test::changeEntryMethod(zip, "Foo.vst3/Contents/Info.plist", ZIP_CM_DEFLATE);
+             both(EntryField::Size, 5)(zip);
+         }},
+    };
+    int number = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.damage);
-        const fs::path zip = zipPath(std::string(c.damage) + ".zip");
-        const fs::path destination = dest(c.damage);
+        const fs::path zip = zipPath(std::to_string(++number) + ".zip");
+        const fs::path bundle = dest(std::to_string(number)) / "Foo.vst3";
         ZipBuilder(zip)
-            .file("first.txt", "first")
-            .file("damaged.bin", content)
-            .file("last.txt", "last")
+            .file("Foo.vst3/first.txt", "first")
+            .file("Foo.vst3/Contents/Info.plist", c.empty ? "" : "the bundle's plist", 0644, c.stored)
+            .file("Foo.vst3/last.txt", "last")
             .close();
         c.apply(zip);
 
-        const std::optional<PackageProblem> problem = test::packageProblemAt(zip, L"");
-        EXPECT_FALSE(problem) << problem->error.describe();
-        if (!c.fails) {
-            extractZip(zip, L"", destination, false);
-            EXPECT_TRUE(readFileText(destination / "damaged.bin") == content);
-            continue;
-        }
         try {
-            extractZip(zip, L"", destination, false);
+            extractZip(zip, L"Foo.vst3", bundle, false);
             ADD_FAILURE() << "no exception";
         } catch (const DamagedArchiveError& e) {
             EXPECT_EQ(std::string(e.what()),
-                      "Unknown error unzipping 'damaged.bin' from '" + zip.string() + "'");
+                      "Unknown error unzipping 'Foo.vst3/Contents/Info.plist' from '" + zip.string() + "'");
         }
-        EXPECT_EQ(readFileText(destination / "first.txt"), "first");
-        EXPECT_FALSE(fs::exists(destination / "damaged.bin"));
+        EXPECT_EQ(readFileText(bundle / "first.txt"), "first");
+        EXPECT_FALSE(fs::exists(bundle / "Contents/Info.plist"));
+        EXPECT_FALSE(fs::exists(bundle / "Bontents"));
+        EXPECT_FALSE(fs::exists(bundle / "last.txt"));
+    }
+}
+
+// Archives as the tools that make packages write them unpack whole: Info-ZIP's zip as the sample
+// catalogue and the installer archive are made (links kept) and with Zip64 fields forced, bsdtar
+// deflating and storing (data descriptors after the data), and libzip. Each gives the same tree: contents, an
+// executable's mode, an empty file and a link.
+TEST_F(ZipExtractionTest, ArchivesFromEveryWriterUnpack) {
+    const fs::path source = temp_.makeFolder("source");
+    std::string code;
+    for (int i = 0; code.size() < (300 << 10); ++i) {
+        code += "instruction " + std::to_string(i * 7919 % 1009) + "\n";
+    }
+    temp_.writeFile("source/Foo.vst3/Contents/Info.plist", "the bundle's plist");
+    temp_.writeFile("source/Foo.vst3/Contents/MacOS/Foo", code, 0755);
+    temp_.writeFile("source/Foo.vst3/Contents/Resources/empty.txt", "");
+    fs::create_directory_symlink("MacOS", source / "Foo.vst3/Contents/Current");
+    const std::string in = "cd '" + source.string() + "' && ";
+    const struct {
+        const char* writer;
+        const char* tool;
+        std::string command;  // %s: the archive
+    } writers[] = {
+        {"zip", "zip", in + "zip -q -r -X -y '%s' Foo.vst3"},
+        {"zip with Zip64 fields", "zip", in + "zip -q -r -X -y -fz '%s' Foo.vst3"},
+        {"bsdtar", "bsdtar", in + "bsdtar --format zip -cf '%s' Foo.vst3"},
+        {"bsdtar storing", "bsdtar",
+         in + "bsdtar --format zip --options zip:compression=store -cf '%s' Foo.vst3"},
+        {"libzip", nullptr, {}},
+    };
+    for (const auto& w : writers) {
+        SCOPED_TRACE(w.writer);
+        const fs::path zip = zipPath(std::string(w.writer) + ".zip");
+        if (w.tool == nullptr) {
+            ZipBuilder(zip)
+                .file("Foo.vst3/Contents/Info.plist", "the bundle's plist")
+                .file("Foo.vst3/Contents/MacOS/Foo", code, 0755)
+                .file("Foo.vst3/Contents/Resources/empty.txt", "")
+                .link("Foo.vst3/Contents/Current", "MacOS")
+                .close();
+        } else {
+            if (std::system(("command -v " + std::string(w.tool) + " > /dev/null").c_str()) != 0) {
+                ADD_FAILURE() << w.tool << " is not installed";
+                continue;
+            }
+            char command[1024];
+            std::snprintf(command, sizeof command, w.command.c_str(), zip.c_str());
+            ASSERT_EQ(std::system(command), 0) << command;
+        }
+        const fs::path bundle = dest(w.writer) / "Foo.vst3";
+
+        EXPECT_FALSE(test::packageProblemAt(zip, L"Foo.vst3"));
+        try {
+            extractZip(zip, L"Foo.vst3", bundle, false);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << e.what();
+            continue;
+        }
+
+        EXPECT_EQ(readFileText(bundle / "Contents/Info.plist"), "the bundle's plist");
+        EXPECT_TRUE(readFileText(bundle / "Contents/MacOS/Foo") == code);
+        EXPECT_EQ(fileMode(bundle / "Contents/MacOS/Foo"), 0755u);
+        EXPECT_TRUE(fs::is_regular_file(bundle / "Contents/Resources/empty.txt"));
+        EXPECT_EQ(fs::file_size(bundle / "Contents/Resources/empty.txt"), 0u);
+        EXPECT_EQ(fs::read_symlink(bundle / "Contents/Current"), "MacOS");
     }
 }
 
@@ -354,7 +498,7 @@ TEST_F(ZipExtractionTest, OpenArchiveCanBeExtractedByTheCaller) {
     zip.close();
 
     ZipArchive archive = openZipArchive(zipPath());
-    extractZipEntries(archive.get(), zipPath(), L"", dest("Installer.app"), false);
+    extractZipEntries(archive, zipPath(), L"", dest("Installer.app"), false);
 
     EXPECT_EQ(zip_get_num_entries(archive.get(), 0), 2);  // still open
     EXPECT_EQ(fileMode(dest("Installer.app/Contents/MacOS/App")), 0755u);
@@ -704,7 +848,8 @@ TEST_F(ZipExtractionTest, DeepNamesUnpackUnderALowOpenFileLimit) {
 
 // Entry names are read as the zip format says, and as other tools write them: UTF-8 when flagged, the
 // Info-ZIP Unicode Path field when its checksum matches the stored name, IBM437 otherwise (0x94 is
-// "ö"), except a name that is well-formed UTF-8 without the flag, which stays UTF-8. The check reads
+// "ö"), except a name that is well-formed UTF-8 without the flag (control characters and all), which
+// stays UTF-8. The check reads
 // the names the same way: a bundle whose name is stored in IBM437 is found under its UTF-8 name.
 TEST_F(ZipExtractionTest, EntryNamesAreReadAsTheFormatSays) {
     const std::string bundleCp437 = "F\x94\x94.vst3/";  // "Föö.vst3/" in IBM437
@@ -726,6 +871,12 @@ TEST_F(ZipExtractionTest, EntryNamesAreReadAsTheFormatSays) {
          "File 5 - \xc3\xb6.txt"},
         {{bundleUtf8 + "File 6 - \xc3\xb6.txt", "6"}, "File 6 - \xc3\xb6.txt"},
         {{bundleUtf8 + "plain.txt", "7"}, "plain.txt"},
+        // Well-formed UTF-8 holding a control character stays UTF-8, not read as IBM437.
+        {{bundleUtf8 + "Gr\xc3\xbc\xc3\x9f"
+                       "e\x01.txt",
+          "8"},
+         "Gr\xc3\xbc\xc3\x9f"
+         "e\x01.txt"},
     };
     std::vector<test::RawZipEntry> entries;
     std::set<std::string> expected;
