@@ -47,12 +47,12 @@ ExtractionTarget::ExtractionTarget(boost::filesystem::path destination, mode_t f
       folderMode_(folderMode),
       top_(std::move(top)) {}
 
-ExtractionTarget::ExtractionTarget(boost::filesystem::path destination, mode_t folderMode, int parent)
+ExtractionTarget::ExtractionTarget(boost::filesystem::path destination, mode_t folderMode, int folder)
     : destination_(withoutTrailingDots(std::move(destination))),
       folderMode_(folderMode),
-      parent_(::fcntl(parent, F_DUPFD_CLOEXEC, 0)) {
-    if (!parent_) {
-        throwFilesystemError("Could not open directory", destination_.parent_path(), errno);
+      held_(::fcntl(folder, F_DUPFD_CLOEXEC, 0)) {
+    if (!held_) {
+        throwFilesystemError("Could not open directory", destination_, errno);
     }
 }
 
@@ -72,8 +72,11 @@ UniqueFd ExtractionTarget::openDestinationParent() const {
 }
 
 int ExtractionTarget::openDestination() {
+    if (chain_.empty() && held_) {
+        chain_.push_back(OpenFolder{destination_.filename().string(), std::move(held_)});
+    }
     if (chain_.empty()) {
-        const UniqueFd parent = parent_ ? std::move(parent_) : openDestinationParent();
+        const UniqueFd parent = openDestinationParent();
         const std::string name = destination_.filename().string();
         if (::mkdirat(parent.get(), name.c_str(), folderMode_) != 0 && errno != EEXIST) {
             throwFilesystemError("Could not create directory", destination_, errno);

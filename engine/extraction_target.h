@@ -32,9 +32,10 @@ class ExtractionTarget {
     // `top` are the caller's choice.
     ExtractionTarget(boost::filesystem::path destination, mode_t folderMode,
                      boost::filesystem::path top = {});
-    // The same with the destination's parent already open (nothing is walked to reach it): the
-    // destination is made and opened in a copy of the descriptor `parent`.
-    ExtractionTarget(boost::filesystem::path destination, mode_t folderMode, int parent);
+    // The same with the destination itself already open: everything is written through a copy of the
+    // descriptor `folder`, which is never reached by name; `destination` is only the path that
+    // messages name.
+    ExtractionTarget(boost::filesystem::path destination, mode_t folderMode, int folder);
 
     ExtractionTarget(const ExtractionTarget&) = delete;
     ExtractionTarget& operator=(const ExtractionTarget&) = delete;
@@ -84,8 +85,8 @@ class ExtractionTarget {
     boost::filesystem::path destination_;
     mode_t folderMode_;
     boost::filesystem::path top_;
-    // The destination's parent when the caller opened it; held only until the destination is open.
-    UniqueFd parent_;
+    // The destination when the caller opened it; held only until the chain takes it.
+    UniqueFd held_;
     // The destination, then the folders of the last place, outermost first; only the destination and
     // the last kOpenFolders hold a descriptor.
     std::vector<OpenFolder> chain_;

@@ -381,13 +381,12 @@ CommandResult executeUnzipCommand(const CommandWords& words, std::wstring& error
     }
     // The installed copy stays whole until its replacement is: any failure before the swap leaves
     // it as it was and the staged folder is removed.
-    StagedFolder staged(parent->folder.get(), parent->name, context.servedUser);
+    StagedFolder staged(parent->folder.get(), parent->name, *target, context.servedUser);
     const ExtractedContent content = prefix.empty() ? ExtractedContent::Data : ExtractedContent::Code;
     ZipArchive archive = openZipArchive(std::move(zipFd), zipFile);
-    // The staged folder is reached from the folder it was made in, never walked to again by path.
+    // Written only through the staged folder's own descriptor; messages name the installed path.
     const std::size_t written =
-        extractZipEntries(archive, zipFile, prefix, parent->folder.get(),
-                          target->parent_path() / staged.stagedName(), false, content);
+        extractZipEntries(archive, zipFile, prefix, staged.folder(), *target, false, content);
     closeZipArchive(std::move(archive));
     if (written == 0) {
         // A bundle needs a folder that holds a file: nothing else may take the installed one's place.
@@ -416,6 +415,9 @@ CommandResult executeDeleteCommand(const CommandWords& words, std::wstring& erro
         return CommandResult::Done;
     }
     if (parent) {
+        // What a stopped install left beside the target goes with it; a copy it left in the target's
+        // place is taken as the target.
+        settleLeftovers(parent->folder.get(), parent->name, context.servedUser);
         std::string failedAt;
         removeTreeAt(parent->folder.get(), parent->name, error, failedAt);
         if (!error) {

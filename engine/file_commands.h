@@ -63,13 +63,16 @@ CommandResult executeMergeCommand(const CommandWords& words, std::wstring& error
 CommandResult executeMoveCommand(const CommandWords& words, std::wstring& errorText,
                                  const CommandContext& context = {});
 // unzip ZIP PREFIX DESTINATION: extractZip of the entries under the prefix into a fresh folder
-// beside DESTINATION (StagedFolder), which replaces DESTINATION in one step only once the unpack
-// ended without error and wrote at least one file; until then DESTINATION stays as it was. What an
-// earlier, killed run left beside it is removed first. A damaged package gives CommandResult::Damaged
-// (DamagedArchiveError), every other failure Failed or NeedsPrivileges.
+// beside DESTINATION (StagedFolder), held and written through its descriptor, which replaces
+// DESTINATION in one step only once the unpack ended without error and wrote at least one file, and
+// only while its name still holds it; until then DESTINATION stays as it was. What an earlier, killed
+// run left beside it is settled first (settleLeftovers). Messages name DESTINATION, never the staged
+// folder. A damaged package gives CommandResult::Damaged (DamagedArchiveError), every other failure
+// Failed or NeedsPrivileges.
 CommandResult executeUnzipCommand(const CommandWords& words, std::wstring& errorText,
                                   const CommandContext& context = {});
-// delete PATH: the path and everything below it (a link itself); nothing there is success.
+// delete PATH: the path and everything below it (a link itself), and what stopped installs left
+// beside it (settleLeftovers); nothing there is success.
 CommandResult executeDeleteCommand(const CommandWords& words, std::wstring& errorText,
                                    const CommandContext& context = {});
 // relax PATH: read, write and execute for everyone on the tree, never through links, leaving

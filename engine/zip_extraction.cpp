@@ -215,10 +215,10 @@ std::size_t extractZipEntries(const ZipArchive& archive, const boost::filesystem
 }
 
 std::size_t extractZipEntries(const ZipArchive& archive, const boost::filesystem::path& archiveName,
-                              std::wstring_view prefix, int parent,
+                              std::wstring_view prefix, int folder,
                               const boost::filesystem::path& destination, bool removeMeta,
                               ExtractedContent content) {
-    ExtractionTarget target(destination, folderModeFor(content), parent);
+    ExtractionTarget target(destination, folderModeFor(content), folder);
     return extractInto(target, archive, archiveName, prefix, removeMeta, content);
 }
 

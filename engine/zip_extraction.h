@@ -73,10 +73,10 @@ std::size_t extractZipEntries(const ZipArchive& archive, const boost::filesystem
                               std::wstring_view prefix, const boost::filesystem::path& destination,
                               bool removeMeta, ExtractedContent content = ExtractedContent::Code,
                               const boost::filesystem::path& top = {});
-// The same with the open folder `parent` holding the destination (nothing is walked to reach it, and
-// the destination is made in it); destination names it in messages.
+// The same into the open folder `folder`, written only through its descriptor (never reached by name);
+// destination is the path that messages name for it.
 std::size_t extractZipEntries(const ZipArchive& archive, const boost::filesystem::path& archiveName,
-                              std::wstring_view prefix, int parent,
+                              std::wstring_view prefix, int folder,
                               const boost::filesystem::path& destination, bool removeMeta,
                               ExtractedContent content);
 

@@ -2,8 +2,11 @@
 # Times what an install does with a package against `bsdtar -xf` of the same archive, for two
 # packages: a 256 MiB product-like package of a few thousand entries, and six large files of 201 MiB
 # in all. The installer's side ("zip_extraction_bench install") checks the archive's directory,
-# unpacks the entries into a fresh staging folder beside the destination and renames that into the
+# unpacks the entries into a fresh staging folder beside the destination and swaps that into the
 # destination's place, as the installation tasks do; bsdtar extracts the archive into the folder.
+# Each package is timed twice: a first install into an empty folder, and an upgrade over an installed
+# copy (put there, untimed, by bsdtar before every run), where the install also swaps the copies and
+# removes the old one and bsdtar writes over the files in place.
 # Both write the same tree: the product-like package is unpacked under its bundle's prefix, the other
 # with an empty prefix, as presets and additional files are. The sides run interleaved
 # (tools/side_by_side.py: each round runs every side once, in a rotating order), pinned to one core,
@@ -13,8 +16,8 @@
 # with bsdtar's (names, types, modes and bytes): a difference ends the script with 1.
 # The work differs in one respect: bsdtar restores each entry's modification time (a utimensat per
 # file), which the installer does not; the ratios include that difference.
-# Target: the median wall-time ratio of the install to bsdtar at most 0.85 for both packages; the
-# script ends with 1 when either misses it.
+# Target: the median wall-time ratio of the install to bsdtar at most 0.85 for both packages, first
+# install and upgrade alike; the script ends with 1 when any of the four misses it.
 #
 #   tools/zip_extraction_benchmark.sh [BUILD_DIR] [WORK_DIR]
 #
@@ -78,6 +81,16 @@ listing() {
     (cd "$1" && find . -printf '%p %y %m\n' | LC_ALL=C sort)
 }
 
+# FOLDER as a run of the current case finds it: empty, or holding the installed copy to upgrade.
+prepare_command() {
+    local command
+    command="$(printf 'rm -rf %q && mkdir -p %q' "$1" "$1")"
+    if [[ "$case" == upgrade ]]; then
+        command+="$(printf ' && bsdtar -xf %q -C %q' "$zip" "$1")"
+    fi
+    printf '%s && sync' "$command"
+}
+
 # Each side runs once into a folder of its own; its tree must equal bsdtar's in names, types, modes
 # and bytes, or the benchmark ends with 1.
 compare_outputs() {
@@ -88,7 +101,7 @@ compare_outputs() {
         sides_into "$check/$i"
         name=${sides[$i]%%=*}
         command=${sides[$i]#*=}
-        mkdir -p "$check/$i"
+        sh -c "$(prepare_command "$check/$i")"
         sh -c "$command"
         [[ "$name" == bsdtar ]] && reference=$i
     done
@@ -108,17 +121,19 @@ compare_outputs() {
 }
 
 missed=0
-for package in many large; do
+for run in many/install many/upgrade large/install large/upgrade; do
+    package=${run%/*}
+    case=${run#*/}
     zip="$work/$package.zip"
     echo
-    echo "== $package: $(du -m "$zip" | cut -f1) MiB packed, $(unzip -Z1 "$zip" | wc -l) entries," \
+    echo "== $package, $case: $(du -m "$zip" | cut -f1) MiB packed, $(unzip -Z1 "$zip" | wc -l) entries," \
         "$(unzip -Zt "$zip" | awk '{ printf "%d MiB", $3 / 1048576 }') unpacked"
     compare_outputs
     sides_into "$out"
-    python3 "$repo/tools/side_by_side.py" --rounds "$runs" --core "$core" --json "$work/$package.json" \
-        --prepare "$(printf 'rm -rf %q && mkdir -p %q && sync' "$out" "$out")" "${sides[@]}"
+    python3 "$repo/tools/side_by_side.py" --rounds "$runs" --core "$core" \
+        --json "$work/$package-$case.json" --prepare "$(prepare_command "$out")" "${sides[@]}"
     # The verdict, from the round-by-round wall times.
-    if ! python3 - "$work/$package.json" "$target" "$package" <<'PY'; then
+    if ! python3 - "$work/$package-$case.json" "$target" "$package, $case" <<'PY'; then
 import json, statistics, sys
 runs = {side["name"]: [run["wall"] for run in side["runs"]] for side in json.load(open(sys.argv[1]))["sides"]}
 ratios = sorted(a / b for a, b in zip(runs["quillmarsh"], runs["bsdtar"]))

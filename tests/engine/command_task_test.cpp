@@ -136,14 +136,10 @@ TEST_F(CommandTaskTest, AFailedCommandNamesNonAsciiFoldersAndEntriesAsWritten) {
     unzip->runToCompletion();
     ASSERT_EQ(unzip->state(), TaskState::Failed);
 
-    // The unpack writes into a fresh folder beside the destination, named after it.
+    // The unpack writes into a hidden folder beside the destination, but names the destination.
     const std::wstring written = message(*unzip);
-    const std::wstring start = L"Error when executing command: Could not create directory: Not a directory: \"" +
-                               utf8ToWide(folder.path().string()) + L"/.Jos\u00e9.staging-";
-    const std::wstring end = L"/\u65e5\u672c\u8a9e.txt\"";
-    EXPECT_EQ(written.substr(0, start.size()), start) << wideToUtf8(written);
-    ASSERT_GE(written.size(), end.size());
-    EXPECT_EQ(written.substr(written.size() - end.size()), end) << wideToUtf8(written);
+    EXPECT_EQ(written, L"Error when executing command: Could not create directory: Not a directory: \"" +
+                           utf8ToWide(folder.path().string()) + L"/Jos\u00e9/\u65e5\u672c\u8a9e.txt\"");
     const Error& error = unzip->error();
     const ErrorDescription dialog = error.userDescription();
     EXPECT_EQ(dialog.message, written);

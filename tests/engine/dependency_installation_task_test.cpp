@@ -170,7 +170,7 @@ TEST_F(DependencyInstallationTaskTest, EarlierFilesThatCannotBeRemovedAreSwapped
     EXPECT_EQ(readFileText(folder_ / "lib/shared.dat"), "version 2");
     EXPECT_FALSE(fs::exists(folder_ / "lib/earlier.dat"));
     EXPECT_EQ(readFileText(marker_), "Shared-2.zip");
-    EXPECT_EQ(log.countContaining(L"Could not remove '.Shared.staging-"), 1);
+    EXPECT_EQ(log.countContaining(L"Could not remove '.qm-staging-"), 1);
 }
 
 // A package that writes no file (links only) or whose unpack the file system stops (a file and a

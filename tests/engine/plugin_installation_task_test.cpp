@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/staged_folder.h"
 #include "net/http_system.h"
 #include "net/online_data_loader.h"
 #include "net/program_start_time.h"
@@ -480,10 +481,12 @@ TEST_F(PluginInstallationTaskTest, WhatAKilledRunLeftBesideTheBundleIsRemovedByT
     writeTwoFormatPackage(cache / "Foo.zip");
     const fs::path vst3 = folder.path() / "VST3";
     writeOldBundle(vst3 / "Foo.vst3");
-    folder.writeFile("VST3/.Foo.vst3.staging-0123456789ab/Contents/Info.plist", "half");
+    folder.writeFile("VST3/" + stagingName("Foo.vst3", StagingKind::Staging) + "/Contents/Info.plist",
+                     "half");
     const fs::path elsewhere = folder.writeFile("elsewhere/kept.txt", "kept");
-    fs::create_symlink(elsewhere.parent_path(), vst3 / ".Foo.vst3.aside-00000000abcd");
-    const fs::path others = folder.writeFile("VST3/.Foo.vst3.staging-ffffffffffff/theirs.txt", "theirs");
+    fs::create_symlink(elsewhere.parent_path(), vst3 / stagingName("Foo.vst3", StagingKind::Aside));
+    const std::string othersName = stagingName("Foo.vst3", StagingKind::Staging);
+    const fs::path others = folder.writeFile("VST3/" + othersName + "/theirs.txt", "theirs");
     for (const fs::path& path : {others, others.parent_path()})
         ASSERT_EQ(::lchown(path.c_str(), test::kUnprivilegedUid, test::kUnprivilegedGid), 0);
     const auto task = makeTask(locationIn(PluginFormat::VST3, "VST3"));
@@ -492,9 +495,38 @@ TEST_F(PluginInstallationTaskTest, WhatAKilledRunLeftBesideTheBundleIsRemovedByT
 
     ASSERT_EQ(task->state(), TaskState::Done) << task->error().describe();
     EXPECT_EQ(readFileText(vst3 / "Foo.vst3/Contents/Info.plist"), "vst3 plist");
-    EXPECT_EQ(test::namesIn(vst3), (std::set<std::string>{"Foo.vst3", ".Foo.vst3.staging-ffffffffffff"}));
+    EXPECT_EQ(test::namesIn(vst3), (std::set<std::string>{"Foo.vst3", othersName}));
     EXPECT_EQ(readFileText(others), "theirs");
     EXPECT_EQ(readFileText(elsewhere), "kept");
+}
+
+// Every name a file system takes installs, and upgrades: the staged folder's name does not grow with
+// the bundle's.
+TEST_F(PluginInstallationTaskTest, BundleNamesUpToTheFileSystemsLimitInstallAndUpgrade) {
+    const fs::path vst3 = folder.path() / "VST3";
+    for (const std::size_t length : {250u, 255u}) {
+        SCOPED_TRACE(length);
+        const std::string fileName(length - std::string(".vst3").size(), 'L');
+        const std::string bundle = fileName + ".vst3";
+        for (const char* version : {"first", "second"}) {
+            SCOPED_TRACE(version);
+            ZipBuilder(cache / "Long.zip")
+                .file(bundle + "/Contents/Info.plist", version)
+                .file(bundle + "/Contents/MacOS/" + fileName, "code", 0755)
+                .close();
+            test::SettableDataLoader ownLoader(cache);
+            ContextScope own(static_cast<DataLoader*>(&ownLoader));
+            const auto task =
+                makeTask(locationIn(PluginFormat::VST3, "VST3"), utf8ToWide(fileName), L"Long.zip");
+
+            runFinishingFutures(*task, ownLoader);
+
+            ASSERT_EQ(task->state(), TaskState::Done) << task->error().describe();
+            EXPECT_EQ(readFileText(vst3 / bundle / "Contents/Info.plist"), version);
+            EXPECT_EQ(test::namesIn(vst3), std::set<std::string>{bundle});
+        }
+        fs::remove_all(vst3);
+    }
 }
 
 TEST_F(PluginInstallationTaskTest, EngineInstallAlsoMakesTheUserPresetFolder) {

@@ -360,8 +360,7 @@ TEST_F(PresetInstallationTaskTest, OldPresetsThatCannotBeRemovedAreSwappedOutWit
     ASSERT_EQ(task->state(), TaskState::Done) << task->error().describe();
     EXPECT_EQ(readFileText(presetsFolder / "Bright.preset"), "bright");
     EXPECT_FALSE(fs::exists(presetsFolder / "old.preset"));
-    EXPECT_EQ(log.countContaining(L"Could not remove '." + presetsFolder.filename().wstring() + L".staging-"),
-              1);
+    EXPECT_EQ(log.countContaining(L"Could not remove '.qm-staging-"), 1);
 }
 
 TEST_F(PresetInstallationTaskTest, UnusableNamesOrHomeFailBeforeAnythingIsLoaded) {

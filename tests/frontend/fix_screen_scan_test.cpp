@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/staged_folder.h"
 #include "sdk/src/common/util/old_data_folder.h"
 #include "sdk/src/common/util/paths.h"
 #include "sdk/src/common/util/utf.h"
@@ -250,7 +251,7 @@ TEST_F(FixScreenScanTest, FirstUnforcedScanIsFalseWithOnlyDuplicatesOrMissingFil
 // An install killed while it filled its staged folder beside a bundle leaves it behind: whatever it
 // holds is no installed product, neither a duplicate nor a product found installed.
 TEST_F(FixScreenScanTest, AFolderAnInstallStagedIsNeverAnInstallation) {
-    const fs::path staged = vst3() / ".Synth.vst3.staging-0123456789ab";
+    const fs::path staged = vst3() / stagingName("Synth.vst3", StagingKind::Staging);
     test::writeBundle(staged / "Synth.vst3", "1.0.0");
     for (const auto& plugin : repository_.plugins())
         plugin->rescanInstalled();

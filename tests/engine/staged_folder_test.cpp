@@ -1,0 +1,429 @@
+#include "engine/staged_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <boost/filesystem.hpp>
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/file_commands.h"
+#include "engine/remove_tree.h"
+#include "sdk/src/common/util/utf.h"
+#include "tests/engine/tree_digest.h"
+#include "tests/engine/zip_builder.h"
+#include "tests/support/forked_child.h"
+#include "tests/support/run_as_user.h"
+#include "tests/support/sandbox_root.h"
+#include "tests/support/temp_folder.h"
+
+namespace qm {
+namespace {
+
+namespace fs = boost::filesystem;
+using test::readFileText;
+
+struct HookScope {
+    explicit HookScope(StagingHook hook) { setStagingHook(std::move(hook)); }
+    ~HookScope() { setStagingHook({}); }
+    HookScope(const HookScope&) = delete;
+    HookScope& operator=(const HookScope&) = delete;
+};
+
+struct RemoveHookScope {
+    explicit RemoveHookScope(RemoveTreeStepHook hook) { setRemoveTreeStepHook(std::move(hook)); }
+    ~RemoveHookScope() { setRemoveTreeStepHook({}); }
+    RemoveHookScope(const RemoveHookScope&) = delete;
+    RemoveHookScope& operator=(const RemoveHookScope&) = delete;
+};
+
+struct Identity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const Identity&) const = default;
+};
+
+Identity identityOf(int fd) {
+    struct stat info {};
+    EXPECT_EQ(::fstat(fd, &info), 0);
+    return {info.st_dev, info.st_ino};
+}
+
+class StagedInstallTest : public ::testing::Test {
+  protected:
+    void SetUp() override { test::processSandboxRoot(); }
+
+    // A bundle package: Info.plist telling the version and `files` more files in folders of 25.
+    fs::path package(const std::string& name, const std::string& version, int files = 4) const {
+        const fs::path file = temp_.path() / (name + ".zip");
+        test::ZipBuilder zip(file);
+        zip.file("Foo.vst3/Contents/Info.plist", version);
+        zip.file("Foo.vst3/Contents/MacOS/Foo", "code " + version, 0755);
+        for (int i = 0; i < files; ++i) {
+            zip.file("Foo.vst3/Contents/Resources/d" + std::to_string(i / 25) + "/f" + std::to_string(i),
+                     version + " " + std::to_string(i));
+        }
+        zip.close();
+        return file;
+    }
+
+    // What `package` unpacks to under the bundle's prefix, as treeDigest tells it.
+    std::string digestOf(const fs::path& zip) const {
+        const fs::path reference = temp_.path() / "reference" / zip.stem();
+        if (!fs::exists(reference)) {
+            fs::create_directories(reference.parent_path());
+            std::wstring text;
+            EXPECT_EQ(unzip(zip, reference / "Foo.vst3", text), CommandResult::Done) << wideToUtf8(text);
+        }
+        return test::treeDigest(reference / "Foo.vst3");
+    }
+
+    static CommandResult unzip(const fs::path& zip, const fs::path& destination, std::wstring& text,
+                               const std::wstring& prefix = L"Foo.vst3", const CommandContext& context = {}) {
+        return executeCommand({L"unzip", utf8ToWide(zip.string()), prefix, utf8ToWide(destination.string())},
+                              text, context);
+    }
+
+    std::set<std::string> stagingNames() const {
+        std::set<std::string> names;
+        for (const std::string& name : test::namesIn(vst3_)) {
+            if (isStagingName(name))
+                names.insert(name);
+        }
+        return names;
+    }
+
+    test::TempFolder temp_;
+    const fs::path vst3_ = temp_.makeFolder("VST3", 0755);
+    const fs::path bundle_ = vst3_ / "Foo.vst3";
+};
+
+// Another account (or a link it plants) takes the staged folder's name after it was made: the unpack
+// still writes only into the folder made, nothing else is ever swapped in, and the installed copy
+// stays byte for byte.
+TEST_F(StagedInstallTest, AFolderPutInPlaceOfTheStagedOneIsNeitherWrittenIntoNorInstalled) {
+    const fs::path old = package("old", "1");
+    const fs::path fresh = package("new", "2");
+    struct Case {
+        const char* name;
+        bool link;
+    };
+    int row = 0;
+    for (const Case c :
+         {Case{"another account's folder", false}, Case{"a link to a folder elsewhere", true}}) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(vst3_);
+        fs::create_directory(vst3_);
+        std::wstring text;
+        ASSERT_EQ(unzip(old, bundle_, text), CommandResult::Done) << wideToUtf8(text);
+        const std::string before = test::treeDigest(bundle_);
+        const fs::path planted = temp_.makeFolder("planted" + std::to_string(row), 0755);
+        const fs::path movedAway = temp_.path() / ("moved" + std::to_string(row++));
+        fs::path stagedAt;
+        const HookScope hook([&](StagingStep step, int) {
+            if (step != StagingStep::Made)
+                return 0;
+            const std::set<std::string> names = stagingNames();
+            EXPECT_EQ(names.size(), 1u);
+            stagedAt = vst3_ / *names.begin();
+            fs::rename(stagedAt, movedAway);
+            if (c.link) {
+                fs::create_directory_symlink(planted, stagedAt);
+            } else {
+                fs::create_directory(stagedAt);
+                EXPECT_EQ(::lchown(stagedAt.c_str(), test::kUnprivilegedUid, test::kUnprivilegedGid), 0);
+            }
+            return 0;
+        });
+
+        EXPECT_EQ(unzip(fresh, bundle_, text), CommandResult::Failed);
+
+        EXPECT_EQ(text, L"Error when executing command: Could not install '" + utf8ToWide(bundle_.string()) +
+                            L"': its staged folder was replaced while it was filled");
+        EXPECT_EQ(test::treeDigest(bundle_), before);
+        EXPECT_TRUE(test::namesIn(planted).empty());
+        // What stands at the staged name is not this process's: left where it is.
+        EXPECT_TRUE(fs::exists(fs::symlink_status(stagedAt)));
+        if (!c.link) {
+            EXPECT_TRUE(test::namesIn(stagedAt).empty());
+        }
+    }
+}
+
+// Two installs of one bundle at once (two accounts' elevated processes sharing a plug-in folder): the
+// second's sweep passes the first's staged folder, held mid-install, by; each install that reports
+// success has put its whole copy in place, and one whole copy is there at the end.
+TEST_F(StagedInstallTest, TwoInstallsOfOneBundleAtOnceEndWithOneWholeCopy) {
+    const fs::path first = package("first", "2", 400);
+    const fs::path second = package("second", "3", 400);
+    const std::string firstDigest = digestOf(first);
+    const std::string secondDigest = digestOf(second);
+    std::wstring text;
+    ASSERT_EQ(unzip(package("old", "1", 10), bundle_, text), CommandResult::Done) << wideToUtf8(text);
+
+    std::promise<Identity> firstUnpacked;
+    std::promise<void> firstMayGoOn;
+    std::shared_future<void> goOn = firstMayGoOn.get_future().share();
+    std::promise<void> firstEnded;
+    std::shared_future<void> ended = firstEnded.get_future().share();
+    std::thread::id firstThread;
+    std::optional<Identity> firstStaged;
+    bool releasedBySweep = false;
+    std::once_flag release;
+    const auto letFirstGoOn = [&] { std::call_once(release, [&] { firstMayGoOn.set_value(); }); };
+
+    const HookScope hook([&](StagingStep step, int folder) {
+        if (step == StagingStep::Unpacked && std::this_thread::get_id() == firstThread) {
+            firstUnpacked.set_value(identityOf(folder));
+            EXPECT_EQ(goOn.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+        }
+        return 0;
+    });
+    // Should the second install's sweep enter the first's staged folder, it stops once it has emptied
+    // part of it, until the first has ended.
+    bool inFirstStaged = false;
+    const RemoveHookScope removeHook([&](int folder, std::size_t depth) {
+        if (std::this_thread::get_id() == firstThread || !firstStaged)
+            return;
+        if (depth == 0)
+            inFirstStaged = identityOf(folder) == *firstStaged;
+        if (inFirstStaged && depth >= 2 && !releasedBySweep) {
+            releasedBySweep = true;
+            letFirstGoOn();
+            EXPECT_EQ(ended.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+        }
+    });
+
+    CommandResult firstResult = CommandResult::Failed;
+    std::wstring firstText;
+    std::string installedWhenFirstEnded;
+    std::thread one([&] {
+        firstThread = std::this_thread::get_id();
+        firstResult = unzip(first, bundle_, firstText);
+        installedWhenFirstEnded = test::treeDigest(bundle_);
+        firstEnded.set_value();
+    });
+    std::future<Identity> unpacked = firstUnpacked.get_future();
+    ASSERT_EQ(unpacked.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    firstStaged = unpacked.get();
+    std::wstring secondText;
+    const CommandResult secondResult = unzip(second, bundle_, secondText);
+    const std::string installedWhenSecondEnded = test::treeDigest(bundle_);
+    letFirstGoOn();
+    one.join();
+
+    EXPECT_FALSE(releasedBySweep) << "the second install's sweep entered the first's staged folder";
+    ASSERT_EQ(firstResult, CommandResult::Done) << wideToUtf8(firstText);
+    EXPECT_EQ(installedWhenFirstEnded, firstDigest);
+    ASSERT_EQ(secondResult, CommandResult::Done) << wideToUtf8(secondText);
+    if (!releasedBySweep) {
+        EXPECT_EQ(installedWhenSecondEnded, secondDigest);
+    }
+    EXPECT_EQ(test::treeDigest(bundle_), firstDigest);
+    EXPECT_EQ(test::namesIn(vst3_), std::set<std::string>{"Foo.vst3"});
+}
+
+// A file system that refuses to exchange two names, and a run stopped between setting the old copy
+// aside and moving the new one in: the installed name is empty, and what follows never loses the
+// product. The next install puts the whole new copy back before anything can fail; an uninstall
+// takes everything away.
+TEST_F(StagedInstallTest, ARunStoppedBetweenTheTwoRenamesNeverLosesTheProduct) {
+    const fs::path old = package("old", "1");
+    const fs::path stopped = package("stopped", "2");
+    const fs::path next = package("next", "3");
+    const fs::path empty = temp_.path() / "empty.zip";
+    test::ZipBuilder(empty).file("Bar.vst3/Contents/Info.plist", "other").close();
+    const std::string stoppedDigest = digestOf(stopped);
+    const std::string nextDigest = digestOf(next);
+    enum class Then { FailingInstall, Install, InstallWithoutExchange, Uninstall };
+    struct Case {
+        const char* name;
+        Then then;
+    };
+    const Case cases[] = {
+        {"an install that fails", Then::FailingInstall},
+        {"an install", Then::Install},
+        {"an install that cannot exchange either", Then::InstallWithoutExchange},
+        {"an uninstall", Then::Uninstall},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(vst3_);
+        fs::create_directory(vst3_);
+        std::wstring text;
+        ASSERT_EQ(unzip(old, bundle_, text), CommandResult::Done) << wideToUtf8(text);
+        test::ForkedChild child = test::forkChild([&] {
+            setStagingHook([](StagingStep step, int) {
+                if (step == StagingStep::Exchange)
+                    return EINVAL;
+                if (step == StagingStep::BetweenRenames)
+                    ::_exit(0);
+                return 0;
+            });
+            std::wstring childText;
+            unzip(stopped, bundle_, childText);
+            return 1;
+        });
+        ASSERT_EQ(child.wait(), 0) << "the run did not stop between the renames";
+        ASSERT_FALSE(fs::exists(fs::symlink_status(bundle_)));
+        ASSERT_EQ(stagingNames().size(), 2u);
+
+        switch (c.then) {
+            case Then::FailingInstall:
+                EXPECT_EQ(unzip(empty, bundle_, text), CommandResult::Failed);
+                EXPECT_EQ(test::treeDigest(bundle_), stoppedDigest);
+                break;
+            case Then::Install:
+                EXPECT_EQ(unzip(next, bundle_, text), CommandResult::Done) << wideToUtf8(text);
+                EXPECT_EQ(test::treeDigest(bundle_), nextDigest);
+                break;
+            case Then::InstallWithoutExchange: {
+                const HookScope refused(
+                    [](StagingStep step, int) { return step == StagingStep::Exchange ? EINVAL : 0; });
+                EXPECT_EQ(unzip(next, bundle_, text), CommandResult::Done) << wideToUtf8(text);
+                EXPECT_EQ(test::treeDigest(bundle_), nextDigest);
+                break;
+            }
+            case Then::Uninstall:
+                EXPECT_EQ(executeCommand({L"delete", utf8ToWide(bundle_.string())}, text),
+                          CommandResult::Done)
+                    << wideToUtf8(text);
+                EXPECT_TRUE(test::namesIn(vst3_).empty());
+                break;
+        }
+        EXPECT_TRUE(stagingNames().empty());
+    }
+}
+
+// What killed runs left beside a bundle: the next install (or an uninstall) removes its product's
+// leftovers made by this account, root or the served user, never another account's, another
+// product's, or one a running install holds.
+TEST_F(StagedInstallTest, LeftoversGoOnlyWhenThisAccountRootOrTheServedUserMadeThemAndNoInstallHoldsThem) {
+    QM_REQUIRE_PRIVILEGE_SPLIT();
+    const fs::path zip = package("new", "2");
+    const uid_t served = test::kUnprivilegedUid;
+    const uid_t third = test::kUnprivilegedUid - 1;
+    struct Leftover {
+        const char* what;
+        std::string name;
+        uid_t owner;
+        bool removedServing;  // by an install that serves `served`
+        bool removedAlone;    // by one that serves nobody
+    };
+    const std::vector<Leftover> leftovers = {
+        {"root's", stagingName("Foo.vst3", StagingKind::Staging), 0, true, true},
+        {"root's set aside", stagingName("Foo.vst3", StagingKind::Aside), 0, true, true},
+        {"the served user's", stagingName("Foo.vst3", StagingKind::Ready), served, true, false},
+        {"a third account's", stagingName("Foo.vst3", StagingKind::Staging), third, false, false},
+        {"another product's", stagingName("Bar.vst3", StagingKind::Staging), 0, false, false},
+        {"a running install's", stagingName("Foo.vst3", StagingKind::Staging), 0, false, false},
+    };
+    for (const bool serving : {true, false}) {
+        for (const bool install : {true, false}) {
+            SCOPED_TRACE(std::string(serving ? "serving a user, " : "serving nobody, ") +
+                         (install ? "install" : "uninstall"));
+            fs::remove_all(vst3_);
+            fs::create_directory(vst3_);
+            std::optional<UniqueFd> held;
+            for (const Leftover& leftover : leftovers) {
+                const fs::path path = vst3_ / leftover.name;
+                fs::create_directories(path / "Contents");
+                std::ofstream((path / "Contents/Info.plist").string()) << "left";
+                for (const fs::path& p : {path / "Contents/Info.plist", path / "Contents", path})
+                    ASSERT_EQ(::lchown(p.c_str(), leftover.owner, leftover.owner), 0);
+                if (std::string(leftover.what) == "a running install's") {
+                    held.emplace(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+                    ASSERT_EQ(::flock(held->get(), LOCK_EX | LOCK_NB), 0);
+                }
+            }
+            std::wstring text;
+            const CommandContext context{.servedUser = serving ? std::optional<uid_t>(served) : std::nullopt};
+            if (install) {
+                ASSERT_EQ(unzip(zip, bundle_, text, L"Foo.vst3", context), CommandResult::Done)
+                    << wideToUtf8(text);
+            } else {
+                ASSERT_EQ(executeCommand({L"delete", utf8ToWide(bundle_.string())}, text, context),
+                          CommandResult::Done)
+                    << wideToUtf8(text);
+            }
+
+            for (const Leftover& leftover : leftovers) {
+                const bool removed = serving ? leftover.removedServing : leftover.removedAlone;
+                EXPECT_EQ(fs::exists(vst3_ / leftover.name), !removed) << leftover.what;
+            }
+        }
+    }
+}
+
+// An unzip whose prefix yields no file never puts an empty folder in the installed bundle's place,
+// even with nothing checking the package before.
+TEST_F(StagedInstallTest, AnUnzipThatWritesNoFileLeavesTheInstalledCopy) {
+    std::wstring text;
+    ASSERT_EQ(unzip(package("old", "1"), bundle_, text), CommandResult::Done) << wideToUtf8(text);
+    const std::string before = test::treeDigest(bundle_);
+    const fs::path other = temp_.path() / "other.zip";
+    test::ZipBuilder(other)
+        .file("Bar.vst3/Contents/Info.plist", "other")
+        .folder("Foo.vst3/Contents/")
+        .close();
+
+    EXPECT_EQ(unzip(other, bundle_, text), CommandResult::Failed);
+
+    EXPECT_EQ(text, L"Error when executing command: The package holds no files for 'Foo.vst3'");
+    EXPECT_EQ(test::treeDigest(bundle_), before);
+    EXPECT_EQ(test::namesIn(vst3_), std::set<std::string>{"Foo.vst3"});
+}
+
+// The copy swapped in has its final modes: a bundle's folders 0755, a data folder what the umask
+// leaves of 0777, on a first install and on an upgrade alike.
+TEST_F(StagedInstallTest, TheCopySwappedInHasItsFinalModes) {
+    const fs::path bundlePackage = package("bundle", "1");
+    const fs::path data = temp_.path() / "data.zip";
+    test::ZipBuilder(data).file("lib/shared.dat", "data", 0644).close();
+    struct Case {
+        const char* name;
+        mode_t umask;
+        bool bundle;
+        unsigned folderMode;
+    };
+    for (const Case c :
+         {Case{"bundle, umask 022", 022, true, 0755}, Case{"bundle, umask 077", 077, true, 0755},
+          Case{"data, umask 022", 022, false, 0755}, Case{"data, umask 027", 027, false, 0750},
+          Case{"data, umask 002", 002, false, 0775}}) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(vst3_);
+        fs::create_directory(vst3_);
+        const mode_t saved = ::umask(c.umask);
+        for (const char* round : {"install", "upgrade"}) {
+            SCOPED_TRACE(round);
+            std::wstring text;
+            const fs::path destination = c.bundle ? bundle_ : vst3_ / "Shared";
+            EXPECT_EQ(unzip(c.bundle ? bundlePackage : data, destination, text, c.bundle ? L"Foo.vst3" : L""),
+                      CommandResult::Done)
+                << wideToUtf8(text);
+            EXPECT_EQ(test::fileMode(destination), c.folderMode);
+            if (c.bundle) {
+                EXPECT_EQ(test::fileMode(destination / "Contents/MacOS/Foo"), 0755u);
+                EXPECT_EQ(test::fileMode(destination / "Contents/Info.plist"), 0644u);
+            } else {
+                EXPECT_EQ(test::fileMode(destination / "lib/shared.dat"), 0644u);
+            }
+        }
+        ::umask(saved);
+    }
+}
+
+}  // namespace
+}  // namespace qm
