@@ -3,22 +3,11 @@
 #include <X11/Xlib.h>
 
 #include <algorithm>
-#include <stdexcept>
+
+#include "tests/support/x_display.h"
 
 namespace qm::test {
 namespace {
-
-struct DisplayCloser {
-    void operator()(Display* display) const { XCloseDisplay(display); }
-};
-using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
-
-DisplayPtr openDisplay(const std::string& name) {
-    DisplayPtr display(XOpenDisplay(name.c_str()));
-    if (!display)
-        throw std::runtime_error("cannot open display " + name);
-    return display;
-}
 
 std::string titleOf(Display* display, Window window) {
     char* name = nullptr;
@@ -32,7 +21,7 @@ std::string titleOf(Display* display, Window window) {
 }  // namespace
 
 std::vector<std::string> mappedTopLevelTitles(const std::string& displayName) {
-    const DisplayPtr display = openDisplay(displayName);
+    const XDisplayPtr display = openXDisplay(displayName);
     Window root = 0;
     Window parent = 0;
     Window* children = nullptr;
@@ -60,13 +49,13 @@ bool isAbove(const std::vector<std::string>& titles, const std::string& upper, c
 }
 
 struct XDriverWindow::State {
-    DisplayPtr display;
+    XDisplayPtr display;
     Window window = 0;
 };
 
 XDriverWindow::XDriverWindow(const std::string& display, const std::string& title, int x, int y, int width,
                              int height)
-    : state_(new State{openDisplay(display)}) {
+    : state_(new State{openXDisplay(display)}) {
     Display* d = state_->display.get();
     const int screen = DefaultScreen(d);
     state_->window = XCreateSimpleWindow(d, RootWindow(d, screen), x, y, unsigned(width), unsigned(height), 0,

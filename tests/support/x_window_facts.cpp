@@ -3,15 +3,10 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-#include <memory>
-#include <stdexcept>
+#include "tests/support/x_display.h"
 
 namespace qm::test {
 namespace {
-
-struct DisplayCloser {
-    void operator()(Display* display) const { XCloseDisplay(display); }
-};
 
 bool hasTitle(Display* display, Window window, const std::string& title) {
     char* name = nullptr;
@@ -44,9 +39,7 @@ std::optional<Window> findTitled(Display* display, Window parent, const std::str
 }  // namespace
 
 std::optional<XWindowFacts> findXWindow(const std::string& displayName, const std::string& title) {
-    const std::unique_ptr<Display, DisplayCloser> display(XOpenDisplay(displayName.c_str()));
-    if (!display)
-        throw std::runtime_error("cannot open display " + displayName);
+    const XDisplayPtr display = openXDisplay(displayName);
     const Window root = DefaultRootWindow(display.get());
     const std::optional<Window> window = findTitled(display.get(), root, title);
     if (!window)

@@ -3,27 +3,30 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
-#include <memory>
-#include <stdexcept>
+#include "tests/support/x_display.h"
 
 namespace qm::test {
 namespace {
 
-struct DisplayCloser {
-    void operator()(Display* display) const { XCloseDisplay(display); }
-};
+// Format 32 properties travel as longs.
+void setCardinals(Display* display, Window window, const char* name, const long (&values)[4]) {
+    XChangeProperty(display, window, XInternAtom(display, name, False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(values), 4);
+}
 
 }  // namespace
 
 void setWorkArea(const std::string& displayName, long x, long y, long width, long height) {
-    const std::unique_ptr<Display, DisplayCloser> display(XOpenDisplay(displayName.c_str()));
-    if (!display)
-        throw std::runtime_error("cannot open display " + displayName);
-    // Format 32 properties travel as longs.
-    const long area[4] = {x, y, width, height};
-    XChangeProperty(display.get(), DefaultRootWindow(display.get()),
-                    XInternAtom(display.get(), "_NET_WORKAREA", False), XA_CARDINAL, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(area), 4);
+    const XDisplayPtr display = openXDisplay(displayName);
+    setCardinals(display.get(), DefaultRootWindow(display.get()), "_NET_WORKAREA", {x, y, width, height});
+    XSync(display.get(), False);
+}
+
+void setFrameExtents(const std::string& displayName, unsigned long window, long left, long right, long top,
+                     long bottom) {
+    const XDisplayPtr display = openXDisplay(displayName);
+    setCardinals(display.get(), window, "_NET_FRAME_EXTENTS", {left, right, top, bottom});
+    XClearArea(display.get(), window, 0, 0, 0, 0, True);
     XSync(display.get(), False);
 }
 

@@ -1,12 +1,19 @@
-// setWorkArea: what a desktop's panels tell windows on a display, the area they may use
-// (_NET_WORKAREA on the root window), for window tests and journeys on a bare X server.
+// What a desktop tells windows on a bare X server, for window tests and journeys: the area its panels
+// leave them (setWorkArea) and the frame its window manager puts around one (setFrameExtents).
 #pragma once
 
 #include <string>
 
 namespace qm::test {
 
-// Sets the root window's usable area. Throws std::runtime_error when the display cannot be opened.
+// Sets the root window's usable area (_NET_WORKAREA). Throws std::runtime_error when the display
+// cannot be opened.
 void setWorkArea(const std::string& display, long x, long y, long width, long height);
+
+// What a window manager does when it frames a window: it tells the frame's extents on each side
+// (_NET_FRAME_EXTENTS) and shows the window again. Throws std::runtime_error when the display cannot
+// be opened.
+void setFrameExtents(const std::string& display, unsigned long window, long left, long right, long top,
+                     long bottom);
 
 }  // namespace qm::test

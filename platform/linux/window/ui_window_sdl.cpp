@@ -370,6 +370,8 @@ bool UIWindowSdl::keepOnScreen(gfx::Point point, bool pointGivesScreen) {
     if (!native_ || native_->type == Child) {
         return false;
     }
+    // The program has placed the window itself: the frame, once known, must not centre it again.
+    native_->centred = false;
     SDL_Window* window = native_->window.get();
     int display = std::max(0, SDL_GetWindowDisplayIndex(window));
     if (pointGivesScreen) {
@@ -422,6 +424,7 @@ void UIWindowSdl::setOrigin(gfx::Point point) {
     if (!native_) {
         return;
     }
+    native_->centred = false;
     SDL_Window* window = native_->window.get();
     int x = 0, y = 0;
     if (native_->type == Child) {

@@ -86,8 +86,8 @@ struct UIWindowSdl::Native {
     boost::shared_ptr<OsDragRecord> drag;
     std::vector<std::string> dropPaths;
     // How the window was placed, so that it is placed again once the window manager's frame is
-    // known: fitted from its first size (points) and centred on its display, and the frame that
-    // placement allowed for.
+    // known: fitted from its first size (points) and centred on its display (until the program puts
+    // it elsewhere), and the frame that placement allowed for.
     bool fitted = false;
     std::pair<int, int> designSize;
     bool centred = false;

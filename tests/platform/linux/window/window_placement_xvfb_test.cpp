@@ -1,10 +1,6 @@
 // Where a resizable window with a design size and a minimum opens on a real X server, whatever the
 // desktop reports as its usable area, and where it goes once a window manager frames it.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-
 #include <cstdlib>
-#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -39,10 +35,6 @@ namespace {
 using namespace std::chrono_literals;
 using test::XWindowFacts;
 
-struct DisplayCloser {
-    void operator()(Display* display) const { XCloseDisplay(display); }
-};
-
 class WindowPlacementXvfb : public ::testing::Test {
   protected:
     void start(int width, int height) {
@@ -52,29 +44,37 @@ class WindowPlacementXvfb : public ::testing::Test {
     }
 
     // The installer's kind of window: 1425 x 675, at least 1000 x 400, centred, as it is first shown.
-    boost::shared_ptr<UIWindowSdl> open() {
+    // Each window has a title of its own, so that no window left over from before is taken for it.
+    boost::shared_ptr<UIWindowSdl> open(std::string const& title) {
         ui_ = boost::make_shared<UI>();
         ui_->root()->setFixedSize(1425, 675);
         ui_->root()->setMinSize(1000, 400);
         ui_->root()->backgroundColor = 0xff3366cc;
         auto window = makeUIWindowSdl();
         window->create(UIWindow::Normal, UIWindow::Resizable, nullptr, ui_);
-        window->setTitle(L"placed");
+        window->setTitle(std::wstring(title.begin(), title.end()));
         window->centerOnScreen();
         window->bringToFront();
         return window;
     }
 
     // Where the server shows the window once it has settled there.
-    std::optional<XWindowFacts> shownAt(XWindowFacts const& expected) {
+    std::optional<XWindowFacts> shownAt(std::string const& title, XWindowFacts const& expected) {
         std::optional<XWindowFacts> facts;
         runEventLoopUntil(
             [&] {
-                facts = test::findXWindow(xvfb_->name(), "placed");
+                facts = test::findXWindow(xvfb_->name(), title);
                 return facts && *facts == expected;
             },
             10s);
         return facts;
+    }
+
+    static unsigned long xWindowOf(UIWindowSdl const& window) {
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        EXPECT_EQ(SDL_GetWindowWMInfo(static_cast<SDL_Window*>(window.nativeHandle()), &info), SDL_TRUE);
+        return info.info.x11.window;
     }
 
     std::optional<test::XvfbDisplay> xvfb_;
@@ -98,47 +98,49 @@ TEST_F(WindowPlacementXvfb, OpensInsideTheUsableAreaTheDesktopReportsOrTheScreen
     for (Case const& c : cases) {
         SCOPED_TRACE(c.what);
         test::setWorkArea(xvfb_->name(), c.area[0], c.area[1], c.area[2], c.area[3]);
-        auto window = open();
-        EXPECT_EQ(shownAt(c.expected), c.expected);
+        auto window = open(c.what);
+        EXPECT_EQ(shownAt(c.what, c.expected), c.expected);
         window->close();
     }
 }
 
 TEST_F(WindowPlacementXvfb, OnAScreenBelowTheMinimumTheTopLeftCornerStaysOnIt) {
     start(800, 300);
-    auto window = open();
+    auto window = open("below the minimum");
     XWindowFacts const expected{0, 0, 1000, 400};
-    EXPECT_EQ(shownAt(expected), expected);
+    EXPECT_EQ(shownAt("below the minimum", expected), expected);
     window->close();
 }
 
 TEST_F(WindowPlacementXvfb, AFrameKnownOnlyOnceShownIsPlacedAgainClearOfThePanel) {
     start(1920, 1200);
     test::setWorkArea(xvfb_->name(), 0, 300, 1920, 900);
-    auto window = open();
+    auto window = open("framed");
     // Shown, with the size limits and the keyboard it gets with its first frame.
     ASSERT_TRUE(runEventLoopUntil([&] { return ui_->hasKeyFocus(); }, 30s));
     XWindowFacts const unframed{247, 300, 1425, 675};
-    ASSERT_EQ(shownAt(unframed), unframed);
+    ASSERT_EQ(shownAt("framed", unframed), unframed);
 
-    // What a window manager does when it frames the window: it tells the frame's extents (left,
-    // right, top, bottom) and shows the window again.
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    ASSERT_EQ(SDL_GetWindowWMInfo(static_cast<SDL_Window*>(window->nativeHandle()), &info), SDL_TRUE);
-    std::unique_ptr<Display, DisplayCloser> const display(XOpenDisplay(xvfb_->name().c_str()));
-    ASSERT_NE(display, nullptr);
-    long const extents[4] = {10, 10, 30, 10};
-    XChangeProperty(display.get(), info.info.x11.window,
-                    XInternAtom(display.get(), "_NET_FRAME_EXTENTS", False), XA_CARDINAL, 32, PropModeReplace,
-                    reinterpret_cast<unsigned char const*>(extents), 4);
-    XClearArea(display.get(), info.info.x11.window, 0, 0, 0, 0, True);
-    XSync(display.get(), False);
+    test::setFrameExtents(xvfb_->name(), xWindowOf(*window), 10, 10, 30, 10);
 
     // No window manager puts a frame around it here: a move of the window lands where its frame's
     // top-left corner would be. The frame, 1445 x 715, is centred across and meets the panel's edge.
     XWindowFacts const framed{237, 300, 1425, 675};
-    EXPECT_EQ(shownAt(framed), framed);
+    EXPECT_EQ(shownAt("framed", framed), framed);
+    window->close();
+}
+
+TEST_F(WindowPlacementXvfb, AWindowPutElsewhereBeforeItsFrameIsKnownStaysWhereItWasPut) {
+    start(1920, 1200);
+    auto window = open("put");
+    window->setOrigin({100, 100});
+    test::setFrameExtents(xvfb_->name(), xWindowOf(*window), 10, 10, 30, 10);
+    // The keyboard waits for the first frame, and with it the frame's extents.
+    ASSERT_TRUE(runEventLoopUntil([&] { return ui_->hasKeyFocus(); }, 30s));
+    // Put at 100, 100 before the frame was known; as above, the bare server shows the window where
+    // the frame's top-left corner then is (centred again, it would lie near the middle).
+    XWindowFacts const put{90, 70, 1425, 675};
+    EXPECT_EQ(shownAt("put", put), put);
     window->close();
 }
 
