@@ -36,9 +36,9 @@ class FixScreenScan {
     // recorded. A scan that fails is logged and returns false, keeping what it found until then.
     static bool scan(bool force);
     // The product's installed state was read again since the scan: sets inconsistentFound as a
-    // scan would now, looking at that product only, unless it turned whole while the flag stood for
-    // a product the last look did not name. Nothing before the first scan, which is the one that
-    // decides what the start-up shows.
+    // scan would now. Looks at that product only, except once after a scan when the product the
+    // scan stopped at turns whole: then at every installed one. Nothing before the first scan,
+    // which is the one that decides what the start-up shows.
     static void recheckInstalledProduct(const Plugin& plugin);
     // The old data folder exists, the system is too old, or the last scan recorded anything. Does
     // not scan.
@@ -75,6 +75,7 @@ class FixScreenScan {
     // Ids of the products seen missing files since the last scan and not seen whole since: the
     // first one found by the scan, which stops there, or every one once all were looked at.
     static inline std::set<std::wstring> damagedProducts_;
+    // False while damagedProducts_ holds only the product the scan stopped at.
     static inline bool damagedProductsComplete_ = true;
 };
 

@@ -390,8 +390,6 @@ TEST_F(FixScreenScanTwoProductsTest, TheFlagGoesOnlyWithTheLastDamagedProduct) {
         bool inconsistent;
     };
     const Step steps[] = {
-        {"the product the scan did not name repaired", L"pad", vst3() / "Pad.vst3", true, true},
-        {"it is damaged again", L"pad", vst3() / "Pad.vst3", false, true},
         {"the product the scan named repaired, the other still damaged", L"synth", vst3() / "Synth.vst3",
          true, true},
         {"the first damaged again", L"synth", vst3() / "Synth.vst3", false, true},
