@@ -151,32 +151,21 @@ void recordDuplicates(const fs::path& root, const PluginRepository& repository,
     }
 }
 
-// Only building the tasks: nothing is submitted.
+// Only building the tasks: nothing is submitted. A product whose tasks cannot be built is logged and
+// counts as whole.
 bool pluginMissesFiles(const Plugin& plugin) {
-    for (const auto& task : plugin.createInstallTasks(plugin.installedVersion())) {
-        if (!task->missingFilesText().empty())
-            return true;
+    try {
+        for (const auto& task : plugin.createInstallTasks(plugin.installedVersion())) {
+            if (!task->missingFilesText().empty())
+                return true;
+        }
+    } catch (const std::exception& e) {
+        logInfo(L"std::exception caught while scanning plugin install during fix screen scan: " +
+                utf8ToWide(e.what()));
+    } catch (...) {
+        logInfo(L"Unknown exception caught while scanning plugin install during fix screen scan.");
     }
     return false;
-}
-
-void checkInstalledPlugins(const PluginRepository& repository) {
-    FixScreenScan::inconsistentFound = false;
-    for (const auto& plugin : repository.plugins()) {
-        if (!plugin->isInstalled())
-            continue;
-        try {
-            if (pluginMissesFiles(*plugin)) {
-                FixScreenScan::inconsistentFound = true;
-                return;
-            }
-        } catch (const std::exception& e) {
-            logInfo(L"std::exception caught while scanning plugin install during fix screen scan: " +
-                    utf8ToWide(e.what()));
-        } catch (...) {
-            logInfo(L"Unknown exception caught while scanning plugin install during fix screen scan.");
-        }
-    }
 }
 
 }  // namespace
@@ -202,9 +191,36 @@ bool FixScreenScan::scan(bool force) {
     return false;
 }
 
-void FixScreenScan::recheckInstalledProducts() {
-    if (scanDone)
-        checkInstalledPlugins(*ContextScope::get<PluginRepository>());
+void FixScreenScan::recordDamagedProducts(const PluginRepository& repository, bool untilFirst) {
+    inconsistentFound = false;
+    damagedProducts_.clear();
+    damagedProductsComplete_ = true;
+    for (const auto& plugin : repository.plugins()) {
+        if (!plugin->isInstalled() || !pluginMissesFiles(*plugin))
+            continue;
+        inconsistentFound = true;
+        damagedProducts_.insert(plugin->id());
+        if (untilFirst) {
+            damagedProductsComplete_ = false;
+            return;
+        }
+    }
+}
+
+void FixScreenScan::recheckInstalledProduct(const Plugin& plugin) {
+    if (!scanDone)
+        return;
+    if (plugin.isInstalled() && pluginMissesFiles(plugin)) {
+        damagedProducts_.insert(plugin.id());
+        inconsistentFound = true;
+        return;
+    }
+    damagedProducts_.erase(plugin.id());
+    // The scan named only the first damaged product: once that one is whole, a single look at all of
+    // them tells whether another is damaged too; from then on each product answers for itself.
+    if (damagedProducts_.empty() && inconsistentFound && !damagedProductsComplete_)
+        recordDamagedProducts(*ContextScope::get<PluginRepository>(), false);
+    inconsistentFound = !damagedProducts_.empty();
 }
 
 bool FixScreenScan::runScan() {
@@ -241,7 +257,7 @@ bool FixScreenScan::runScan() {
             recordDuplicates(root, repository, extensions, configuredIds);
     }
 
-    checkInstalledPlugins(repository);
+    recordDamagedProducts(repository, true);
     return found;
 }
 

@@ -8,12 +8,16 @@
 
 #include <boost/filesystem/path.hpp>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "platform/linux/os_version.h"
 
 namespace qm {
+
+class Plugin;
+class PluginRepository;
 
 class FixScreenScan {
   public:
@@ -31,10 +35,11 @@ class FixScreenScan {
     // PluginRepository and Configuration in force and returns whether an old product bundle was
     // recorded. A scan that fails is logged and returns false, keeping what it found until then.
     static bool scan(bool force);
-    // Only the scan's look at the installed products of the PluginRepository in force, for when
-    // what is installed has changed since: sets inconsistentFound as a scan would. Nothing before
-    // the first scan, which is the one that decides what the start-up shows.
-    static void recheckInstalledProducts();
+    // The product's installed state was read again since the scan: sets inconsistentFound as a
+    // scan would now. Looks at that product only, except once after a scan when the product the
+    // scan stopped at turns whole: then at every installed one. Nothing before the first scan,
+    // which is the one that decides what the start-up shows.
+    static void recheckInstalledProduct(const Plugin& plugin);
     // The old data folder exists, the system is too old, or the last scan recorded anything. Does
     // not scan.
     static bool hasIssues();
@@ -62,7 +67,16 @@ class FixScreenScan {
 
   private:
     static bool runScan();
+    // Sets inconsistentFound and the damaged products afresh from the installed products of the
+    // repository, in its order; untilFirst ends the look at the first damaged one.
+    static void recordDamagedProducts(const PluginRepository& repository, bool untilFirst);
+
     static inline OSVersionSource osVersionSource_;
+    // Ids of the products seen missing files since the last scan and not seen whole since: the
+    // first one found by the scan, which stops there, or every one once all were looked at.
+    static inline std::set<std::wstring> damagedProducts_;
+    // False while damagedProducts_ holds only the product the scan stopped at.
+    static inline bool damagedProductsComplete_ = true;
 };
 
 }  // namespace qm

@@ -195,9 +195,11 @@ void SuperSoaker::followProducts() {
     }
 }
 
-void SuperSoaker::onProductRescanned() {
-    FixScreenScan::recheckInstalledProducts();
-    topBar_->refresh();
+void SuperSoaker::onProductRescanned(Plugin& plugin) {
+    const bool hadIssues = FixScreenScan::hasIssues();
+    FixScreenScan::recheckInstalledProduct(plugin);
+    if (FixScreenScan::hasIssues() != hadIssues)
+        topBar_->refresh();
 }
 
 void SuperSoaker::closeWindow() {

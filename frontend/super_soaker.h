@@ -169,9 +169,9 @@ class SuperSoaker : public ErrorHandler, public boost::enable_shared_from_raw {
     void onTopBarRequest(InstallerMode mode);
     // Follows the rescans of every product of the repository in force; once per catalogue read.
     void followProducts();
-    // A product's installed state was read again: what the scan records of the installed products,
-    // and the bar that shows it, become what a new start would find.
-    void onProductRescanned();
+    // A product's installed state was read again: what the scan records of it, and the bar's
+    // warning, become what a new start would find.
+    void onProductRescanned(Plugin& plugin);
     // The start-up flow, in this order; each step that waits continues in a handler of the
     // controller's own.
     void enterStartupFlow();

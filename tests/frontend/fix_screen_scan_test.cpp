@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/staged_folder.h"
@@ -45,12 +46,21 @@ void resetScanState() {
 
 class FixScreenScanTest : public test::ProductCatalogueFixture {
   protected:
-    FixScreenScanTest() {
+    explicit FixScreenScanTest(const char* catalogue = test::kProductCatalogue) {
         resetScanState();
         fs::remove_all(test::processSandboxRoot().home() / "Library");
+        catalogueLoader_.answerWith(test::FakeFileFuture::withData(catalogue));
         loadCatalogue();
     }
     ~FixScreenScanTest() override { resetScanState(); }
+
+    // What the window does when a product's installed state is read again.
+    void rescan(std::wstring_view id) {
+        const auto plugin = repository_.find(id);
+        ASSERT_TRUE(plugin);
+        plugin->rescanInstalled();
+        FixScreenScan::recheckInstalledProduct(*plugin);
+    }
 
     static fs::path root() { return test::processSandboxRoot().root(); }
     static fs::path plugIns() { return root() / "Library/Audio/Plug-Ins"; }
@@ -319,7 +329,7 @@ TEST_F(FixScreenScanTest, InstalledProductsMissingFilesSetTheInconsistentFlag) {
 // nothing else the scan recorded; before the first scan it records nothing.
 TEST_F(FixScreenScanTest, ARecheckOfTheInstalledProductsFollowsWhatIsInstalledOnceScanned) {
     setInstalled({{L"synth", "1.0.0"}});  // AU only: the VST3 bundle is missing
-    FixScreenScan::recheckInstalledProducts();
+    rescan(L"synth");
     EXPECT_FALSE(FixScreenScan::inconsistentFound) << "no scan yet";
     EXPECT_FALSE(FixScreenScan::scanDone);
 
@@ -329,13 +339,77 @@ TEST_F(FixScreenScanTest, ARecheckOfTheInstalledProductsFollowsWhatIsInstalledOn
     ASSERT_FALSE(FixScreenScan::inconsistentFound);
 
     setInstalled({{L"synth", "1.0.0"}});
-    FixScreenScan::recheckInstalledProducts();
+    rescan(L"synth");
     EXPECT_TRUE(FixScreenScan::inconsistentFound);
 
     test::writeBundle(vst3() / "Synth.vst3", "1.0.0");
-    FixScreenScan::recheckInstalledProducts();
+    rescan(L"synth");
     EXPECT_FALSE(FixScreenScan::inconsistentFound);
     EXPECT_EQ(FixScreenScan::duplicateBundles, std::vector<std::string>{"/x/Synth.vst"});
+}
+
+// A rescan costs a look at its own product: one whose tasks cannot be built is not examined again
+// when another product rescans.
+TEST_F(FixScreenScanTest, ARecheckLooksAtTheRescannedProductOnly) {
+    setInstalled({{L"synth", "1.0.0"}});
+    test::writeBundle(vst3() / "Synth.vst3", "1.0.0");
+    test::writeBundle(test::processSandboxRoot().dataFolder() / "Anvilbase.core", "9.0.0");
+    for (const auto& plugin : repository_.plugins())
+        plugin->rescanInstalled();
+    test::LogCapture log;
+    FixScreenScan::scan(true);
+    ASSERT_EQ(log.countContaining(L"fix screen scan"), 1) << "the scan examines the engine";
+
+    rescan(L"synth");
+    rescan(L"synth");
+    EXPECT_EQ(log.countContaining(L"fix screen scan"), 1);
+    EXPECT_FALSE(FixScreenScan::inconsistentFound);
+}
+
+// Two products in two formats each, so that each can miss a bundle.
+constexpr const char* kTwoProductCatalogue = R"({"releases": [
+    {"version": 65536, "date": 0, "notes": "one", "plugins": [
+        {"id": "synth", "displayName": "Synth", "fileName": "Synth", "packageMac": "synth1.zip",
+         "formats": ["au", "vst3"]},
+        {"id": "pad", "displayName": "Pad", "fileName": "Pad", "packageMac": "pad1.zip",
+         "formats": ["au", "vst3"]}]}]})";
+
+class FixScreenScanTwoProductsTest : public FixScreenScanTest {
+  protected:
+    FixScreenScanTwoProductsTest() : FixScreenScanTest(kTwoProductCatalogue) {}
+};
+
+// The scan stops at the first damaged product; a rescan that finds one whole clears the flag only
+// when no other product still misses files, whichever the scan named.
+TEST_F(FixScreenScanTwoProductsTest, TheFlagGoesOnlyWithTheLastDamagedProduct) {
+    struct Step {
+        const char* name;
+        const wchar_t* product;
+        fs::path bundle;
+        bool present;
+        bool inconsistent;
+    };
+    const Step steps[] = {
+        {"the product the scan named repaired, the other still damaged", L"synth", vst3() / "Synth.vst3",
+         true, true},
+        {"the first damaged again", L"synth", vst3() / "Synth.vst3", false, true},
+        {"the other repaired, the first still damaged", L"pad", vst3() / "Pad.vst3", true, true},
+        {"the first repaired: none damaged", L"synth", vst3() / "Synth.vst3", true, false},
+        {"the other damaged", L"pad", vst3() / "Pad.vst3", false, true},
+        {"the damaged one uninstalled", L"pad", components() / "Pad.component", false, false},
+    };
+    setInstalled({{L"synth", "1.0.0"}, {L"pad", "1.0.0"}});  // AU only: both miss the VST3 bundle
+    FixScreenScan::scan(true);
+    ASSERT_TRUE(FixScreenScan::inconsistentFound);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        if (step.present)
+            test::writeBundle(step.bundle, "1.0.0");
+        else
+            fs::remove_all(step.bundle);
+        rescan(step.product);
+        EXPECT_EQ(FixScreenScan::inconsistentFound, step.inconsistent);
+    }
 }
 
 TEST_F(FixScreenScanTest, HasIssuesBeforeAnyScanOnlyForTheOldDataFolderOrAnOldSystem) {
