@@ -110,19 +110,23 @@ class StagedInstallTest : public ::testing::Test {
     const fs::path bundle_ = vst3_ / "Foo.vst3";
 };
 
-// Another account (or a link it plants) takes the staged folder's name after it was made: the unpack
-// still writes only into the folder made, nothing else is ever swapped in, and the installed copy
-// stays byte for byte.
+// Another account (or a link it plants) takes the staged folder's name after it was made, or just before
+// the exchange: the unpack still writes only into the folder made, nothing else is ever swapped in, and
+// the installed copy stays byte for byte.
 TEST_F(StagedInstallTest, AFolderPutInPlaceOfTheStagedOneIsNeitherWrittenIntoNorInstalled) {
     const fs::path old = package("old", "1");
     const fs::path fresh = package("new", "2");
     struct Case {
         const char* name;
         bool link;
+        StagingStep at;
     };
     int row = 0;
     for (const Case c :
-         {Case{"another account's folder", false}, Case{"a link to a folder elsewhere", true}}) {
+         {Case{"another account's folder once made", false, StagingStep::Made},
+          Case{"a link to a folder elsewhere once made", true, StagingStep::Made},
+          Case{"another account's folder just before the exchange", false, StagingStep::Exchange},
+          Case{"a link to a folder elsewhere just before the exchange", true, StagingStep::Exchange}}) {
         SCOPED_TRACE(c.name);
         fs::remove_all(vst3_);
         fs::create_directory(vst3_);
@@ -133,7 +137,7 @@ TEST_F(StagedInstallTest, AFolderPutInPlaceOfTheStagedOneIsNeitherWrittenIntoNor
         const fs::path movedAway = temp_.path() / ("moved" + std::to_string(row++));
         fs::path stagedAt;
         const HookScope hook([&](StagingStep step, int) {
-            if (step != StagingStep::Made)
+            if (step != c.at)
                 return 0;
             const std::set<std::string> names = stagingNames();
             EXPECT_EQ(names.size(), 1u);
