@@ -18,6 +18,11 @@ constexpr std::size_t kBufferSize = 1 << 20;
 // Reads at least this large that the buffer does not hold bypass it.
 constexpr zip_uint64_t kDirectReadSize = 64 * 1024;
 
+ArchiveReadHook& readHook() {
+    static ArchiveReadHook hook;
+    return hook;
+}
+
 class BufferedFile final : public ArchiveFile {
   public:
     BufferedFile(UniqueFd fd, zip_uint64_t size) : fd_(std::move(fd)), size_(size) {
@@ -34,6 +39,7 @@ class BufferedFile final : public ArchiveFile {
     }
 
     zip_uint64_t size() const noexcept override { return size_; }
+    int readError() const noexcept override { return readError_; }
 
     zip_int64_t handle(void* data, zip_uint64_t length, zip_source_cmd_t command) {
         switch (command) {
@@ -120,11 +126,16 @@ class BufferedFile final : public ArchiveFile {
     // The error is set when the read fails.
     ssize_t preadAt(char* data, zip_uint64_t length, zip_uint64_t at) {
         ssize_t count;
-        do {
-            count = ::pread(fd_.get(), data, length, static_cast<off_t>(at));
-        } while (count < 0 && errno == EINTR);
+        if (const ArchiveReadHook& hook = readHook(); hook && (errno = hook(at)) != 0) {
+            count = -1;
+        } else {
+            do {
+                count = ::pread(fd_.get(), data, length, static_cast<off_t>(at));
+            } while (count < 0 && errno == EINTR);
+        }
         if (count < 0) {
-            zipLibrary().errorSet(&error_, ZIP_ER_READ, errno);
+            readError_ = errno;
+            zipLibrary().errorSet(&error_, ZIP_ER_READ, readError_);
         }
         return count;
     }
@@ -143,6 +154,7 @@ class BufferedFile final : public ArchiveFile {
     }
 
     UniqueFd fd_;
+    int readError_ = 0;
     zip_uint64_t size_;
     zip_uint64_t position_ = 0;
     zip_uint64_t bufferStart_ = 0;
@@ -165,6 +177,10 @@ zip_int64_t callback(void* state, void* data, zip_uint64_t length, zip_source_cm
 }
 
 }  // namespace
+
+void setArchiveReadHook(ArchiveReadHook hook) {
+    readHook() = std::move(hook);
+}
 
 BufferedZipSource createBufferedZipSource(UniqueFd fd, zip_uint64_t size, zip_error_t* error) {
     auto file = std::make_shared<BufferedFile>(std::move(fd), size);

@@ -4,6 +4,7 @@
 
 #include <zip.h>
 
+#include <functional>
 #include <memory>
 
 #include "platform/linux/posix/unique_fd.h"
@@ -19,12 +20,21 @@ class ArchiveFile {
     // read fails. Leaves libzip's position alone.
     virtual zip_int64_t readAt(zip_uint64_t offset, char* data, zip_uint64_t length) = 0;
     virtual zip_uint64_t size() const noexcept = 0;
+    // The error number of the last read of the file that failed, 0 while none did: libzip reports
+    // some of them as a short archive.
+    virtual int readError() const noexcept = 0;
 };
 
 struct BufferedZipSource {
     zip_source_t* source = nullptr;  // null when libzip could not make it
     std::shared_ptr<ArchiveFile> file;
 };
+
+// Called before every read of an archive file with the offset read at; a non-zero result makes that
+// read fail with this error number, as a failing disk does. For tests only: set it while no archive
+// is read; an empty function removes it.
+using ArchiveReadHook = std::function<int(zip_uint64_t offset)>;
+void setArchiveReadHook(ArchiveReadHook hook);
 
 // Makes a read-only, seekable source over the open regular file fd of the given size; the source
 // and the file it gives share fd. The source is null with error set when libzip cannot make it.

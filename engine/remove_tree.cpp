@@ -29,8 +29,14 @@ class RemoveTreeCategory final : public boost::system::error_category {
   public:
     const char* name() const noexcept override { return "remove tree"; }
     std::string message(int value) const override {
-        return value == kRemoveTreeFolderMoved ? "Folder was moved elsewhere while it was being deleted"
-                                               : "Unknown error";
+        switch (value) {
+            case kRemoveTreeFolderMoved:
+                return "Folder was moved elsewhere while it was being deleted";
+            case kRemoveTreeNotExpected:
+                return "Another folder stands at its name";
+            default:
+                return "Unknown error";
+        }
     }
 };
 
@@ -72,13 +78,27 @@ class TreeRemoval {
   public:
     TreeRemoval(int parent, std::string name) : parent_(parent) { names_.push_back(std::move(name)); }
 
-    // The entry is a folder (its unlink said so): empties it and removes it.
-    void run(error_code& error) {
+    // The entry is a folder (its unlink said so): empties it and removes it. With `expected`, only
+    // while the folder opened at the name is that one.
+    void run(error_code& error, const struct stat* expected = nullptr) {
         UniqueFd here = openFolder(parent_, names_.front(), error);
         if (!here) {
-            if (error == errnoCode(ENOENT))
+            if (expected && (error == errnoCode(ELOOP) || error == errnoCode(ENOTDIR)))
+                error = error_code(kRemoveTreeNotExpected, removeTreeCategory());
+            else if (error == errnoCode(ENOENT))
                 error.clear();
             return;
+        }
+        if (expected) {
+            struct stat st {};
+            if (::fstat(here.get(), &st) != 0) {
+                error = errnoCode(errno);
+                return;
+            }
+            if (st.st_dev != expected->st_dev || st.st_ino != expected->st_ino) {
+                error = error_code(kRemoveTreeNotExpected, removeTreeCategory());
+                return;
+            }
         }
         if (!enter(here.get(), error))
             return;
@@ -318,6 +338,19 @@ void removeTree(const boost::filesystem::path& path, error_code& error) {
 void removeTreeAt(int parent, const std::string& name, error_code& error) {
     std::string failedAt;
     removeTreeAt(parent, name, error, failedAt);
+}
+
+void removeFolderAt(int parent, const std::string& name, dev_t device, ino_t inode, error_code& error) {
+    error.clear();
+    if (!isSingleName(name)) {
+        error = errnoCode(EINVAL);
+        return;
+    }
+    struct stat expected {};
+    expected.st_dev = device;
+    expected.st_ino = inode;
+    TreeRemoval removal(parent, name);
+    removal.run(error, &expected);
 }
 
 void removeTreeAt(int parent, const std::string& name, error_code& error, std::string& failedAt) {

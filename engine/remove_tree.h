@@ -5,6 +5,8 @@
 // command and the self-updater use it.
 #pragma once
 
+#include <sys/types.h>
+
 #include <boost/filesystem/path.hpp>
 #include <boost/system/error_code.hpp>
 #include <cstddef>
@@ -16,6 +18,8 @@ namespace qm {
 // The error of a walk that, climbing back, found that the folder it was in had been moved elsewhere.
 const boost::system::error_category& removeTreeCategory();
 inline constexpr int kRemoveTreeFolderMoved = 1;
+// The error of a removal whose entry was not the folder the caller expected: it is left alone.
+inline constexpr int kRemoveTreeNotExpected = 2;
 
 // Removes path and everything below it. A path that does not exist is no error. Stops at the first
 // failure, which is left in error (cleared first). The folders above path are the caller's and may
@@ -29,6 +33,12 @@ void removeTreeAt(int parent, const std::string& name, boost::system::error_code
 // itself), with a long chain of folders elided in the middle.
 void removeTreeAt(int parent, const std::string& name, boost::system::error_code& error,
                   std::string& failedAt);
+
+// The same for the folder `name` of `parent` only while it is the folder (device, inode), which the
+// caller holds open: anything else standing at that name, folder or not, is left untouched
+// (kRemoveTreeNotExpected).
+void removeFolderAt(int parent, const std::string& name, dev_t device, ino_t inode,
+                    boost::system::error_code& error);
 
 // Called at every step of a walk: once it entered a folder (descending) or reached it again
 // (climbing), with that folder's descriptor and its depth below the removed entry. For tests only:

@@ -163,17 +163,44 @@ bool moveFresh(int parent, const std::string& from, const std::string& to) {
     return (errno == EINVAL || errno == ENOSYS) && ::renameat(parent, from.c_str(), parent, to.c_str()) == 0;
 }
 
-void removeLogged(int parent, const std::string& entry, const std::string& name) {
-    boost::system::error_code error;
-    removeTreeAt(parent, entry, error);
-    if (error) {
-        try {
-            logWarning(L"Could not remove '" + utf8ToWide(entry) + L"' beside '" + utf8ToWide(name) + L"': " +
-                       utf8ToWide(error.message()));
-        } catch (...) {
-            // Nothing more to tell: the next install of the product tries again.
-        }
+void logNotRemoved(const std::string& entry, const std::string& name, const std::string& why) noexcept {
+    try {
+        logWarning(L"Could not remove '" + utf8ToWide(entry) + L"' beside '" + utf8ToWide(name) + L"': " +
+                   utf8ToWide(why));
+    } catch (...) {
+        // Nothing more to tell: the next install of the product tries again.
     }
+}
+
+// Removes `entry` of `parent` only while it is what `expected` describes: a folder by its identity
+// (whatever stands there else is left alone), anything else by unlinkat, which never removes a folder.
+void removeLogged(int parent, const std::string& entry, const struct stat& expected,
+                  const std::string& name) {
+    if (S_ISDIR(expected.st_mode)) {
+        boost::system::error_code error;
+        removeFolderAt(parent, entry, expected.st_dev, expected.st_ino, error);
+        if (error)
+            logNotRemoved(entry, name, error.message());
+        return;
+    }
+    struct stat named {};
+    if (::fstatat(parent, entry.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(named, expected)) {
+        logNotRemoved(entry, name, "another entry stands at its name");
+        return;
+    }
+    if (::unlinkat(parent, entry.c_str(), 0) != 0 && errno != ENOENT) {
+        const int number = errno;
+        logNotRemoved(entry, name, std::generic_category().message(number));
+    }
+}
+
+// The identity of what stands at `entry` of `parent`, held open (never through a link) so that it
+// cannot be reused meanwhile; nothing when it cannot be opened.
+UniqueFd holdEntry(int parent, const std::string& entry, struct stat& info) {
+    UniqueFd held(::openat(parent, entry.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (held && ::fstat(held.get(), &info) != 0)
+        held.reset();
+    return held;
 }
 
 // A leftover that no install holds: open, locked by this process and checked.
@@ -181,6 +208,7 @@ struct Leftover {
     std::string name;
     StagingKind kind;
     UniqueFd folder;
+    struct stat identity;
 };
 
 }  // namespace
@@ -191,8 +219,10 @@ bool isStagingName(std::string_view entry) {
 
 std::string stagingName(std::string_view installed, StagingKind kind) {
     std::array<unsigned char, kRandomLength / 2> bytes{};
-    if (::getrandom(bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size()))
-        fail(errno, "Could not make a name for the staged folder");
+    if (::getrandom(bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size())) {
+        const int number = errno;
+        fail(number, "Could not make a name for the staged folder");
+    }
     std::string result(kNameStart);
     for (const KindWord& word : kKindWords) {
         if (word.kind == kind)
@@ -231,7 +261,10 @@ void settleLeftovers(int parent, const std::string& name, std::optional<uid_t> s
         if (!S_ISDIR(info.st_mode)) {
             // No install makes anything else there: a link is removed itself, never followed.
             logInfo(L"Removing '" + utf8ToWide(entry) + L"' left by an earlier install");
-            removeLogged(parent, entry, name);
+            if (::unlinkat(parent, entry.c_str(), 0) != 0 && errno != ENOENT) {
+                const int number = errno;
+                logNotRemoved(entry, name, std::generic_category().message(number));
+            }
             continue;
         }
         UniqueFd folder = openFolder(parent, entry);
@@ -240,7 +273,7 @@ void settleLeftovers(int parent, const std::string& name, std::optional<uid_t> s
         if (!folder || ::flock(folder.get(), LOCK_EX | LOCK_NB) != 0 || ::fstat(folder.get(), &held) != 0 ||
             !sameFile(held, info))
             continue;
-        leftovers.push_back(Leftover{std::move(entry), kind, std::move(folder)});
+        leftovers.push_back(Leftover{std::move(entry), kind, std::move(folder), held});
     }
     if (!existsAt(parent, name)) {
         // Stopped between setting the old copy aside and moving the new one in: the new one is whole.
@@ -261,15 +294,17 @@ void settleLeftovers(int parent, const std::string& name, std::optional<uid_t> s
         if (!holds(parent, leftover.name, leftover.folder.get()))
             continue;
         logInfo(L"Removing '" + utf8ToWide(leftover.name) + L"' left by an earlier install");
-        removeLogged(parent, leftover.name, name);
+        removeLogged(parent, leftover.name, leftover.identity, name);
     }
 }
 
 StagedFolder::StagedFolder(int parent, std::string name, boost::filesystem::path shown,
                            std::optional<uid_t> servedUser)
     : parent_(::fcntl(parent, F_DUPFD_CLOEXEC, 0)), name_(std::move(name)), shown_(std::move(shown)) {
-    if (!parent_)
-        fail(errno, "Could not use the folder of " + quoted(shown_));
+    if (!parent_) {
+        const int number = errno;
+        fail(number, "Could not use the folder of " + quoted(shown_));
+    }
     struct stat installed {};
     if (::geteuid() != 0 && ::fstatat(parent_.get(), name_.c_str(), &installed, AT_SYMLINK_NOFOLLOW) == 0 &&
         installed.st_uid != ::geteuid()) {
@@ -290,15 +325,26 @@ StagedFolder::StagedFolder(int parent, std::string name, boost::filesystem::path
         }
         UniqueFd folder = openFolder(parent_.get(), candidate);
         struct stat made {};
-        if (!folder || ::flock(folder.get(), LOCK_EX | LOCK_NB) != 0 || ::fstat(folder.get(), &made) != 0 ||
-            !S_ISDIR(made.st_mode) || made.st_uid != ::geteuid() || !isEmptyFolder(folder.get()) ||
+        if (!folder || ::flock(folder.get(), LOCK_EX | LOCK_NB) != 0 || ::fstat(folder.get(), &made) != 0) {
+            number = errno;
+            // A link, a file or a folder another holds took the name: that one is another's.
+            if (number == ELOOP || number == ENOTDIR || number == ENOENT || number == EWOULDBLOCK) {
+                number = EEXIST;
+                continue;
+            }
+            break;
+        }
+        if (!S_ISDIR(made.st_mode) || made.st_uid != ::geteuid() || !isEmptyFolder(folder.get()) ||
             !holds(parent_.get(), candidate, folder.get())) {
+            number = EEXIST;
+            if (S_ISDIR(made.st_mode) && made.st_uid == ::geteuid())
+                removeLogged(parent_.get(), candidate, made, name_);
             continue;
         }
         // The umask may have taken the owner's own rights.
         if (::fchmod(folder.get(), 0700) != 0) {
             number = errno;
-            removeLogged(parent_.get(), candidate, name_);
+            removeLogged(parent_.get(), candidate, made, name_);
             break;
         }
         stagedName_ = std::move(candidate);
@@ -315,7 +361,7 @@ StagedFolder::~StagedFolder() {
     if (swapped_ || !staged_)
         return;
     if (holdsStaged(stagedName_)) {
-        removeAt(stagedName_);
+        removeStaged();
     } else {
         try {
             logWarning(L"The staged folder of '" + utf8ToWide(shown_.string()) +
@@ -331,22 +377,34 @@ bool StagedFolder::holdsStaged(const std::string& entry) const {
            named.st_dev == device_ && named.st_ino == inode_;
 }
 
-void StagedFolder::removeAt(const std::string& entry) const {
-    removeLogged(parent_.get(), entry, name_);
+void StagedFolder::removeStaged() const {
+    boost::system::error_code error;
+    removeFolderAt(parent_.get(), stagedName_, device_, inode_, error);
+    if (error)
+        logNotRemoved(stagedName_, name_, error.message());
+}
+
+std::string StagedFolder::clearInstalledName() const {
+    const std::string aside = stagingName(name_, StagingKind::Aside);
+    if (moveFresh(parent_.get(), name_, aside))
+        return "; what another account put at its name was moved to '" + aside + "'";
+    return "; what another account put at its name is still there";
 }
 
 void StagedFolder::replaceInstalled(mode_t mode) {
     callHook(StagingStep::Unpacked, staged_.get());
-    if (::fchmod(staged_.get(), mode) != 0)
-        fail(errno, "Could not open up the staged folder of " + quoted(shown_));
+    if (::fchmod(staged_.get(), mode) != 0) {
+        const int number = errno;
+        fail(number, "Could not open up the staged folder of " + quoted(shown_));
+    }
     swapIn();
 }
 
 namespace {
 
-[[noreturn]] void failReplaced(const boost::filesystem::path& shown) {
+[[noreturn]] void failReplaced(const boost::filesystem::path& shown, const std::string& more = {}) {
     throw std::runtime_error("Could not install " + quoted(shown) +
-                             ": its staged folder was replaced while it was filled");
+                             ": its staged folder was replaced while it was filled" + more);
 }
 
 }  // namespace
@@ -355,27 +413,34 @@ void StagedFolder::swapIn() {
     const int parent = parent_.get();
     if (!holdsStaged(stagedName_))
         failReplaced(shown_);
+    // The copy installed now, held so that only it is removed once swapped out.
+    struct stat installed {};
+    const UniqueFd old = holdEntry(parent, name_, installed);
     int number = callHook(StagingStep::Exchange, staged_.get());
     if (number == 0) {
         if (::renameat2(parent, stagedName_.c_str(), parent, name_.c_str(), RENAME_EXCHANGE) == 0) {
             if (!holdsStaged(name_)) {
                 // Another folder took the staged name just before: it goes back, and so does the old copy.
-                ::renameat2(parent, stagedName_.c_str(), parent, name_.c_str(), RENAME_EXCHANGE);
+                if (::renameat2(parent, stagedName_.c_str(), parent, name_.c_str(), RENAME_EXCHANGE) != 0)
+                    failReplaced(shown_, "; the old copy could not be put back" + clearInstalledName());
                 failReplaced(shown_);
             }
             swapped_ = true;
-            removeAt(stagedName_);  // now the old copy
+            if (old)
+                removeLogged(parent, stagedName_, installed, name_);  // now the old copy
             return;
         }
         number = errno;
     }
     if (number == ENOENT) {
         // Nothing installed yet.
-        if (!moveFresh(parent, stagedName_, name_))
-            fail(errno, "Could not move the new " + quoted(shown_) + " into place");
+        if (!moveFresh(parent, stagedName_, name_)) {
+            const int error = errno;
+            fail(error, "Could not move the new " + quoted(shown_) + " into place");
+        }
         if (!holdsStaged(name_)) {
-            moveFresh(parent, name_, stagedName_);
-            failReplaced(shown_);
+            failReplaced(shown_,
+                         moveFresh(parent, name_, stagedName_) ? std::string() : clearInstalledName());
         }
         swapped_ = true;
         return;
@@ -391,38 +456,42 @@ void StagedFolder::swapIn() {
 void StagedFolder::swapWithoutExchange() {
     const int parent = parent_.get();
     const std::string ready = stagingName(name_, StagingKind::Ready);
-    if (::renameat(parent, stagedName_.c_str(), parent, ready.c_str()) != 0)
-        fail(errno, "Could not move the new " + quoted(shown_) + " into place");
+    if (::renameat(parent, stagedName_.c_str(), parent, ready.c_str()) != 0) {
+        const int number = errno;
+        fail(number, "Could not move the new " + quoted(shown_) + " into place");
+    }
     stagedName_ = ready;
     if (!holdsStaged(stagedName_))
         failReplaced(shown_);
     // Held and locked while it is aside, so that no other install takes it for a leftover.
     UniqueFd old = openFolder(parent, name_);
-    if (old && ::flock(old.get(), LOCK_EX | LOCK_NB) != 0)
+    struct stat oldInfo {};
+    if (old && (::flock(old.get(), LOCK_EX | LOCK_NB) != 0 || ::fstat(old.get(), &oldInfo) != 0))
         old.reset();
     const std::string aside = stagingName(name_, StagingKind::Aside);
     bool setAside = false;
     if (::renameat(parent, name_.c_str(), parent, aside.c_str()) == 0) {
         setAside = true;
         callHook(StagingStep::BetweenRenames, staged_.get());
-    } else if (errno != ENOENT) {
-        fail(errno, "Could not set the old " + quoted(shown_) + " aside");
+    } else if (const int number = errno; number != ENOENT) {
+        fail(number, "Could not set the old " + quoted(shown_) + " aside");
     }
+    const std::string oldLeft = "; the old copy is left at '" + aside + "'";
     if (::renameat(parent, stagedName_.c_str(), parent, name_.c_str()) != 0) {
         const int number = errno;
-        if (setAside)
-            moveFresh(parent, aside, name_);
-        fail(number, "Could not move the new " + quoted(shown_) + " into place");
+        const bool putBack = !setAside || moveFresh(parent, aside, name_);
+        fail(number, "Could not move the new " + quoted(shown_) + " into place" + (putBack ? "" : oldLeft));
     }
     if (!holdsStaged(name_)) {
-        moveFresh(parent, name_, stagedName_);
-        if (setAside)
-            moveFresh(parent, aside, name_);
-        failReplaced(shown_);
+        std::string more = moveFresh(parent, name_, stagedName_) ? std::string() : clearInstalledName();
+        if (setAside && !moveFresh(parent, aside, name_))
+            more += oldLeft;
+        failReplaced(shown_, more);
     }
     swapped_ = true;
-    if (setAside && (!old || holds(parent, aside, old.get())))
-        removeAt(aside);
+    // Only the copy set aside, never what another account put at its name since.
+    if (setAside && old)
+        removeLogged(parent, aside, oldInfo, name_);
 }
 
 }  // namespace qm

@@ -78,7 +78,11 @@ class StagedFolder {
     bool holdsStaged(const std::string& entry) const;
     void swapIn();
     void swapWithoutExchange();
-    void removeAt(const std::string& entry) const;
+    // Removes the staged folder while its name still holds it.
+    void removeStaged() const;
+    // Moves what stands at the installed name (not the new copy: another account's) to a fresh aside
+    // name; says for an error text what became of it.
+    std::string clearInstalledName() const;
 
     UniqueFd parent_;
     const std::string name_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/zip_library.h"
+#include "sdk/src/common/util/path_text.h"
 
 namespace qm {
 
@@ -28,41 +29,13 @@ std::optional<RelativeComponents> componentsOf(std::string_view rest) {
     return components;
 }
 
-// Well-formed UTF-8 as Unicode defines it: no overlong forms, surrogates or values past U+10FFFF.
 bool isWellFormedUtf8(std::string_view text) {
-    std::size_t at = 0;
-    while (at < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[at]);
-        if (lead < 0x80) {
-            ++at;
-            continue;
-        }
-        std::size_t length = 0;
-        unsigned char low = 0x80;
-        unsigned char high = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            low = lead == 0xE0 ? 0xA0 : 0x80;
-            high = lead == 0xED ? 0x9F : 0xBF;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            low = lead == 0xF0 ? 0x90 : 0x80;
-            high = lead == 0xF4 ? 0x8F : 0xBF;
-        } else {
+    while (!text.empty()) {
+        const std::size_t length = wellFormedLength(text);
+        if (length == 0) {
             return false;
         }
-        if (at + length > text.size()) {
-            return false;
-        }
-        for (std::size_t i = 1; i < length; ++i) {
-            const auto next = static_cast<unsigned char>(text[at + i]);
-            if (next < (i == 1 ? low : 0x80) || next > (i == 1 ? high : 0xBF)) {
-                return false;
-            }
-        }
-        at += length;
+        text.remove_prefix(length);
     }
     return true;
 }

@@ -12,6 +12,7 @@
 #include <system_error>
 #include <vector>
 
+#include "engine/buffered_zip_source.h"
 #include "engine/extraction_target.h"
 #include "engine/zip_entry_name.h"
 #include "engine/zip_entry_reader.h"
@@ -61,6 +62,7 @@ class EntryExtractor {
           archiveName_(archiveName),
           target_(target),
           modeMask_(content == ExtractedContent::Data ? kDataModeMask : kCodeModeMask),
+          file_(archive.get_deleter().file),
           reader_(archive),
           buffer_(kReadSize) {}
 
@@ -108,7 +110,12 @@ class EntryExtractor {
 
   private:
     [[noreturn]] void throwUnreadable(const std::string& entry) const {
-        if (const int error = reader_.systemError(); error != 0) {
+        // A read of the file that failed is this machine's, whatever libzip made of it.
+        int error = reader_.systemError();
+        if (error == 0 && file_) {
+            error = file_->readError();
+        }
+        if (error != 0) {
             throw std::system_error(error, std::generic_category(),
                                     wideToUtf8(L"Could not read '" + utf8ToWide(entry) + L"' from '" +
                                                pathText(archiveName_) + L"'"));
@@ -184,6 +191,7 @@ class EntryExtractor {
     const boost::filesystem::path& archiveName_;
     ExtractionTarget& target_;
     mode_t modeMask_;
+    std::shared_ptr<ArchiveFile> file_;
     ZipEntryReader reader_;
     std::vector<char> buffer_;
     std::size_t filesWritten_ = 0;

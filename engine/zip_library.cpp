@@ -46,6 +46,11 @@ ZipLibrary::ZipLibrary(const char* zipSoname, const char* isalSoname) : library(
         isal->bind(inflate, "isal_inflate");
         isal->bind(crc32, "crc32_gzip_refl");
     } catch (const std::runtime_error& e) {
+        // Nothing bound before the failure may point into the library unloaded here.
+        inflateInit = nullptr;
+        inflateReset = nullptr;
+        inflate = nullptr;
+        crc32 = nullptr;
         isal.reset();
         logWarning(L"Inflating with libzip: " + utf8ToWide(e.what()));
     }

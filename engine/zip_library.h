@@ -54,9 +54,9 @@ struct ZipLibrary {
     bool hasFastInflate() const noexcept { return isal.has_value(); }
 };
 
-// The process's one table: the first call loads libzip.so.4 and libisal.so.2 and binds every
-// function, exactly once whichever thread gets there first. Throws std::runtime_error naming what is
-// missing; a later call then tries again.
+// The process's one table: the first call loads libzip.so.4, and libisal.so.2 when it can, and binds
+// their functions, exactly once whichever thread gets there first. Throws std::runtime_error naming
+// what libzip lacks; a later call then tries again.
 const ZipLibrary& zipLibrary();
 
 // For tests: while it lives, zipLibrary() gives a table loaded from these library names instead, or

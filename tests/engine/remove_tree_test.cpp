@@ -197,6 +197,56 @@ TEST_F(RemoveTreeTest, ASubfolderSwappedForALinkAfterTheListingIsNotFollowed) {
     EXPECT_EQ(readFileText(root_ / "moved/file"), "x");
 }
 
+// A folder removed by its identity: what was put at its name after the caller opened it, folder,
+// link or file, stays whole; the folder itself goes.
+TEST_F(RemoveTreeTest, AFolderRemovedByItsIdentityLeavesWhateverTookItsName) {
+    enum class Swap { None, Folder, Link, File };
+    struct Case {
+        const char* name;
+        Swap swap;
+    };
+    for (const Case c : {Case{"the folder itself", Swap::None}, Case{"another folder", Swap::Folder},
+                         Case{"a link to a folder", Swap::Link}, Case{"a file", Swap::File}}) {
+        SCOPED_TRACE(c.name);
+        temp_.writeFile("area/c/sub/file", "x", 0644);
+        const UniqueFd held(::open((area_ / "c").c_str(), kFolderFlags));
+        ASSERT_TRUE(held.valid());
+        struct stat identity {};
+        ASSERT_EQ(::fstat(held.get(), &identity), 0);
+        if (c.swap != Swap::None) {
+            fs::rename(area_ / "c", root_ / "moved");
+            if (c.swap == Swap::Folder)
+                temp_.writeFile("area/c/theirs", "theirs", 0644);
+            else if (c.swap == Swap::Link)
+                fs::create_directory_symlink(outside_, area_ / "c");
+            else
+                temp_.writeFile("area/c", "theirs", 0644);
+        }
+        const UniqueFd area(::open(area_.c_str(), kFolderFlags));
+        ASSERT_TRUE(area.valid());
+
+        boost::system::error_code error;
+        removeFolderAt(area.get(), "c", identity.st_dev, identity.st_ino, error);
+
+        if (c.swap == Swap::None) {
+            EXPECT_FALSE(error) << error.message();
+            expectOnlyTheTreeGone();
+            continue;
+        }
+        EXPECT_EQ(error, boost::system::error_code(kRemoveTreeNotExpected, removeTreeCategory()));
+        EXPECT_TRUE(fs::exists(fs::symlink_status(area_ / "c")));
+        if (c.swap == Swap::Folder) {
+            EXPECT_EQ(readFileText(area_ / "c/theirs"), "theirs");
+        } else if (c.swap == Swap::File) {
+            EXPECT_EQ(readFileText(area_ / "c"), "theirs");
+        }
+        EXPECT_EQ(readFileText(outside_ / "kept.txt"), "kept");
+        EXPECT_EQ(readFileText(root_ / "moved/sub/file"), "x");
+        fs::remove_all(area_ / "c");
+        fs::remove_all(root_ / "moved");
+    }
+}
+
 // A folder of many entries of every kind: files, empty folders, links and folders holding a file.
 TEST_F(RemoveTreeTest, AWideFolderGoesWhole) {
     const fs::path wide = temp_.makeFolder("area/c", 0755);

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/buffered_zip_source.h"
 #include "engine/file_commands.h"
 #include "engine/remove_tree.h"
 #include "sdk/src/common/util/utf.h"
@@ -40,6 +41,13 @@ struct HookScope {
     ~HookScope() { setStagingHook({}); }
     HookScope(const HookScope&) = delete;
     HookScope& operator=(const HookScope&) = delete;
+};
+
+struct ReadHookScope {
+    explicit ReadHookScope(ArchiveReadHook hook) { setArchiveReadHook(std::move(hook)); }
+    ~ReadHookScope() { setArchiveReadHook({}); }
+    ReadHookScope(const ReadHookScope&) = delete;
+    ReadHookScope& operator=(const ReadHookScope&) = delete;
 };
 
 struct RemoveHookScope {
@@ -110,19 +118,23 @@ class StagedInstallTest : public ::testing::Test {
     const fs::path bundle_ = vst3_ / "Foo.vst3";
 };
 
-// Another account (or a link it plants) takes the staged folder's name after it was made: the unpack
-// still writes only into the folder made, nothing else is ever swapped in, and the installed copy
-// stays byte for byte.
+// Another account (or a link it plants) takes the staged folder's name after it was made, or just before
+// the exchange: the unpack still writes only into the folder made, nothing else is ever swapped in, and
+// the installed copy stays byte for byte.
 TEST_F(StagedInstallTest, AFolderPutInPlaceOfTheStagedOneIsNeitherWrittenIntoNorInstalled) {
     const fs::path old = package("old", "1");
     const fs::path fresh = package("new", "2");
     struct Case {
         const char* name;
         bool link;
+        StagingStep at;
     };
     int row = 0;
     for (const Case c :
-         {Case{"another account's folder", false}, Case{"a link to a folder elsewhere", true}}) {
+         {Case{"another account's folder once made", false, StagingStep::Made},
+          Case{"a link to a folder elsewhere once made", true, StagingStep::Made},
+          Case{"another account's folder just before the exchange", false, StagingStep::Exchange},
+          Case{"a link to a folder elsewhere just before the exchange", true, StagingStep::Exchange}}) {
         SCOPED_TRACE(c.name);
         fs::remove_all(vst3_);
         fs::create_directory(vst3_);
@@ -133,7 +145,7 @@ TEST_F(StagedInstallTest, AFolderPutInPlaceOfTheStagedOneIsNeitherWrittenIntoNor
         const fs::path movedAway = temp_.path() / ("moved" + std::to_string(row++));
         fs::path stagedAt;
         const HookScope hook([&](StagingStep step, int) {
-            if (step != StagingStep::Made)
+            if (step != c.at)
                 return 0;
             const std::set<std::string> names = stagingNames();
             EXPECT_EQ(names.size(), 1u);
@@ -384,6 +396,54 @@ TEST_F(StagedInstallTest, AnUnzipThatWritesNoFileLeavesTheInstalledCopy) {
     EXPECT_EQ(text, L"Error when executing command: The package holds no files for 'Foo.vst3'");
     EXPECT_EQ(test::treeDigest(bundle_), before);
     EXPECT_EQ(test::namesIn(vst3_), std::set<std::string>{"Foo.vst3"});
+}
+
+// A disk that fails to read the package, when the archive opens or midway through its entries, is this
+// machine's failure, not a damaged package: the command fails (a damaged package would be fetched
+// again), the package stays, and the installed copy is as it was.
+TEST_F(StagedInstallTest, AReadErrorOnThePackageFailsTheInstallAndKeepsThePackage) {
+    const fs::path old = package("old", "1");
+    const fs::path fresh = temp_.path() / "big.zip";
+    constexpr zip_uint64_t kMiB = 1 << 20;
+    test::ZipBuilder(fresh)
+        .file("Foo.vst3/Contents/Info.plist", "2")
+        .file("Foo.vst3/Contents/Resources/big", std::string(3 * kMiB, 'x'), 0644, true)
+        .close();
+    const zip_uint64_t size = fs::file_size(fresh);
+    struct Case {
+        const char* name;
+        bool atOpen;
+    };
+    for (const Case c : {Case{"when the archive opens", true}, Case{"midway through the entries", false}}) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(vst3_);
+        fs::create_directory(vst3_);
+        std::wstring text;
+        ASSERT_EQ(unzip(old, bundle_, text), CommandResult::Done) << wideToUtf8(text);
+        const std::string before = test::treeDigest(bundle_);
+        int readsBefore = 0;
+        int failed = 0;
+        const ReadHookScope hook([&](zip_uint64_t offset) {
+            // Opening reads the end of the archive; the entries' data lies well before it.
+            if (c.atOpen || (offset != 0 && offset + kMiB < size)) {
+                ++failed;
+                return EIO;
+            }
+            ++readsBefore;
+            return 0;
+        });
+
+        EXPECT_EQ(unzip(fresh, bundle_, text), CommandResult::Failed) << wideToUtf8(text);
+
+        EXPECT_GT(failed, 0);
+        if (!c.atOpen) {
+            EXPECT_GE(readsBefore, 2);  // the end, then the first entries
+        }
+        EXPECT_NE(text.find(L"Input/output error"), std::wstring::npos) << wideToUtf8(text);
+        EXPECT_EQ(fs::file_size(fresh), size);
+        EXPECT_EQ(test::treeDigest(bundle_), before);
+        EXPECT_TRUE(stagingNames().empty());
+    }
 }
 
 // The copy swapped in has its final modes: a bundle's folders 0755, a data folder what the umask

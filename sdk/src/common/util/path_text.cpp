@@ -10,7 +10,8 @@ namespace {
 
 constexpr std::uint32_t kEscapeBase = 0xDC00;
 
-// The length of the well-formed UTF-8 sequence at the start of bytes, 0 when there is none.
+}  // namespace
+
 std::size_t wellFormedLength(std::string_view bytes) {
     const auto lead = static_cast<unsigned char>(bytes[0]);
     if (lead < 0x80) {
@@ -45,8 +46,6 @@ std::size_t wellFormedLength(std::string_view bytes) {
     }
     return length;
 }
-
-}  // namespace
 
 std::wstring pathBytesToWide(std::string_view bytes) {
     std::wstring out;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <boost/filesystem/path.hpp>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,10 @@ std::wstring pathBytesToWide(std::string_view bytes);
 // Text to bytes: escape code points U+DC80..U+DCFF give their byte back, every other scalar value
 // its UTF-8 form; other code units that are not scalar values are written as U+FFFD.
 std::string wideToPathBytes(std::wstring_view text);
+
+// The length of the well-formed UTF-8 sequence (no overlong form, surrogate or value past U+10FFFF)
+// at the start of bytes, which must not be empty; 0 when there is none.
+std::size_t wellFormedLength(std::string_view bytes);
 
 // The same pair over the path's native (byte) form.
 std::wstring pathToWide(const boost::filesystem::path& path);
