@@ -33,33 +33,6 @@ namespace fs = boost::filesystem;
 using test::readFileText;
 using test::ZipBuilder;
 
-// A future whose package another account replaces right after the task has opened it: openFile
-// renames `replacement` over the path once the descriptor is open.
-class SwappedAfterOpenFuture final : public FileFuture {
-  public:
-    SwappedAfterOpenFuture(fs::path package, fs::path replacement)
-        : package_(std::move(package)), replacement_(std::move(replacement)) {}
-
-    CachedFile openFile() const override {
-        CachedFile opened = FileFuture::openFile();
-        fs::rename(replacement_, package_);
-        return opened;
-    }
-    TaskState run() override { return TaskState::Done; }
-    TaskState downloadState() const override { return TaskState::Done; }
-    const Error& downloadError() const override { return none_; }
-    float progress() const override { return 1.0F; }
-    const std::string& data() const override { return data_; }
-    fs::path localPath() const override { return package_; }
-    std::uint64_t size() const override { return fs::file_size(package_); }
-
-  private:
-    const fs::path package_;
-    const fs::path replacement_;
-    const Error none_;
-    const std::string data_;
-};
-
 // A package in the cache, checked as an install task checks it; afterOpen runs once the task has
 // opened it.
 class CachedPackageFuture final : public FileFuture {
@@ -194,7 +167,8 @@ TEST(PackageCheckTest, ChecksTheFileItOpenedNotTheOneAtThePathAfterwards) {
         const fs::path replacement = cache / "replacement.zip";
         (openedGood ? writeGood : writeDamaged)(package);
         (openedGood ? writeDamaged : writeGood)(replacement);
-        SwappedAfterOpenFuture future(package, replacement);
+        // Another account replaces the package right after the task has opened it.
+        CachedPackageFuture future(package, [&] { fs::rename(replacement, package); });
 
         CheckedPackage checked = checkPackage(future, L"Foo.vst3");
 

@@ -36,26 +36,21 @@ namespace {
 namespace fs = boost::filesystem;
 using test::readFileText;
 
-struct HookScope {
-    explicit HookScope(StagingHook hook) { setStagingHook(std::move(hook)); }
-    ~HookScope() { setStagingHook({}); }
-    HookScope(const HookScope&) = delete;
-    HookScope& operator=(const HookScope&) = delete;
+// Installs a test hook through its setter while it lives.
+template <auto set>
+class ScopedHook {
+  public:
+    template <typename Hook>
+    explicit ScopedHook(Hook hook) {
+        set(std::move(hook));
+    }
+    ~ScopedHook() { set({}); }
+    ScopedHook(const ScopedHook&) = delete;
+    ScopedHook& operator=(const ScopedHook&) = delete;
 };
-
-struct ReadHookScope {
-    explicit ReadHookScope(ArchiveReadHook hook) { setArchiveReadHook(std::move(hook)); }
-    ~ReadHookScope() { setArchiveReadHook({}); }
-    ReadHookScope(const ReadHookScope&) = delete;
-    ReadHookScope& operator=(const ReadHookScope&) = delete;
-};
-
-struct RemoveHookScope {
-    explicit RemoveHookScope(RemoveTreeStepHook hook) { setRemoveTreeStepHook(std::move(hook)); }
-    ~RemoveHookScope() { setRemoveTreeStepHook({}); }
-    RemoveHookScope(const RemoveHookScope&) = delete;
-    RemoveHookScope& operator=(const RemoveHookScope&) = delete;
-};
+using HookScope = ScopedHook<&setStagingHook>;
+using ReadHookScope = ScopedHook<&setArchiveReadHook>;
+using RemoveHookScope = ScopedHook<&setRemoveTreeStepHook>;
 
 struct Identity {
     dev_t device = 0;
