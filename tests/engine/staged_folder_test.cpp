@@ -99,6 +99,14 @@ class StagedInstallTest : public ::testing::Test {
                               text, context);
     }
 
+    // Empties the plug-in folder and installs `zip` there as the copy a test then upgrades.
+    void installOnly(const fs::path& zip) const {
+        fs::remove_all(vst3_);
+        fs::create_directory(vst3_);
+        std::wstring text;
+        ASSERT_EQ(unzip(zip, bundle_, text), CommandResult::Done) << wideToUtf8(text);
+    }
+
     std::set<std::string> stagingNames() const {
         std::set<std::string> names;
         for (const std::string& name : test::namesIn(vst3_)) {
@@ -131,10 +139,8 @@ TEST_F(StagedInstallTest, AFolderPutInPlaceOfTheStagedOneIsNeitherWrittenIntoNor
           Case{"another account's folder just before the exchange", false, StagingStep::Exchange},
           Case{"a link to a folder elsewhere just before the exchange", true, StagingStep::Exchange}}) {
         SCOPED_TRACE(c.name);
-        fs::remove_all(vst3_);
-        fs::create_directory(vst3_);
+        ASSERT_NO_FATAL_FAILURE(installOnly(old));
         std::wstring text;
-        ASSERT_EQ(unzip(old, bundle_, text), CommandResult::Done) << wideToUtf8(text);
         const std::string before = test::treeDigest(bundle_);
         const fs::path planted = temp_.makeFolder("planted" + std::to_string(row), 0755);
         const fs::path movedAway = temp_.path() / ("moved" + std::to_string(row++));
@@ -267,10 +273,8 @@ TEST_F(StagedInstallTest, ARunStoppedBetweenTheTwoRenamesNeverLosesTheProduct) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::remove_all(vst3_);
-        fs::create_directory(vst3_);
+        ASSERT_NO_FATAL_FAILURE(installOnly(old));
         std::wstring text;
-        ASSERT_EQ(unzip(old, bundle_, text), CommandResult::Done) << wideToUtf8(text);
         test::ForkedChild child = test::forkChild([&] {
             setStagingHook([](StagingStep step, int) {
                 if (step == StagingStep::Exchange)
@@ -411,10 +415,8 @@ TEST_F(StagedInstallTest, AReadErrorOnThePackageFailsTheInstallAndKeepsThePackag
     };
     for (const Case c : {Case{"when the archive opens", true}, Case{"midway through the entries", false}}) {
         SCOPED_TRACE(c.name);
-        fs::remove_all(vst3_);
-        fs::create_directory(vst3_);
+        ASSERT_NO_FATAL_FAILURE(installOnly(old));
         std::wstring text;
-        ASSERT_EQ(unzip(old, bundle_, text), CommandResult::Done) << wideToUtf8(text);
         const std::string before = test::treeDigest(bundle_);
         int readsBefore = 0;
         int failed = 0;
