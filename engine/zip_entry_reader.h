@@ -57,6 +57,9 @@ class ZipEntryReader {
     // empty text makes no link).
     bool readLinkText(std::string& text);
 
+    // The size the archive gives for the open entry's data.
+    zip_uint64_t size() const noexcept { return expectedSize_; }
+
   private:
     zip_int64_t inflateInto(char* data, std::size_t size);
     // Notes libzip's error when it is this machine's; -1 for read to return.

@@ -1,9 +1,9 @@
 #include "engine/zip_extraction.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <optional>
@@ -24,12 +24,14 @@ namespace qm {
 
 namespace {
 
-// The size of each write. Larger writes let the kernel give the file's page cache large folios,
-// which cost far more to fill on a first touch (on virtual machines above all) than the calls saved.
-constexpr std::size_t kChunkSize = 64 * 1024;
-// What one read of an entry inflates: the inflater keeps the last 32 KiB of every call's output as
-// its window, a copy of half the bytes again for 64 KiB calls, a thirty-second of them for 1 MiB.
+// What one read of an entry inflates, written in one call: the inflater keeps the last 32 KiB of
+// every call's output as its window, a copy of half the bytes again for 64 KiB calls, a thirty-second
+// of them for 1 MiB. Writes of 64 KiB cost a large install four per cent more.
 constexpr std::size_t kReadSize = 1024 * 1024;
+// Files from this size on get their blocks before they are written: ext4 then finds each written
+// page's block there, where it would reserve them page by page (one to two per cent of a large
+// install).
+constexpr zip_uint64_t kPreallocateFrom = 1024 * 1024;
 
 std::wstring pathText(const boost::filesystem::path& path) {
     return utf8ToWide(path.string());
@@ -41,7 +43,7 @@ void logSkipped(const std::string& entry, const wchar_t* reason) {
 
 bool writeAll(int fd, const char* data, std::size_t size) {
     while (size > 0) {
-        const ssize_t written = ::write(fd, data, std::min(size, kChunkSize));
+        const ssize_t written = ::write(fd, data, size);
         if (written < 0) {
             if (errno == EINTR) {
                 continue;
@@ -64,7 +66,7 @@ class EntryExtractor {
           modeMask_(content == ExtractedContent::Data ? kDataModeMask : kCodeModeMask),
           file_(archive.get_deleter().file),
           reader_(archive),
-          buffer_(kReadSize) {}
+          buffer_(std::make_unique_for_overwrite<char[]>(kReadSize)) {}
 
     void extract(zip_uint64_t index, const std::string& prefix, bool removeMeta) {
         const std::optional<ArchiveEntry> details = readArchiveEntry(archive_, index);
@@ -164,19 +166,31 @@ class EntryExtractor {
                 }
             }
         } discard{target_, place};
-
+        // Only a hint: a file system without it, or one too full for the size the archive gives (which
+        // may overstate it), still gets the bytes there are.
+        const bool reserved = reader_.size() >= kPreallocateFrom;
+        if (reserved) {
+            ::fallocate(fd.get(), 0, 0, static_cast<off_t>(reader_.size()));
+        }
+        zip_uint64_t written = 0;
         for (;;) {
             // The reader checks the checksum when the end of the data is read.
-            const zip_int64_t count = reader_.read(buffer_.data(), buffer_.size());
+            const zip_int64_t count = reader_.read(buffer_.get(), kReadSize);
             if (count < 0) {
                 throwUnreadable(name);
             }
             if (count == 0) {
                 break;
             }
-            if (!writeAll(fd.get(), buffer_.data(), static_cast<std::size_t>(count))) {
+            if (!writeAll(fd.get(), buffer_.get(), static_cast<std::size_t>(count))) {
                 throwWriteError(errno, name, place);
             }
+            written += static_cast<zip_uint64_t>(count);
+        }
+        if (reserved && written < reader_.size() && ::ftruncate(fd.get(), static_cast<off_t>(written)) != 0) {
+            // Less data than the archive gives as its size passes with the right checksum: the file
+            // ends where its data does (also after a reservation that failed half-way).
+            throwWriteError(errno, name, place);
         }
         // The final mode comes last, on the descriptor: until then only the owner can open it.
         ::fchmod(fd.get(), mode);
@@ -193,7 +207,7 @@ class EntryExtractor {
     mode_t modeMask_;
     std::shared_ptr<ArchiveFile> file_;
     ZipEntryReader reader_;
-    std::vector<char> buffer_;
+    std::unique_ptr<char[]> buffer_;
     std::size_t filesWritten_ = 0;
 };
 

@@ -20,6 +20,7 @@
 #include "engine/zip_library.h"
 #include "sdk/src/common/util/utf.h"
 #include "tests/engine/package_problem_at.h"
+#include "tests/engine/tree_digest.h"
 #include "tests/engine/zip_builder.h"
 #include "tests/support/descriptor_limit.h"
 #include "tests/support/forked_child.h"
@@ -342,6 +343,42 @@ TEST_F(ZipExtractionTest, DeflatedEntryThatDisagreesWithItsHeadersFailsTheUnpack
             EXPECT_EQ(readFileText(destination / "first.txt"), "first");
             EXPECT_FALSE(fs::exists(destination / "damaged.bin"));
         }
+}
+
+// An entry with less data than its archive gives as its size, which passes with the right checksum,
+// installs with the length of its data and takes no space past it, also where that size would not fit.
+TEST_F(ZipExtractionTest, EntryShorterThanItsGivenSizeTakesOnlyTheSpaceOfItsData) {
+    const std::string content = test::incompressibleBytes(3 << 19);
+    const struct {
+        const char* where;
+        std::uint32_t more;          // bytes the archive adds to the entry's size
+        std::size_t fileSystemSize;  // a file system this large holds the destination; 0: the temp folder's
+    } cases[] = {
+        {"beside the temp folder", 8u << 20, 0},
+        {"on a file system too small for the size given", 64u << 20, 4u << 20},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        const fs::path zip = zipPath(std::string(c.where) + ".zip");
+        ZipBuilder(zip).file("short.bin", content).close();
+        test::changeEntryField(zip, "short.bin", test::EntryField::Size,
+                               [&c](std::uint32_t size) { return size + c.more; });
+        const fs::path root = dest(c.where);
+        fs::create_directories(root);
+        std::optional<test::SmallFileSystem> small;
+        if (c.fileSystemSize > 0) {
+            small.emplace(root, c.fileSystemSize);
+            ASSERT_TRUE(small->mounted()) << small->problem();
+        }
+        const fs::path file = root / "data/short.bin";
+
+        extractZip(zip, L"", root / "data", false);
+
+        EXPECT_TRUE(readFileText(file) == content);
+        struct stat info {};
+        ASSERT_EQ(::stat(file.c_str(), &info), 0);
+        EXPECT_LT(static_cast<std::uintmax_t>(info.st_blocks) * 512, content.size() + (1u << 20));
+    }
 }
 
 // An entry whose local header says something else than its directory entry (another name, checksum
