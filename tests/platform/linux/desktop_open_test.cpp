@@ -14,6 +14,7 @@
 #include "platform/linux/child_reaper.h"
 #include "tests/support/fake_program.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/sandbox_root.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/wait_until.h"
@@ -97,6 +98,7 @@ TEST(DesktopOpenTest, AnOpenerThatIsMissingOrFailsIsLoggedWithTheTarget) {
         {"failing", "#!/bin/sh\nexit 3\n", true, L"xdg-open ended with code 3"},
         {"working", "#!/bin/sh\nexit 0\n", true, nullptr},
     };
+    test::processSandboxRoot();  // the log lies below it, and Paths sees its root first
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         test::TempFolder empty;

@@ -16,6 +16,7 @@
 #include "tests/support/ci_skip.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/raw_socket.h"
+#include "tests/support/sandbox_root.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/wait_until.h"
 
@@ -118,6 +119,7 @@ TEST_F(MessageSocketTest, QueuedMessagesGoOutOnceThePeerConnects) {
 }
 
 TEST_F(MessageSocketTest, RefusesAPeerOfAnotherUserAndKeepsWaiting) {
+    test::processSandboxRoot();  // the log lies below it, and Paths sees its root first
     test::LogCapture log;
     MessageSocket listening;
     // Nobody in this process runs as this user, so this process's own connection is refused.
