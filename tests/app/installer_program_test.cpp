@@ -20,12 +20,12 @@
 #include "app/app_main.h"
 #include "engine/command_channel.h"
 #include "platform/linux/elevated_privileges.h"
-#include "platform/linux/process_mutex.h"
 #include "sdk/src/common/util/copy_recursive.h"
 #include "sdk/src/common/util/utf.h"
 #include "tests/app/fixture_catalogue.h"
 #include "tests/engine/tree_digest.h"
 #include "tests/engine/zip_builder.h"
+#include "tests/support/lock_holder.h"
 #include "tests/support/run_as_user.h"
 #include "tests/support/sandbox_root.h"
 #include "tests/support/static_http_server.h"
@@ -88,6 +88,17 @@ class InstallerProgramTest : public ::testing::Test {
         fs::permissions(file, fs::perms(0644));
     }
 
+    // What puts a process of its own in the sandbox.
+    std::vector<std::pair<std::string, std::string>> sandboxEnvironment() const {
+        return {{"QUILLMARSH_ROOT", root().string()}, {"HOME", sandbox_->home().string()}};
+    }
+
+    // A running first instance's lock, held by a process in the sandbox as the program finds it.
+    std::unique_ptr<test::LockHolder> holdInstanceLock() const {
+        return std::make_unique<test::LockHolder>(test::helperBinaryPath("runtime_probe"),
+                                                  wideToUtf8(kInstanceLockName), sandboxEnvironment());
+    }
+
     // How the program's standard error is seen: mixed with its output, alone, or closed.
     enum class Stderr { Mixed, Alone, Closed };
 
@@ -103,10 +114,8 @@ class InstallerProgramTest : public ::testing::Test {
         command.push_back((bundle() / "Contents/MacOS/Quillmarsh Installer").string());
         command.insert(command.end(), arguments.begin(), arguments.end());
         test::RunOptions options;
-        options.environment = {{"QUILLMARSH_ROOT", root().string()},
-                               {"HOME", sandbox_->home().string()},
-                               {"DISPLAY", ""},
-                               {"WAYLAND_DISPLAY", ""}};
+        options.environment = sandboxEnvironment();
+        options.environment.insert(options.environment.end(), {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
         options.workingDirectory = root().string();
         if (!uid)
             return test::runCommand(command, options);
@@ -517,9 +526,8 @@ TEST_F(InstallerProgramTest, PayloadThatCannotBeDeployedWholeEndsWithOneAndRelau
 
 // Without "--skipUpdate": a later instance never updates, so it must not end with the updater's 2.
 TEST_F(InstallerProgramTest, LaterInstanceRunsUnattendedWithoutTheUpdater) {
-    ProcessMutex firstInstance;
-    ASSERT_TRUE(firstInstance.acquire(kInstanceLockName));
-    firstInstance.releaseWaiters();
+    const std::unique_ptr<test::LockHolder> firstInstance = holdInstanceLock();
+    ASSERT_TRUE(firstInstance->held()) << firstInstance->output();
     const RunResult run = runProgram({"--quiet", "install", "--plugins", "alpha"});
     ASSERT_TRUE(run.exitedWith(0)) << run.exitCode << "\n" << run.output << logText();
     const std::string log = logText();
@@ -533,9 +541,8 @@ TEST_F(InstallerProgramTest, LaterInstanceRunsUnattendedWithoutTheUpdater) {
 // A later instance whose words cannot reach the running window (nothing serves its pipe here) must
 // not end as if they had: the program ends with 1 and says why on standard error.
 TEST_F(InstallerProgramTest, LaterInstanceThatCannotHandOverEndsWithOne) {
-    ProcessMutex firstInstance;
-    ASSERT_TRUE(firstInstance.acquire(kInstanceLockName));
-    firstInstance.releaseWaiters();
+    const std::unique_ptr<test::LockHolder> firstInstance = holdInstanceLock();
+    ASSERT_TRUE(firstInstance->held()) << firstInstance->output();
     const RunResult run = runProgram({"--update"}, Stderr::Alone);
     EXPECT_TRUE(run.exitedWith(1)) << run.exitCode << "\n" << run.output << logText();
     EXPECT_TRUE(

@@ -28,22 +28,6 @@ int remainingMs(Clock::time_point deadline) {
     return left > 0 ? static_cast<int>(left) : 0;
 }
 
-std::vector<std::string> mergedEnvironment(const RunOptions& options) {
-    std::map<std::string, std::string> values;
-    for (char** entry = environ; entry && *entry; ++entry) {
-        const std::string text(*entry);
-        const std::size_t equals = text.find('=');
-        if (equals != std::string::npos)
-            values[text.substr(0, equals)] = text.substr(equals + 1);
-    }
-    for (const auto& [name, value] : options.environment)
-        values[name] = value;
-    std::vector<std::string> result;
-    for (const auto& [name, value] : values)
-        result.push_back(name + "=" + value);
-    return result;
-}
-
 std::vector<char*> pointers(std::vector<std::string>& texts) {
     std::vector<char*> result;
     for (std::string& text : texts)
@@ -70,7 +54,7 @@ RunResult spawnAndCollect(std::vector<std::string> argv, const RunOptions& optio
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     posix_spawn_file_actions_addchdir_np(&actions, options.workingDirectory.c_str());
 
-    std::vector<std::string> env = mergedEnvironment(options);
+    std::vector<std::string> env = detail::environmentWith(options.environment);
     std::vector<char*> argvPointers = pointers(argv);
     std::vector<char*> envPointers = pointers(env);
     pid_t pid = -1;
@@ -147,6 +131,22 @@ bool canSwitchUser() {
 }
 
 namespace detail {
+
+std::vector<std::string> environmentWith(const std::vector<std::pair<std::string, std::string>>& overrides) {
+    std::map<std::string, std::string> values;
+    for (char** entry = environ; entry && *entry; ++entry) {
+        const std::string text(*entry);
+        const std::size_t equals = text.find('=');
+        if (equals != std::string::npos)
+            values[text.substr(0, equals)] = text.substr(equals + 1);
+    }
+    for (const auto& [name, value] : overrides)
+        values[name] = value;
+    std::vector<std::string> result;
+    for (const auto& [name, value] : values)
+        result.push_back(name + "=" + value);
+    return result;
+}
 
 RunResult runAsUserWith(const std::string& dropPrivileges, const std::vector<std::string>& command,
                         const RunOptions& options) {

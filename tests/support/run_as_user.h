@@ -73,9 +73,11 @@ bool canSwitchUser();
     } while (0)
 
 namespace detail {
+// This process's environment with `overrides` set on top ("NAME=value" each).
+std::vector<std::string> environmentWith(const std::vector<std::pair<std::string, std::string>>& overrides);
 RunResult runAsUserWith(const std::string& dropPrivileges, const std::vector<std::string>& command,
                         const RunOptions& options);
-}
+}  // namespace detail
 
 // QM_TEST_BIN_DIR is defined for every test and helper program (not for the support library).
 #ifdef QM_TEST_BIN_DIR

@@ -6,6 +6,8 @@
 //   log-warning TEXT                logWarning(TEXT), then prints "open=<0|1>" (the log file opened)
 //   is-alive PID                    isProcessAlive; prints "alive" (exit 0) or "dead" (exit 1)
 //   acquire-lock NAME               ProcessMutex::acquire; prints "first" (exit 0) or "later" (exit 1)
+//   hold-lock NAME                  as a first instance: acquires, lets waiters go, prints "held" and
+//                                   holds the lock until its input ends (exit 0); "later" (exit 1)
 //   server-url                      prints Paths::get().serverUrl (building Paths may log a warning)
 //   has-elevated                    hasElevatedPrivileges; prints "yes" (exit 0) or "no" (exit 1)
 #include <cstdio>
@@ -48,6 +50,21 @@ int acquireLock(const char* name) {
     return first ? 0 : 1;
 }
 
+int holdLock(const char* name) {
+    qm::ProcessMutex mutex;
+    if (!mutex.acquire(qm::utf8ToWide(name))) {
+        std::printf("later\n");
+        return 1;
+    }
+    mutex.releaseWaiters();
+    std::printf("held\n");
+    std::fflush(stdout);
+    char piece[64];
+    while (std::fread(piece, 1, sizeof piece, stdin) > 0) {
+    }
+    return 0;
+}
+
 int serverUrl() {
     std::printf("%s\n", qm::wideToUtf8(qm::Paths::get().serverUrl).c_str());
     return 0;
@@ -71,6 +88,8 @@ int main(int argc, char** argv) {
         return isAlive(argv[2]);
     if (argc == 3 && action == "acquire-lock")
         return acquireLock(argv[2]);
+    if (argc == 3 && action == "hold-lock")
+        return holdLock(argv[2]);
     if (argc == 2 && action == "server-url")
         return serverUrl();
     if (argc == 2 && action == "has-elevated")
