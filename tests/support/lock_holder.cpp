@@ -22,14 +22,6 @@ namespace {
 constexpr int kAnswerMs = 30000;
 constexpr int kEndMs = 30000;
 
-std::vector<char*> pointers(std::vector<std::string>& texts) {
-    std::vector<char*> result;
-    for (std::string& text : texts)
-        result.push_back(text.data());
-    result.push_back(nullptr);
-    return result;
-}
-
 }  // namespace
 
 LockHolder::LockHolder(const std::string& probe, const std::string& name,
@@ -48,8 +40,8 @@ LockHolder::LockHolder(const std::string& probe, const std::string& name,
     posix_spawn_file_actions_adddup2(&actions, outWrite.get(), 2);
     std::vector<std::string> argv = {probe, "hold-lock", name};
     std::vector<std::string> env = detail::environmentWith(environment);
-    std::vector<char*> argvPointers = pointers(argv);
-    std::vector<char*> envPointers = pointers(env);
+    std::vector<char*> argvPointers = detail::pointers(argv);
+    std::vector<char*> envPointers = detail::pointers(env);
     const int error =
         ::posix_spawn(&pid_, probe.c_str(), &actions, nullptr, argvPointers.data(), envPointers.data());
     posix_spawn_file_actions_destroy(&actions);

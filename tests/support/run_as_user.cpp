@@ -28,14 +28,6 @@ int remainingMs(Clock::time_point deadline) {
     return left > 0 ? static_cast<int>(left) : 0;
 }
 
-std::vector<char*> pointers(std::vector<std::string>& texts) {
-    std::vector<char*> result;
-    for (std::string& text : texts)
-        result.push_back(text.data());
-    result.push_back(nullptr);
-    return result;
-}
-
 // Starts argv with stdin from one pipe and stdout+stderr into another, pumps both until the output
 // ends, then waits for the process; kills it when the deadline passes.
 RunResult spawnAndCollect(std::vector<std::string> argv, const RunOptions& options) {
@@ -55,8 +47,8 @@ RunResult spawnAndCollect(std::vector<std::string> argv, const RunOptions& optio
     posix_spawn_file_actions_addchdir_np(&actions, options.workingDirectory.c_str());
 
     std::vector<std::string> env = detail::environmentWith(options.environment);
-    std::vector<char*> argvPointers = pointers(argv);
-    std::vector<char*> envPointers = pointers(env);
+    std::vector<char*> argvPointers = detail::pointers(argv);
+    std::vector<char*> envPointers = detail::pointers(env);
     pid_t pid = -1;
     const int spawnError =
         ::posix_spawnp(&pid, argvPointers[0], &actions, nullptr, argvPointers.data(), envPointers.data());
@@ -145,6 +137,14 @@ std::vector<std::string> environmentWith(const std::vector<std::pair<std::string
     std::vector<std::string> result;
     for (const auto& [name, value] : values)
         result.push_back(name + "=" + value);
+    return result;
+}
+
+std::vector<char*> pointers(std::vector<std::string>& texts) {
+    std::vector<char*> result;
+    for (std::string& text : texts)
+        result.push_back(text.data());
+    result.push_back(nullptr);
     return result;
 }
 

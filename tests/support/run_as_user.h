@@ -75,6 +75,8 @@ bool canSwitchUser();
 namespace detail {
 // This process's environment with `overrides` set on top ("NAME=value" each).
 std::vector<std::string> environmentWith(const std::vector<std::pair<std::string, std::string>>& overrides);
+// The texts as an argv or envp array for posix_spawn: pointers into them, then a null.
+std::vector<char*> pointers(std::vector<std::string>& texts);
 RunResult runAsUserWith(const std::string& dropPrivileges, const std::vector<std::string>& command,
                         const RunOptions& options);
 }  // namespace detail
