@@ -30,4 +30,11 @@ void setFrameExtents(const std::string& displayName, unsigned long window, long 
     XSync(display.get(), False);
 }
 
+void moveResizeWindow(const std::string& displayName, unsigned long window, int x, int y, unsigned width,
+                      unsigned height) {
+    const XDisplayPtr display = openXDisplay(displayName);
+    XMoveResizeWindow(display.get(), window, x, y, width, height);
+    XSync(display.get(), False);
+}
+
 }  // namespace qm::test

@@ -1,5 +1,6 @@
 // What a desktop tells windows on a bare X server, for window tests and journeys: the area its panels
-// leave them (setWorkArea) and the frame its window manager puts around one (setFrameExtents).
+// leave them (setWorkArea), the frame its window manager puts around one (setFrameExtents) and where
+// the user drags one to (moveResizeWindow).
 #pragma once
 
 #include <string>
@@ -15,5 +16,10 @@ void setWorkArea(const std::string& display, long x, long y, long width, long he
 // be opened.
 void setFrameExtents(const std::string& display, unsigned long window, long left, long right, long top,
                      long bottom);
+
+// What a window manager does when the user drags or resizes a window: it moves and resizes it, from
+// a connection of its own. Throws std::runtime_error when the display cannot be opened.
+void moveResizeWindow(const std::string& display, unsigned long window, int x, int y, unsigned width,
+                      unsigned height);
 
 }  // namespace qm::test

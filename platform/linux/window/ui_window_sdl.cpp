@@ -84,6 +84,14 @@ FrameExtents frameExtents(SDL_Window* window) {
     return f;
 }
 
+// The window's own rectangle, without its frame (points).
+DesktopRect windowRect(SDL_Window* window) {
+    DesktopRect r;
+    SDL_GetWindowPosition(window, &r.x, &r.y);
+    SDL_GetWindowSize(window, &r.width, &r.height);
+    return r;
+}
+
 // The top-left corner of the first display, from which desktop coordinates count.
 SDL_Point desktopOrigin() {
     SDL_Rect r{0, 0, 0, 0};
@@ -139,6 +147,7 @@ void UIWindowSdl::create(WindowType type, WindowFlags flags, void* parent, boost
         throw std::runtime_error(std::string("Cannot create a window: ") + SDL_GetError());
     }
     native->windowId = SDL_GetWindowID(native->window.get());
+    SDL_GetWindowPosition(native->window.get(), &native->askedPosition.first, &native->askedPosition.second);
     if (type != Child && (flags & Resizable) != 0) {
         native->fitted = true;
         SDL_GetWindowSize(native->window.get(), &native->designSize.first, &native->designSize.second);
@@ -231,23 +240,77 @@ void UIWindowSdl::place(Native& native, bool fit, bool move) {
         SDL_GetWindowPosition(window, &x, &y);
         // Where the window already is, a move would only wait on the display for nothing.
         if (x != placed.x || y != placed.y) {
-            SDL_SetWindowPosition(window, placed.x, placed.y);
+            moveWindow(native, placed.x, placed.y);
         }
     }
 }
 
 void UIWindowSdl::refitToFrame() {
-    if (!native_ || native_->frameSettled || (!native_->fitted && !native_->centred)) {
+    if (!native_ || native_->frameSettled ||
+        (!native_->fitted && !native_->centred && !native_->userPlaced)) {
         return;
     }
-    FrameExtents const frame = frameExtents(native_->window.get());
+    SDL_Window* window = native_->window.get();
+    FrameExtents const frame = frameExtents(window);
     if (frame == native_->placedFrame) {
         return;
     }
     // Placed once with the frame the window manager gave it; later changes (a maximised window
     // losing its frame, say) are the window manager's own business.
     native_->frameSettled = true;
-    place(*native_, native_->fitted, native_->centred);
+    if (!native_->userPlaced) {
+        place(*native_, native_->fitted, native_->centred);
+        return;
+    }
+    // The user's window stays where the user put it, over a panel or partly off the display even;
+    // only a frame that would push it off the display keeps it on.
+    DesktopRect const screen = displayBounds(std::max(0, SDL_GetWindowDisplayIndex(window)));
+    DesktopRect const bare = windowRect(window);
+    if (keptInside(bare, screen) == std::make_pair(bare.x, bare.y)) {
+        keepFrameInside(screen, screen);
+    }
+}
+
+void UIWindowSdl::moveWindow(Native& native, int x, int y) {
+    native.askedPosition = {x, y};
+    native.askedFrame = frameExtents(native.window.get());
+    SDL_SetWindowPosition(native.window.get(), x, y);
+}
+
+void UIWindowSdl::onMoved(int x, int y) {
+    if (!native_ || !native_->mapped || native_->userPlaced) {
+        return;
+    }
+    // SDL asks the server to put the frame's corner, by the extents it knows, where the window goes,
+    // and asks again when it shows the window. A bare server puts the window itself there; a window
+    // manager puts its frame there, the window inside it.
+    std::pair<int, int> const asked = native_->askedPosition;
+    FrameExtents const now = frameExtents(native_->window.get());
+    DesktopRect const corner = framedRect({asked.first, asked.second, 0, 0}, native_->askedFrame);
+    DesktopRect const cornerNow = framedRect({asked.first, asked.second, 0, 0}, now);
+    std::pair<int, int> const moved{x, y};
+    bool const asKnown = moved == asked || moved == std::make_pair(corner.x, corner.y) ||
+                         moved == std::make_pair(cornerNow.x, cornerNow.y) ||
+                         moved == windowOrigin({corner.x, corner.y}, now);
+    if (!asKnown) {
+        endProgramPlacing();
+    }
+}
+
+void UIWindowSdl::endProgramPlacing() {
+    native_->userPlaced = true;
+    native_->fitted = false;
+    native_->centred = false;
+}
+
+void UIWindowSdl::keepFrameInside(DesktopRect const& display, DesktopRect const& area) {
+    FrameExtents const f = frameExtents(native_->window.get());
+    DesktopRect const frame = framedRect(windowRect(native_->window.get()), f);
+    auto const kept = keptOnScreen(frame, area, display);
+    if (kept != std::make_pair(frame.x, frame.y)) {
+        auto const [x, y] = windowOrigin(kept, f);
+        moveWindow(*native_, x, y);
+    }
 }
 
 void UIWindowSdl::close() {
@@ -361,6 +424,8 @@ bool UIWindowSdl::centerOnScreen() {
     if (!native_) {
         return false;
     }
+    // Asked again, the program takes the placing back from the user.
+    native_->userPlaced = false;
     native_->centred = true;
     place(*native_, false, true);
     return true;
@@ -386,15 +451,8 @@ bool UIWindowSdl::keepOnScreen(gfx::Point point, bool pointGivesScreen) {
             }
         }
     }
-    FrameExtents const f = frameExtents(window);
-    int x = 0, y = 0, w = 0, h = 0;
-    SDL_GetWindowPosition(window, &x, &y);
-    SDL_GetWindowSize(window, &w, &h);
-    DesktopRect const frame{x - f.left, y - f.top, w + f.left + f.right, h + f.top + f.bottom};
-    auto const [nx, ny] = keptInside(frame, placementArea(displayBounds(display), usableBounds(display)));
-    if (nx != frame.x || ny != frame.y) {
-        SDL_SetWindowPosition(window, nx + f.left, ny + f.top);
-    }
+    DesktopRect const screen = displayBounds(display);
+    keepFrameInside(screen, placementArea(screen, usableBounds(display)));
     return true;
 }
 
@@ -439,8 +497,8 @@ void UIWindowSdl::setOrigin(gfx::Point point) {
         x = origin.x + left;
         y = origin.y + top;
     }
-    SDL_SetWindowPosition(window, x + static_cast<int>(std::lround(point.x)),
-                          y + static_cast<int>(std::lround(point.y)));
+    moveWindow(*native_, x + static_cast<int>(std::lround(point.x)),
+               y + static_cast<int>(std::lround(point.y)));
 }
 
 gfx::Size UIWindowSdl::desktopSize() const {

@@ -21,6 +21,7 @@ struct SDL_Window;
 
 namespace qm {
 
+struct DesktopRect;
 class UIRoot;
 class UIWindowSdl;
 
@@ -96,8 +97,17 @@ class UIWindowSdl : public UIWindow {
     // Sizes (fit: from the design size, within the room) and moves (move: centred) the window by the
     // placement rule, with its frame as known now.
     void place(Native& native, bool fit, bool move);
-    // Places the window again when the window manager's frame has become known since.
+    // Places the window again when the window manager's frame has become known since; a window the
+    // user placed is only kept on the display if its frame would push it off.
     void refitToFrame();
+    // Moves the window where the program wants it (points, the window's own top-left).
+    void moveWindow(Native& native, int x, int y);
+    // A move reported by SDL: one the program did not ask for ends its placing.
+    void onMoved(int x, int y);
+    void endProgramPlacing();
+    // Keeps the window and its frame inside the area, or the display where the area is too small
+    // (keptOnScreen).
+    void keepFrameInside(DesktopRect const& display, DesktopRect const& area);
     void onDrop(const SDL_Event& event);
     void afterEvent();
     void updateBackingScale();

@@ -97,7 +97,10 @@ void UIWindowSdl::handleWindowEvent(const SDL_Event& event) {
             refitToFrame();
             break;
         case SDL_WINDOWEVENT_SHOWN:
+            refitToFrame();
+            break;
         case SDL_WINDOWEVENT_MOVED:
+            onMoved(event.window.data1, event.window.data2);
             refitToFrame();
             break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
@@ -140,6 +143,14 @@ void UIWindowSdl::onUserResize(int width, int height) {
         return;
     }
     boost::shared_ptr<UI> const ui = native_->ui;
+    // A size the shown window did not have and the program did not ask for: the user's.
+    if (native_->mapped) {
+        gfx::ISize const shown = ui->pixelSize();
+        float const b = backingScaleFactor();
+        if (width != std::lround(shown.width / b) || height != std::lround(shown.height / b)) {
+            endProgramPlacing();
+        }
+    }
     UIRoot& root = *ui->root();
     float const s = ui->scale();
     gfx::Size const next{float(width) / s, float(height) / s};

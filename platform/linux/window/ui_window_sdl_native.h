@@ -93,6 +93,12 @@ struct UIWindowSdl::Native {
     bool centred = false;
     FrameExtents placedFrame;
     bool frameSettled = false;
+    // Where the program last put the window (points, as asked of SDL) and the frame known then, so
+    // that a move it asked for is told from one the user made.
+    std::pair<int, int> askedPosition;
+    FrameExtents askedFrame;
+    // The user (or the window manager) moved or resized the window: the program places it no more.
+    bool userPlaced = false;
     // The size last asked of SDL (points), so that its echo is not taken for a user resize.
     int requestedWidth = -1;
     int requestedHeight = -1;

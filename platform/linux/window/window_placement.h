@@ -1,6 +1,7 @@
 // Where a window goes on the desktop: desktop coordinates in points, origin at the top-left, y down.
 // One rule for every window: placementArea picks the room, placedWindow sizes and centres in it,
-// keptInside keeps a placed window in it.
+// keptOnScreen keeps a placed window in it or, when it is too large for it, on the display. Sums are
+// taken in 64 bits: a desktop property that any client may set can hold any value.
 #pragma once
 
 #include <utility>
@@ -13,7 +14,10 @@ struct DesktopRect {
     int width = 0;
     int height = 0;
 
-    bool contains(int px, int py) const { return px >= x && px < x + width && py >= y && py < y + height; }
+    bool contains(int px, int py) const {
+        return px >= x && px < static_cast<long long>(x) + width && py >= y &&
+               py < static_cast<long long>(y) + height;
+    }
     bool isEmpty() const { return width <= 0 || height <= 0; }
     friend bool operator==(DesktopRect const&, DesktopRect const&) = default;
 };
@@ -27,6 +31,11 @@ struct FrameExtents {
     friend bool operator==(FrameExtents const&, FrameExtents const&) = default;
 };
 
+// The rectangle of a frame around a window's own rectangle, and the window's origin inside a frame
+// whose top-left corner is at frameOrigin.
+DesktopRect framedRect(DesktopRect const& window, FrameExtents const& frame);
+std::pair<int, int> windowOrigin(std::pair<int, int> frameOrigin, FrameExtents const& frame);
+
 // The room windows are kept in: the part of the usable area (the display less its panels) that lies
 // on the display. An empty usable area, or one that misses the display, says nothing: the whole
 // display is the room.
@@ -35,6 +44,12 @@ DesktopRect placementArea(DesktopRect const& display, DesktopRect const& usable)
 // The origin that keeps a frame inside the area. A frame already inside stays. One larger than the
 // area keeps its top-left corner in it: the title and the first controls stay reachable.
 std::pair<int, int> keptInside(DesktopRect const& frame, DesktopRect const& area);
+
+// The origin that keeps a frame inside the area where it fits there; a frame too large for the area
+// is kept inside the display instead, as near the area as the display lets it, and keeps its top-left
+// corner on the display when it is larger than that too. Each axis on its own.
+std::pair<int, int> keptOnScreen(DesktopRect const& frame, DesktopRect const& area,
+                                 DesktopRect const& display);
 
 // The origin that centres a frame on a screen.
 std::pair<int, int> centeredOn(DesktopRect const& frame, DesktopRect const& screen);
@@ -53,7 +68,7 @@ struct PlacementFacts {
 };
 
 // The window's own rectangle (inside its frame): fitted to the room the placement area leaves
-// beside the frame, the frame centred on the display and kept inside the placement area.
+// beside the frame, the frame centred on the display and kept on the screen (keptOnScreen).
 DesktopRect placedWindow(PlacementFacts const& facts);
 
 }  // namespace qm

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <ostream>
 
 namespace qm {
@@ -30,6 +31,33 @@ TEST(WindowPlacement, KeptInsideMovesOnlyWhatLiesOutside) {
     for (Case const& c : cases) {
         EXPECT_EQ(keptInside(c.frame, visible), c.expected) << c.what;
     }
+}
+
+TEST(WindowPlacement, KeptOnScreenGoesOverThePanelsOnlyAsFarAsTheFrameDoesNotFitBesideThem) {
+    struct Case {
+        const char* what;
+        DesktopRect frame;
+        std::pair<int, int> expected;
+    };
+    DesktopRect const display{0, 0, 1024, 768};
+    DesktopRect const area{60, 0, 964, 700};
+    Case const cases[] = {
+        {"fits the area: kept in it", {0, 100, 900, 300}, {60, 100}},
+        {"wider than the area: its right edge meets the display's", {12, 100, 1000, 300}, {24, 100}},
+        {"taller than the area: its top at the area's, over the panel below", {100, 50, 300, 740}, {100, 0}},
+        {"wider than the display: the left edge on it", {300, 100, 1100, 300}, {0, 100}},
+        {"larger than the display both ways: the top-left corner on it", {300, 100, 1100, 800}, {0, 0}},
+    };
+    for (Case const& c : cases) {
+        EXPECT_EQ(keptOnScreen(c.frame, area, display), c.expected) << c.what;
+    }
+}
+
+TEST(WindowPlacement, ContainsHoldsForRectanglesReachingPastTheLargestCoordinate) {
+    DesktopRect const endless{100, 100, INT_MAX, INT_MAX};
+    EXPECT_TRUE(endless.contains(200, 200));
+    EXPECT_FALSE(endless.contains(50, 200));
+    EXPECT_FALSE(endless.contains(200, 50));
 }
 
 TEST(WindowPlacement, CenteredOnSplitsTheSpareRoom) {
@@ -69,6 +97,12 @@ TEST(WindowPlacement, PlacementAreaIsTheUsablePartOfTheDisplayOrTheDisplay) {
         {"empty: the display", {0, 0, 0, 0}, display},
         {"empty but placed on the display: the display", {100, 100, 0, 500}, display},
         {"on another display: the display", {1920, 0, 1280, 1024}, display},
+        {"reaching past the largest coordinate: to the display's edges",
+         {100, 100, INT_MAX, INT_MAX},
+         {100, 100, 1820, 1100}},
+        {"ending before it starts past the smallest coordinate: the display",
+         {INT_MIN, INT_MIN, INT_MAX, INT_MAX},
+         display},
         {"touching the display's edge only: the display", {-300, 0, 300, 1200}, display},
         {"partly on the display: that part", {-200, 50, 1400, 1300}, {0, 50, 1200, 1150}},
     };
@@ -87,6 +121,7 @@ TEST(WindowPlacement, PlacedWindowFitsCentresAndKeepsFrameAndWindowInTheArea) {
     };
     DesktopRect const big{0, 0, 1920, 1200};
     DesktopRect const laptop{0, 0, 1366, 768};
+    DesktopRect const small{0, 0, 1024, 768};
     DesktopRect const tiny{0, 0, 800, 300};
     FrameExtents const none{};
     FrameExtents const titled{2, 30, 2, 2};
@@ -108,6 +143,42 @@ TEST(WindowPlacement, PlacedWindowFitsCentresAndKeepsFrameAndWindowInTheArea) {
          {100, 200, 800, 300},
          none,
          {100, 200, 1000, 400}},
+        {"a left panel leaving less than the minimum width: over the panel, on the display",
+         small,
+         {60, 0, 964, 768},
+         none,
+         {24, 46, 1000, 675}},
+        {"... and the frame on the display with it", small, {60, 0, 964, 768}, titled, {22, 60, 1000, 675}},
+        {"a top panel leaving less than the minimum height: over the panel, on the display",
+         laptop,
+         {0, 400, 1366, 368},
+         none,
+         {0, 368, 1366, 400}},
+        {"a usable area far smaller than the minimum: on the display",
+         laptop,
+         {600, 300, 100, 100},
+         none,
+         {366, 300, 1000, 400}},
+        {"a usable area reaching past the largest coordinate ends at the display's edges",
+         laptop,
+         {100, 100, INT_MAX, INT_MAX},
+         none,
+         {100, 100, 1266, 668}},
+        {"a usable area ending before it starts counts as the screen",
+         laptop,
+         {INT_MIN, INT_MIN, INT_MAX, INT_MAX},
+         none,
+         {0, 46, 1366, 675}},
+        {"a display reaching past the largest coordinate",
+         {INT_MAX - 500, 0, 1000, 500},
+         {INT_MAX - 500, 0, 1000, 500},
+         none,
+         {INT_MAX - 500, 0, 1000, 500}},
+        {"frame extents larger than any display: the frame's corner on it",
+         big,
+         big,
+         {INT_MAX, INT_MAX, INT_MAX, INT_MAX},
+         {INT_MAX, INT_MAX, 1000, 400}},
         {"a screen smaller than the minimum keeps the top-left on it", tiny, tiny, none, {0, 0, 1000, 400}},
         {"... and with an empty usable area", tiny, {0, 0, 0, 0}, none, {0, 0, 1000, 400}},
         {"... and the frame's top-left with it", tiny, tiny, titled, {2, 30, 1000, 400}},

@@ -13,6 +13,7 @@
 #include "sdk/src/common/util/event_loop.h"
 #include "tests/support/x_window_facts.h"
 #include "tests/support/x_work_area.h"
+#include "tests/support/xtest_input.h"
 #include "tests/support/xvfb_display.h"
 #include "ui/core/ui.h"
 #include "ui/core/ui_root.h"
@@ -70,6 +71,16 @@ class WindowPlacementXvfb : public ::testing::Test {
         return facts;
     }
 
+    // The pointer moved to (x, y) reaches the window after everything the server sent it before:
+    // once the UI has the pointer there, the window has handled those. False when the window is not
+    // where it should be, at `at` (where it must already be on the server: a window the program
+    // moves meanwhile gets the pointer where it was).
+    bool handledUpTo(int x, int y, XWindowFacts const& at) {
+        test::XTestInput(xvfb_->name()).moveTo(x, y);
+        gfx::Point const there{float(x - at.x), float(y - at.y)};
+        return runEventLoopUntil([&] { return ui_->mousePosition() == there; }, 10s);
+    }
+
     static unsigned long xWindowOf(UIWindowSdl const& window) {
         SDL_SysWMinfo info;
         SDL_VERSION(&info.version);
@@ -112,6 +123,16 @@ TEST_F(WindowPlacementXvfb, OnAScreenBelowTheMinimumTheTopLeftCornerStaysOnIt) {
     window->close();
 }
 
+TEST_F(WindowPlacementXvfb, AUsableAreaNarrowerThanTheMinimumLeavesTheWindowOnTheScreen) {
+    start(1024, 768);
+    test::setWorkArea(xvfb_->name(), 60, 0, 964, 768);
+    auto window = open("beside a left panel");
+    // 1000 wide on 964 beside the panel: over the panel by 36, its right edge on the screen's.
+    XWindowFacts const expected{24, 46, 1000, 675};
+    EXPECT_EQ(shownAt("beside a left panel", expected), expected);
+    window->close();
+}
+
 TEST_F(WindowPlacementXvfb, AFrameKnownOnlyOnceShownIsPlacedAgainClearOfThePanel) {
     start(1920, 1200);
     test::setWorkArea(xvfb_->name(), 0, 300, 1920, 900);
@@ -141,6 +162,79 @@ TEST_F(WindowPlacementXvfb, AWindowPutElsewhereBeforeItsFrameIsKnownStaysWhereIt
     // the frame's top-left corner then is (centred again, it would lie near the middle).
     XWindowFacts const put{90, 70, 1425, 675};
     EXPECT_EQ(shownAt("put", put), put);
+    window->close();
+}
+
+TEST_F(WindowPlacementXvfb, AFrameKnownAfterTheUserPlacedTheWindowLeavesItWhereTheUserPutIt) {
+    start(1920, 1200);
+    struct Case {
+        const char* what;
+        XWindowFacts put;
+        XWindowFacts expected;
+        int pointerX;
+        int pointerY;
+    };
+    Case const cases[] = {
+        {"put where the frame fits", {300, 200, 1100, 500}, {300, 200, 1100, 500}, 800, 450},
+        // The frame, 1120 x 540, comes back onto the screen; as above, the bare server shows the
+        // window where the frame's top-left corner then is.
+        {"put in the corner, where the frame would stick out",
+         {820, 700, 1100, 500},
+         {800, 660, 1100, 500},
+         1000,
+         900},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto window = open(c.what);
+        ASSERT_TRUE(runEventLoopUntil([&] { return ui_->hasKeyFocus(); }, 30s));
+        XWindowFacts const centred{247, 262, 1425, 675};
+        ASSERT_EQ(shownAt(c.what, centred), centred);
+
+        test::moveResizeWindow(xvfb_->name(), xWindowOf(*window), c.put.x, c.put.y, c.put.width,
+                               c.put.height);
+        ASSERT_TRUE(runEventLoopUntil(
+            [&] {
+                return ui_->root()->size() == gfx::Size{float(c.put.width), float(c.put.height)};
+            },
+            10s));
+        test::setFrameExtents(xvfb_->name(), xWindowOf(*window), 10, 10, 30, 10);
+        EXPECT_EQ(shownAt(c.what, c.expected), c.expected);
+        // ... and stays there.
+        EXPECT_TRUE(handledUpTo(c.pointerX, c.pointerY, c.expected));
+        EXPECT_EQ(test::findXWindow(xvfb_->name(), c.what), c.expected);
+        window->close();
+    }
+}
+
+TEST_F(WindowPlacementXvfb, TheWindowIsPlacedForItsFrameOnceAndNotAgainWhenTheFrameChanges) {
+    start(1920, 1200);
+    auto window = open("framed twice");
+    ASSERT_TRUE(runEventLoopUntil([&] { return ui_->hasKeyFocus(); }, 30s));
+    test::setFrameExtents(xvfb_->name(), xWindowOf(*window), 10, 10, 30, 10);
+    // Centred with its frame, 1445 x 715; the bare server shows it at the frame's corner.
+    XWindowFacts const framed{237, 242, 1425, 675};
+    ASSERT_EQ(shownAt("framed twice", framed), framed);
+
+    // The window manager changes its frame (a new theme, or the window maximised and back).
+    test::setFrameExtents(xvfb_->name(), xWindowOf(*window), 4, 4, 24, 4);
+    EXPECT_TRUE(handledUpTo(800, 600, framed));
+    EXPECT_EQ(test::findXWindow(xvfb_->name(), "framed twice"), framed);
+    window->close();
+}
+
+TEST_F(WindowPlacementXvfb, AWindowKeptOnScreenBeforeItsFrameIsKnownIsNotCentredAgain) {
+    start(1920, 1200);
+    auto window = open("kept");
+    window->keepOnScreen({0, 0}, false);
+    ASSERT_TRUE(runEventLoopUntil([&] { return ui_->hasKeyFocus(); }, 30s));
+    XWindowFacts const kept{247, 262, 1425, 675};
+    ASSERT_EQ(shownAt("kept", kept), kept);
+
+    test::setFrameExtents(xvfb_->name(), xWindowOf(*window), 10, 10, 30, 10);
+    // Its frame fits where it is: centred again, it would move to the frame's corner, 237, 242.
+    EXPECT_TRUE(handledUpTo(800, 600, kept));
+    EXPECT_EQ(test::findXWindow(xvfb_->name(), "kept"), kept);
     window->close();
 }
 
