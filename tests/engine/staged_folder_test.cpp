@@ -721,7 +721,8 @@ TEST_F(StagedInstallTest, LeftoversAnotherAccountLocksGoWithTheNextInstallOrUnin
 
 // So few descriptors left that making the private folder, or a step after it, fails: the install fails
 // naming the real cause, leaves the installed copy and nothing beside it, and no warning names what it
-// made. Every limit from a few descriptors short of an install's needs up to enough is tried.
+// made. Every limit is tried, from two descriptors to spare (the sanitizers' checks take two) up to the
+// first that lets the install end.
 TEST_F(StagedInstallTest, TooFewDescriptorsFailWithTheirCauseAndLeaveNothingBehind) {
     const fs::path old = package("old", "1");
     const fs::path fresh = package("new", "2");
@@ -729,16 +730,14 @@ TEST_F(StagedInstallTest, TooFewDescriptorsFailWithTheirCauseAndLeaveNothingBehi
     const std::string freshDigest = digestOf(fresh);
     bool failed = false;
     bool done = false;
-    for (rlim_t limit = 10; limit <= 20; ++limit) {
-        SCOPED_TRACE("limit " + std::to_string(limit));
+    for (rlim_t spare = 2; spare <= 40 && !done; ++spare) {
+        SCOPED_TRACE("descriptors to spare: " + std::to_string(spare));
         ASSERT_NO_FATAL_FAILURE(installOnly(old));
-        // What this process holds beyond the standard streams counts on top, as in a process of its own.
-        const rlim_t extra = test::openDescriptors() - 3;
         test::LogCapture log;
         std::wstring text;
         CommandResult result = CommandResult::Failed;
         {
-            const test::DescriptorLimit lowered(limit + extra);
+            const test::DescriptorLimit lowered(test::openDescriptors() + spare);
             ASSERT_TRUE(lowered.ok());
             result = unzip(fresh, bundle_, text);
         }
