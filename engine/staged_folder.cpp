@@ -347,7 +347,6 @@ std::optional<PrivateFolder> PrivateFolder::make(int parent, const std::string& 
                 number = EEXIST;
                 continue;
             }
-            number = number == 0 ? EEXIST : number;
             return std::nullopt;
         }
         return made;

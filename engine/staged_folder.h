@@ -45,7 +45,7 @@ enum class StagingStep {
     Made,            // the private folder and the new copy's folder in it are made and held; nothing written
     Unpacked,        // the unpack ended; the swap comes next
     Exchange,        // about to exchange the new copy with the installed one
-    Exchanged,       // the new copy has the installed name; the old one is inside the private folder
+    Exchanged,       // the new copy has the installed name; the old one, if any, is in the private folder
     BetweenRenames,  // without an exchange: the old copy is aside, the new one not yet in place
 };
 // Called with the step and the held private folder (at StagingStep::BetweenRenames the ready one). A
