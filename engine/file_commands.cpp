@@ -417,7 +417,7 @@ CommandResult executeDeleteCommand(const CommandWords& words, std::wstring& erro
     if (parent) {
         // What a stopped install left beside the target goes with it; a copy it left in the target's
         // place is taken as the target.
-        settleLeftovers(parent->folder.get(), parent->name, context.servedUser);
+        settleLeftovers(parent->folder.get(), parent->name, *target, context.servedUser);
         std::string failedAt;
         removeTreeAt(parent->folder.get(), parent->name, error, failedAt);
         if (!error) {

@@ -63,12 +63,12 @@ CommandResult executeMergeCommand(const CommandWords& words, std::wstring& error
 CommandResult executeMoveCommand(const CommandWords& words, std::wstring& errorText,
                                  const CommandContext& context = {});
 // unzip ZIP PREFIX DESTINATION: extractZip of the entries under the prefix into a fresh folder
-// beside DESTINATION (StagedFolder), held and written through its descriptor, which replaces
-// DESTINATION in one step only once the unpack ended without error and wrote at least one file, and
-// only while its name still holds it; until then DESTINATION stays as it was. What an earlier, killed
-// run left beside it is settled first (settleLeftovers). Messages name DESTINATION, never the staged
-// folder. A damaged package gives CommandResult::Damaged (DamagedArchiveError), every other failure
-// Failed or NeedsPrivileges.
+// inside a private folder beside DESTINATION (StagedFolder), held and written through its
+// descriptor, which is exchanged with DESTINATION from inside the private folder only once the unpack
+// ended without error and wrote at least one file; until then DESTINATION stays as it was. What an
+// earlier, killed run left beside it is settled first (settleLeftovers). Messages name DESTINATION,
+// never the staged folder. A damaged package gives CommandResult::Damaged (DamagedArchiveError), every other
+// failure Failed or NeedsPrivileges.
 CommandResult executeUnzipCommand(const CommandWords& words, std::wstring& errorText,
                                   const CommandContext& context = {});
 // delete PATH: the path and everything below it (a link itself), and what stopped installs left

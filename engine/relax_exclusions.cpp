@@ -5,6 +5,7 @@
 #include <array>
 #include <string>
 
+#include "engine/staged_folder.h"
 #include "net/cache_path.h"
 
 namespace qm {
@@ -40,7 +41,9 @@ bool isLeftAloneByRelax(const boost::filesystem::path& relaxedFolder, const boos
             return true;
         }
     }
-    if (isProtectedName(path.filename().string())) {
+    // A copy being installed, or one set aside, keeps the modes its install gives it.
+    const std::string name = path.filename().string();
+    if (isProtectedName(name) || isStagingName(name)) {
         return true;
     }
     // Looked up from the entry itself, not by its path: a deep tree costs no more per entry. Following

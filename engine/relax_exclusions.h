@@ -1,6 +1,6 @@
 // What the "relax" command leaves alone while it opens a data-folder tree to everyone: code and files
 // whose protection matters more than sharing them (bundles, the session, the server override, the
-// self-updater's download and staging files, and the files of the download cache).
+// self-updater's download and staging files, installs under way, and the files of the download cache).
 #pragma once
 
 #include <boost/filesystem/path.hpp>
@@ -15,7 +15,8 @@ inline constexpr std::string_view kUpdaterStagingFolderName = "installer.staging
 // For path, an entry of the tree opened from relaxedFolder and held open as `entry` (an O_PATH
 // descriptor will do): true for a bundle (a folder holding "Contents/Info.plist"), for an entry named
 // "session", "server.txt", "installer.update", "installer.update.part", "installer.update.meta",
-// "installer.old" or kUpdaterStagingFolderName, and for anything but a folder below relaxedFolder /
+// "installer.old" or kUpdaterStagingFolderName, for an install's private folder (isStagingName) with
+// all it holds, and for anything but a folder below relaxedFolder /
 // kDownloadCacheFolderName: a cached copy is trusted only while nobody else can write it, so it keeps the
 // mode its writer gave it, while the cache folders stay open for every account's downloads. Never throws.
 bool isLeftAloneByRelax(const boost::filesystem::path& relaxedFolder, const boost::filesystem::path& path,

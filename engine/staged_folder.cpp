@@ -6,11 +6,13 @@
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <system_error>
@@ -123,14 +125,22 @@ OpenDir openListing(int parent, const char* name) {
     return dir;
 }
 
-bool isEmptyFolder(int folder) {
-    const OpenDir dir = openListing(folder, ".");
-    if (!dir)
-        return false;
-    while (const dirent* entry = ::readdir(dir.get())) {
-        const std::string_view name = entry->d_name;
+// Whether the held folder lists nothing but "." and "..": read through its own descriptor, so that
+// it needs none more. Sets errno when it cannot tell.
+std::optional<bool> isEmptyFolder(int folder) {
+    alignas(8) std::array<char, 1024> buffer{};
+    const long read = ::syscall(SYS_getdents64, folder, buffer.data(), buffer.size());
+    if (read < 0)
+        return std::nullopt;
+    ::lseek(folder, 0, SEEK_SET);
+    for (long offset = 0; offset < read;) {
+        // A record: inode and offset (8 bytes each), its length (2), the type (1), the name.
+        unsigned short length = 0;
+        std::memcpy(&length, buffer.data() + offset + 16, sizeof length);
+        const std::string_view name(buffer.data() + offset + 19);
         if (name != "." && name != "..")
             return false;
+        offset += length;
     }
     return true;
 }
@@ -156,54 +166,32 @@ bool existsAt(int parent, const std::string& entry) {
     return ::fstatat(parent, entry.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT;
 }
 
-// Renames without replacing anything where the file system can promise it.
-bool moveFresh(int parent, const std::string& from, const std::string& to) {
-    if (::renameat2(parent, from.c_str(), parent, to.c_str(), RENAME_NOREPLACE) == 0)
+// Moves `name` of `from` to `name` of `to` without replacing anything where the file system can
+// promise it.
+bool moveFresh(int from, int to, const std::string& name) {
+    if (::renameat2(from, name.c_str(), to, name.c_str(), RENAME_NOREPLACE) == 0)
         return true;
-    return (errno == EINVAL || errno == ENOSYS) && ::renameat(parent, from.c_str(), parent, to.c_str()) == 0;
+    return (errno == EINVAL || errno == ENOSYS) && ::renameat(from, name.c_str(), to, name.c_str()) == 0;
 }
 
-void logNotRemoved(const std::string& entry, const std::string& name, const std::string& why) noexcept {
+std::wstring quotedWide(const boost::filesystem::path& path) {
+    return L"'" + utf8ToWide(path.string()) + L"'";
+}
+
+// The warning names the installed path only; which entry it was goes to the log's details.
+void logNotRemoved(const std::string& entry, const boost::filesystem::path& shown,
+                   const std::string& why) noexcept {
     try {
-        logWarning(L"Could not remove '" + utf8ToWide(entry) + L"' beside '" + utf8ToWide(name) + L"': " +
+        logInfo(L"Could not remove '" + utf8ToWide(entry) + L"': " + utf8ToWide(why));
+        logWarning(L"Could not remove what an install left beside " + quotedWide(shown) + L": " +
                    utf8ToWide(why));
     } catch (...) {
         // Nothing more to tell: the next install of the product tries again.
     }
 }
 
-// Removes `entry` of `parent` only while it is what `expected` describes: a folder by its identity
-// (whatever stands there else is left alone), anything else by unlinkat, which never removes a folder.
-void removeLogged(int parent, const std::string& entry, const struct stat& expected,
-                  const std::string& name) {
-    if (S_ISDIR(expected.st_mode)) {
-        boost::system::error_code error;
-        removeFolderAt(parent, entry, expected.st_dev, expected.st_ino, error);
-        if (error)
-            logNotRemoved(entry, name, error.message());
-        return;
-    }
-    struct stat named {};
-    if (::fstatat(parent, entry.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(named, expected)) {
-        logNotRemoved(entry, name, "another entry stands at its name");
-        return;
-    }
-    if (::unlinkat(parent, entry.c_str(), 0) != 0 && errno != ENOENT) {
-        const int number = errno;
-        logNotRemoved(entry, name, std::generic_category().message(number));
-    }
-}
-
-// The identity of what stands at `entry` of `parent`, held open (never through a link) so that it
-// cannot be reused meanwhile; nothing when it cannot be opened.
-UniqueFd holdEntry(int parent, const std::string& entry, struct stat& info) {
-    UniqueFd held(::openat(parent, entry.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-    if (held && ::fstat(held.get(), &info) != 0)
-        held.reset();
-    return held;
-}
-
-// A leftover that no install holds: open, locked by this process and checked.
+// A leftover that no install holds: open, locked by this process where a lock tells anything, and
+// checked.
 struct Leftover {
     std::string name;
     StagingKind kind;
@@ -240,7 +228,8 @@ void setStagingHook(StagingHook hook) {
     stagingHook() = std::move(hook);
 }
 
-void settleLeftovers(int parent, const std::string& name, std::optional<uid_t> servedUser) {
+void settleLeftovers(int parent, const std::string& name, const boost::filesystem::path& shown,
+                     std::optional<uid_t> servedUser) {
     const std::string tag = tagOf(name);
     std::vector<std::pair<std::string, StagingKind>> found;
     if (const OpenDir dir = openListing(parent, ".")) {
@@ -255,7 +244,7 @@ void settleLeftovers(int parent, const std::string& name, std::optional<uid_t> s
         if (::fstatat(parent, entry.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
         if (info.st_uid != ::geteuid() && info.st_uid != 0 && !(servedUser && info.st_uid == *servedUser)) {
-            logWarning(L"Leaving '" + utf8ToWide(entry) + L"' alone: another account made it");
+            logInfo(L"Leaving '" + utf8ToWide(entry) + L"' alone: another account made it");
             continue;
         }
         if (!S_ISDIR(info.st_mode)) {
@@ -263,38 +252,159 @@ void settleLeftovers(int parent, const std::string& name, std::optional<uid_t> s
             logInfo(L"Removing '" + utf8ToWide(entry) + L"' left by an earlier install");
             if (::unlinkat(parent, entry.c_str(), 0) != 0 && errno != ENOENT) {
                 const int number = errno;
-                logNotRemoved(entry, name, std::generic_category().message(number));
+                logNotRemoved(entry, shown, std::generic_category().message(number));
             }
             continue;
         }
         UniqueFd folder = openFolder(parent, entry);
         struct stat held {};
-        // A lock held means an install still fills or moves it.
-        if (!folder || ::flock(folder.get(), LOCK_EX | LOCK_NB) != 0 || ::fstat(folder.get(), &held) != 0 ||
-            !sameFile(held, info))
+        if (!folder || ::fstat(folder.get(), &held) != 0 || !sameFile(held, info))
+            continue;
+        // A lock held on a folder only its owner can open means an install still fills or moves it; on
+        // one that others can open, whoever holds it decides nothing.
+        if (::flock(folder.get(), LOCK_EX | LOCK_NB) != 0 && (held.st_mode & 077) == 0)
             continue;
         leftovers.push_back(Leftover{std::move(entry), kind, std::move(folder), held});
     }
     if (!existsAt(parent, name)) {
         // Stopped between setting the old copy aside and moving the new one in: the new one is whole.
-        auto back = std::find_if(leftovers.begin(), leftovers.end(),
-                                 [](const Leftover& l) { return l.kind == StagingKind::Ready; });
-        if (back == leftovers.end()) {
-            back = std::find_if(leftovers.begin(), leftovers.end(),
-                                [](const Leftover& l) { return l.kind == StagingKind::Aside; });
-        }
-        if (back != leftovers.end() && holds(parent, back->name, back->folder.get()) &&
-            moveFresh(parent, back->name, name)) {
-            logInfo(L"Putting '" + utf8ToWide(back->name) + L"', left by a stopped install, back at '" +
-                    utf8ToWide(name) + L"'");
-            leftovers.erase(back);
+        bool putBack = false;
+        for (const StagingKind kind : {StagingKind::Ready, StagingKind::Aside}) {
+            for (const Leftover& leftover : leftovers) {
+                if (putBack || leftover.kind != kind || !moveFresh(leftover.folder.get(), parent, name))
+                    continue;
+                putBack = true;
+                logInfo(L"Putting the copy in '" + utf8ToWide(leftover.name) +
+                        L"', left by a stopped install, back at '" + utf8ToWide(name) + L"'");
+            }
         }
     }
     for (const Leftover& leftover : leftovers) {
-        if (!holds(parent, leftover.name, leftover.folder.get()))
-            continue;
         logInfo(L"Removing '" + utf8ToWide(leftover.name) + L"' left by an earlier install");
-        removeLogged(parent, leftover.name, leftover.identity, name);
+        boost::system::error_code error;
+        removeFolderAt(parent, leftover.name, leftover.identity.st_dev, leftover.identity.st_ino, error);
+        if (error)
+            logNotRemoved(leftover.name, shown, error.message());
+    }
+}
+
+PrivateFolder::PrivateFolder(int parent, std::string name, const std::string& installed,
+                             const boost::filesystem::path& shown, UniqueFd folder)
+    : parent_(parent),
+      name_(std::move(name)),
+      installed_(installed),
+      shown_(shown),
+      folder_(std::move(folder)) {}
+
+std::optional<PrivateFolder> PrivateFolder::make(int parent, const std::string& installed, StagingKind kind,
+                                                 const boost::filesystem::path& shown, int& number) {
+    // A name taken meanwhile, or a folder that is not the one just made, is another's: never entered
+    // or removed; a new name is drawn.
+    number = EEXIST;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        std::string candidate = stagingName(installed, kind);
+        if (::mkdirat(parent, candidate.c_str(), 0700) != 0) {
+            number = errno;
+            if (number == EEXIST)
+                continue;
+            return std::nullopt;
+        }
+        UniqueFd folder = openFolder(parent, candidate);
+        if (!folder) {
+            number = errno;
+            // A link or a file took the name: that one is another's.
+            if (number == ELOOP || number == ENOTDIR || number == ENOENT) {
+                number = EEXIST;
+                continue;
+            }
+            // Only an empty folder goes, so never anything another account put there meanwhile.
+            ::unlinkat(parent, candidate.c_str(), AT_REMOVEDIR);
+            return std::nullopt;
+        }
+        PrivateFolder made(parent, std::move(candidate), installed, shown, std::move(folder));
+        struct stat info {};
+        if (::fstat(made.folder(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() ||
+            !holds(parent, made.name_, made.folder())) {
+            made.keep();
+            continue;
+        }
+        const std::optional<bool> empty = isEmptyFolder(made.folder());
+        if (!empty) {
+            number = errno;
+            return std::nullopt;
+        }
+        if (!*empty) {
+            // Not the folder just made: another's, left as it is.
+            made.keep();
+            continue;
+        }
+        // Another holds a folder of ours that it found at this name: not the one just made either. The
+        // umask may have taken the owner's own rights.
+        if (::flock(made.folder(), LOCK_EX | LOCK_NB) != 0 || ::fchmod(made.folder(), 0700) != 0) {
+            number = errno;
+            if (number == EWOULDBLOCK) {
+                made.keep();
+                number = EEXIST;
+                continue;
+            }
+            return std::nullopt;
+        }
+        return made;
+    }
+    return std::nullopt;
+}
+
+void PrivateFolder::dispose() noexcept {
+    if (!folder_)
+        return;
+    boost::system::error_code error;
+    removeTreeAt(folder_.get(), installed_, error);
+    // Only a copy another install put at the name meanwhile is held under another name.
+    if (const std::optional<bool> empty = isEmptyFolder(folder_.get()); !error && empty && !*empty) {
+        if (const OpenDir dir = openListing(folder_.get(), ".")) {
+            while (const dirent* entry = ::readdir(dir.get())) {
+                const std::string_view other = entry->d_name;
+                if (!error && other != "." && other != "..")
+                    removeTreeAt(folder_.get(), entry->d_name, error);
+            }
+        }
+    }
+    if (error) {
+        logNotRemoved(name_, shown_, error.message());
+    } else {
+        removeEmptied();
+    }
+    folder_.reset();
+}
+
+void PrivateFolder::removeEmptied() const {
+    struct stat held {};
+    if (::fstat(folder_.get(), &held) != 0)
+        return;
+    std::string at = name_;
+    struct stat named {};
+    if (::fstatat(parent_, at.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(named, held)) {
+        // Another account moved it to another name beside the installed copy: found by its identity.
+        at.clear();
+        if (const OpenDir dir = openListing(parent_, ".")) {
+            while (const dirent* entry = ::readdir(dir.get())) {
+                if (entry->d_ino == held.st_ino &&
+                    ::fstatat(parent_, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+                    sameFile(named, held)) {
+                    at = entry->d_name;
+                    break;
+                }
+            }
+        }
+        if (at.empty()) {
+            logInfo(L"The emptied '" + utf8ToWide(name_) + L"' was moved elsewhere: left there");
+            return;
+        }
+    }
+    // Only an empty folder goes: whatever took its name since, unless empty, stays.
+    if (::unlinkat(parent_, at.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT) {
+        const int number = errno;
+        logNotRemoved(at, shown_, std::generic_category().message(number));
     }
 }
 
@@ -311,187 +421,106 @@ StagedFolder::StagedFolder(int parent, std::string name, boost::filesystem::path
         // This account could swap it out but not remove it: the elevated process replaces it whole.
         fail(EACCES, quoted(shown_) + " belongs to another account");
     }
-    settleLeftovers(parent_.get(), name_, servedUser);
-    // A name taken meanwhile, or a folder that is not the one just made, is another's: never entered
-    // or removed; a new name is drawn.
-    int number = EEXIST;
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        std::string candidate = stagingName(name_, StagingKind::Staging);
-        if (::mkdirat(parent_.get(), candidate.c_str(), 0700) != 0) {
-            number = errno;
-            if (number == EEXIST)
-                continue;
-            break;
-        }
-        UniqueFd folder = openFolder(parent_.get(), candidate);
-        struct stat made {};
-        if (!folder || ::flock(folder.get(), LOCK_EX | LOCK_NB) != 0 || ::fstat(folder.get(), &made) != 0) {
-            number = errno;
-            // A link, a file or a folder another holds took the name: that one is another's.
-            if (number == ELOOP || number == ENOTDIR || number == ENOENT || number == EWOULDBLOCK) {
-                number = EEXIST;
-                continue;
-            }
-            break;
-        }
-        if (!S_ISDIR(made.st_mode) || made.st_uid != ::geteuid() || !isEmptyFolder(folder.get()) ||
-            !holds(parent_.get(), candidate, folder.get())) {
-            number = EEXIST;
-            if (S_ISDIR(made.st_mode) && made.st_uid == ::geteuid())
-                removeLogged(parent_.get(), candidate, made, name_);
-            continue;
-        }
-        // The umask may have taken the owner's own rights.
-        if (::fchmod(folder.get(), 0700) != 0) {
-            number = errno;
-            removeLogged(parent_.get(), candidate, made, name_);
-            break;
-        }
-        stagedName_ = std::move(candidate);
-        staged_ = std::move(folder);
-        device_ = made.st_dev;
-        inode_ = made.st_ino;
-        callHook(StagingStep::Made, staged_.get());
-        return;
+    settleLeftovers(parent_.get(), name_, shown_, servedUser);
+    int number = 0;
+    std::optional<PrivateFolder> made =
+        PrivateFolder::make(parent_.get(), name_, StagingKind::Staging, shown_, number);
+    if (!made)
+        fail(number, "Could not make a staged folder beside " + quoted(shown_));
+    private_.emplace(std::move(*made));
+    if (::mkdirat(private_->folder(), name_.c_str(), 0700) == 0)
+        copy_.reset(
+            ::openat(private_->folder(), name_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!copy_) {
+        number = errno;
+        // Nothing is written yet, so no descriptor is needed to take it away.
+        ::unlinkat(private_->folder(), name_.c_str(), AT_REMOVEDIR);
+        private_->dispose();
+        fail(number, "Could not make a staged folder beside " + quoted(shown_));
     }
-    fail(number, "Could not make a staged folder beside " + quoted(shown_));
-}
-
-StagedFolder::~StagedFolder() {
-    if (swapped_ || !staged_)
-        return;
-    if (holdsStaged(stagedName_)) {
-        removeStaged();
-    } else {
-        try {
-            logWarning(L"The staged folder of '" + utf8ToWide(shown_.string()) +
-                       L"' was moved away from its name: left where it is");
-        } catch (...) {
-        }
-    }
-}
-
-bool StagedFolder::holdsStaged(const std::string& entry) const {
-    struct stat named {};
-    return ::fstatat(parent_.get(), entry.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-           named.st_dev == device_ && named.st_ino == inode_;
-}
-
-void StagedFolder::removeStaged() const {
-    boost::system::error_code error;
-    removeFolderAt(parent_.get(), stagedName_, device_, inode_, error);
-    if (error)
-        logNotRemoved(stagedName_, name_, error.message());
-}
-
-std::string StagedFolder::clearInstalledName() const {
-    const std::string aside = stagingName(name_, StagingKind::Aside);
-    if (moveFresh(parent_.get(), name_, aside))
-        return "; what another account put at its name was moved to '" + aside + "'";
-    return "; what another account put at its name is still there";
+    callHook(StagingStep::Made, private_->folder());
 }
 
 void StagedFolder::replaceInstalled(mode_t mode) {
-    callHook(StagingStep::Unpacked, staged_.get());
-    if (::fchmod(staged_.get(), mode) != 0) {
+    const int held = private_->folder();
+    callHook(StagingStep::Unpacked, held);
+    if (::fchmod(copy_.get(), mode) != 0) {
         const int number = errno;
         fail(number, "Could not open up the staged folder of " + quoted(shown_));
     }
-    swapIn();
-}
-
-namespace {
-
-[[noreturn]] void failReplaced(const boost::filesystem::path& shown, const std::string& more = {}) {
-    throw std::runtime_error("Could not install " + quoted(shown) +
-                             ": its staged folder was replaced while it was filled" + more);
-}
-
-}  // namespace
-
-void StagedFolder::swapIn() {
-    const int parent = parent_.get();
-    if (!holdsStaged(stagedName_))
-        failReplaced(shown_);
-    // The copy installed now, held so that only it is removed once swapped out.
-    struct stat installed {};
-    const UniqueFd old = holdEntry(parent, name_, installed);
-    int number = callHook(StagingStep::Exchange, staged_.get());
-    if (number == 0) {
-        if (::renameat2(parent, stagedName_.c_str(), parent, name_.c_str(), RENAME_EXCHANGE) == 0) {
-            if (!holdsStaged(name_)) {
-                // Another folder took the staged name just before: it goes back, and so does the old copy.
-                if (::renameat2(parent, stagedName_.c_str(), parent, name_.c_str(), RENAME_EXCHANGE) != 0)
-                    failReplaced(shown_, "; the old copy could not be put back" + clearInstalledName());
-                failReplaced(shown_);
+    copy_.reset();
+    int number = callHook(StagingStep::Exchange, held);
+    // Another install may put its copy at the name between two tries: this one is exchanged with it.
+    for (int attempt = 0; attempt < 8 && (number == 0 || number == ENOENT); ++attempt) {
+        if (number == 0) {
+            if (::renameat2(held, name_.c_str(), parent_.get(), name_.c_str(), RENAME_EXCHANGE) == 0) {
+                callHook(StagingStep::Exchanged, held);
+                return;
             }
-            swapped_ = true;
-            if (old)
-                removeLogged(parent, stagedName_, installed, name_);  // now the old copy
+            number = errno;
+            if (number != ENOENT)
+                break;
+        }
+        // Nothing installed yet.
+        if (moveFresh(held, parent_.get(), name_)) {
+            callHook(StagingStep::Exchanged, held);
             return;
         }
         number = errno;
+        if (number == EEXIST || number == ENOTEMPTY)
+            number = 0;
     }
-    if (number == ENOENT) {
-        // Nothing installed yet.
-        if (!moveFresh(parent, stagedName_, name_)) {
-            const int error = errno;
-            fail(error, "Could not move the new " + quoted(shown_) + " into place");
-        }
-        if (!holdsStaged(name_)) {
-            failReplaced(shown_,
-                         moveFresh(parent, name_, stagedName_) ? std::string() : clearInstalledName());
-        }
-        swapped_ = true;
+    if (number == EINVAL || number == ENOSYS) {
+        swapWithoutExchange();
         return;
     }
-    if (number != EINVAL && number != ENOSYS)
-        fail(number, "Could not swap in the new " + quoted(shown_));
-    swapWithoutExchange();
+    fail(number == 0 ? EEXIST : number, "Could not swap in the new " + quoted(shown_));
 }
 
 // A file system that cannot exchange two names: the installed name is empty between two renames.
-// Until the new copy has it, the new copy is named ready and the old one aside, so that a run stopped
-// in between leaves the next install (or an uninstall) the copy to put back.
+// Until the new copy has it, the new copy waits in a private ready folder and the old one in a
+// private aside folder, both held and locked, so that a run stopped in between leaves the next
+// install (or an uninstall) the copy to put back, and a running one keeps both.
 void StagedFolder::swapWithoutExchange() {
     const int parent = parent_.get();
-    const std::string ready = stagingName(name_, StagingKind::Ready);
-    if (::renameat(parent, stagedName_.c_str(), parent, ready.c_str()) != 0) {
-        const int number = errno;
+    int number = 0;
+    std::optional<PrivateFolder> ready =
+        PrivateFolder::make(parent, name_, StagingKind::Ready, shown_, number);
+    if (!ready)
+        fail(number, "Could not move the new " + quoted(shown_) + " into place");
+    if (::renameat(private_->folder(), name_.c_str(), ready->folder(), name_.c_str()) != 0) {
+        number = errno;
         fail(number, "Could not move the new " + quoted(shown_) + " into place");
     }
-    stagedName_ = ready;
-    if (!holdsStaged(stagedName_))
-        failReplaced(shown_);
-    // Held and locked while it is aside, so that no other install takes it for a leftover.
-    UniqueFd old = openFolder(parent, name_);
-    struct stat oldInfo {};
-    if (old && (::flock(old.get(), LOCK_EX | LOCK_NB) != 0 || ::fstat(old.get(), &oldInfo) != 0))
-        old.reset();
-    const std::string aside = stagingName(name_, StagingKind::Aside);
+    private_->dispose();
+    std::optional<PrivateFolder> aside =
+        PrivateFolder::make(parent, name_, StagingKind::Aside, shown_, number);
+    if (!aside)
+        fail(number, "Could not set the old " + quoted(shown_) + " aside");
     bool setAside = false;
-    if (::renameat(parent, name_.c_str(), parent, aside.c_str()) == 0) {
+    if (::renameat(parent, name_.c_str(), aside->folder(), name_.c_str()) == 0) {
         setAside = true;
-        callHook(StagingStep::BetweenRenames, staged_.get());
-    } else if (const int number = errno; number != ENOENT) {
+    } else if (number = errno; number != ENOENT) {
         fail(number, "Could not set the old " + quoted(shown_) + " aside");
     }
-    const std::string oldLeft = "; the old copy is left at '" + aside + "'";
-    if (::renameat(parent, stagedName_.c_str(), parent, name_.c_str()) != 0) {
-        const int number = errno;
-        const bool putBack = !setAside || moveFresh(parent, aside, name_);
-        fail(number, "Could not move the new " + quoted(shown_) + " into place" + (putBack ? "" : oldLeft));
+    callHook(StagingStep::BetweenRenames, ready->folder());
+    // Another install's copy put at the name meanwhile goes with the aside folder.
+    for (int displaced = 0; displaced < 8; ++displaced) {
+        if (moveFresh(ready->folder(), parent, name_))
+            return;
+        number = errno;
+        const std::string other = name_ + ".displaced" + std::to_string(displaced);
+        if ((number != EEXIST && number != ENOTEMPTY) ||
+            ::renameat(parent, name_.c_str(), aside->folder(), other.c_str()) != 0)
+            break;
+        logInfo(L"Another install put a copy at " + quotedWide(shown_) + L" meanwhile; it is replaced");
     }
-    if (!holdsStaged(name_)) {
-        std::string more = moveFresh(parent, name_, stagedName_) ? std::string() : clearInstalledName();
-        if (setAside && !moveFresh(parent, aside, name_))
-            more += oldLeft;
-        failReplaced(shown_, more);
+    std::string more;
+    if (setAside && !moveFresh(aside->folder(), parent, name_)) {
+        aside->keep();
+        more = "; the old copy is kept for the next install to put back";
     }
-    swapped_ = true;
-    // Only the copy set aside, never what another account put at its name since.
-    if (setAside && old)
-        removeLogged(parent, aside, oldInfo, name_);
+    fail(number, "Could not move the new " + quoted(shown_) + " into place" + more);
 }
 
 }  // namespace qm

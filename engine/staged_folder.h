@@ -1,7 +1,7 @@
-// StagedFolder: a fresh folder beside an installed one into which its replacement is unpacked, so
+// StagedFolder: a private folder beside an installed one inside which its replacement is unpacked, so
 // that the installed copy is swapped for the new one only once that is whole, and stays as it was
-// when anything fails before. The folder is held open and locked from the moment it is made: the
-// unpack writes through its descriptor, and it is put in place only while its name still holds it.
+// when anything fails before. The unpack writes through held descriptors, and the swap works from
+// inside the private folder, so no other account can reach, replace or keep what the install makes.
 #pragma once
 
 #include <sys/types.h>
@@ -16,12 +16,12 @@
 
 namespace qm {
 
-// What an entry beside an installed one is for. Its name (".qm-<kind>-<product tag>-<random>") is as
+// What a private folder beside an installed one is for. Its name (".qm-<kind>-<product tag>-<random>") is as
 // long whatever the installed name, and tells the product by a tag derived from the installed name.
 enum class StagingKind {
-    Staging,  // being filled; never complete unless its install still runs
-    Ready,    // complete, about to take the installed name on a file system that cannot exchange names
-    Aside,    // the old copy, set aside there until the ready one has taken its name
+    Staging,  // holds the new copy while it fills; never complete unless its install still runs
+    Ready,    // holds it complete, about to take the installed name where names cannot be exchanged
+    Aside,    // holds the old copy until the ready one has taken its name
 };
 
 // Whether an entry name is one a staged folder or a copy set aside takes beside an installed one:
@@ -32,66 +32,93 @@ bool isStagingName(std::string_view entry);
 std::string stagingName(std::string_view installed, StagingKind kind);
 
 // Settles what killed runs left beside `name` in the open folder `parent`: entries of its product
-// (isStagingName) owned by this account, root or `servedUser` and not locked by a running install. When
-// nothing stands at `name`, a ready copy, else one set aside, is put back there; the others are
-// removed (a link itself). Another account's entry is left alone. Failures are only logged.
-void settleLeftovers(int parent, const std::string& name, std::optional<uid_t> servedUser);
+// (isStagingName) owned by this account, root or `servedUser` and not locked by a running install (a
+// lock counts only on a folder no other account can open). When nothing stands at `name`, the copy a
+// ready folder holds, else the one an aside folder holds, is put back there; then they all go whole
+// (a link itself). Another account's entry is left alone. Failures are only logged; what a warning
+// names is `shown`, the installed path.
+void settleLeftovers(int parent, const std::string& name, const boost::filesystem::path& shown,
+                     std::optional<uid_t> servedUser);
 
 // Where an install stands, for tests that act between two of its steps.
 enum class StagingStep {
-    Made,            // the staged folder is made, held and locked; nothing is written yet
+    Made,            // the private folder and the new copy's folder in it are made and held; nothing written
     Unpacked,        // the unpack ended; the swap comes next
-    Exchange,        // about to exchange the two names
+    Exchange,        // about to exchange the new copy with the installed one
+    Exchanged,       // the new copy has the installed name; the old one, if any, is in the private folder
     BetweenRenames,  // without an exchange: the old copy is aside, the new one not yet in place
 };
-// Called with the step and the held staged folder. A non-zero result at StagingStep::Exchange makes
-// the exchange fail with that error number, as on a file system that cannot exchange two names; it is
-// ignored at the other steps. For tests only: set it while no install runs; an empty function
-// removes it.
-using StagingHook = std::function<int(StagingStep step, int stagedFolder)>;
+// Called with the step and the held private folder (at StagingStep::BetweenRenames the ready one). A
+// non-zero result at StagingStep::Exchange makes the exchange fail with that error number, as on a
+// file system that cannot exchange two names; it is ignored at the other steps. For tests only: set
+// it while no install runs; an empty function removes it.
+using StagingHook = std::function<int(StagingStep step, int privateFolder)>;
 void setStagingHook(StagingHook hook);
+
+// A folder beside an installed one that only this account can open (0700), made fresh, held open and
+// locked while this lives, so that no other run takes it for a leftover. It goes with everything it
+// holds when this goes, unless kept for the next install to settle.
+class PrivateFolder {
+  public:
+    // Makes one of `kind` in the open folder `parent` (which must outlive it) for the entry
+    // `installed`; nothing when that fails, with the cause in `number` and nothing left behind.
+    static std::optional<PrivateFolder> make(int parent, const std::string& installed, StagingKind kind,
+                                             const boost::filesystem::path& shown, int& number);
+    PrivateFolder(PrivateFolder&&) noexcept = default;
+    PrivateFolder& operator=(PrivateFolder&&) = delete;
+    PrivateFolder(const PrivateFolder&) = delete;
+    PrivateFolder& operator=(const PrivateFolder&) = delete;
+    ~PrivateFolder() { dispose(); }
+
+    int folder() const noexcept { return folder_.get(); }
+    // Removes it with what it holds, by its descriptor, wherever its name went meanwhile.
+    void dispose() noexcept;
+    // Lets it go as it is, unlocked.
+    void keep() noexcept { folder_.reset(); }
+
+  private:
+    PrivateFolder(int parent, std::string name, const std::string& installed,
+                  const boost::filesystem::path& shown, UniqueFd folder);
+    // Removes the emptied folder at the name that holds it.
+    void removeEmptied() const;
+
+    int parent_;
+    std::string name_;
+    std::string installed_;
+    boost::filesystem::path shown_;
+    UniqueFd folder_;
+};
 
 class StagedFolder {
   public:
     // Settles the leftovers beside `name` in the open folder `parent` (settleLeftovers), then makes a
-    // fresh folder there, mode 0700 while it fills, opens it without following links, checks that it
-    // is the empty folder this account just made, locks it (flock) and holds it. When the installed
-    // copy belongs to another account, nothing is made: EACCES, so that the elevated process replaces
-    // it whole. `shown` is the installed path that messages name. Throws std::system_error.
+    // private folder there (PrivateFolder) and in it the new copy's folder, named `name`, held open.
+    // When the installed copy belongs to another account, nothing is made: EACCES, so that the
+    // elevated process replaces it whole. `shown` is the installed path that messages name. Throws
+    // std::system_error, naming the cause; nothing this made is left then.
     StagedFolder(int parent, std::string name, boost::filesystem::path shown,
                  std::optional<uid_t> servedUser = std::nullopt);
-    // Removes the staged folder unless it has been swapped in, or has been moved away from its name.
-    ~StagedFolder();
     StagedFolder(const StagedFolder&) = delete;
     StagedFolder& operator=(const StagedFolder&) = delete;
 
-    // The held staged folder, to write the new copy through.
-    int folder() const noexcept { return staged_.get(); }
+    // The held folder of the new copy, to write it through.
+    int folder() const noexcept { return copy_.get(); }
 
-    // Gives the staged folder `mode` and puts it at the installed name in one step (the old copy, if
-    // any, is swapped out and then removed), only while the staged name still holds the folder made.
-    // Throws std::runtime_error when it does not, std::system_error when the swap fails; the
-    // installed copy is unchanged then.
+    // Gives the new copy `mode` and exchanges it, from inside the private folder, with the installed
+    // one (or moves it to the installed name when nothing is there); the old copy then goes with the
+    // private folder. Where the file system cannot exchange two names, the old copy waits in a
+    // private aside folder until the new one has its name, and is put back when that fails. Throws
+    // std::system_error when the swap fails; the installed copy is unchanged then.
     void replaceInstalled(mode_t mode);
 
   private:
-    bool holdsStaged(const std::string& entry) const;
-    void swapIn();
     void swapWithoutExchange();
-    // Removes the staged folder while its name still holds it.
-    void removeStaged() const;
-    // Moves what stands at the installed name (not the new copy: another account's) to a fresh aside
-    // name; says for an error text what became of it.
-    std::string clearInstalledName() const;
 
     UniqueFd parent_;
     const std::string name_;
     const boost::filesystem::path shown_;
-    std::string stagedName_;
-    UniqueFd staged_;
-    dev_t device_ = 0;
-    ino_t inode_ = 0;
-    bool swapped_ = false;
+    std::optional<PrivateFolder> private_;
+    UniqueFd copy_;
 };
 
 }  // namespace qm

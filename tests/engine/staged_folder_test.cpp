@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -25,7 +27,9 @@
 #include "sdk/src/common/util/utf.h"
 #include "tests/engine/tree_digest.h"
 #include "tests/engine/zip_builder.h"
+#include "tests/support/descriptor_limit.h"
 #include "tests/support/forked_child.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/run_as_user.h"
 #include "tests/support/sandbox_root.h"
 #include "tests/support/temp_folder.h"
@@ -121,12 +125,14 @@ class StagedInstallTest : public ::testing::Test {
     const fs::path bundle_ = vst3_ / "Foo.vst3";
 };
 
-// Another account (or a link it plants) takes the staged folder's name after it was made, or just before
-// the exchange: the unpack still writes only into the folder made, nothing else is ever swapped in, and
-// the installed copy stays byte for byte.
-TEST_F(StagedInstallTest, AFolderPutInPlaceOfTheStagedOneIsNeitherWrittenIntoNorInstalled) {
+// Another account (or a link it plants) takes the private folder's name after it was made, or just
+// before the exchange, by exchanging its own folder with it or moving it away: the install works through
+// the folders it holds, so it puts its whole copy in place all the same, never writes into or installs
+// what stands at the name, and removes its own private folder under the name it was moved to.
+TEST_F(StagedInstallTest, AnEntryPutInPlaceOfThePrivateFolderIsNeitherUsedNorStopsTheInstall) {
     const fs::path old = package("old", "1");
     const fs::path fresh = package("new", "2");
+    const std::string freshDigest = digestOf(fresh);
     struct Case {
         const char* name;
         bool link;
@@ -141,9 +147,8 @@ TEST_F(StagedInstallTest, AFolderPutInPlaceOfTheStagedOneIsNeitherWrittenIntoNor
         SCOPED_TRACE(c.name);
         ASSERT_NO_FATAL_FAILURE(installOnly(old));
         std::wstring text;
-        const std::string before = test::treeDigest(bundle_);
-        const fs::path planted = temp_.makeFolder("planted" + std::to_string(row), 0755);
-        const fs::path movedAway = temp_.path() / ("moved" + std::to_string(row++));
+        const fs::path planted = temp_.makeFolder("planted" + std::to_string(row++), 0755);
+        const fs::path movedTo = vst3_ / "mine";
         fs::path stagedAt;
         const HookScope hook([&](StagingStep step, int) {
             if (step != c.at)
@@ -151,24 +156,24 @@ TEST_F(StagedInstallTest, AFolderPutInPlaceOfTheStagedOneIsNeitherWrittenIntoNor
             const std::set<std::string> names = stagingNames();
             EXPECT_EQ(names.size(), 1u);
             stagedAt = vst3_ / *names.begin();
-            fs::rename(stagedAt, movedAway);
             if (c.link) {
+                fs::rename(stagedAt, movedTo);
                 fs::create_directory_symlink(planted, stagedAt);
             } else {
-                fs::create_directory(stagedAt);
-                EXPECT_EQ(::lchown(stagedAt.c_str(), test::kUnprivilegedUid, test::kUnprivilegedGid), 0);
+                fs::create_directory(movedTo);
+                EXPECT_EQ(::lchown(movedTo.c_str(), test::kUnprivilegedUid, test::kUnprivilegedGid), 0);
+                EXPECT_EQ(::renameat2(AT_FDCWD, movedTo.c_str(), AT_FDCWD, stagedAt.c_str(), RENAME_EXCHANGE),
+                          0);
             }
             return 0;
         });
 
-        EXPECT_EQ(unzip(fresh, bundle_, text), CommandResult::Failed);
+        EXPECT_EQ(unzip(fresh, bundle_, text), CommandResult::Done) << wideToUtf8(text);
 
-        EXPECT_EQ(text, L"Error when executing command: Could not install '" + utf8ToWide(bundle_.string()) +
-                            L"': its staged folder was replaced while it was filled");
-        EXPECT_EQ(test::treeDigest(bundle_), before);
+        EXPECT_EQ(test::treeDigest(bundle_), freshDigest);
         EXPECT_TRUE(test::namesIn(planted).empty());
-        // What stands at the staged name is not this process's: left where it is.
-        EXPECT_TRUE(fs::exists(fs::symlink_status(stagedAt)));
+        // What stands at the private folder's name is not this process's: left where it is.
+        EXPECT_EQ(test::namesIn(vst3_), (std::set<std::string>{"Foo.vst3", stagedAt.filename().string()}));
         if (!c.link) {
             EXPECT_TRUE(test::namesIn(stagedAt).empty());
         }
@@ -355,6 +360,8 @@ TEST_F(StagedInstallTest, LeftoversGoOnlyWhenThisAccountRootOrTheServedUserMadeT
                 for (const fs::path& p : {path / "Contents/Info.plist", path / "Contents", path})
                     ASSERT_EQ(::lchown(p.c_str(), leftover.owner, leftover.owner), 0);
                 if (std::string(leftover.what) == "a running install's") {
+                    // A running install's private folder: only its owner can open it.
+                    fs::permissions(path, fs::owner_all);
                     held.emplace(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
                     ASSERT_EQ(::flock(held->get(), LOCK_EX | LOCK_NB), 0);
                 }
@@ -480,6 +487,274 @@ TEST_F(StagedInstallTest, TheCopySwappedInHasItsFinalModes) {
         }
         ::umask(saved);
     }
+}
+
+// Two installs whose swaps interleave: the second swaps its copy in between the first's swap and the
+// rest of the first (names exchanged, or, where they cannot be, between the first's two renames).
+// Neither undoes the other, each reports success, and one whole copy stands at the end, alone.
+TEST_F(StagedInstallTest, TwoInstallsWhoseSwapsInterleaveBothSucceedWithOneWholeCopy) {
+    const fs::path old = package("old", "1");
+    const fs::path first = package("first", "2", 30);
+    const fs::path second = package("second", "3", 30);
+    const std::string firstDigest = digestOf(first);
+    const std::string secondDigest = digestOf(second);
+    struct Case {
+        const char* name;
+        StagingStep at;
+        int exchange;
+        bool secondLast;
+    };
+    for (const Case c : {Case{"names exchanged", StagingStep::Exchanged, 0, true},
+                         Case{"names not exchanged", StagingStep::BetweenRenames, EINVAL, false}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(installOnly(old));
+        bool secondRan = false;
+        CommandResult secondResult = CommandResult::Failed;
+        std::wstring secondText;
+        const HookScope hook([&](StagingStep step, int) {
+            if (step == StagingStep::Exchange)
+                return c.exchange;
+            if (step == c.at && !secondRan) {
+                secondRan = true;
+                secondResult = unzip(second, bundle_, secondText);
+            }
+            return 0;
+        });
+        std::wstring text;
+
+        EXPECT_EQ(unzip(first, bundle_, text), CommandResult::Done) << wideToUtf8(text);
+
+        ASSERT_TRUE(secondRan);
+        EXPECT_EQ(secondResult, CommandResult::Done) << wideToUtf8(secondText);
+        EXPECT_EQ(test::treeDigest(bundle_), c.secondLast ? secondDigest : firstDigest);
+        EXPECT_EQ(test::namesIn(vst3_), std::set<std::string>{"Foo.vst3"});
+    }
+}
+
+// Where names cannot be exchanged, an install's ready and aside folders are its own while it runs: an
+// install or an uninstall between its two renames takes neither copy for a leftover, and the first
+// install still ends with its copy in place.
+TEST_F(StagedInstallTest, ARunningInstallsReadyAndAsideCopiesAreNoLeftovers) {
+    const fs::path old = package("old", "1");
+    const fs::path first = package("first", "2");
+    const fs::path second = package("second", "3");
+    const std::string oldDigest = digestOf(old);
+    const std::string firstDigest = digestOf(first);
+    for (const bool install : {true, false}) {
+        SCOPED_TRACE(install ? "an install between the renames" : "an uninstall between the renames");
+        ASSERT_NO_FATAL_FAILURE(installOnly(old));
+        bool secondRan = false;
+        std::wstring secondText;
+        std::map<std::string, std::string> heldCopies;  // kind -> digest of the copy it holds
+        const HookScope hook([&](StagingStep step, int) {
+            if (step == StagingStep::Exchange)
+                return EINVAL;
+            if (step != StagingStep::BetweenRenames || secondRan)
+                return 0;
+            secondRan = true;
+            const CommandResult result =
+                install ? unzip(second, bundle_, secondText)
+                        : executeCommand({L"delete", utf8ToWide(bundle_.string())}, secondText);
+            EXPECT_EQ(result, CommandResult::Done) << wideToUtf8(secondText);
+            for (const std::string& name : stagingNames()) {
+                const fs::path copy = vst3_ / name / "Foo.vst3";
+                heldCopies[name.substr(0, name.find('-', 4))] =
+                    fs::exists(copy) ? test::treeDigest(copy) : "";
+            }
+            return 0;
+        });
+        std::wstring text;
+
+        EXPECT_EQ(unzip(first, bundle_, text), CommandResult::Done) << wideToUtf8(text);
+
+        ASSERT_TRUE(secondRan);
+        EXPECT_EQ(heldCopies,
+                  (std::map<std::string, std::string>{{".qm-aside", oldDigest}, {".qm-ready", firstDigest}}));
+        EXPECT_EQ(test::treeDigest(bundle_), firstDigest);
+        EXPECT_EQ(test::namesIn(vst3_), std::set<std::string>{"Foo.vst3"});
+    }
+}
+
+// Where names cannot be exchanged and the new copy cannot take the name (it was taken from its ready
+// folder between the two renames), the old copy is put back and the install fails with the cause.
+TEST_F(StagedInstallTest, TheOldCopyIsPutBackWhenTheNewOneCannotTakeTheName) {
+    const fs::path old = package("old", "1");
+    const std::string oldDigest = digestOf(old);
+    ASSERT_NO_FATAL_FAILURE(installOnly(old));
+    const fs::path taken = temp_.path() / "taken";
+    const HookScope hook([&](StagingStep step, int ready) {
+        if (step == StagingStep::Exchange)
+            return EINVAL;
+        if (step == StagingStep::BetweenRenames) {
+            EXPECT_EQ(::renameat(ready, "Foo.vst3", AT_FDCWD, taken.c_str()), 0);
+        }
+        return 0;
+    });
+    std::wstring text;
+
+    EXPECT_EQ(unzip(package("new", "2"), bundle_, text), CommandResult::Failed);
+
+    EXPECT_EQ(text, L"Error when executing command: Could not move the new '" + utf8ToWide(bundle_.string()) +
+                        L"' into place: No such file or directory");
+    EXPECT_EQ(test::treeDigest(bundle_), oldDigest);
+    EXPECT_EQ(test::namesIn(vst3_), std::set<std::string>{"Foo.vst3"});
+}
+
+// The start-up's relax of the folder while an install is under way (its copy unpacked, or, where names
+// cannot be exchanged, waiting in its ready folder): it leaves the install's private folders and all
+// they hold alone, so the copy swapped in has only the modes its package gives.
+TEST_F(StagedInstallTest, ARelaxDuringAnInstallLeavesItsPrivateFoldersAlone) {
+    const fs::path old = package("old", "1");
+    const fs::path fresh = package("new", "2");
+    struct Case {
+        const char* name;
+        StagingStep at;
+        int exchange;
+    };
+    for (const Case c : {Case{"once unpacked", StagingStep::Unpacked, 0},
+                         Case{"between the renames", StagingStep::BetweenRenames, EINVAL}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(installOnly(old));
+        std::map<std::string, unsigned> privateModes;
+        const HookScope hook([&](StagingStep step, int) {
+            if (step == StagingStep::Exchange)
+                return c.exchange;
+            if (step != c.at)
+                return 0;
+            std::wstring relaxText;
+            EXPECT_EQ(executeCommand({L"relax", utf8ToWide(vst3_.string())}, relaxText), CommandResult::Done)
+                << wideToUtf8(relaxText);
+            for (const std::string& name : stagingNames())
+                privateModes[name] = test::fileMode(vst3_ / name);
+            return 0;
+        });
+        std::wstring text;
+
+        EXPECT_EQ(unzip(fresh, bundle_, text), CommandResult::Done) << wideToUtf8(text);
+
+        ASSERT_FALSE(privateModes.empty());
+        for (const auto& [name, mode] : privateModes)
+            EXPECT_EQ(mode, 0700u) << name;
+        std::vector<std::string> openToOthers;
+        for (fs::recursive_directory_iterator it(bundle_), end; it != end; ++it) {
+            const fs::file_status status = it->symlink_status();
+            if (!fs::is_symlink(status) && (status.permissions() & fs::others_write) != 0)
+                openToOthers.push_back(it->path().string());
+        }
+        EXPECT_EQ(openToOthers, std::vector<std::string>{});
+    }
+}
+
+// Runs killed while filling, once unpacked and between the two renames leave private folders; another
+// account opens and locks every one it can and holds them: one more install, or an uninstall, still
+// takes away everything root's runs left.
+TEST_F(StagedInstallTest, LeftoversAnotherAccountLocksGoWithTheNextInstallOrUninstall) {
+    QM_REQUIRE_PRIVILEGE_SPLIT();
+    const fs::path old = package("old", "1");
+    const fs::path stopped = package("stopped", "2");
+    const fs::path next = package("next", "3");
+    const std::string nextDigest = digestOf(next);
+    for (const bool install : {true, false}) {
+        SCOPED_TRACE(install ? "install" : "uninstall");
+        ASSERT_NO_FATAL_FAILURE(installOnly(old));
+        // Each run waits at its step, holding its folders, until all are killed.
+        std::vector<test::ForkedChild> runs;
+        for (const StagingStep at : {StagingStep::Made, StagingStep::Unpacked, StagingStep::BetweenRenames}) {
+            test::SyncPipe there;
+            test::SyncPipe never;
+            runs.push_back(test::forkChild([&] {
+                setStagingHook([&](StagingStep step, int) {
+                    if (step == StagingStep::Exchange)
+                        return EINVAL;
+                    if (step == at) {
+                        there.signal();
+                        never.wait(std::chrono::seconds(60));
+                    }
+                    return 0;
+                });
+                std::wstring childText;
+                unzip(stopped, bundle_, childText);
+                return 1;
+            }));
+            ASSERT_TRUE(there.wait());
+        }
+        for (test::ForkedChild& run : runs)
+            run.kill();
+        const std::set<std::string> left = stagingNames();
+        ASSERT_EQ(left.size(), 4u);
+        test::SyncPipe locked;
+        test::SyncPipe done;
+        test::ForkedChild other = test::forkChild([&] {
+            if (::setgroups(0, nullptr) != 0 ||
+                ::setresgid(test::kUnprivilegedGid, test::kUnprivilegedGid, test::kUnprivilegedGid) != 0 ||
+                ::setresuid(test::kUnprivilegedUid, test::kUnprivilegedUid, test::kUnprivilegedUid) != 0)
+                return 2;
+            std::vector<UniqueFd> held;
+            for (const std::string& name : left) {
+                UniqueFd fd(::open((vst3_ / name).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+                if (fd && ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0)
+                    held.push_back(std::move(fd));
+            }
+            locked.signal();
+            done.wait(std::chrono::seconds(60));
+            return 0;
+        });
+        ASSERT_TRUE(locked.wait());
+        std::wstring text;
+
+        if (install) {
+            EXPECT_EQ(unzip(next, bundle_, text), CommandResult::Done) << wideToUtf8(text);
+        } else {
+            EXPECT_EQ(executeCommand({L"delete", utf8ToWide(bundle_.string())}, text), CommandResult::Done)
+                << wideToUtf8(text);
+        }
+
+        done.signal();
+        EXPECT_EQ(other.wait(), 0);
+        EXPECT_EQ(test::namesIn(vst3_),
+                  install ? std::set<std::string>{"Foo.vst3"} : std::set<std::string>{});
+        if (install) {
+            EXPECT_EQ(test::treeDigest(bundle_), nextDigest);
+        }
+    }
+}
+
+// So few descriptors left that making the private folder, or a step after it, fails: the install fails
+// naming the real cause, leaves the installed copy and nothing beside it, and no warning names what it
+// made. Every limit is tried, from two descriptors to spare (the sanitizers' checks take two) up to the
+// first that lets the install end.
+TEST_F(StagedInstallTest, TooFewDescriptorsFailWithTheirCauseAndLeaveNothingBehind) {
+    const fs::path old = package("old", "1");
+    const fs::path fresh = package("new", "2");
+    const std::string oldDigest = digestOf(old);
+    const std::string freshDigest = digestOf(fresh);
+    bool failed = false;
+    bool done = false;
+    for (rlim_t spare = 2; spare <= 40 && !done; ++spare) {
+        SCOPED_TRACE("descriptors to spare: " + std::to_string(spare));
+        ASSERT_NO_FATAL_FAILURE(installOnly(old));
+        test::LogCapture log;
+        std::wstring text;
+        CommandResult result = CommandResult::Failed;
+        {
+            const test::DescriptorLimit lowered(test::openDescriptors() + spare);
+            ASSERT_TRUE(lowered.ok());
+            result = unzip(fresh, bundle_, text);
+        }
+
+        if (result == CommandResult::Done) {
+            done = true;
+            EXPECT_EQ(test::treeDigest(bundle_), freshDigest);
+        } else {
+            failed = true;
+            EXPECT_NE(text.find(L"Too many open files"), std::wstring::npos) << wideToUtf8(text);
+            EXPECT_EQ(test::treeDigest(bundle_), oldDigest);
+        }
+        EXPECT_TRUE(stagingNames().empty());
+        for (const std::wstring& warning : log.warningTexts())
+            EXPECT_EQ(warning.find(L".qm-"), std::wstring::npos) << wideToUtf8(warning);
+    }
+    EXPECT_TRUE(failed && done);
 }
 
 }  // namespace
