@@ -71,9 +71,10 @@ echo "file system of $work: $(df -T "$work" | awk 'NR == 2 { print $2 }')"
 out="$work/out"
 check="$work/check"
 load_pids=()
+rounds_pid=""
 cleanup() {
     local pid
-    for pid in "${load_pids[@]}"; do
+    for pid in $rounds_pid "${load_pids[@]}"; do
         kill "$pid" 2>/dev/null || true
         wait "$pid" 2>/dev/null || true
     done
@@ -181,8 +182,13 @@ for run in many/install many/upgrade large/install large/upgrade; do
         "$(unzip -Zt "$zip" | awk '{ printf "%d MiB", $3 / 1048576 }') unpacked; load average $(cut -d' ' -f1-3 /proc/loadavg)"
     compare_outputs
     sides_into "$out"
+    # In the background: bash runs a trap only once the command in the foreground has ended, and a
+    # signal must stop the load at once.
     python3 "$repo/tools/side_by_side.py" --rounds "$runs" --core "$core" \
-        --json "$work/$package-$case.json" --prepare "$(prepare_command "$out")" "${sides[@]}"
+        --json "$work/$package-$case.json" --prepare "$(prepare_command "$out")" "${sides[@]}" &
+    rounds_pid=$!
+    wait "$rounds_pid"
+    rounds_pid=""
     # The verdict, from the round-by-round wall times.
     if ! python3 - "$work/$package-$case.json" "$target" "$package, $case" <<'PY'; then
 import json, statistics, sys
