@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <optional>
@@ -24,10 +25,13 @@ namespace qm {
 
 namespace {
 
-// What one read of an entry inflates, written in one call: the inflater keeps the last 32 KiB of
-// every call's output as its window, a copy of half the bytes again for 64 KiB calls, a thirty-second
-// of them for 1 MiB. Writes of 64 KiB cost a large install four per cent more.
+// What one read of an entry inflates: the inflater keeps the last 32 KiB of every call's output as
+// its window, a copy of half the bytes again for 64 KiB calls, a thirty-second of them for 1 MiB.
 constexpr std::size_t kReadSize = 1024 * 1024;
+// The size of each write. The kernel sizes the page cache's folios by the write: a 1 MiB write
+// needs a free block of 1 MiB, and once a busy machine has none left that this virtual machine
+// still backs, every page is a fault in the host, which made writes ten times slower.
+constexpr std::size_t kWriteSize = 64 * 1024;
 // Files from this size on get their blocks before they are written: ext4 then finds each written
 // page's block there, where it would reserve them page by page (one to two per cent of a large
 // install).
@@ -43,7 +47,7 @@ void logSkipped(const std::string& entry, const wchar_t* reason) {
 
 bool writeAll(int fd, const char* data, std::size_t size) {
     while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
+        const ssize_t written = ::write(fd, data, std::min(size, kWriteSize));
         if (written < 0) {
             if (errno == EINTR) {
                 continue;

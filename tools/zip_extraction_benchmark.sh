@@ -17,16 +17,22 @@
 # The work differs in one respect: bsdtar restores each entry's modification time (a utimensat per
 # file), which the installer does not; the ratios include that difference.
 # Target: the median wall-time ratio of the install to bsdtar at most 0.85 for both packages, first
-# install and upgrade alike; the script ends with 1 when any of the four misses it.
+# install and upgrade alike, on a quiet machine and on a busy one; the script ends with 1 when any of
+# the four misses it.
+# LOAD=busy keeps every other allowed core busy for the timed cases, as a parallel build does: on each
+# one a process that fills 256 MiB of fresh memory and frees it, over and over. On a virtual machine
+# that hands free memory back to its host, memory that comes and goes like that leaves few free
+# blocks that the host still backs, and the page cache's first touch of the others costs a fault in
+# the host: the slow mode of large writes. The load ends on every way out of the script, and with it.
 #
 #   tools/zip_extraction_benchmark.sh [BUILD_DIR] [WORK_DIR]
 #
 # BUILD_DIR (default build-bench beside the repository) gets an optimised build with the benchmarks;
 # WORK_DIR (default a fresh folder under ${TMPDIR:-/tmp}; put it on the file system to measure) holds
 # the packages and the extracted trees. In the environment: RUNS (default 15) rounds, MIB (default
-# 256) for the product-like package, CORE (default the last one), TARGET (default 0.85), and
-# BASELINE, the bench program of another build, timed as one more side (to compare two versions of
-# the install in one run; not judged).
+# 256) for the product-like package, CORE (default the last one), TARGET (default 0.85), LOAD (quiet,
+# the default, or busy; see above), and BASELINE, the bench program of another build, timed as one
+# more side (to compare two versions of the install in one run; not judged).
 set -euo pipefail
 
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -39,6 +45,15 @@ target="${TARGET:-0.85}"
 . "$repo/bench/cpu_affinity.sh"
 core="${CORE:-$(allowed_cores | tail -n 1)}"
 check_allowed_core "$core"
+load="${LOAD:-quiet}"
+if [[ "$load" != quiet && "$load" != busy ]]; then
+    echo "LOAD is quiet or busy, not '$load'" >&2
+    exit 2
+fi
+if [[ "$load" == busy && -z "$(other_cores "$core")" ]]; then
+    echo "LOAD=busy needs an allowed core besides core $core" >&2
+    exit 2
+fi
 mkdir -p "$work"
 
 for tool in bsdtar unzip python3 taskset cmake ninja; do
@@ -55,7 +70,38 @@ echo "file system of $work: $(df -T "$work" | awk 'NR == 2 { print $2 }')"
 
 out="$work/out"
 check="$work/check"
-trap 'rm -rf "$out" "$check"' EXIT
+load_pids=()
+rounds_pid=""
+cleanup() {
+    local pid
+    for pid in $rounds_pid "${load_pids[@]}"; do
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+    rm -rf "$out" "$check"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+# One load process on each allowed core but the measured one. Each asks to be ended with this
+# script (PR_SET_PDEATHSIG), so that not even a killed script leaves it running.
+start_load() {
+    local other
+    for other in $(other_cores "$core" | tr ',' ' '); do
+        taskset -c "$other" python3 -c '
+import ctypes, os, signal, sys
+ctypes.CDLL(None, use_errno=True).prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
+if os.getppid() != int(sys.argv[1]):
+    sys.exit()
+while True:
+    block = b"\1" * (256 << 20)
+    del block
+' "$$" &
+        load_pids+=("$!")
+    done
+    echo "load: busy, one process on each of cores $(other_cores "$core") (256 MiB filled and freed over and over)"
+}
 
 # sides_into FOLDER: the sides as NAME=COMMAND, each putting $zip's tree into FOLDER. The install
 # of the product-like package makes FOLDER/Product.vst3 from the entries under that prefix; that of
@@ -120,6 +166,12 @@ compare_outputs() {
     rm -rf "$check"
 }
 
+if [[ "$load" == busy ]]; then
+    start_load
+else
+    echo "load: quiet (nothing started beside the runs)"
+fi
+
 missed=0
 for run in many/install many/upgrade large/install large/upgrade; do
     package=${run%/*}
@@ -127,11 +179,16 @@ for run in many/install many/upgrade large/install large/upgrade; do
     zip="$work/$package.zip"
     echo
     echo "== $package, $case: $(du -m "$zip" | cut -f1) MiB packed, $(unzip -Z1 "$zip" | wc -l) entries," \
-        "$(unzip -Zt "$zip" | awk '{ printf "%d MiB", $3 / 1048576 }') unpacked"
+        "$(unzip -Zt "$zip" | awk '{ printf "%d MiB", $3 / 1048576 }') unpacked; load average $(cut -d' ' -f1-3 /proc/loadavg)"
     compare_outputs
     sides_into "$out"
+    # In the background: bash runs a trap only once the command in the foreground has ended, and a
+    # signal must stop the load at once.
     python3 "$repo/tools/side_by_side.py" --rounds "$runs" --core "$core" \
-        --json "$work/$package-$case.json" --prepare "$(prepare_command "$out")" "${sides[@]}"
+        --json "$work/$package-$case.json" --prepare "$(prepare_command "$out")" "${sides[@]}" &
+    rounds_pid=$!
+    wait "$rounds_pid"
+    rounds_pid=""
     # The verdict, from the round-by-round wall times.
     if ! python3 - "$work/$package-$case.json" "$target" "$package, $case" <<'PY'; then
 import json, statistics, sys
