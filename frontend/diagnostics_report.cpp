@@ -89,7 +89,7 @@ std::string diagnosticsReport(const DiagnosticsReportInputs& inputs, const Repor
     std::wstring report = L"System Info:\n  " + inputs.systemName;
 
     report += L"\n\nConfiguration info:\n";
-    report += L"  Quillmarsh - '" + quotedPathText(inputs.dataFolder) + L"'\n";
+    report += L"  Quillmarsh - " + quotedPathText(inputs.dataFolder) + L"\n";
     if (objectExists(inputs.oldDataFolder))
         report += L"  Old Quillmarsh folder present.\n";
     std::set<fs::path> scanFolders;

@@ -14,6 +14,7 @@
 #include "ui/widgets/expand_container.h"
 #include "ui/widgets/label.h"
 #include "ui/widgets/primary_button_style.h"
+#include "ui/widgets/scrollbar.h"
 #include "ui/widgets/scroller.h"
 #include "ui/widgets/text_button.h"
 #include "ui/widgets/text_styles.h"
@@ -35,6 +36,12 @@ boost::shared_ptr<TextButton> linkButton(const std::wstring& caption) {
     button->applyStyles(linkTextStyle());
     button->setText(caption);
     return button;
+}
+
+// The bar stands beside the text, never over its last letters.
+void addBarBesideText(const boost::shared_ptr<Scroller>& scroller) {
+    addEdgeScrollbar(scroller);
+    scroller->setProperty(scroller->barRoom, Scrollbar::kThickness);
 }
 
 constexpr float kSpacing = 20;
@@ -59,7 +66,7 @@ boost::shared_ptr<Scroller> detailsScroller(const std::wstring& details) {
     label->setText(details);
     scroller->content()->addChild(label);
 
-    addEdgeScrollbar(scroller);
+    addBarBesideText(scroller);
     return scroller;
 }
 
@@ -96,7 +103,7 @@ ErrorDialog::ErrorDialog(const Error& error, bool fatal) {
     column->setHorizontalAlignment(kFill);
     column->setSpacing(kSpacing);
     body_->content()->addChild(column);
-    addEdgeScrollbar(body_);
+    addBarBesideText(body_);
     content->addChild(body_);
 
     const auto title = boost::make_shared<Label>();

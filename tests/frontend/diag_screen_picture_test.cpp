@@ -11,14 +11,16 @@
 #include "sdk/src/common/util/global_task_queues.h"
 #include "sdk/src/common/util/logging.h"
 #include "sdk/src/common/util/resource.h"
+#include "sdk/src/common/util/utf.h"
 #include "tests/frontend/product_catalogue_fixture.h"
 #include "tests/support/test_fonts.h"
 #include "tools/widget_gallery/gallery_page.h"
 #include "tools/widget_gallery/render_page.h"
 #include "ui/core/fonts.h"
 #include "ui/core/images.h"
-#include "ui/widgets/lazy_line_list.h"
 #include "ui/widgets/label.h"
+#include "ui/widgets/label_line.h"
+#include "ui/widgets/lazy_line_list.h"
 #include "ui/widgets/scroller.h"
 
 namespace qm {
@@ -61,6 +63,59 @@ TEST_F(DiagScreenPicture, NeedHelpPage) {
     ASSERT_TRUE(picture->writePng("diag_screen.png"));
     EXPECT_EQ(picture->width(), 1000);
     EXPECT_EQ(picture->colorAt(5, 5), 0xFF222222u);
+}
+
+// A catalogue of one product whose name is longer than a line and holds no space, but mark-up.
+class DiagScreenLongNamePicture : public DiagScreenPicture {
+  protected:
+    void SetUp() override {
+        catalogueLoader_.answerWith(test::FakeFileFuture::withData(
+            R"({"releases": [{"version": 65536, "date": 0, "notes": "", "plugins": [
+                {"id": "long", "displayName": ")" +
+            wideToUtf8(kName) + R"(", "fileName": "Long", "packageMac": "l.zip", "formats": ["au"]}]}]})"));
+        DiagScreenPicture::SetUp();
+    }
+
+    static inline const std::wstring kName = L"[b|Quill]<b>" + std::wstring(100, L'N') + L"Marshland";
+};
+
+// In a narrow and a wide window, the name's first row shows the indent and the name's start, drawn
+// as written.
+TEST_F(DiagScreenLongNamePicture, ALongNameStartsOnTheFirstRowOfItsLine) {
+    const std::wstring& name = kName;
+    for (const float width : {420.0f, 1200.0f}) {
+        const std::string file = "diag_screen_long_name_" + std::to_string(int(width)) + ".png";
+        SCOPED_TRACE(file);
+        const auto screen = openOver("a short log");
+        screen->setFixedSize(width, 700);
+        gfx::Rect firstRow;
+        int rows = 0;
+        const auto picture = gallery::renderPage(screen, 1, [&](UI&) {
+            for (const auto& [index, row] : screen->reportLines()->builtRows()) {
+                const auto label = boost::dynamic_pointer_cast<Label>(row);
+                if (!label || label->text() != L"  " + name + L" - ")
+                    continue;
+                const gfx::Rect at = label->windowRect();
+                const gfx::Rect box = label->lines().front().runs.front().box;
+                firstRow =
+                    gfx::Rect::makeLTRB(at.left + 65, at.top + box.top, at.right - 65, at.top + box.bottom);
+                rows = label->lineCount();
+            }
+        });
+        ASSERT_TRUE(picture);
+        ASSERT_TRUE(picture->writePng(file.c_str()));
+        ASSERT_FALSE(firstRow.isEmpty()) << "the name's line is shown";
+        EXPECT_GT(rows, width < 500 ? 1 : 0);
+        // Ink across the row, from the name's start on: a blank first row has none.
+        int inked = 0;
+        for (int x = int(firstRow.left); x < int(firstRow.right); ++x) {
+            bool ink = false;
+            for (int y = int(firstRow.top); y < int(firstRow.bottom) && !ink; ++y)
+                ink = (picture->colorAt(x, y) & 0xff) >= 0x80;
+            inked += ink ? 1 : 0;
+        }
+        EXPECT_GT(inked, int(firstRow.width() / 4));
+    }
 }
 
 // One escaped error report of many lines is one log line of 300,000 characters: it wraps at its

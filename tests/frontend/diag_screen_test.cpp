@@ -23,6 +23,8 @@
 #include "sdk/src/common/util/event_loop.h"
 #include "sdk/src/common/util/global_task_queues.h"
 #include "sdk/src/common/util/logging.h"
+#include "sdk/src/common/util/old_data_folder.h"
+#include "sdk/src/common/util/paths.h"
 #include "sdk/src/common/util/string_utils.h"
 #include "sdk/src/common/util/support_email_address.h"
 #include "sdk/src/common/util/utf.h"
@@ -38,6 +40,7 @@
 #include "ui/core/ui.h"
 #include "ui/core/ui_root.h"
 #include "ui/widgets/label.h"
+#include "ui/widgets/label_line.h"
 #include "ui/widgets/lazy_line_list.h"
 #include "ui/widgets/scroller.h"
 #include "ui/widgets/text_button.h"
@@ -300,6 +303,7 @@ TEST_F(DiagScreenTest, TheScrollRangeIsThatOfOneLabelPerLine) {
         "words that go on " + std::string(40, 'a') + " and on and on and on and on and on and on and on",
         "[keeps] [its|brackets] " + std::string(150, '[') + " and wraps",
         "spaces at the break" + std::string(300, ' ') + "after them",
+        "  " + std::string(150, 'n') + " - ",
         "\xe2\x80\x94 non-ASCII \xc3\xa9\xc3\xa9\xc3\xa9 " + std::string(120, 'e'),
     };
     for (int round = 0; round < 4; ++round)
@@ -328,6 +332,63 @@ TEST_F(DiagScreenTest, TheScrollRangeIsThatOfOneLabelPerLine) {
         for (std::size_t i = 0; i < labels.size(); ++i)
             EXPECT_FLOAT_EQ(lazy.rowTop(i), labels[i]->position().y) << width << " line " << i;
     }
+}
+
+// A catalogue of one product whose name is longer than a line of a narrow window and holds no space,
+// but mark-up characters; no install location.
+class DiagScreenLongNameTest : public DiagScreenTest {
+  protected:
+    void SetUp() override {
+        catalogueLoader_.answerWith(test::FakeFileFuture::withData(
+            R"({"releases": [{"version": 65536, "date": 0, "notes": "", "plugins": [
+                {"id": "long", "displayName": ")" +
+            wideToUtf8(kName) + R"(", "fileName": "Long", "packageMac": "l.zip", "formats": ["au"]}]}]})"));
+        DiagScreenTest::SetUp();
+        configuration_.locations.clear();
+    }
+
+    static inline const std::wstring kName = L"[b|Quill]<b>" + std::wstring(100, L'N') + L"Marshland";
+};
+
+TEST_F(DiagScreenLongNameTest, TheDataFolderIsQuotedOnceAndALongNameKeepsItsIndent) {
+    ASSERT_EQ(kName.size(), 121u);
+    ASSERT_FALSE(fs::exists(oldDataFolderPath()));
+    const std::wstring data = utf8ToWide(Paths::get().dataFolder.string());
+    ASSERT_EQ(data.find_first_of(L"\"&"), std::wstring::npos) << "nothing to escape in the sandbox's path";
+    const std::wstring expected = L"System Info:\n  " + systemNameText() +
+                                  L"\n\nConfiguration info:\n  Quillmarsh - \"" + data + L"\"\n" +
+                                  L"\n\nPlugin info:\n  " + kName + L" - " + L"\n\nPlugin scan:" +
+                                  L"\n\nLog:\n" + utf8ToWide(log_) + L"\n\n";
+    const auto screen = open();
+    // Narrow, and tall enough that every line is built.
+    ui_->root()->setFixedSize(400, 1400);
+    settle();
+    EXPECT_EQ(utf8ToWide(screen->report()), expected);
+    click(*screen->copyButton());
+    EXPECT_EQ(clipboard_->text(), expected);
+
+    const std::vector<std::wstring> parts = split(expected, L'\n');
+    const auto lines = builtLines(*screen);
+    ASSERT_EQ(lines.size(), parts.size());
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        EXPECT_EQ(lines.at(i)->text(), parts[i]) << i;
+        EXPECT_EQ(lines.at(i)->displayText(), parts[i]) << i;
+    }
+    // Its rows, top to bottom: the first holds the indent and the name's start; none is blank.
+    const Label& named = *lines.at(8);
+    ASSERT_EQ(named.text(), L"  " + kName + L" - ");
+    ASSERT_GT(named.lineCount(), 1) << "the name is longer than the line";
+    std::wstring joined;
+    for (const LabelLine& row : named.lines()) {
+        const std::wstring text = named.displayText().substr(std::size_t(row.start), std::size_t(row.count));
+        EXPECT_NE(text.find_first_not_of(L' '), std::wstring::npos) << "a blank row";
+        joined += text;
+    }
+    EXPECT_EQ(joined, named.text());
+    const LabelLine& first = named.lines().front();
+    EXPECT_EQ(named.displayText().substr(0, std::size_t(first.count)).substr(0, 5), L"  [b|");
+    // The label asks for its rows, and the list gives it that height.
+    EXPECT_FLOAT_EQ(screen->reportLines()->rowHeight(8), named.size().height);
 }
 
 TEST_F(DiagScreenTest, CopyPutsExactlyTheReportOnTheClipboard) {

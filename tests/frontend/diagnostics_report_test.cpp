@@ -83,9 +83,9 @@ TEST_F(DiagnosticsReportTest, DescribesSystemFoldersProductsScanAndLog) {
         L"System Info:\n"
         L"  Testix 7 (plain)"
         L"\n\nConfiguration info:\n"
-        L"  Quillmarsh - '\"" +
+        L"  Quillmarsh - \"" +
         at("data &\"q&\" && co/") +
-        L"\"'\n"
+        L"\"\n"
         L"  Old Quillmarsh folder present.\n"
         L"  AU - '" +
         at("Components") + L"'\n" + L"  VST2 - 'Disabled'\n" + L"  VST3 - '" + at("Shared") + L"'\n" +
@@ -111,8 +111,8 @@ TEST_F(DiagnosticsReportTest, NoOldFolderNoProductsAndNoLog) {
     log_.clear();
     inputs_.locations.erase(inputs_.locations.begin() + 2, inputs_.locations.end());
     const std::wstring expected =
-        L"System Info:\n  Testix 7 (plain)\n\nConfiguration info:\n  Quillmarsh - '\"" +
-        at("data &\"q&\" && co/") + L"\"'\n  AU - '" + at("Components") +
+        L"System Info:\n  Testix 7 (plain)\n\nConfiguration info:\n  Quillmarsh - \"" +
+        at("data &\"q&\" && co/") + L"\"\n  AU - '" + at("Components") +
         L"'\n  VST2 - 'Disabled'\n\n\nPlugin info:\n\nPlugin scan:\n  " + at("Components") + L"\n\n  " +
         at("VST") + L"\n\n\nLog:\n\n\n";
     EXPECT_EQ(utf8ToWide(report()), expected);

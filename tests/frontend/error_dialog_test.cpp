@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <boost/make_shared.hpp>
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "sdk/src/common/util/error.h"
 #include "sdk/src/common/util/support_email_address.h"
@@ -14,6 +18,8 @@
 #include "ui/core/in_memory_clipboard.h"
 #include "ui/core/ui.h"
 #include "ui/core/ui_root.h"
+#include "ui/gfx/raster_surface.h"
+#include "ui/gfx/region.h"
 #include "ui/widgets/expand_container.h"
 #include "ui/widgets/popup_host.h"
 #include "ui/widgets/primary_button_style.h"
@@ -236,6 +242,110 @@ TEST_F(ErrorDialogTest, InAShortWindowTheDialogKeepsTheMarginAboveAndBelow) {
             << "too high for the window, the body scrolls";
         test::clickCentre(*ui, *findText(dialog, L"Ok"));
         ASSERT_FALSE(dialog->parent());
+        step(1000);
+    }
+}
+
+// A scroller whose content is longer than its view, its bar, and the part of it in view.
+struct ScrollingPart {
+    boost::shared_ptr<Scroller> scroller;
+    boost::shared_ptr<VScrollbar> bar;
+    gfx::Rect shown;
+};
+
+// The dialog's scrolling parts in view, folded details left out.
+std::vector<ScrollingPart> scrollingParts(const UIComponent::Ptr& from, gfx::Rect shown) {
+    std::vector<ScrollingPart> found;
+    if (const auto area = boost::dynamic_pointer_cast<ExpandContainer>(from); area && !area->isExpanded())
+        return found;
+    if (const auto scroller = boost::dynamic_pointer_cast<Scroller>(from)) {
+        if (!shown.intersect(scroller->windowRect()))
+            return found;
+        if (scroller->content()->size().height > scroller->size().height) {
+            for (const auto& child : scroller->children()) {
+                if (const auto bar = boost::dynamic_pointer_cast<VScrollbar>(child))
+                    found.push_back({scroller, bar, shown});
+            }
+        }
+    }
+    for (const auto& child : from->children()) {
+        for (auto& part : scrollingParts(child, shown))
+            found.push_back(std::move(part));
+    }
+    return found;
+}
+
+// Whether a pixel is the white text's ink rather than the black dialog or the bar's dim thumb.
+bool isInk(gfx::Color color) {
+    return ((color >> 16) & 0xff) >= 0x60 || ((color >> 8) & 0xff) >= 0x60 || (color & 0xff) >= 0x60;
+}
+
+// Text that scrolls, drawn: the body of a long message in a low window, and at the largest window the
+// body and the unfolded details alike. The rows come up to each bar, and no glyph lies under it.
+TEST_F(ErrorDialogTest, ScrollingTextIsDrawnBesideItsBarNeverUnderIt) {
+    // Rows as wide as the message, a word longer than a row, and enough of them to scroll.
+    std::wstring message = L"The settings file is damaged.";
+    for (int line = 0; line < 120; ++line)
+        message += L"\nline " + std::to_wstring(line) + L" " + std::wstring(70, L'W') + L" [b|kept]";
+    Error::Entries entries;
+    for (int line = 0; line < 40; ++line)
+        entries.emplace_back(L"Preset " + std::to_wstring(line), std::wstring(300, L'M'));
+    const Error error(message, entries);
+
+    struct Case {
+        float width;
+        float height;
+        bool unfolded;
+        std::size_t scrolling;
+    };
+    for (const Case c : {Case{1000, 400, false, 1}, Case{1920, 1200, true, 2}}) {
+        const std::string name =
+            "error_dialog_" + std::to_string(int(c.width)) + "x" + std::to_string(int(c.height));
+        SCOPED_TRACE(name);
+        ui->root()->setFixedSize(c.width, c.height);
+        const auto dialog = boost::make_shared<ErrorDialog>(error, false);
+        PopupHost::show(ui->root(), dialog, 0, 0x80000000);
+        // Faded in.
+        step(300);
+        if (c.unfolded) {
+            // The toggle and the details come after the message.
+            dialog->body()->setScrollOffset(false, -1e9f);
+            step(0);
+            test::clickCentre(*ui, *findText(dialog, L"Show details"));
+            step(300);
+            dialog->body()->setScrollOffset(false, -1e9f);
+        }
+        for (int pass = 0; pass < 4; ++pass)
+            step(0);
+
+        const gfx::ISize pixels = ui->pixelSize();
+        const auto surface = gfx::RasterSurface::make(pixels);
+        ASSERT_TRUE(surface);
+        ui->render(surface->canvas(), gfx::Region(gfx::IRect::makeWH(pixels.width, pixels.height)));
+        const auto picture = surface->makeImageSnapshot();
+        ASSERT_TRUE(picture);
+        ASSERT_TRUE(picture->writePng((name + ".png").c_str()));
+
+        const auto parts = scrollingParts(dialog, gfx::Rect::makeWH(c.width, c.height));
+        ASSERT_EQ(parts.size(), c.scrolling);
+        for (const auto& [scroller, bar, view] : parts) {
+            ASSERT_TRUE(bar->thumb()->isVisible());
+            const gfx::Rect under = bar->windowRect();
+            ASSERT_FLOAT_EQ(under.right, scroller->windowRect().right) << "the bar lies along the right edge";
+            int inkUnder = 0;
+            int rowsInkBeside = 0;
+            for (int y = int(std::ceil(view.top)); y < int(view.bottom); ++y) {
+                for (int x = int(std::floor(under.left)); x < int(std::ceil(under.right)); ++x)
+                    inkUnder += isInk(picture->colorAt(x, y)) ? 1 : 0;
+                bool beside = false;
+                for (int x = int(under.left) - 40; x < int(under.left) && !beside; ++x)
+                    beside = isInk(picture->colorAt(x, y));
+                rowsInkBeside += beside ? 1 : 0;
+            }
+            EXPECT_EQ(inkUnder, 0) << "text drawn under the bar at x " << under.left << ".." << under.right;
+            EXPECT_GT(rowsInkBeside, int(view.height() / 8)) << "the rows come up to the bar";
+        }
+        dialog->removeFromParent();
         step(1000);
     }
 }

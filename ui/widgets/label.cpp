@@ -321,8 +321,14 @@ std::int64_t Label::wrappedLineEnd(const gfx::Font& font, std::int64_t start, st
     if (n >= visible) {
         return end;
     }
-    // The first character that does not fit may itself be the break.
-    for (std::int64_t j = start + n; j > start; --j) {
+    // The first character that does not fit may itself be the break. Spaces that open the line are
+    // its indent, not a break: a word too long for any line starts beside them.
+    std::int64_t indentEnd = start;
+    while (indentEnd < start + n &&
+           wordBreakCharacters_.find(shown[std::size_t(indentEnd)]) != std::wstring::npos) {
+        ++indentEnd;
+    }
+    for (std::int64_t j = start + n; j > indentEnd; --j) {
         if (wordBreakCharacters_.find(shown[std::size_t(j)]) != std::wstring::npos) {
             return j + 1;
         }

@@ -85,8 +85,13 @@ int PlainTextWrap::lineCount(const Pieces& next, float available) {
         }
         std::size_t n = fitted;
         if (n < held_.size() - start) {
-            // A character did not fit: back to the last word break at or before it.
-            for (std::size_t j = start + n; j > start; --j) {
+            // A character did not fit: back to the last word break at or before it that follows
+            // the line's indent, as the label does.
+            std::size_t indentEnd = start;
+            while (indentEnd < start + n && held_[indentEnd] == L' ') {
+                ++indentEnd;
+            }
+            for (std::size_t j = start + n; j > indentEnd; --j) {
                 if (held_[j] == L' ') {
                     n = j - start + 1;
                     break;

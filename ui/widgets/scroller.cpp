@@ -77,6 +77,9 @@ void Scroller::update(const ChangeSet& changes) {
     if (changes.contains(&orientation)) {
         invalidate(changeKeys::layout);
     }
+    if (changes.contains(&barRoom)) {
+        invalidate(changeKeys::scroll);
+    }
     if (changes.contains(&fitHeightToContent) || changes.contains(&fitWidthToContent)) {
         setMinSize(0, 0);
         contentChanged_ = true;
@@ -167,14 +170,17 @@ void Scroller::applyEdgeScroll(gfx::Point point) {
 
 void Scroller::afterUpdate() {
     UIComponent::afterUpdate();
+    keepBarRoom();
     if (contentChanged_) {
         const gfx::Size maximum = maxSize();
         const gfx::Size preferred = content_->preferredSize(true);
+        // The bar's room is beside the content, not in it.
+        const float acrossRoom = keptBarRoom_;
         if (fitWidthToContent) {
-            setMinWidth(std::min(maximum.width, preferred.width));
+            setMinWidth(std::min(maximum.width, preferred.width + (isVertical() ? acrossRoom : 0)));
         }
         if (fitHeightToContent) {
-            setMinHeight(std::min(maximum.height, preferred.height));
+            setMinHeight(std::min(maximum.height, preferred.height + (isVertical() ? 0 : acrossRoom)));
         }
         scrollDirty_ = true;
         contentChanged_ = false;
@@ -233,6 +239,23 @@ void Scroller::tick() {
     } else {
         requestTick();
     }
+}
+
+void Scroller::keepBarRoom() {
+    // The bar's own rule: content no longer than the view fits, and the bar shows no thumb.
+    const float room = length(*content_) > length(*this) ? barRoom : 0;
+    if (room == keptBarRoom_) {
+        return;
+    }
+    keptBarRoom_ = room;
+    // Narrower, the content can only grow longer: the room, once given, stays while it scrolls.
+    const Edges m = content_->margin();
+    if (isVertical()) {
+        content_->setMargin(m.top, room, m.bottom, m.left);
+    } else {
+        content_->setMargin(m.top, m.right, room, m.left);
+    }
+    contentChanged_ = true;
 }
 
 void Scroller::applyPosition(float position) {

@@ -32,6 +32,10 @@ class Scroller : public UIComponent {
     // one, capped at the maximum size: it grows with its content and only then scrolls.
     bool fitWidthToContent = false;
     bool fitHeightToContent = false;
+    // Set with setProperty. While the content is longer than the view, it keeps this much room free
+    // at its far side across the axis (the right of a vertical scroller), where a bar lies over the
+    // edge; a fitting scroller grows by it.
+    float barRoom = 0;
 
     // Pixels per wheel unit and per step of a RequestScrollEvent; an edge scroll moves half of it.
     float scrollStep = 50;
@@ -88,6 +92,8 @@ class Scroller : public UIComponent {
     void applyPosition(float position);
     float clampOffset(float offset) const;
     float contentOffset() const;
+    // Gives the content its bar room, or takes it back, as the lengths of now ask.
+    void keepBarRoom();
     float length(const UIComponent& component) const;
 
     Ptr content_;
@@ -95,6 +101,8 @@ class Scroller : public UIComponent {
     std::optional<gfx::Point> pendingEdgeScroll_;
     std::optional<PendingReveal> pendingReveal_;
     bool contentChanged_ = false;
+    // The room the content keeps for the bar now.
+    float keptBarRoom_ = 0;
     float startOffset_ = 0;
     float targetOffset_ = 0;
     std::int64_t animationStart_ = 0;

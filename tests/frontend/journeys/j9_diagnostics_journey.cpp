@@ -57,7 +57,7 @@ TEST(J9Diagnostics, TheReportShowsTheInstallationAndGoesToTheClipboardAsItIs) {
                       0u)
                 << shown;
             const std::wstring data = utf8ToWide(journey.sandbox().dataFolder().string());
-            EXPECT_NE(report.find(L"  Quillmarsh - '\"" + data), std::wstring::npos) << shown;
+            EXPECT_NE(report.find(L"  Quillmarsh - \"" + data), std::wstring::npos) << shown;
             EXPECT_NE(report.find(L"  VST - 'Disabled'\n"), std::wstring::npos) << shown;
             EXPECT_EQ(report.find(L"  AU - 'Disabled'"), std::wstring::npos) << shown;
             EXPECT_NE(report.find(L"  AAX - 'Disabled'\n"), std::wstring::npos) << shown;

@@ -317,6 +317,9 @@ TEST_F(LayoutTest, WordWrapBreaksAfterSpacesAndInsideLongWords) {
         {L"aa bb\ncc", 100, {L"aa bb", L"cc"}},
         // A span cut over two lines.
         {L"x[b|yy zz]", 25, {L"xyy ", L"zz"}},
+        // An indent is no break: a long word goes on beside it, and later spaces still break.
+        {L"  abcdefghij", 30, {L"  abc", L"defgh", L"ij"}},
+        {L"  ab cdefghijkl", 30, {L"  ab ", L"cdefg", L"hijkl"}},
     };
     for (const Case& c : cases) {
         auto label = makeLabel(c.text);

@@ -59,6 +59,8 @@ class PlainTextWrapTest : public ::testing::Test {
             L"caf\u00e9 \u2014 na\u00efve \u00fcber \u4e2d\u6587 " + std::wstring(60, L'\u00e9'),
             L"[b|bold] and [c=link|a link] and [unclosed and more text to wrap over the line end please",
             L"tiny: . , ; : ! | i l j f t r " + std::wstring(150, L'.'),
+            L"  " + std::wstring(120, L'N') + L" - ",
+            std::wstring(200, L' ') + L"x",
         };
     }
 };

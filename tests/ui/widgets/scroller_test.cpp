@@ -282,6 +282,40 @@ TEST(Scroller, AFittingScrollerFollowsANewMaximumHeight) {
     }
 }
 
+// The content leaves room beside it for a bar only while it is longer than the view, whichever way
+// its length changes; a scroller that fits its width to the content grows by that room instead.
+TEST(Scroller, KeepsBarRoomBesideContentOnlyWhileItScrolls) {
+    ScrollForm f(60);
+    f.scroller->animationTime = 0;
+    f.column->clearFixedWidth();
+    f.column->setFixedHeight(60);
+    f.scroller->setProperty(f.scroller->barRoom, 11.0f);
+    f.settle();
+    struct Step {
+        float length;
+        float contentWidth;
+    };
+    for (const Step s : {Step{60, 100}, Step{500, 89}, Step{100, 100}, Step{101, 89}, Step{40, 100}}) {
+        f.column->setFixedHeight(s.length);
+        f.settle();
+        EXPECT_EQ(f.scroller->content()->size().width, s.contentWidth) << s.length;
+        EXPECT_EQ(f.scroller->size().width, 100) << s.length;
+    }
+
+    ScrollForm fitting(500);
+    fitting.scroller->animationTime = 0;
+    fitting.scroller->clearFixedWidth();
+    fitting.scroller->setProperty(fitting.scroller->fitWidthToContent, true);
+    fitting.scroller->setProperty(fitting.scroller->barRoom, 11.0f);
+    fitting.settle();
+    EXPECT_EQ(fitting.scroller->size().width, 111);
+    EXPECT_EQ(fitting.scroller->content()->size().width, 100);
+    fitting.column->setFixedHeight(50);
+    fitting.settle();
+    EXPECT_EQ(fitting.scroller->size().width, 100);
+    EXPECT_EQ(fitting.scroller->content()->size().width, 100);
+}
+
 TEST(Scroller, EdgeRequestMovesHalfAStepTowardsThatEdge) {
     struct Case {
         const char* name;
