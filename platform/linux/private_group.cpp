@@ -36,29 +36,8 @@ std::optional<std::vector<AccountEntry>> systemAccounts() {
     static std::mutex walking;
     const std::lock_guard<std::mutex> lock(walking);
     ::setpwent();
-    std::vector<AccountEntry> accounts;
-    std::vector<char> buffer(kFirstEntryBytes);
-    bool complete = false;
-    for (;;) {
-        struct passwd entry {};
-        struct passwd* found = nullptr;
-        const int error = ::getpwent_r(&entry, buffer.data(), buffer.size(), &found);
-        if (error == ERANGE && buffer.size() < kMostEntryBytes) {
-            buffer.resize(buffer.size() * 2);  // the same entry comes again
-            continue;
-        }
-        if (error == ENOENT) {
-            complete = true;
-            break;
-        }
-        if (error != 0 || found == nullptr)
-            break;
-        accounts.push_back(
-            AccountEntry{found->pw_name != nullptr ? found->pw_name : "", found->pw_uid, found->pw_gid});
-    }
+    std::optional<std::vector<AccountEntry>> accounts = collectAccounts(::getpwent_r);
     ::endpwent();
-    if (!complete)
-        return std::nullopt;
     return accounts;
 }
 
@@ -68,6 +47,26 @@ AccountDatabase& testDatabase() {
 }
 
 }  // namespace
+
+std::optional<std::vector<AccountEntry>> collectAccounts(const AccountStep& next) {
+    std::vector<AccountEntry> accounts;
+    std::vector<char> buffer(kFirstEntryBytes);
+    for (;;) {
+        struct passwd entry {};
+        struct passwd* found = nullptr;
+        const int error = next(&entry, buffer.data(), buffer.size(), &found);
+        if (error == ERANGE && buffer.size() < kMostEntryBytes) {
+            buffer.resize(buffer.size() * 2);  // the same entry comes again
+            continue;
+        }
+        if (error == ENOENT)
+            return accounts;
+        if (error != 0 || found == nullptr)
+            return std::nullopt;
+        accounts.push_back(
+            AccountEntry{found->pw_name != nullptr ? found->pw_name : "", found->pw_uid, found->pw_gid});
+    }
+}
 
 bool isPrivateGroup(gid_t group, const std::vector<uid_t>& users) {
     const AccountDatabase& database = testDatabase();

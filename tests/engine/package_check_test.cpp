@@ -18,6 +18,7 @@
 #include "engine/zip_extraction.h"
 #include "engine/zip_library.h"
 #include "net/file_future.h"
+#include "sdk/src/common/util/logging.h"
 #include "sdk/src/common/util/utf.h"
 #include "tests/engine/package_problem_at.h"
 #include "tests/engine/zip_builder.h"
@@ -507,13 +508,44 @@ std::set<std::string> filesBelow(const fs::path& folder) {
     return files;
 }
 
+// Every entry below folder (a trailing "/" marks a folder, "@" a link, which is never followed) but the
+// folder `except` and what lies in it.
+std::set<std::string> entriesBelow(const fs::path& folder, const fs::path& except) {
+    std::set<std::string> entries;
+    for (fs::recursive_directory_iterator it(folder), end; it != end; ++it) {
+        if (it->path() == except) {
+            it.disable_recursion_pending();
+            continue;
+        }
+        const fs::file_status status = it->symlink_status();
+        std::string entry = it->path().lexically_relative(folder).string();
+        if (fs::is_symlink(status)) {
+            entry += "@";
+        } else if (fs::is_directory(status)) {
+            entry += "/";
+        }
+        entries.insert(std::move(entry));
+    }
+    return entries;
+}
+
 // Random small packages from a grammar of entry kinds (files, folders, links that stay or leave,
 // "..", "\" names from Unix and Windows makers, the prefix itself, other prefixes, names near the
 // depth cap), for a bundle and for a data folder: for each, the unpack into a fresh folder writes
-// exactly the files expectedFiles works out and nothing beside the destination, and the check passes
-// exactly when that is at least one file. The seeds are fixed: a failure repeats.
+// exactly the files expectedFiles works out and nothing anywhere else in the temporary folder or the
+// sandbox, and the check passes exactly when that is at least one file. The seeds are fixed: a
+// failure repeats.
 TEST(PackageCheckTest, GeneratedPackagesCheckAsTheyUnpack) {
     test::TempFolder temp;
+    const fs::path sandbox = test::processSandboxRoot().root();
+    // The log file the unpack's messages go to exists before the first look: only the unpack's own
+    // writes may change the sandbox.
+    ASSERT_TRUE(openLogFile());
+    // Deep enough that a write through a link which climbs out of the destination, even through a
+    // chain of such links, still lands where it is seen. The absolute link leads to a folder here, not
+    // to the system's: a write through it lands in the watched tree too.
+    const fs::path work = temp.makeFolder("w/w/w/w/w/w/w/w/w/w/w/w/w/w/w/w");
+    const std::string absolute = temp.makeFolder("etc").string();
     for (std::uint64_t seed = 1; seed <= 400; ++seed) {
         std::uint64_t state = seed * 0x9e3779b97f4a7c15u;
         const auto next = [&state](std::uint64_t bound) {
@@ -556,7 +588,7 @@ TEST(PackageCheckTest, GeneratedPackagesCheckAsTheyUnpack) {
                     break;
                 }
                 case 3: {
-                    static const char* const outside[] = {"/etc", "..", "../../../..", "a/../../.."};
+                    const std::string outside[] = {absolute, "..", "../../../..", "a/../../.."};
                     entry = {Entry::Link, under(path("/")), outside[next(4)]};
                     break;
                 }
@@ -596,9 +628,12 @@ TEST(PackageCheckTest, GeneratedPackagesCheckAsTheyUnpack) {
                 entries.push_back(std::move(entry));
             }
         }
-        const fs::path zip = temp.path() / "package.zip";
-        const fs::path destination = temp.path() / std::to_string(seed) / (bundle ? "P" : "data");
+        const fs::path zip = work / "package.zip";
+        const fs::path destination = work / std::to_string(seed) / (bundle ? "P" : "data");
         write(zip, entries);
+        fs::create_directories(destination.parent_path());
+        const std::set<std::string> tempBefore = entriesBelow(temp.path(), destination);
+        const std::set<std::string> sandboxBefore = entriesBelow(sandbox, destination);
 
         const std::set<std::string> expected = expectedFiles(entries, prefix);
 
@@ -607,25 +642,15 @@ TEST(PackageCheckTest, GeneratedPackagesCheckAsTheyUnpack) {
 
         const std::string shape =
             "seed " + std::to_string(seed) + ", prefix '" + prefix + "', from:" + shown(entries);
+        // Nothing outside the destination, at any depth.
+        ASSERT_EQ(entriesBelow(temp.path(), destination), tempBefore) << shape;
+        ASSERT_EQ(entriesBelow(sandbox, destination), sandboxBefore) << shape;
         ASSERT_EQ(filesBelow(destination), expected) << shape;
         ASSERT_EQ(!problem, !expected.empty()) << shape;
         if (problem) {
             ASSERT_EQ(problem->kind, PackageProblem::Kind::Lacking) << problem->error.describe();
         }
-        // Nothing beside the destination, nor beside the package.
-        std::set<std::string> outside;
-        for (const fs::path& folder : {temp.path(), temp.path() / std::to_string(seed)}) {
-            if (!fs::is_directory(fs::symlink_status(folder))) {
-                continue;
-            }
-            for (fs::directory_iterator it(folder), end; it != end; ++it) {
-                outside.insert(fs::relative(it->path(), temp.path()).string());
-            }
-        }
-        const std::set<std::string> only{"package.zip", std::to_string(seed),
-                                         fs::relative(destination, temp.path()).string()};
-        ASSERT_TRUE(std::includes(only.begin(), only.end(), outside.begin(), outside.end())) << shape;
-        fs::remove_all(temp.path() / std::to_string(seed));
+        fs::remove_all(work / std::to_string(seed));
     }
 }
 

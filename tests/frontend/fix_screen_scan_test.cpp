@@ -366,6 +366,25 @@ TEST_F(FixScreenScanTest, ARecheckLooksAtTheRescannedProductOnly) {
     EXPECT_FALSE(FixScreenScan::inconsistentFound);
 }
 
+// An uninstall leaves nothing that can miss files: the recheck after it does not look at the
+// product's files at all, and raises no warning.
+TEST_F(FixScreenScanTest, AfterAnUninstallTheProductIsNotCheckedForMissingFiles) {
+    setInstalled({{L"synth", "1.0.0"}});
+    test::writeBundle(vst3() / "Synth.vst3", "1.0.0");
+    rescan(L"synth");
+    FixScreenScan::scan(true);
+    ASSERT_FALSE(FixScreenScan::inconsistentFound);
+    test::LogCapture log;
+
+    setInstalled({});
+    rescan(L"synth");
+    ASSERT_FALSE(repository_.find(L"synth")->isInstalled());
+
+    EXPECT_EQ(log.countContaining(L"fix screen scan"), 0);
+    EXPECT_FALSE(FixScreenScan::inconsistentFound);
+    EXPECT_FALSE(FixScreenScan::hasIssues());
+}
+
 // Two products in two formats each, so that each can miss a bundle.
 constexpr const char* kTwoProductCatalogue = R"({"releases": [
     {"version": 65536, "date": 0, "notes": "one", "plugins": [

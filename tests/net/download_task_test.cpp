@@ -461,17 +461,21 @@ TEST_F(DownloadTaskTest, BodyThatMayHaveEndedEarlyIsAFailedDownload) {
     }
 }
 
+// The ".part" is made before the request: a cancel before any body byte takes the empty file away
+// again, one in the body keeps the bytes that came.
 TEST_F(DownloadTaskTest, CancelAbortsADownloadWaitingOnAStalledServer) {
     ScriptedAnswer silent;
     silent.stallBeforeHead = true;
+    const std::string body = patternBody(100000);
     struct Case {
         const char* name;
         ScriptedAnswer answer;
         std::int64_t bytesBeforeStall;
+        std::optional<std::string> part;  // what stays at the ".part" name
     };
     const Case cases[] = {
-        {"before the head", silent, 0},
-        {"in the body", ScriptedAnswer::ok(patternBody(100000)).stallAfter(1000), 1000},
+        {"before the head", silent, 0, std::nullopt},
+        {"in the body", ScriptedAnswer::ok(body).stallAfter(1000), 1000, body.substr(0, 1000)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -484,6 +488,7 @@ TEST_F(DownloadTaskTest, CancelAbortsADownloadWaitingOnAStalledServer) {
         std::thread runner([&] { task->runToCompletion(); });
         EXPECT_TRUE(test::waitUntil(
             [&] { return stalling->requestCount() == 1 && task->receivedBytes() == c.bytesBeforeStall; }));
+        EXPECT_TRUE(fs::exists(partPath()));
 
         const auto start = std::chrono::steady_clock::now();
         task->cancel();
@@ -503,6 +508,10 @@ TEST_F(DownloadTaskTest, CancelAbortsADownloadWaitingOnAStalledServer) {
         EXPECT_EQ(requests, 1u);
         EXPECT_FALSE(fs::exists(target()));
         EXPECT_FALSE(fs::exists(metaPath()));
+        if (c.part)
+            EXPECT_EQ(test::readFileText(partPath()), *c.part);
+        else
+            EXPECT_FALSE(fs::exists(fs::symlink_status(partPath())));
         EXPECT_EQ(log.warningTexts(), std::vector<std::wstring>{});
     }
 }

@@ -4,6 +4,9 @@
 
 #include <pwd.h>
 
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -66,6 +69,82 @@ TEST(PrivateGroupTest, AnAccountListThatCannotBeReadTrustsNoGroup) {
     const ScopedAccountDatabase database({[](gid_t) { return std::optional(std::vector<std::string>{}); },
                                           [] { return std::optional<std::vector<AccountEntry>>(); }});
     EXPECT_FALSE(isPrivateGroup(1000, {kUser}));
+}
+
+// The accounts as an enumeration gives them: only one that ran to its end is the whole list. Cut short
+// by an error, it may stop before the account that shares the user's group.
+TEST(PrivateGroupTest, AnEnumerationCountsOnlyWhenItRunsToItsEnd) {
+    struct Step {
+        int error;         // answered once the buffer holds `bytes`
+        const char* name;  // with error 0: the entry's; nullptr: no entry
+        uid_t uid;
+        gid_t group;
+        std::size_t bytes = 0;  // ERANGE while the buffer is smaller
+    };
+    const Step root{0, "root", 0, 0};
+    const Step user{0, "user", kUser, 1000};
+    const Step other{0, "other", kOther, 1000};  // shares the user's group
+    const Step end{ENOENT, nullptr, 0, 0};
+    const Step failure{EIO, nullptr, 0, 0};
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        std::optional<std::vector<std::string>> listed;
+        bool isPrivate;  // the user's group, for the user
+    };
+    const Case cases[] = {
+        {"run to its end", {root, user, end}, std::vector<std::string>{"root", "user"}, true},
+        {"run to its end past another member",
+         {root, user, other, end},
+         std::vector<std::string>{"root", "user", "other"},
+         false},
+        {"an error before another member", {root, user, failure, other, end}, std::nullopt, false},
+        {"a step that gives neither an entry nor an error",
+         {root, user, {0, nullptr, 0, 0}, other, end},
+         std::nullopt,
+         false},
+        {"an entry larger than the first buffer",
+         {root, {0, "user", kUser, 1000, 100000}, end},
+         std::vector<std::string>{"root", "user"},
+         true},
+        {"an entry larger than any buffer",
+         {root, {0, "user", kUser, 1000, 16 << 20}, end},
+         std::nullopt,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::size_t at = 0;
+        const AccountStep next = [&c, &at](passwd* entry, char* buffer, std::size_t size, passwd** found) {
+            *found = nullptr;
+            if (at == c.steps.size())
+                return ENOENT;
+            const Step& step = c.steps[at];
+            if (size < step.bytes)
+                return ERANGE;
+            ++at;
+            if (step.error != 0 || step.name == nullptr)
+                return step.error;
+            *entry = passwd{};
+            entry->pw_name = std::strcpy(buffer, step.name);
+            entry->pw_uid = step.uid;
+            entry->pw_gid = step.group;
+            *found = entry;
+            return 0;
+        };
+        const std::optional<std::vector<AccountEntry>> accounts = collectAccounts(next);
+        EXPECT_EQ(accounts.has_value(), c.listed.has_value());
+        if (accounts && c.listed) {
+            std::vector<std::string> names;
+            for (const AccountEntry& account : *accounts)
+                names.push_back(account.name);
+            EXPECT_EQ(names, *c.listed);
+        }
+        at = 0;
+        const ScopedAccountDatabase database({[](gid_t) { return std::optional(std::vector<std::string>{}); },
+                                              [&next] { return collectAccounts(next); }});
+        EXPECT_EQ(isPrivateGroup(1000, {kUser}), c.isPrivate);
+    }
 }
 
 // The system's own databases: root's group holds root alone on any Debian system, and the group of
