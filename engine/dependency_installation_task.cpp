@@ -96,11 +96,10 @@ TaskState DependencyInstallationTask::run() {
     // marker goes with the old files until then.
     const auto unzip = CommandTask::makeUnzip(*commandClient_, package, L"", folder, std::move(checked.file));
     unzip->runToCompletion();
-    if (unzip->damaged()) {
-        discardCachedPackage(package);
-    }
     if (!unzip->error().empty()) {
-        setError(Error(installFailed).setCause(unzip->error()));
+        setError(Error(installFailed)
+                     .setCause(unzip->damaged() ? discardDamagedPackage(package, unzip->error())
+                                                : unzip->error()));
         if (unzip->state() != TaskState::Failed) {
             logWarning(error().describe());
         }

@@ -497,7 +497,9 @@ CommandResult executeCommand(const CommandWords& words, std::wstring& errorText,
         return e.code() == std::errc::permission_denied ? CommandResult::NeedsPrivileges
                                                         : CommandResult::Failed;
     } catch (const DamagedArchiveError& e) {
-        errorText = kExecutionError + utf8ToWide(e.what());
+        // Its own sentence ("The package ... is damaged (...)"), which the task completes once it has
+        // discarded the package.
+        errorText = utf8ToWide(e.what());
         return CommandResult::Damaged;
     } catch (const std::exception& e) {
         errorText = kExecutionError + utf8ToWide(e.what());

@@ -44,8 +44,8 @@ struct CommandContext {
 // A package that "unzip" opens by its path must pass the trust rule of trusted_file.h (for the
 // context's served user too); otherwise the command fails with "The package is not used: " + why.
 // Reentrant, keeps no state and never throws: an exception becomes
-// "Error when executing command: " + its text read as UTF-8 (NeedsPrivileges for permission denied,
-// Damaged for a DamagedArchiveError).
+// "Error when executing command: " + its text read as UTF-8 (NeedsPrivileges for permission denied),
+// except a DamagedArchiveError, which gives Damaged and its text alone.
 CommandResult executeCommand(const CommandWords& words, std::wstring& errorText,
                              const CommandContext& context = {}) noexcept;
 

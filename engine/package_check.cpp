@@ -28,8 +28,9 @@ std::wstring packageText(const boost::filesystem::path& package) {
     return L"The package '" + utf8ToWide(package.string()) + L"'";
 }
 
+// detail: "<entry>: <what is damaged>", or what is damaged in the archive as a whole.
 PackageProblem damaged(const boost::filesystem::path& package, const std::wstring& detail) {
-    return {PackageProblem::Kind::Damaged, Error(packageText(package) + L" is damaged: " + detail)};
+    return {PackageProblem::Kind::Damaged, Error(packageText(package) + L" is damaged (" + detail + L")")};
 }
 
 PackageProblem unchecked(const boost::filesystem::path& package, const std::wstring& reason) {
@@ -53,8 +54,8 @@ std::optional<PackageProblem> packageProblem(int package, const boost::filesyste
     ZipArchive archive;
     try {
         archive = openZipArchive(std::move(fd), shown);
-    } catch (const DamagedArchiveError& e) {
-        return damaged(shown, utf8ToWide(e.what()));
+    } catch (const DamagedArchiveError&) {
+        return damaged(shown, L"its directory cannot be read");
     } catch (const std::system_error& e) {
         return unchecked(shown, utf8ToWide(e.what()));
     } catch (const std::runtime_error& e) {
@@ -71,7 +72,8 @@ std::optional<PackageProblem> packageProblem(int package, const boost::filesyste
         const auto at = static_cast<zip_uint64_t>(index);
         const std::optional<ArchiveEntry> entry = readArchiveEntry(archive.get(), at);
         if (!entry) {
-            return damaged(shown, L"an entry name cannot be read");
+            return damaged(
+                shown, L"entry " + std::to_wstring(index + 1) + L": its name or attributes cannot be read");
         }
         const EntryPlace place = placeEntry(*entry, prefixBytes);
         if (!place.components) {
@@ -89,7 +91,10 @@ std::optional<PackageProblem> packageProblem(int package, const boost::filesyste
         zip_stat_t stat;
         zip.statInit(&stat);
         if (zip.statIndex(archive.get(), at, 0, &stat) != 0) {
-            return damaged(shown, L"the entry '" + name + L"' cannot be read");
+            return damaged(shown, name + L": its details cannot be read");
+        }
+        if (const std::string damage = damageOf(stat); !damage.empty()) {
+            return damaged(shown, name + L": " + utf8ToWide(damage));
         }
         if (const std::string reason = unsupportedReasonOf(stat); !reason.empty()) {
             return PackageProblem{PackageProblem::Kind::Unsupported,
@@ -103,7 +108,9 @@ std::optional<PackageProblem> packageProblem(int package, const boost::filesyste
                     return unchecked(shown, L"the entry '" + name + L"' cannot be read: " +
                                                 systemText(reader.systemError()));
                 }
-                return damaged(shown, L"the entry '" + name + L"' cannot be read");
+                return damaged(shown, name + L": " +
+                                          utf8ToWide(reader.damage().empty() ? "its data cannot be read"
+                                                                             : reader.damage()));
             }
             step = unpacked.addLink(*place.components, linkText);
         } else {
@@ -131,30 +138,40 @@ CheckedPackage checkPackage(const FileFuture& future, std::wstring_view prefix) 
     }
     if (std::optional<PackageProblem> problem = packageProblem(opened.fd.get(), package, prefix)) {
         if (problem->kind == PackageProblem::Kind::Damaged) {
-            discardCachedPackage(package);
+            return {{}, discardDamagedPackage(package, problem->error)};
         }
         return {{}, std::move(problem->error)};
     }
     return {std::move(opened.fd), std::nullopt};
 }
 
-void discardCachedPackage(const boost::filesystem::path& package) {
+bool discardCachedPackage(const boost::filesystem::path& package) {
     WalkError walkError;
     const std::optional<OpenParent> cache =
         openParentFromTops(package, {Paths::get().dataFolder}, std::nullopt, walkError);
     if (!cache) {
         logWarning(L"Could not remove '" + utf8ToWide(package.string()) + L"': " + walkError.text());
-        return;
+        return false;
     }
+    bool removed = true;
     for (const std::string& name : {cache->name, cache->name + ".meta"}) {
         if (::unlinkat(cache->folder.get(), name.c_str(), 0) != 0 && errno != ENOENT) {
             const int number = errno;
             logWarning(L"Could not remove '" + utf8ToWide((package.parent_path() / name).string()) + L"': " +
                        utf8ToWide(std::strerror(number)));
+            removed = false;
         }
     }
-    logInfo(L"Removed the package '" + utf8ToWide(package.string()) +
-            L"' from the cache: the next run downloads it afresh");
+    if (removed) {
+        logInfo(L"Removed the package '" + utf8ToWide(package.string()) +
+                L"' from the cache: the next run downloads it afresh");
+    }
+    return removed;
+}
+
+Error discardDamagedPackage(const boost::filesystem::path& package, const Error& damage) {
+    const std::wstring text = damage.entries.empty() ? std::wstring() : damage.entries.front().second;
+    return Error(discardCachedPackage(package) ? text + L" and was removed from the cache" : text);
 }
 
 }  // namespace qm

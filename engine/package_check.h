@@ -16,7 +16,9 @@ namespace qm {
 // Why a package may not take the installed files' place.
 struct PackageProblem {
     enum class Kind {
-        Damaged,  // its directory cannot be read: discarded from the cache, the next run downloads it again
+        // its directory, an entry's details or a link's data cannot be read, or an entry's compression method
+        // does not exist: discarded from the cache, the next run downloads it again
+        Damaged,
         Unsupported,  // an entry this build cannot unpack (its compression method, encryption)
         Lacking,      // no file in it would be unpacked under the prefix: another product's package
         // this machine could not check it (no descriptors, libzip cannot be loaded, a read of the file
@@ -29,8 +31,9 @@ struct PackageProblem {
 
 // Reads the archive's directory (the names, methods and encryption of its entries) and the targets
 // of its links, no other data, and works out what unpacking under prefix (all entries when it is
-// empty) into a fresh folder would write. Damaged when the archive or an entry's details cannot be
-// read, or a link's local header disagrees with its directory entry; Unchecked (with the system's or
+// empty) into a fresh folder would write. Damaged ("The package '<shown>' is damaged (<entry>: <what>)")
+// when the archive or an entry's details cannot be read, an entry's method does not exist, or a link's
+// data cannot be read or its local header disagrees with its directory entry; Unchecked (with the system's or
 // the loader's reason) when this machine could not read the archive; Unsupported when the unpack would reach
 // an entry this build cannot unpack; Lacking when it would write no regular file (links, folders, refused
 // names and entries named like the bundle itself do not count). Nothing when the unpack would write at least
@@ -43,7 +46,8 @@ std::optional<PackageProblem> packageProblem(int package, const boost::filesyste
 // The package of a future that ended Done, opened once (FileFuture::openFile, which refuses a file
 // that may not be trusted) and checked under prefix: the one file to unpack, so that nobody can
 // put another in its place after the check. Either the open file, or why not: the refusal or failure
-// to open, or the packageProblem (a damaged package is discarded from the cache then; one that this
+// to open, or the packageProblem (a damaged package is discarded from the cache then, and its error
+// says so, discardDamagedPackage; one that this
 // build cannot unpack, that lacks the prefix's files or that could not be checked stays).
 struct CheckedPackage {
     UniqueFd file;
@@ -52,8 +56,14 @@ struct CheckedPackage {
 CheckedPackage checkPackage(const FileFuture& future, std::wstring_view prefix);
 
 // Removes the package and its ".meta" from the cache so that the next run downloads it afresh; a
-// failure is logged. The names are removed in the cache folder reached from the data folder without
-// following a link, so a link put in place of a folder on the way removes nothing elsewhere.
-void discardCachedPackage(const boost::filesystem::path& package);
+// failure is logged and gives false. The names are removed in the cache folder reached from the data
+// folder without following a link, so a link put in place of a folder on the way removes nothing
+// elsewhere.
+bool discardCachedPackage(const boost::filesystem::path& package);
+
+// Discards a package found damaged (damage's message says how: "The package '<path>' is damaged
+// (<entry>: <what>)") and gives that message, followed by " and was removed from the cache" when it
+// was.
+Error discardDamagedPackage(const boost::filesystem::path& package, const Error& damage);
 
 }  // namespace qm

@@ -85,11 +85,11 @@ TaskState PluginInstallationTask::run() {
                                               bundlePath(location_, fileName_), std::move(checked.file));
     unzip->runToCompletion();
     // A file-system error names paths only: the message says which product it stopped.
-    if (!unzip->error().empty()) {
-        setError(withCause(L"Could not install " + shownName_ + L".", unzip->error()));
-    }
     if (unzip->damaged()) {
-        discardCachedPackage(package);
+        setError(withCause(L"Could not install " + shownName_ + L".",
+                           discardDamagedPackage(package, unzip->error())));
+    } else if (!unzip->error().empty()) {
+        setError(withCause(L"Could not install " + shownName_ + L".", unzip->error()));
     }
     return unzip->state();
 }

@@ -72,11 +72,9 @@ TaskState PresetInstallationTask::run() {
         CommandTask::makeUnzip(*commandClient_, package, L"", presetsFolder_, std::move(checked.file));
     unzip->runToCompletion();
     if (unzip->state() != TaskState::Done) {
-        if (unzip->damaged()) {
-            discardCachedPackage(package);
-        }
-        setError(
-            Error(L"Could not install factory presets for " + shownName_ + L".").setCause(unzip->error()));
+        setError(Error(L"Could not install factory presets for " + shownName_ + L".")
+                     .setCause(unzip->damaged() ? discardDamagedPackage(package, unzip->error())
+                                                : unzip->error()));
         return unzip->state();
     }
 

@@ -12,6 +12,12 @@
 
 namespace qm {
 
+DamagedArchiveError damagedArchive(const boost::filesystem::path& archive, const std::string& entry,
+                                   const std::string& what) {
+    return DamagedArchiveError("The package '" + archive.string() + "' is damaged (" + entry + ": " + what +
+                               ")");
+}
+
 void ZipArchiveDiscarder::operator()(zip_t* archive) const noexcept {
     zipLibrary().discard(archive);
 }

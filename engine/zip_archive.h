@@ -7,6 +7,7 @@
 #include <boost/filesystem/path.hpp>
 #include <memory>
 #include <stdexcept>
+#include <string>
 
 #include "engine/buffered_zip_source.h"
 #include "platform/linux/posix/unique_fd.h"
@@ -21,6 +22,10 @@ class DamagedArchiveError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
 };
+
+// "The package '" + archive + "' is damaged (" + entry + ": " + what + ")", in UTF-8.
+DamagedArchiveError damagedArchive(const boost::filesystem::path& archive, const std::string& entry,
+                                   const std::string& what);
 
 struct ZipArchiveDiscarder {
     void operator()(zip_t* archive) const noexcept;

@@ -10,6 +10,8 @@ namespace qm {
 namespace {
 
 constexpr zip_uint32_t kDosFolderAttribute = 0x10;
+// The file type a Unix mode's top four bits give a folder (S_IFDIR).
+constexpr zip_uint32_t kUnixFolderType = 04;
 
 // Splits the part of an entry name below the destination into components; "" and "." vanish.
 // Nothing when a ".." component would climb out.
@@ -75,8 +77,21 @@ std::string entryPath(std::string_view name, zip_uint8_t madeBy) {
     return path;
 }
 
-EntryPlace placePath(std::string_view path, zip_uint32_t attributes, std::string_view prefix) {
-    if (path.ends_with('/') || (attributes & kDosFolderAttribute) != 0) {
+// A folder by its name or its attributes. An entry made on Unix with a Unix mode is what its mode
+// says: a regular file may carry the DOS folder bit too, and other tools unpack it as a file.
+bool isFolder(std::string_view path, zip_uint8_t madeBy, zip_uint32_t attributes) {
+    if (path.ends_with('/')) {
+        return true;
+    }
+    if (madeBy == ZIP_OPSYS_UNIX && (attributes >> 16) != 0) {
+        return (attributes >> 28) == kUnixFolderType;
+    }
+    return (attributes & kDosFolderAttribute) != 0;
+}
+
+EntryPlace placePath(std::string_view path, zip_uint8_t madeBy, zip_uint32_t attributes,
+                     std::string_view prefix) {
+    if (isFolder(path, madeBy, attributes)) {
         return {};
     }
     // With a prefix, an entry belongs to it only as the prefix itself or below "prefix/": the bundle
@@ -112,7 +127,7 @@ EntryPlace placePath(std::string_view path, zip_uint32_t attributes, std::string
 }  // namespace
 
 EntryPlace placeEntry(const ArchiveEntry& entry, std::string_view prefix) {
-    return placePath(entryPath(entry.name, entry.madeBy), entry.attributes, prefix);
+    return placePath(entryPath(entry.name, entry.madeBy), entry.madeBy, entry.attributes, prefix);
 }
 
 }  // namespace qm

@@ -48,6 +48,8 @@ struct EntryPlace {
     // names no file.
     const wchar_t* refusal = nullptr;
 };
+// A folder entry's name ends with "/", or its attributes say so: the Unix mode's file type when the
+// entry was made on Unix with a mode, the DOS folder bit otherwise.
 EntryPlace placeEntry(const ArchiveEntry& entry, std::string_view prefix);
 
 }  // namespace qm

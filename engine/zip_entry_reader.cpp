@@ -70,9 +70,25 @@ std::string unsupportedReasonOf(int error, const zip_stat_t& stat) {
     }
 }
 
+// Method numbers the format assigns: 0 to 20 and 93 to 99. A directory with any other (a flipped bit
+// turns deflate's 8 into 4104) is damaged, not made by a tool this build lacks.
+bool isAssignedMethod(zip_uint16_t method) {
+    return method <= 20 || (method >= 93 && method <= 99);
+}
+
 }  // namespace
 
+std::string damageOf(const zip_stat_t& stat) {
+    if ((stat.valid & ZIP_STAT_COMP_METHOD) != 0 && !isAssignedMethod(stat.comp_method)) {
+        return "uses compression method " + std::to_string(stat.comp_method) + ", which does not exist";
+    }
+    return {};
+}
+
 std::string unsupportedReasonOf(const zip_stat_t& stat) {
+    if (!damageOf(stat).empty()) {
+        return {};
+    }
     // No password is ever given: any encryption stops the unpack.
     if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) != 0 && stat.encryption_method != ZIP_EM_NONE) {
         return "is encrypted";
@@ -89,14 +105,26 @@ ZipEntryReader::ZipEntryReader(const ZipArchive& archive)
 
 ZipEntryReader::~ZipEntryReader() = default;
 
+zip_int64_t ZipEntryReader::damaged(const char* what) {
+    if (damage_.empty()) {
+        damage_ = what;
+    }
+    return -1;
+}
+
 bool ZipEntryReader::open(zip_uint64_t index) {
     const ZipLibrary& zip = zipLibrary();
     file_.reset();
     unsupportedReason_.clear();
     systemError_ = 0;
+    damage_.clear();
     zip_stat_t stat;
     zip.statInit(&stat);
     if (zip.statIndex(archive_, index, 0, &stat) != 0) {
+        damaged("its details cannot be read");
+        return false;
+    }
+    if (damage_ = damageOf(stat); !damage_.empty()) {
         return false;
     }
     unsupportedReason_ = unsupportedReasonOf(stat);
@@ -107,16 +135,20 @@ bool ZipEntryReader::open(zip_uint64_t index) {
         case ZipHeaderCheck::Result::Agrees:
             break;
         case ZipHeaderCheck::Result::Differs:
+            damaged("its local header differs from its directory entry");
             return false;
         case ZipHeaderCheck::Result::Unreadable:
             systemError_ = headers_.systemError();
             return false;
     }
     if ((stat.valid & kNeededDetails) != kNeededDetails) {
+        damaged("its details cannot be read");
         return false;
     }
     expectedSize_ = stat.size;
     expectedCrc_ = stat.crc;
+    compressedSize_ = stat.comp_size;
+    method_ = stat.comp_method;
     streamEnded_ = false;
     // Other tools read an entry without a single data byte as an empty file, as its size and
     // checksum then say; libzip would give an empty file whatever they say.
@@ -131,7 +163,9 @@ bool ZipEntryReader::open(zip_uint64_t index) {
     if (!file_) {
         zip_error_t* error = zip.getError(archive_);
         unsupportedReason_ = unsupportedReasonOf(zip.errorCodeZip(error), stat);
-        systemError_ = machineErrorOf(*error);
+        if (unsupportedReason_.empty()) {
+            failedWith(error);
+        }
         return false;
     }
     if (!inflating_) {
@@ -156,7 +190,23 @@ bool ZipEntryReader::open(zip_uint64_t index) {
 
 zip_int64_t ZipEntryReader::failedWith(const zip_error_t* error) {
     systemError_ = error != nullptr ? machineErrorOf(*error) : 0;
-    return -1;
+    if (systemError_ != 0) {
+        return -1;
+    }
+    switch (error != nullptr ? zipLibrary().errorCodeZip(error) : ZIP_ER_OK) {
+        case ZIP_ER_CRC:
+            return damaged("its checksum does not match its data");
+        case ZIP_ER_EOF:
+            return damaged("its data is cut short");
+        case ZIP_ER_COMPRESSED_DATA:
+        case ZIP_ER_ZLIB:
+            return damaged("its compressed data is damaged");
+        case ZIP_ER_INCONS:
+            // libzip's word for data whose length is not the size the directory gives.
+            return damaged("its data does not match its directory entry");
+        default:
+            return damaged("its data cannot be read");
+    }
 }
 
 zip_int64_t ZipEntryReader::read(char* data, std::size_t size) {
@@ -165,7 +215,9 @@ zip_int64_t ZipEntryReader::read(char* data, std::size_t size) {
             return 0;
         }
         streamEnded_ = true;
-        return expectedSize_ == 0 && expectedCrc_ == 0 ? 0 : -1;
+        return expectedSize_ == 0 && expectedCrc_ == 0
+                   ? 0
+                   : damaged("it holds no data, but its directory gives it a size or a checksum");
     }
     if (!file_) {
         return -1;
@@ -175,10 +227,16 @@ zip_int64_t ZipEntryReader::read(char* data, std::size_t size) {
         if (count < 0) {
             return failedWith(zipLibrary().fileGetError(file_.get()));
         }
-        // libzip checks the checksum but not the size: more data than the archive gives is damage
-        // here as when inflating here.
+        // libzip checks the checksum but not the size: data longer or shorter than the archive
+        // gives is damage here as when inflating here.
         size_ += static_cast<zip_uint64_t>(count);
-        return size_ > expectedSize_ ? -1 : count;
+        if (size_ > expectedSize_) {
+            return damaged("its data is longer than its directory entry says");
+        }
+        if (count == 0 && size_ < expectedSize_) {
+            return damaged("its data is shorter than its directory entry says");
+        }
+        return count;
     }
     return inflateInto(data, size);
 }
@@ -222,7 +280,7 @@ zip_int64_t ZipEntryReader::inflateInto(char* data, std::size_t size) {
         }
         const std::uint8_t* before = stream.next_out;
         if (zip.inflate(&stream) != ISAL_DECOMP_OK) {
-            return -1;
+            return damaged("its compressed data is damaged");
         }
         if (stream.block_state == ISAL_BLOCK_FINISH) {
             streamEnded_ = true;
@@ -230,16 +288,21 @@ zip_int64_t ZipEntryReader::inflateInto(char* data, std::size_t size) {
         }
         // Without input nothing more can come: the compressed data ended before its stream did.
         if (inputEnded_ && stream.avail_in == 0 && stream.next_out == before) {
-            return -1;
+            return damaged("its data is cut short");
         }
     }
     const std::size_t produced = static_cast<std::size_t>(reinterpret_cast<char*>(stream.next_out) - data);
     crc_ = zip.crc32(crc_, reinterpret_cast<const unsigned char*>(data), produced);
     size_ += produced;
-    // As libzip judges it: more data than the archive gives as the size fails at once, less with the
-    // right checksum passes.
-    if (size_ > expectedSize_ || (streamEnded_ && crc_ != expectedCrc_)) {
-        return -1;
+    // More data than the archive gives as the size fails at once, less once the stream has ended.
+    if (size_ > expectedSize_) {
+        return damaged("its data is longer than its directory entry says");
+    }
+    if (streamEnded_ && crc_ != expectedCrc_) {
+        return damaged("its checksum does not match its data");
+    }
+    if (streamEnded_ && size_ < expectedSize_) {
+        return damaged("its data is shorter than its directory entry says");
     }
     return static_cast<zip_int64_t>(produced);
 }

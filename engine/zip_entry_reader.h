@@ -19,9 +19,13 @@
 namespace qm {
 
 // Why this build cannot unpack an entry with these details (ZipEntryReader::unsupportedReason's
-// words); empty when it can. Decided from the archive's directory alone: the check before an install
-// reads no entry's data.
+// words); empty when it can, and for a method number no maker uses (damage, not a method this build
+// lacks). Decided from the archive's directory alone: the check before an install reads no entry's data.
 std::string unsupportedReasonOf(const zip_stat_t& stat);
+
+// Why the details make the entry damaged, as the end of a sentence about it ("uses compression
+// method 4104, which does not exist"): a method number no maker uses. Empty otherwise.
+std::string damageOf(const zip_stat_t& stat);
 
 class ZipEntryReader {
   public:
@@ -31,10 +35,10 @@ class ZipEntryReader {
     ZipEntryReader(const ZipEntryReader&) = delete;
     ZipEntryReader& operator=(const ZipEntryReader&) = delete;
 
-    // Opens the entry at index, closing the one open before. False when its details cannot be read,
-    // this build cannot unpack it (unsupportedReasonOf), its local header disagrees with its
-    // directory entry, or libzip cannot open it. The entry stays open until the next open or the
-    // reader's end.
+    // Opens the entry at index, closing the one open before. False when its details cannot be read
+    // or are damaged (damageOf), this build cannot unpack it (unsupportedReasonOf), its local header
+    // disagrees with its directory entry, or libzip cannot open it. The entry stays open until the next open
+    // or the reader's end.
     bool open(zip_uint64_t index);
 
     // After an open that failed because this build cannot unpack the entry rather than because it
@@ -47,9 +51,14 @@ class ZipEntryReader {
     // error number. 0 otherwise.
     int systemError() const noexcept { return systemError_; }
 
-    // Reads up to size bytes of the open entry into data. 0 at its end, after its checksum has been
-    // found right; -1 when its data is damaged, cut short or cannot be read, does not match the
-    // checksum the archive gives for it, or runs past the size it gives.
+    // After an open or a read that failed for neither of those reasons: what is damaged, as the end
+    // of a sentence about the entry ("its checksum does not match its data"). A failed read of the
+    // file that libzip reports as a short archive (ArchiveFile::readError) may leave a damage here.
+    const std::string& damage() const noexcept { return damage_; }
+
+    // Reads up to size bytes of the open entry into data. 0 at its end, after its checksum and size
+    // have been found right; -1 when its data is damaged, cut short or cannot be read, or does not
+    // match the checksum or the size the archive gives for it (shorter or longer).
     zip_int64_t read(char* data, std::size_t size);
 
     // Reads the rest of the open entry as a symbolic link's target text. False when its data cannot
@@ -59,17 +68,23 @@ class ZipEntryReader {
 
     // The size the archive gives for the open entry's data.
     zip_uint64_t size() const noexcept { return expectedSize_; }
+    // The open entry's compressed size and method, as the archive gives them.
+    zip_uint64_t compressedSize() const noexcept { return compressedSize_; }
+    zip_uint16_t method() const noexcept { return method_; }
 
   private:
     zip_int64_t inflateInto(char* data, std::size_t size);
-    // Notes libzip's error when it is this machine's; -1 for read to return.
+    // Notes libzip's error: this machine's, or what it says is damaged; -1 for read to return.
     zip_int64_t failedWith(const zip_error_t* error);
+    // Notes what is damaged; -1 for read to return.
+    zip_int64_t damaged(const char* what);
 
     zip_t* archive_;
     ZipHeaderCheck headers_;
     ZipFile file_;
     std::string unsupportedReason_;
     int systemError_ = 0;
+    std::string damage_;
     // Set while the open entry is inflated here rather than by libzip.
     bool inflating_ = false;
     bool streamEnded_ = false;
@@ -78,6 +93,8 @@ class ZipEntryReader {
     std::unique_ptr<inflate_state> stream_;
     std::vector<unsigned char> input_;
     zip_uint64_t expectedSize_ = 0;
+    zip_uint64_t compressedSize_ = 0;
+    zip_uint16_t method_ = ZIP_CM_STORE;
     zip_uint32_t expectedCrc_ = 0;
     zip_uint64_t size_ = 0;
     zip_uint32_t crc_ = 0;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -36,6 +37,17 @@ constexpr std::size_t kWriteSize = 64 * 1024;
 // page's block there, where it would reserve them page by page (one to two per cent of a large
 // install).
 constexpr zip_uint64_t kPreallocateFrom = 1024 * 1024;
+// Deflate's most: 258 bytes from every two bits.
+constexpr zip_uint64_t kDeflateMaxRatio = 1032;
+
+// The blocks to reserve for the open entry: its size, unless its compressed bytes could not inflate
+// to that much (a damaged size would otherwise fill the file system before the data shows it wrong).
+zip_uint64_t reservationFor(const ZipEntryReader& reader) {
+    const zip_uint64_t ratio = reader.method() == ZIP_CM_STORE ? 1 : kDeflateMaxRatio;
+    const zip_uint64_t compressed = reader.compressedSize();
+    const zip_uint64_t most = compressed > UINT64_MAX / ratio ? UINT64_MAX : compressed * ratio;
+    return std::min(reader.size(), most);
+}
 
 std::wstring pathText(const boost::filesystem::path& path) {
     return utf8ToWide(path.string());
@@ -75,8 +87,8 @@ class EntryExtractor {
     void extract(zip_uint64_t index, const std::string& prefix, bool removeMeta) {
         const std::optional<ArchiveEntry> details = readArchiveEntry(archive_, index);
         if (!details) {
-            throw DamagedArchiveError(
-                wideToUtf8(L"Unknown error unzipping '" + pathText(target_.destination()) + L"'"));
+            throw damagedArchive(archiveName_, "entry " + std::to_string(index + 1),
+                                 "its name or attributes cannot be read");
         }
         const std::string& name = details->name;
         const EntryPlace entry = placeEntry(*details, prefix);
@@ -126,8 +138,8 @@ class EntryExtractor {
                                     wideToUtf8(L"Could not read '" + utf8ToWide(entry) + L"' from '" +
                                                pathText(archiveName_) + L"'"));
         }
-        throw DamagedArchiveError(wideToUtf8(L"Unknown error unzipping '" + utf8ToWide(entry) + L"' from '" +
-                                             pathText(archiveName_) + L"'"));
+        throw damagedArchive(archiveName_, entry,
+                             reader_.damage().empty() ? "its data cannot be read" : reader_.damage());
     }
 
     void open(zip_uint64_t index, const std::string& name) {
@@ -170,15 +182,13 @@ class EntryExtractor {
                 }
             }
         } discard{target_, place};
-        // Only a hint: a file system without it, or one too full for the size the archive gives (which
-        // may overstate it), still gets the bytes there are.
-        const bool reserved = reader_.size() >= kPreallocateFrom;
-        if (reserved) {
-            ::fallocate(fd.get(), 0, 0, static_cast<off_t>(reader_.size()));
+        // Only a hint: a file system without it, or one too full, still gets the bytes there are.
+        const zip_uint64_t reservation = reservationFor(reader_);
+        if (reservation >= kPreallocateFrom) {
+            ::fallocate(fd.get(), 0, 0, static_cast<off_t>(reservation));
         }
-        zip_uint64_t written = 0;
         for (;;) {
-            // The reader checks the checksum when the end of the data is read.
+            // The reader checks the checksum and the size when the end of the data is read.
             const zip_int64_t count = reader_.read(buffer_.get(), kReadSize);
             if (count < 0) {
                 throwUnreadable(name);
@@ -189,12 +199,6 @@ class EntryExtractor {
             if (!writeAll(fd.get(), buffer_.get(), static_cast<std::size_t>(count))) {
                 throwWriteError(errno, name, place);
             }
-            written += static_cast<zip_uint64_t>(count);
-        }
-        if (reserved && written < reader_.size() && ::ftruncate(fd.get(), static_cast<off_t>(written)) != 0) {
-            // Less data than the archive gives as its size passes with the right checksum: the file
-            // ends where its data does (also after a reservation that failed half-way).
-            throwWriteError(errno, name, place);
         }
         // The final mode comes last, on the descriptor: until then only the owner can open it.
         ::fchmod(fd.get(), mode);

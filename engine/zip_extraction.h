@@ -51,17 +51,19 @@ bool extractZip(ZipArchive archive, const boost::filesystem::path& archiveName, 
 // files and links. Skipped with a warning: names with a ".." component or nested deeper than
 // kMaxEntryDepth, an entry named like the prefix itself (it is not the bundle's content), links whose
 // target leaves the destination, and entries whose way passes through a symbolic link. Each file
-// is created owner-only, written, then given its archive mode (0666 when the archive has none) masked
+// is created owner-only, given its blocks up front (no more than its compressed bytes could inflate to),
+// written, then given its archive mode (0666 when the archive has none) masked
 // for `content`; links keep theirs. With removeMeta, a ".meta" file beside each written entry is
 // removed. archiveName names the archive in errors. Into a fresh folder, it writes at least one
 // regular file exactly when packageProblem (package_check.h) finds nothing lacking.
 // The first failure ends the extraction and what was written before stays:
-//  - DamagedArchiveError "Unknown error unzipping '" + destination + "'" when an entry's details
-//    cannot be read, "Cannot unzip '" + entry + "' from '" + archiveName + "': it " + the reason
-//    (ZipEntryReader::unsupportedReason) when this build cannot unpack the entry (std::runtime_error),
-//    and DamagedArchiveError "Unknown error unzipping '" + entry + "' from '" + archiveName + "'" when
-//    its data (a file's or a link's) cannot be read (damaged data, a checksum or size that does not
-//    match, a stream that ends early) or its local header disagrees with its directory entry;
+//  - DamagedArchiveError (damagedArchive: "The package '" + archiveName + "' is damaged (" + entry +
+//    ": " + what + ")") when an entry's details cannot be read (the entry named by its number) or
+//    give a compression method that does not exist, when its data (a file's or a link's) cannot be
+//    read (damaged data, a checksum or a size, larger or smaller, that does not match, a stream that
+//    ends early) or when its local header disagrees with its directory entry; "Cannot unzip '" +
+//    entry + "' from '" + archiveName + "': it " + the reason (ZipEntryReader::unsupportedReason)
+//    when this build cannot unpack the entry (std::runtime_error);
 //  - std::system_error (generic category), "Could not read '" + entry + "' from '" + archiveName +
 //    "'" and the system's reason, when reading the archive's file failed (an I/O error, no memory);
 //  - boost::filesystem::filesystem_error when a folder or link cannot be made, a ".meta" file cannot

@@ -24,6 +24,10 @@ constexpr std::size_t kZip64EndSize = 56;
 constexpr std::size_t kMaxComment = 0xFFFF;
 constexpr std::uint16_t kZip64Field = 0x0001;
 constexpr std::uint16_t kDataDescriptorFlag = 0x0008;
+// Only encryption (bit 0) and strong encryption (bit 6) must agree between the two headers: they
+// decide how the data reads. The other bits are hints (deflate level, UTF-8 names) or the local
+// header's own business (bit 3: sizes in a data descriptor), so a difference there is no damage.
+constexpr std::uint16_t kEncryptionFlags = 0x0001 | 0x0040;
 constexpr std::uint32_t kUnset32 = 0xFFFFFFFF;
 
 std::uint16_t get16(const unsigned char* at) {
@@ -201,6 +205,10 @@ ZipHeaderCheck::Result ZipHeaderCheck::check(zip_uint64_t index, const zip_stat_
         return Result::Differs;
     }
     const std::uint16_t flags = get16(local_.data() + 6);
+    if (get16(local_.data() + 8) != get16(record + 10) ||
+        (flags & kEncryptionFlags) != (get16(record + 8) & kEncryptionFlags)) {
+        return Result::Differs;
+    }
     Sizes local{get32(local_.data() + 14), get32(local_.data() + 18), get32(local_.data() + 22)};
     const std::size_t extraLength = get16(local_.data() + 28);
     if (const Result read = readAt(offset + kLocalSize, local_, nameLength + extraLength);

@@ -24,10 +24,11 @@ class ZipHeaderCheck {
     explicit ZipHeaderCheck(std::shared_ptr<ArchiveFile> file);
 
     // Whether the local header of the entry at index (in directory order) agrees with its directory
-    // entry: the same name bytes and, unless the header defers them to a data descriptor (flag bit
-    // 3), the same checksum and sizes, Zip64 fields read where either header gives them. stat holds
-    // libzip's details of the entry; a directory read here that does not give the same checksum and
-    // sizes (an archive with two directories) differs too. The directory is read at the first call.
+    // entry: the same name bytes, compression method and encryption flags and, unless the header defers them
+    // to a data descriptor (flag bit 3), the same checksum and sizes, Zip64 fields read where either header
+    // gives them. stat holds libzip's details of the entry; a directory read here that does not give the same
+    // checksum and sizes (an archive with two directories) differs too. The directory is read at the first
+    // call.
     Result check(zip_uint64_t index, const zip_stat_t& stat);
 
     int systemError() const noexcept { return systemError_; }

@@ -2,6 +2,8 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include "sdk/src/common/util/utf.h"
+
 namespace qm {
 
 boost::shared_ptr<OfflineFileFuture> OfflineFileFuture::create(boost::filesystem::path localPath,
@@ -18,7 +20,13 @@ const Error& OfflineFileFuture::downloadError() const {
 }
 
 TaskState OfflineFileFuture::run() {
-    // Throws for a missing file and for anything that is not a regular file.
+    // A damaged package is removed from the cache, and offline nothing downloads it again.
+    boost::system::error_code error;
+    if (boost::filesystem::symlink_status(localPath_, error).type() == boost::filesystem::file_not_found) {
+        setError(Error(L"The file '" + utf8ToWide(localPath_.string()) + L"' is not in the cache"));
+        return TaskState::Failed;
+    }
+    // Throws for anything that is not a regular file.
     boost::filesystem::file_size(localPath_);
     if (std::optional<Error> failure = content_.check(localPath_, top_)) {
         setError(std::move(*failure));

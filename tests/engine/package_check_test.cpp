@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <boost/filesystem.hpp>
+#include <cerrno>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -15,12 +16,14 @@
 #include <utility>
 #include <vector>
 
+#include "engine/buffered_zip_source.h"
 #include "engine/zip_extraction.h"
 #include "engine/zip_library.h"
 #include "net/file_future.h"
 #include "sdk/src/common/util/logging.h"
 #include "sdk/src/common/util/utf.h"
 #include "tests/engine/package_problem_at.h"
+#include "tests/engine/tree_digest.h"
 #include "tests/engine/zip_builder.h"
 #include "tests/support/descriptor_limit.h"
 #include "tests/support/log_capture.h"
@@ -61,9 +64,10 @@ class CachedPackageFuture final : public FileFuture {
     const std::string data_;
 };
 
-// Only a package found damaged is called damaged and leaves the cache. When this machine cannot
-// check it (no descriptors left, libzip cannot be loaded) the reason is named and the package stays;
-// without ISA-L a good package still passes and unpacks, inflated by libzip.
+// Only a package found damaged is called damaged, says what is damaged and that it left the cache.
+// When this machine cannot check it (no descriptors left, libzip cannot be loaded, a read of the file
+// fails while the archive is opened or a link's header is read) the reason is named and the package
+// stays; without ISA-L a good package still passes and unpacks, inflated by libzip.
 TEST(PackageCheckTest, FailuresAreNamedWhereTheyAriseAndOnlyDamageDiscards) {
     const fs::path cache = test::processSandboxRoot().dataFolder() / fs::unique_path("cache-%%%%%%%%");
     fs::create_directories(cache);
@@ -80,6 +84,18 @@ TEST(PackageCheckTest, FailuresAreNamedWhereTheyAriseAndOnlyDamageDiscards) {
             .link("Foo.vst3/Contents/Current", "MacOS")
             .close();
     };
+    // The link first and a large entry after it: the link's header is read apart from the directory.
+    const auto writeLinkFirst = [&] {
+        ZipBuilder(package)
+            .link("Foo.vst3/Contents/Current", "MacOS")
+            .file("Foo.vst3/Contents/Info.plist", "plist")
+            .file("Foo.vst3/Contents/Resources/big.bin", test::incompressibleBytes(3 << 20), 0644, true)
+            .close();
+    };
+    const auto failReadsAt = [](std::function<bool(zip_uint64_t)> which) {
+        return [which] { setArchiveReadHook([which](zip_uint64_t at) { return which(at) ? EIO : 0; }); };
+    };
+    const std::wstring removed = L" and was removed from the cache";
     std::optional<test::DescriptorLimit> limit;
     std::optional<ZipLibraryOverride> library;
     struct Case {
@@ -113,14 +129,34 @@ TEST(PackageCheckTest, FailuresAreNamedWhereTheyAriseAndOnlyDamageDiscards) {
              fs::resize_file(package, fs::file_size(package) - 30);
          },
          [] {}, PackageProblem::Kind::Damaged,
-         shown + L" is damaged: Unable to read zip file: '" + utf8ToWide(package.string()) + L"'"},
+         shown + L" is damaged (its directory cannot be read)" + removed},
         {"a link whose name differs in its local header",
          [&] {
              writeGood();
              test::changeLocalName(package, "Foo.vst3/Contents/Current", 9, 'B');
          },
          [] {}, PackageProblem::Kind::Damaged,
-         shown + L" is damaged: the entry 'Foo.vst3/Contents/Current' cannot be read"},
+         shown +
+             L" is damaged (Foo.vst3/Contents/Current: its local header differs from its directory entry)" +
+             removed},
+        {"a compression method no maker uses",
+         [&] {
+             writeGood();
+             test::changeEntryMethod(package, "Foo.vst3/Contents/Info.plist", 4104);
+         },
+         [] {}, PackageProblem::Kind::Damaged,
+         shown +
+             L" is damaged (Foo.vst3/Contents/Info.plist: uses compression method 4104, which does not "
+             L"exist)" +
+             removed},
+        {"a read fails while the archive is opened", writeGood,
+         failReadsAt([](zip_uint64_t) { return true; }), PackageProblem::Kind::Unchecked,
+         shown + L" could not be checked: Unable to read zip file: '" + utf8ToWide(package.string()) +
+             L"': Input/output error"},
+        {"a read of a link's header fails", writeLinkFirst,
+         failReadsAt([](zip_uint64_t at) { return at == 0; }), PackageProblem::Kind::Unchecked,
+         shown + L" could not be checked: the entry 'Foo.vst3/Contents/Current' cannot be read: "
+                 L"Input/output error"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.failure);
@@ -130,6 +166,7 @@ TEST(PackageCheckTest, FailuresAreNamedWhereTheyAriseAndOnlyDamageDiscards) {
 
         CheckedPackage checked = checkPackage(future, L"Foo.vst3");
         limit.reset();
+        setArchiveReadHook({});
 
         EXPECT_EQ(!checked.problem, !c.kind);
         if (checked.problem) {
@@ -179,7 +216,7 @@ TEST(PackageCheckTest, ChecksTheFileItOpenedNotTheOneAtThePathAfterwards) {
             ASSERT_TRUE(checked.problem);
             EXPECT_EQ(checked.problem->userDescription().message,
                       L"The package '" + utf8ToWide(package.string()) +
-                          L"' is damaged: Unable to read zip file: '" + utf8ToWide(package.string()) + L"'");
+                          L"' is damaged (its directory cannot be read) and was removed from the cache");
             continue;
         }
         ASSERT_FALSE(checked.problem) << checked.problem->describe();

@@ -14,6 +14,7 @@
 
 #include "engine/staged_folder.h"
 #include "net/http_system.h"
+#include "net/offline_data_loader.h"
 #include "net/online_data_loader.h"
 #include "net/program_start_time.h"
 #include "sdk/src/common/util/paths.h"
@@ -195,7 +196,8 @@ TEST_F(PluginInstallationTaskTest, FailedOrStaleDownloadsFailBeforeTouchingTheOl
 }
 
 // A package that cannot be unpacked whole never takes the installed bundle's place, and leaves the
-// cache so that the next run downloads it afresh.
+// cache so that the next run downloads it afresh; the error says so. An offline run after it, which
+// cannot download it, says it is not in the cache.
 TEST_F(PluginInstallationTaskTest, DamagedPackageLeavesTheInstalledBundleAndTheCache) {
     ZipBuilder(cache / "Foo.zip")
         .file("Foo.vst3/Contents/Info.plist", "vst3 plist")
@@ -213,13 +215,23 @@ TEST_F(PluginInstallationTaskTest, DamagedPackageLeavesTheInstalledBundleAndTheC
     // The check before the unpack reads the directory only: the unpack finds the damaged data.
     EXPECT_EQ(
         causeMessageOf(task->error()),
-        L"Error when executing command: Unknown error unzipping 'Foo.vst3/Contents/Resources/sound.bin' "
-        L"from '" +
-            utf8ToWide((cache / "Foo.zip").string()) + L"'");
+        L"The package '" + utf8ToWide((cache / "Foo.zip").string()) +
+            L"' is damaged (Foo.vst3/Contents/Resources/sound.bin: its checksum does not match its data) "
+            L"and was removed from the cache");
     EXPECT_EQ(readFileText(folder.path() / "VST3/Foo.vst3/Contents/old.txt"), "old");
     EXPECT_FALSE(fs::exists(folder.path() / "VST3/Foo.vst3/Contents/Info.plist"));
     EXPECT_FALSE(fs::exists(cache / "Foo.zip"));
     EXPECT_FALSE(fs::exists(cache / "Foo.zip.meta"));
+
+    OfflineDataLoader offline(cache);
+    ContextScope inForce(static_cast<DataLoader*>(&offline));
+    const auto next = makeTask(locationIn(PluginFormat::VST3, "VST3"));
+    next->runToCompletion();
+    EXPECT_EQ(next->state(), TaskState::Failed);
+    EXPECT_EQ(messageOf(next->error()), L"Could not install Foo Synth.");
+    EXPECT_EQ(causeMessageOf(next->error()),
+              L"The file '" + utf8ToWide((cache / "Foo.zip").string()) + L"' is not in the cache");
+    EXPECT_EQ(readFileText(folder.path() / "VST3/Foo.vst3/Contents/old.txt"), "old");
 }
 
 // Another account can put a package of its choice in place of the checked one while the old bundle
@@ -627,7 +639,7 @@ TEST_F(PluginInstallationTaskTest, TruncatedOrDamagedPackagesFailAndTheNextRunIn
         {"dropped without a length", Damage::Truncated, dropped, L"ended without a known length"},
         {"shorter than its length", Damage::Truncated, tooShort, L"Error when downloading from "},
         {"damaged copy confirmed by 304", Damage::DamagedInCache, ScriptedAnswer::withStatus(304),
-         L"' is damaged: Unable to read zip file"},
+         L"' is damaged (its directory cannot be read) and was removed from the cache"},
     };
     const auto runOnce = [&](const ScriptedAnswer& answer) {
         server.setFallback("/files/releases/Foo.zip", answer);

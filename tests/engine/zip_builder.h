@@ -1,8 +1,8 @@
 // ZipBuilder: writes small zip archives for tests with libzip: files with Unix modes, folder entries,
 // symbolic links, any raw name, stored or deflated, encrypted, or made on another system.
 // corruptStoredData damages an entry's data so that its checksum no longer matches; changeEntryField,
-// changeEntryMethod, changeLocalName and overwriteEntryData change an entry behind libzip's back in
-// other ways.
+// changeEntryMethod, changeLocalField16, changeLocalName and overwriteEntryData change an entry behind
+// libzip's back in other ways.
 // writeRawZip writes stored entries byte for byte as given (names, flags, extra fields), for what
 // libzip will not write.
 #pragma once
@@ -69,6 +69,14 @@ class ZipBuilder {
     ZipBuilder& fileMadeBy(zip_uint8_t system, std::string_view name, std::string_view content) {
         const zip_int64_t index = add(name, content);
         zip_file_set_external_attributes(archive_, static_cast<zip_uint64_t>(index), 0, system, 0x20);
+        return *this;
+    }
+
+    // A file whose external attributes are exactly these, as made on `system`.
+    ZipBuilder& fileWithAttributes(std::string_view name, std::string_view content, zip_uint8_t system,
+                                   zip_uint32_t attributes) {
+        const zip_int64_t index = add(name, content);
+        zip_file_set_external_attributes(archive_, static_cast<zip_uint64_t>(index), 0, system, attributes);
         return *this;
     }
 
@@ -224,6 +232,18 @@ inline void changeEntryMethod(const boost::filesystem::path& file, std::string_v
         bytes[at] = static_cast<char>(method & 0xFF);
         bytes[at + 1] = static_cast<char>(method >> 8);
     }
+    writeArchiveBytes(file, bytes);
+}
+
+// Changes a 16-bit field of the named entry's local header only (at: its offset in the header, 6 for
+// the flags, 8 for the compression method), as a damaged download can.
+inline void changeLocalField16(const boost::filesystem::path& file, std::string_view name, std::size_t at,
+                               const std::function<std::uint16_t(std::uint16_t)>& change) {
+    std::string bytes = readArchiveBytes(file);
+    const std::size_t field = findEntryHeaders(bytes, name).local + at;
+    const std::uint16_t value = change(littleEndian16(bytes, field));
+    bytes[field] = static_cast<char>(value & 0xFF);
+    bytes[field + 1] = static_cast<char>(value >> 8);
     writeArchiveBytes(file, bytes);
 }
 

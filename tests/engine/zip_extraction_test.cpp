@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
+#include <algorithm>
 #include <boost/filesystem.hpp>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +18,7 @@
 #include <system_error>
 #include <vector>
 
+#include "engine/buffered_zip_source.h"
 #include "engine/package_check.h"
 #include "engine/zip_archive.h"
 #include "engine/zip_library.h"
@@ -35,6 +39,15 @@ namespace fs = boost::filesystem;
 using test::fileMode;
 using test::readFileText;
 using test::ZipBuilder;
+
+// Sets the archive read hook for its life.
+class ArchiveReadHookScope {
+  public:
+    explicit ArchiveReadHookScope(ArchiveReadHook hook) { setArchiveReadHook(std::move(hook)); }
+    ~ArchiveReadHookScope() { setArchiveReadHook({}); }
+    ArchiveReadHookScope(const ArchiveReadHookScope&) = delete;
+    ArchiveReadHookScope& operator=(const ArchiveReadHookScope&) = delete;
+};
 
 class ZipExtractionTest : public ::testing::Test {
   protected:
@@ -267,18 +280,19 @@ TEST_F(ZipExtractionTest, DamagedEntryStopsWithItsTextAndKeepsWhatCameBefore) {
         FAIL() << "no exception";
     } catch (const DamagedArchiveError& e) {
         EXPECT_EQ(std::string(e.what()),
-                  "Unknown error unzipping 'damaged.bin' from '" + zipPath().string() + "'");
+                  "The package '" + zipPath().string() +
+                      "' is damaged (damaged.bin: its checksum does not match its data)");
     }
     EXPECT_EQ(readFileText(dest() / "first.txt"), "first");
     EXPECT_FALSE(fs::exists(dest() / "damaged.bin"));  // no half-written file is left
     EXPECT_FALSE(fs::exists(dest() / "last.txt"));
 }
 
-// A deflated entry whose data and headers do not agree is judged as libzip judges it, whether the
-// reader inflates it with ISA-L or, when that cannot be loaded, libzip does: damaged, cut short, a
-// wrong checksum or more data than its size fail the unpack as a damaged archive, with the entry's
-// text; less data than its size, with the right checksum, passes. The check before an install reads
-// no entry's data and passes them all.
+// A deflated entry whose data and headers do not agree is damaged, whether the reader inflates it
+// with ISA-L or, when that cannot be loaded, libzip does: damaged, cut short, a wrong checksum, and
+// more or less data than its size (other tools refuse a short one too, checksum right or not) fail the
+// unpack as a damaged archive, with the entry and what is wrong. The check before an install reads no
+// entry's data and passes them all.
 TEST_F(ZipExtractionTest, DeflatedEntryThatDisagreesWithItsHeadersFailsTheUnpack) {
     // Compressible text, then incompressible bytes that take more than one read of the data.
     std::string content;
@@ -296,17 +310,24 @@ TEST_F(ZipExtractionTest, DeflatedEntryThatDisagreesWithItsHeadersFailsTheUnpack
     const struct {
         const char* damage;
         std::function<void(const fs::path&)> apply;
-        bool fails;
+        std::string what;  // with libzip inflating: what libzip reports
+        std::string whatWithoutIsal;
     } cases[] = {
         {"a broken stream", [](const fs::path& zip) { test::overwriteEntryData(zip, "damaged.bin", '\xff'); },
-         true},
+         "its compressed data is damaged", "its compressed data is damaged"},
         {"a stream cut short",
-         change(test::EntryField::CompressedSize, [](std::uint32_t size) { return size / 2; }), true},
-        {"a wrong checksum", change(test::EntryField::Crc, [](std::uint32_t crc) { return crc ^ 1; }), true},
+         change(test::EntryField::CompressedSize, [](std::uint32_t size) { return size / 2; }),
+         "its data is cut short", "its checksum does not match its data"},
+        {"a wrong checksum", change(test::EntryField::Crc, [](std::uint32_t crc) { return crc ^ 1; }),
+         "its checksum does not match its data", "its checksum does not match its data"},
         {"more data than its size",
-         change(test::EntryField::Size, [](std::uint32_t size) { return size - 1; }), true},
+         change(test::EntryField::Size, [](std::uint32_t size) { return size - 1; }),
+         "its data is longer than its directory entry says",
+         "its data is longer than its directory entry says"},
         {"less data than its size",
-         change(test::EntryField::Size, [](std::uint32_t size) { return size + 1; }), false},
+         change(test::EntryField::Size, [](std::uint32_t size) { return size + 1; }),
+         "its data is shorter than its directory entry says",
+         "its data is shorter than its directory entry says"},
     };
     for (const bool withIsal : {true, false})
         for (const auto& c : cases) {
@@ -328,64 +349,84 @@ TEST_F(ZipExtractionTest, DeflatedEntryThatDisagreesWithItsHeadersFailsTheUnpack
 
             const std::optional<PackageProblem> problem = test::packageProblemAt(zip, L"");
             EXPECT_FALSE(problem) << problem->error.describe();
-            if (!c.fails) {
-                extractZip(zip, L"", destination, false);
-                EXPECT_TRUE(readFileText(destination / "damaged.bin") == content);
-                continue;
-            }
             try {
                 extractZip(zip, L"", destination, false);
                 ADD_FAILURE() << "no exception";
             } catch (const DamagedArchiveError& e) {
                 EXPECT_EQ(std::string(e.what()),
-                          "Unknown error unzipping 'damaged.bin' from '" + zip.string() + "'");
+                          "The package '" + zip.string() +
+                              "' is damaged (damaged.bin: " + (withIsal ? c.what : c.whatWithoutIsal) + ")");
             }
             EXPECT_EQ(readFileText(destination / "first.txt"), "first");
             EXPECT_FALSE(fs::exists(destination / "damaged.bin"));
         }
 }
 
-// An entry with less data than its archive gives as its size, which passes with the right checksum,
-// installs with the length of its data and takes no space past it, also where that size would not fit.
-TEST_F(ZipExtractionTest, EntryShorterThanItsGivenSizeTakesOnlyTheSpaceOfItsData) {
-    const std::string content = test::incompressibleBytes(3 << 19);
+// An entry whose directory claims more than its data holds is damaged, and nothing of it stays. While
+// it is unpacked, the file system never gives up more room than its data could fill: a stored entry's
+// compressed size is its size. The free space is taken at every read of the archive made while the
+// entry's file exists (a read hook), on a small file system of its own.
+TEST_F(ZipExtractionTest, EntryClaimingMoreThanItsDataIsDamagedAndReservesNoMoreThanItsDataCouldFill) {
+    const std::string content = test::incompressibleBytes(3 << 20);
     const struct {
-        const char* where;
-        std::uint32_t more;          // bytes the archive adds to the entry's size
-        std::size_t fileSystemSize;  // a file system this large holds the destination; 0: the temp folder's
+        const char* claim;
+        std::uint32_t size;  // the size the archive gives for the entry
     } cases[] = {
-        {"beside the temp folder", 8u << 20, 0},
-        {"on a file system too small for the size given", 64u << 20, 4u << 20},
+        {"a claim the file system could hold", 48u << 20},
+        {"a claim of nearly 4 GiB", 0xFFFFFFFEu},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.where);
-        const fs::path zip = zipPath(std::string(c.where) + ".zip");
-        ZipBuilder(zip).file("short.bin", content).close();
+        SCOPED_TRACE(c.claim);
+        const fs::path zip = zipPath(std::string(c.claim) + ".zip");
+        ZipBuilder(zip).file("short.bin", content, 0644, true).close();
         test::changeEntryField(zip, "short.bin", test::EntryField::Size,
-                               [&c](std::uint32_t size) { return size + c.more; });
-        const fs::path root = dest(c.where);
+                               [&c](std::uint32_t) { return c.size; });
+        const fs::path root = dest(c.claim);
         fs::create_directories(root);
-        std::optional<test::SmallFileSystem> small;
-        if (c.fileSystemSize > 0) {
-            small.emplace(root, c.fileSystemSize);
-            ASSERT_TRUE(small->mounted()) << small->problem();
+        const test::SmallFileSystem small(root, 64u << 20);
+        if (!small.mounted()) {
+            GTEST_SKIP() << "a small file system cannot be mounted here: " << small.problem();
         }
+        const auto freeBytes = [&root] {
+            struct statvfs info {};
+            EXPECT_EQ(::statvfs(root.c_str(), &info), 0);
+            return static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
+        };
+        const std::uint64_t freeBefore = freeBytes();
         const fs::path file = root / "data/short.bin";
+        std::uint64_t leastFree = freeBefore;
+        int readsWhileWriting = 0;
+        {
+            const ArchiveReadHookScope hook([&](zip_uint64_t) {
+                if (fs::exists(file)) {
+                    ++readsWhileWriting;
+                    leastFree = std::min(leastFree, freeBytes());
+                }
+                return 0;
+            });
+            try {
+                extractZip(zip, L"", root / "data", false);
+                ADD_FAILURE() << "no exception";
+            } catch (const DamagedArchiveError& e) {
+                EXPECT_EQ(std::string(e.what()),
+                          "The package '" + zip.string() +
+                              "' is damaged (short.bin: its data does not match its directory entry)");
+            }
+        }
 
-        extractZip(zip, L"", root / "data", false);
-
-        EXPECT_TRUE(readFileText(file) == content);
-        struct stat info {};
-        ASSERT_EQ(::stat(file.c_str(), &info), 0);
-        EXPECT_LT(static_cast<std::uintmax_t>(info.st_blocks) * 512, content.size() + (1u << 20));
+        ASSERT_GT(readsWhileWriting, 0);
+        EXPECT_GE(leastFree + content.size() + (1u << 20), freeBefore);
+        EXPECT_FALSE(fs::exists(file));
+        EXPECT_EQ(freeBytes(), freeBefore);
     }
 }
 
-// An entry whose local header says something else than its directory entry (another name, checksum
-// or size, as a damaged download can leave it) is damage: other tools would unpack another name or
-// other bytes. So is an entry without data bytes whose directory gives it a size or a checksum of
-// data. Each fails the unpack as a damaged archive with the entry's text; what came before stays and
-// nothing of the entry is written.
+// An entry whose local header says something else than its directory entry (another name, checksum,
+// size, compression method or encryption bit, as a damaged download can leave it) is damage: other
+// tools would unpack another name or other bytes. So is an entry whose data is longer or shorter than
+// its size, stored or deflated, one without data bytes whose directory gives it a size or a checksum
+// of data, and one whose method number no maker uses. Each fails the unpack as a damaged archive with
+// the entry and what is wrong; what came before stays and nothing of the entry is written.
 TEST_F(ZipExtractionTest, EntriesWhoseHeadersOrDataDisagreeAreDamage) {
     using test::EntryField;
     using test::EntryHeader;
@@ -403,26 +444,59 @@ TEST_F(ZipExtractionTest, EntriesWhoseHeadersOrDataDisagreeAreDamage) {
                 EntryHeader::Both);
         };
     };
+    const auto sized = [](std::int32_t delta) {
+        return [delta](const fs::path& zip) {
+            test::changeEntryField(
+                zip, "Foo.vst3/Contents/Info.plist", EntryField::Size,
+                [delta](std::uint32_t v) { return v + static_cast<std::uint32_t>(delta); });
+        };
+    };
+    const auto localField = [](std::size_t at, std::function<std::uint16_t(std::uint16_t)> change) {
+        return [at, change](const fs::path& zip) {
+            test::changeLocalField16(zip, "Foo.vst3/Contents/Info.plist", at, change);
+        };
+    };
+    const std::string differs = "its local header differs from its directory entry";
+    const std::string longer = "its data is longer than its directory entry says";
+    // libzip's reading of a stored entry finds it short.
+    const std::string mismatch = "its data does not match its directory entry";
+    const std::string noData = "it holds no data, but its directory gives it a size or a checksum";
     const struct {
         const char* damage;
         bool empty;  // the entry holds no data bytes
         bool stored;
         std::function<void(const fs::path&)> apply;
+        std::string what;
     } cases[] = {
         {"a name that differs in the local header", false, false,
-         [](const fs::path& zip) { test::changeLocalName(zip, "Foo.vst3/Contents/Info.plist", 9, 'B'); }},
-        {"a local checksum that differs", false, false, local(EntryField::Crc, 1)},
-        {"a local size that differs", false, false, local(EntryField::Size, 1)},
-        {"a local compressed size that differs", false, false, local(EntryField::CompressedSize, 1)},
-        {"a stored entry with a local checksum that differs", false, true, local(EntryField::Crc, 1)},
-        {"an empty stored entry with a local checksum", true, true, local(EntryField::Crc, 0x1234)},
-        {"an empty stored entry claiming a checksum", true, true, both(EntryField::Crc, 0x1234)},
-        {"an empty stored entry claiming a size", true, true, both(EntryField::Size, 5)},
+         [](const fs::path& zip) { test::changeLocalName(zip, "Foo.vst3/Contents/Info.plist", 9, 'B'); },
+         differs},
+        {"a local checksum that differs", false, false, local(EntryField::Crc, 1), differs},
+        {"a local size that differs", false, false, local(EntryField::Size, 1), differs},
+        {"a local compressed size that differs", false, false, local(EntryField::CompressedSize, 1), differs},
+        {"a stored entry with a local checksum that differs", false, true, local(EntryField::Crc, 1),
+         differs},
+        {"a local method that differs", false, false,
+         localField(8,
+                    [](std::uint16_t method) { return static_cast<std::uint16_t>(method ^ ZIP_CM_DEFLATE); }),
+         differs},
+        {"a local encryption bit the directory lacks", false, false,
+         localField(6, [](std::uint16_t flags) { return static_cast<std::uint16_t>(flags | 1); }), differs},
+        {"a method number no maker uses", false, false,
+         [](const fs::path& zip) { test::changeEntryMethod(zip, "Foo.vst3/Contents/Info.plist", 4104); },
+         "uses compression method 4104, which does not exist"},
+        // Deflated ones: DeflatedEntryThatDisagreesWithItsHeadersFailsTheUnpack.
+        {"a stored entry longer than its size", false, true, sized(-1), longer},
+        {"a stored entry shorter than its size", false, true, sized(1), mismatch},
+        {"an empty stored entry with a local checksum", true, true, local(EntryField::Crc, 0x1234), differs},
+        {"an empty stored entry claiming a checksum", true, true, both(EntryField::Crc, 0x1234), noData},
+        {"an empty stored entry claiming a size", true, true, both(EntryField::Size, 5), noData},
         {"an empty deflated entry claiming a size", true, false,
          [&](const fs::path& zip) {
              test::changeEntryMethod(zip, "Foo.vst3/Contents/Info.plist", ZIP_CM_DEFLATE);
              both(EntryField::Size, 5)(zip);
-         }},
+         },
+         noData},
     };
     int number = 0;
     for (const auto& c : cases) {
@@ -440,8 +514,9 @@ TEST_F(ZipExtractionTest, EntriesWhoseHeadersOrDataDisagreeAreDamage) {
             extractZip(zip, L"Foo.vst3", bundle, false);
             ADD_FAILURE() << "no exception";
         } catch (const DamagedArchiveError& e) {
-            EXPECT_EQ(std::string(e.what()),
-                      "Unknown error unzipping 'Foo.vst3/Contents/Info.plist' from '" + zip.string() + "'");
+            EXPECT_EQ(std::string(e.what()), "The package '" + zip.string() +
+                                                 "' is damaged (Foo.vst3/Contents/Info.plist: " + c.what +
+                                                 ")");
         }
         EXPECT_EQ(readFileText(bundle / "first.txt"), "first");
         EXPECT_FALSE(fs::exists(bundle / "Contents/Info.plist"));
@@ -717,6 +792,99 @@ TEST_F(ZipExtractionTest, BackslashSeparatesFoldersOnlyInNamesFromWindowsMakers)
     EXPECT_FALSE(fs::exists(dest("kept") / "..\\escaped"));
 }
 
+// What goes wrong while the archive's file is read is told apart: a read that fails (EIO from the read
+// hook, at the local header of the entry after a large one) is this machine's, a std::system_error
+// naming the entry; an archive cut short after it was opened (the hook cuts the file at the first
+// read of the large entry's data past what is buffered) is damage.
+TEST_F(ZipExtractionTest, AFailedReadIsThisMachinesAndAnArchiveCutShortIsDamage) {
+    const std::string big = test::incompressibleBytes(3 << 20);
+    const fs::path zip = zipPath();
+    ZipBuilder(zip).file("big.bin", big, 0644, true).file("next.txt", "next").close();
+    const std::string bytes = test::readArchiveBytes(zip);
+    const std::size_t nextHeader = test::findEntryHeaders(bytes, "next.txt").local;
+    bool unpacking = false;
+    const std::size_t bigHeader = test::findEntryHeaders(bytes, "big.bin").local;
+    const std::size_t bigData = bigHeader + 30 + test::littleEndian16(bytes, bigHeader + 26) +
+                                test::littleEndian16(bytes, bigHeader + 28);
+    const struct {
+        const char* failure;
+        std::function<int(zip_uint64_t)> hook;
+        std::string entry;
+        std::string damage;  // empty: the read's error number, EIO
+    } cases[] = {
+        {"a read of a local header fails", [&](zip_uint64_t at) { return at == nextHeader ? EIO : 0; },
+         "next.txt", ""},
+        {"the archive is cut short after it was opened",
+         [&](zip_uint64_t at) {
+             // Opening reads the end of the file; the unpack then begins at big.bin's header.
+             unpacking = unpacking || at == 0;
+             if (unpacking && at >= bigData + (1u << 20) && at < nextHeader && fs::file_size(zip) > at) {
+                 fs::resize_file(zip, at);
+             }
+             return 0;
+         },
+         "big.bin", "its data is cut short"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.failure);
+        ZipBuilder(zip).file("big.bin", big, 0644, true).file("next.txt", "next").close();
+        const fs::path destination = dest(c.failure);
+        const ArchiveReadHookScope hook(c.hook);
+        try {
+            extractZip(zip, L"", destination, false);
+            ADD_FAILURE() << "no exception";
+        } catch (const DamagedArchiveError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "The package '" + zip.string() + "' is damaged (" + c.entry + ": " + c.damage + ")");
+            EXPECT_FALSE(c.damage.empty());
+        } catch (const std::system_error& e) {
+            EXPECT_TRUE(c.damage.empty()) << e.what();
+            EXPECT_EQ(e.code().value(), EIO);
+            EXPECT_EQ(std::string(e.what()), "Could not read '" + c.entry + "' from '" + zip.string() +
+                                                 "': " + std::generic_category().message(EIO));
+        }
+        EXPECT_FALSE(fs::exists(destination / c.entry));
+    }
+}
+
+// An entry made on Unix with a Unix mode is what its mode says, whatever the DOS folder bit says (some
+// makers set it on files): a regular file is unpacked, and is a file the check counts. Without a Unix
+// mode, or from another maker, the DOS folder bit still makes a folder, which creates nothing.
+TEST_F(ZipExtractionTest, AUnixEntryIsWhatItsModeSaysWhateverTheDosFolderBit) {
+    constexpr zip_uint32_t kDosFolder = 0x10;
+    const struct {
+        const char* entry;
+        zip_uint8_t madeBy;
+        zip_uint32_t attributes;
+        bool written;
+    } cases[] = {
+        {"a Unix file with the DOS folder bit", ZIP_OPSYS_UNIX, (S_IFREG | 0644u) << 16 | kDosFolder, true},
+        {"a Unix folder without it", ZIP_OPSYS_UNIX, (S_IFDIR | 0755u) << 16, false},
+        {"a Unix entry without a mode", ZIP_OPSYS_UNIX, kDosFolder, false},
+        {"an MS-DOS entry", ZIP_OPSYS_DOS, kDosFolder, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        const fs::path zip = zipPath(std::string(c.entry) + ".zip");
+        const fs::path bundle = dest(c.entry) / "Foo.vst3";
+        ZipBuilder(zip)
+            .fileWithAttributes("Foo.vst3/Contents/Info.plist", "plist", c.madeBy, c.attributes)
+            .close();
+
+        const std::optional<PackageProblem> problem = test::packageProblemAt(zip, L"Foo.vst3");
+        EXPECT_EQ(!problem, c.written);
+        if (problem) {
+            EXPECT_EQ(problem->kind, PackageProblem::Kind::Lacking);
+        }
+        extractZip(zip, L"Foo.vst3", bundle, false);
+        EXPECT_EQ(fs::is_regular_file(bundle / "Contents/Info.plist"), c.written);
+        if (c.written) {
+            EXPECT_EQ(readFileText(bundle / "Contents/Info.plist"), "plist");
+            EXPECT_EQ(fileMode(bundle / "Contents/Info.plist"), 0644u);
+        }
+    }
+}
+
 // An entry compressed with a method this build lacks, or encrypted, is whole: the check and the
 // unpacking say which entry, of which archive, and why, and the check does not call it damaged.
 TEST_F(ZipExtractionTest, EntriesThisBuildCannotUnpackAreNamedWithTheReason) {
@@ -744,7 +912,7 @@ TEST_F(ZipExtractionTest, EntriesThisBuildCannotUnpackAreNamedWithTheReason) {
         {"zstd", withMethod(93), "uses zstd" + cannot},
         {"PPMd", withMethod(ZIP_CM_PPMD), "uses PPMd" + cannot},
         {"Deflate64", withMethod(ZIP_CM_DEFLATE64), "uses Deflate64" + cannot},
-        {"unnamed", withMethod(42), "uses method 42" + cannot},
+        {"unnamed", withMethod(19), "uses method 19" + cannot},
         {"AES", encrypted(ZIP_EM_AES_256), "is encrypted"},
         {"PKWARE", encrypted(ZIP_EM_TRAD_PKWARE), "is encrypted"},
     };

@@ -76,16 +76,30 @@ TEST_F(OfflineDataLoaderTest, ProgressMovesFromZeroToOneWhenTheRunEnds) {
     }
 }
 
-TEST_F(OfflineDataLoaderTest, MissingFileOrFolderFailsAsUnexpected) {
+// A missing file (a damaged package the last run removed) is named as not in the cache; a folder in its
+// place fails as unexpected, with the path in the detail.
+TEST_F(OfflineDataLoaderTest, MissingFileIsNotInTheCacheAndAFolderFailsAsUnexpected) {
     folder_.makeFolder("cache/folder.zip");
-    for (const std::wstring cachePath : {L"missing.zip", L"folder.zip"}) {
-        const auto future = loader_->load(L"", cachePath, true, false);
+    const struct {
+        std::wstring cachePath;
+        std::wstring message;
+        std::size_t entries;
+    } cases[] = {
+        {L"missing.zip",
+         L"The file '" + utf8ToWide((cache() / "missing.zip").string()) + L"' is not in the cache", 1},
+        {L"folder.zip", L"Unexpected error.", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cachePath);
+        const auto future = loader_->load(L"", c.cachePath, true, false);
         waitFor(future);
         EXPECT_EQ(future->state(), TaskState::Failed);
-        EXPECT_EQ(messageOf(future->error()), L"Unexpected error.");
-        ASSERT_EQ(future->error().entries.size(), 2u);
-        EXPECT_EQ(future->error().entries[1].first, L"Error");
-        EXPECT_NE(future->error().entries[1].second.find(cachePath), std::wstring::npos);
+        EXPECT_EQ(messageOf(future->error()), c.message);
+        ASSERT_EQ(future->error().entries.size(), c.entries);
+        if (c.entries == 2) {
+            EXPECT_EQ(future->error().entries[1].first, L"Error");
+            EXPECT_NE(future->error().entries[1].second.find(c.cachePath), std::wstring::npos);
+        }
         EXPECT_EQ(future->downloadState(), TaskState::Done);
         EXPECT_FLOAT_EQ(future->progress(), 0.0f);
     }
