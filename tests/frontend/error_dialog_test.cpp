@@ -283,6 +283,8 @@ bool isInk(gfx::Color color) {
 // Text that scrolls, drawn: the body of a long message in a low window, and at the largest window the
 // body and the unfolded details alike. The rows come up to each bar, and no glyph lies under it.
 TEST_F(ErrorDialogTest, ScrollingTextIsDrawnBesideItsBarNeverUnderIt) {
+    // The bundle's own fonts and pictures, as the window draws them, whichever test ran before.
+    const test::TestResources resources;
     // Rows as wide as the message, a word longer than a row, and enough of them to scroll.
     std::wstring message = L"The settings file is damaged.";
     for (int line = 0; line < 120; ++line)
