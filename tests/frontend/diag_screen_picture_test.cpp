@@ -69,14 +69,11 @@ TEST_F(DiagScreenPicture, NeedHelpPage) {
 class DiagScreenLongNamePicture : public DiagScreenPicture {
   protected:
     void SetUp() override {
-        catalogueLoader_.answerWith(test::FakeFileFuture::withData(
-            R"({"releases": [{"version": 65536, "date": 0, "notes": "", "plugins": [
-                {"id": "long", "displayName": ")" +
-            wideToUtf8(kName) + R"(", "fileName": "Long", "packageMac": "l.zip", "formats": ["au"]}]}]})"));
+        catalogueLoader_.answerWith(test::FakeFileFuture::withData(test::longNameCatalogue()));
         DiagScreenPicture::SetUp();
     }
 
-    static inline const std::wstring kName = L"[b|Quill]<b>" + std::wstring(100, L'N') + L"Marshland";
+    static inline const std::wstring& kName = test::kLongProductName;
 };
 
 // In a narrow and a wide window, the name's first row shows the indent and the name's start, drawn

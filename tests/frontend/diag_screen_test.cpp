@@ -339,15 +339,12 @@ TEST_F(DiagScreenTest, TheScrollRangeIsThatOfOneLabelPerLine) {
 class DiagScreenLongNameTest : public DiagScreenTest {
   protected:
     void SetUp() override {
-        catalogueLoader_.answerWith(test::FakeFileFuture::withData(
-            R"({"releases": [{"version": 65536, "date": 0, "notes": "", "plugins": [
-                {"id": "long", "displayName": ")" +
-            wideToUtf8(kName) + R"(", "fileName": "Long", "packageMac": "l.zip", "formats": ["au"]}]}]})"));
+        catalogueLoader_.answerWith(test::FakeFileFuture::withData(test::longNameCatalogue()));
         DiagScreenTest::SetUp();
         configuration_.locations.clear();
     }
 
-    static inline const std::wstring kName = L"[b|Quill]<b>" + std::wstring(100, L'N') + L"Marshland";
+    static inline const std::wstring& kName = test::kLongProductName;
 };
 
 TEST_F(DiagScreenLongNameTest, TheDataFolderIsQuotedOnceAndALongNameKeepsItsIndent) {

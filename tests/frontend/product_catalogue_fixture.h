@@ -19,6 +19,7 @@
 #include "net/data_loader.h"
 #include "sdk/src/common/util/context_scope.h"
 #include "sdk/src/common/util/immediate_task_executor.h"
+#include "sdk/src/common/util/utf.h"
 #include "tests/engine/bundle_fixture.h"
 #include "tests/engine/fake_data_loader.h"
 #include "tests/engine/recording_error_handler.h"
@@ -53,6 +54,16 @@ inline const char* const kProductCatalogue = R"({"releases": [
          "formats": ["anvilbase"]}]}]})";
 
 // The row of a format in a table.
+// One product whose name is longer than a line of a narrow window and holds no space, but mark-up
+// characters, and the catalogue that lists only it.
+inline const std::wstring kLongProductName = L"[b|Quill]<b>" + std::wstring(100, L'N') + L"Marshland";
+inline std::string longNameCatalogue() {
+    return R"({"releases": [{"version": 65536, "date": 0, "notes": "", "plugins": [
+                {"id": "long", "displayName": ")" +
+           wideToUtf8(kLongProductName) +
+           R"(", "fileName": "Long", "packageMac": "l.zip", "formats": ["au"]}]}]})";
+}
+
 inline InstallLocation& rowOf(Configuration& configuration, PluginFormat format) {
     for (InstallLocation& location : configuration.locations) {
         if (location.format == format)
