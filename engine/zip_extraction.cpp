@@ -31,8 +31,9 @@ namespace {
 constexpr std::size_t kReadSize = 1024 * 1024;
 // The size of each write. The kernel sizes the page cache's folios by the write: a 1 MiB write
 // needs a free block of 1 MiB, and once a busy machine has none left that this virtual machine
-// still backs, every page is a fault in the host, which made writes ten times slower.
-constexpr std::size_t kWriteSize = 64 * 1024;
+// still backs, every page is a fault in the host, which made writes ten times slower. Pieces of
+// 64 to 256 KiB keep clear of that; 256 KiB costs the least system time of them.
+constexpr std::size_t kWriteSize = 256 * 1024;
 // Files from this size on get their blocks before they are written: ext4 then finds each written
 // page's block there, where it would reserve them page by page (one to two per cent of a large
 // install).
