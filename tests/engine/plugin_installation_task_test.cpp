@@ -334,7 +334,7 @@ TEST_F(PluginInstallationTaskTest, EveryPackageShapeInstallsWholeOrLeavesTheOldB
         const char* name;
         std::function<void(ZipBuilder&)> fill;
         Outcome outcome;
-        int openFilesAbove = 0;  // lowers the open-file limit to this many above those open now
+        std::size_t freeDescriptors = 0;  // lowers the open-file limit to leave this many free
     };
     std::string deep = "Foo.vst3";
     for (int level = 0; level < 48; ++level)
@@ -392,8 +392,8 @@ TEST_F(PluginInstallationTaskTest, EveryPackageShapeInstallsWholeOrLeavesTheOldB
 
         {
             std::optional<test::DescriptorLimit> limit;
-            if (c.openFilesAbove > 0) {
-                limit.emplace(static_cast<rlim_t>(test::openDescriptors() + c.openFilesAbove));
+            if (c.freeDescriptors > 0) {
+                limit.emplace(test::limitLeaving(c.freeDescriptors));
                 ASSERT_TRUE(limit->ok());
             }
             runFinishingFutures(*task, ownLoader);

@@ -737,7 +737,7 @@ TEST_F(StagedInstallTest, TooFewDescriptorsFailWithTheirCauseAndLeaveNothingBehi
         std::wstring text;
         CommandResult result = CommandResult::Failed;
         {
-            const test::DescriptorLimit lowered(test::openDescriptors() + spare);
+            const test::DescriptorLimit lowered(test::limitLeaving(spare));
             ASSERT_TRUE(lowered.ok());
             result = unzip(fresh, bundle_, text);
         }

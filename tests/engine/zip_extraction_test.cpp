@@ -1031,8 +1031,8 @@ TEST_F(ZipExtractionTest, DeepNamesUnpackUnderALowOpenFileLimit) {
     test::ForkedChild child = test::forkChild([&] {
         int code = 1;
         try {
-            // The descriptors the test program already holds, and 48 more.
-            const test::DescriptorLimit limit(static_cast<rlim_t>(test::openDescriptors() + 48));
+            // 48 descriptors free beside those the test program holds.
+            const test::DescriptorLimit limit(test::limitLeaving(48));
             if (limit.ok()) {
                 extractZip(zipPath(), L"Foo.vst3", bundle, false);
                 code = 0;

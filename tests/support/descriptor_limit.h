@@ -29,4 +29,8 @@ class DescriptorLimit {
 // The descriptors this process holds (the listing of /proc/self/fd itself not counted).
 std::size_t openDescriptors();
 
+// The soft limit under which exactly `unused` descriptor numbers are free. Counting alone is not
+// enough: a descriptor held above the limit (one the program inherited, say) frees a number below it.
+rlim_t limitLeaving(std::size_t unused);
+
 }  // namespace qm::test
