@@ -38,18 +38,6 @@ constexpr std::size_t kWriteSize = 256 * 1024;
 // page's block there, where it would reserve them page by page (one to two per cent of a large
 // install).
 constexpr zip_uint64_t kPreallocateFrom = 1024 * 1024;
-// Deflate's most: 258 bytes from every two bits.
-constexpr zip_uint64_t kDeflateMaxRatio = 1032;
-
-// The blocks to reserve for the open entry: its size, unless its compressed bytes could not inflate
-// to that much (a damaged size would otherwise fill the file system before the data shows it wrong).
-zip_uint64_t reservationFor(const ZipEntryReader& reader) {
-    const zip_uint64_t ratio = reader.method() == ZIP_CM_STORE ? 1 : kDeflateMaxRatio;
-    const zip_uint64_t compressed = reader.compressedSize();
-    const zip_uint64_t most = compressed > UINT64_MAX / ratio ? UINT64_MAX : compressed * ratio;
-    return std::min(reader.size(), most);
-}
-
 std::wstring pathText(const boost::filesystem::path& path) {
     return utf8ToWide(path.string());
 }
@@ -184,7 +172,9 @@ class EntryExtractor {
             }
         } discard{target_, place};
         // Only a hint: a file system without it, or one too full, still gets the bytes there are.
-        const zip_uint64_t reservation = reservationFor(reader_);
+        // Never more than the data could fill: a damaged size would otherwise fill the file system
+        // before the data shows it wrong.
+        const zip_uint64_t reservation = reader_.mostSize();
         if (reservation >= kPreallocateFrom) {
             ::fallocate(fd.get(), 0, 0, static_cast<off_t>(reservation));
         }
