@@ -166,12 +166,16 @@ bool existsAt(int parent, const std::string& entry) {
     return ::fstatat(parent, entry.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT;
 }
 
-// Moves `name` of `from` to `name` of `to` without replacing anything where the file system can
+// Moves `name` of `from` to `to` of `into` without replacing anything where the file system can
 // promise it.
-bool moveFresh(int from, int to, const std::string& name) {
-    if (::renameat2(from, name.c_str(), to, name.c_str(), RENAME_NOREPLACE) == 0)
+bool moveFresh(int from, const std::string& name, int into, const std::string& to) {
+    if (::renameat2(from, name.c_str(), into, to.c_str(), RENAME_NOREPLACE) == 0)
         return true;
-    return (errno == EINVAL || errno == ENOSYS) && ::renameat(from, name.c_str(), to, name.c_str()) == 0;
+    return (errno == EINVAL || errno == ENOSYS) && ::renameat(from, name.c_str(), into, to.c_str()) == 0;
+}
+
+bool moveFresh(int from, int to, const std::string& name) {
+    return moveFresh(from, name, to, name);
 }
 
 std::wstring quotedWide(const boost::filesystem::path& path) {
@@ -197,7 +201,39 @@ struct Leftover {
     StagingKind kind;
     UniqueFd folder;
     struct stat identity;
+    bool putBack = false;
 };
+
+// Whether a leftover is itself a copy of the product, as an earlier version of this installer left
+// its ready and aside copies: not private (private folders are 0700 and only ever hold things; the
+// copies had their bundle's modes), holding no folder named like the product, and not empty.
+bool isBareCopy(const Leftover& leftover, const std::string& name) {
+    if ((leftover.identity.st_mode & 077) == 0)
+        return false;
+    struct stat inner {};
+    if (::fstatat(leftover.folder.get(), name.c_str(), &inner, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT)
+        return false;
+    const OpenDir dir = openListing(leftover.folder.get(), ".");
+    if (!dir)
+        return false;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            return true;
+    }
+    return false;
+}
+
+// Puts the copy a leftover holds, or the leftover itself when it is a bare copy, at `name`.
+bool putBackAt(int parent, Leftover& leftover, const std::string& name) {
+    if (moveFresh(leftover.folder.get(), parent, name))
+        return true;
+    if (errno != ENOENT || !isBareCopy(leftover, name) ||
+        !holds(parent, leftover.name, leftover.folder.get()) ||
+        !moveFresh(parent, leftover.name, parent, name))
+        return false;
+    leftover.putBack = true;
+    return true;
+}
 
 }  // namespace
 
@@ -270,8 +306,8 @@ void settleLeftovers(int parent, const std::string& name, const boost::filesyste
         // Stopped between setting the old copy aside and moving the new one in: the new one is whole.
         bool putBack = false;
         for (const StagingKind kind : {StagingKind::Ready, StagingKind::Aside}) {
-            for (const Leftover& leftover : leftovers) {
-                if (putBack || leftover.kind != kind || !moveFresh(leftover.folder.get(), parent, name))
+            for (Leftover& leftover : leftovers) {
+                if (putBack || leftover.kind != kind || !putBackAt(parent, leftover, name))
                     continue;
                 putBack = true;
                 logInfo(L"Putting the copy in '" + utf8ToWide(leftover.name) +
@@ -280,6 +316,8 @@ void settleLeftovers(int parent, const std::string& name, const boost::filesyste
         }
     }
     for (const Leftover& leftover : leftovers) {
+        if (leftover.putBack)
+            continue;
         logInfo(L"Removing '" + utf8ToWide(leftover.name) + L"' left by an earlier install");
         boost::system::error_code error;
         removeFolderAt(parent, leftover.name, leftover.identity.st_dev, leftover.identity.st_ino, error);

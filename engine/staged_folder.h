@@ -34,8 +34,9 @@ std::string stagingName(std::string_view installed, StagingKind kind);
 // Settles what killed runs left beside `name` in the open folder `parent`: entries of its product
 // (isStagingName) owned by this account, root or `servedUser` and not locked by a running install (a
 // lock counts only on a folder no other account can open). When nothing stands at `name`, the copy a
-// ready folder holds, else the one an aside folder holds, is put back there; then they all go whole
-// (a link itself). Another account's entry is left alone. Failures are only logged; what a warning
+// ready folder holds, else the one an aside folder holds, is put back there (an earlier version left
+// the copies themselves under those names: such a copy is put back whole); then they all go whole (a
+// link itself). Another account's entry is left alone. Failures are only logged; what a warning
 // names is `shown`, the installed path.
 void settleLeftovers(int parent, const std::string& name, const boost::filesystem::path& shown,
                      std::optional<uid_t> servedUser);

@@ -256,7 +256,9 @@ TEST_F(StagedInstallTest, TwoInstallsOfOneBundleAtOnceEndWithOneWholeCopy) {
 // A file system that refuses to exchange two names, and a run stopped between setting the old copy
 // aside and moving the new one in: the installed name is empty, and what follows never loses the
 // product. The next install puts the whole new copy back before anything can fail; an uninstall
-// takes everything away.
+// takes everything away. The same holds for what an earlier version of the installer left: the ready
+// and aside copies themselves, not folders holding them (the aside one alone when the ready one went).
+// A private aside folder holding only another install's displaced copy puts nothing at the name.
 TEST_F(StagedInstallTest, ARunStoppedBetweenTheTwoRenamesNeverLosesTheProduct) {
     const fs::path old = package("old", "1");
     const fs::path stopped = package("stopped", "2");
@@ -265,41 +267,71 @@ TEST_F(StagedInstallTest, ARunStoppedBetweenTheTwoRenamesNeverLosesTheProduct) {
     test::ZipBuilder(empty).file("Bar.vst3/Contents/Info.plist", "other").close();
     const std::string stoppedDigest = digestOf(stopped);
     const std::string nextDigest = digestOf(next);
+    const std::string oldDigest = digestOf(old);
+    enum class Left { StoppedRun, EarlierVersion, EarlierVersionAsideOnly, DisplacedCopyOnly };
     enum class Then { FailingInstall, Install, InstallWithoutExchange, Uninstall };
     struct Case {
         const char* name;
+        Left left;
         Then then;
     };
     const Case cases[] = {
-        {"an install that fails", Then::FailingInstall},
-        {"an install", Then::Install},
-        {"an install that cannot exchange either", Then::InstallWithoutExchange},
-        {"an uninstall", Then::Uninstall},
+        {"an install that fails", Left::StoppedRun, Then::FailingInstall},
+        {"an install", Left::StoppedRun, Then::Install},
+        {"an install that cannot exchange either", Left::StoppedRun, Then::InstallWithoutExchange},
+        {"an uninstall", Left::StoppedRun, Then::Uninstall},
+        {"an earlier version's copies, an install that fails", Left::EarlierVersion, Then::FailingInstall},
+        {"an earlier version's copies, an install", Left::EarlierVersion, Then::Install},
+        {"an earlier version's copies, an uninstall", Left::EarlierVersion, Then::Uninstall},
+        {"an earlier version's aside copy, an install that fails", Left::EarlierVersionAsideOnly,
+         Then::FailingInstall},
+        {"a displaced copy only, an install that fails", Left::DisplacedCopyOnly, Then::FailingInstall},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_NO_FATAL_FAILURE(installOnly(old));
         std::wstring text;
-        test::ForkedChild child = test::forkChild([&] {
-            setStagingHook([](StagingStep step, int) {
-                if (step == StagingStep::Exchange)
-                    return EINVAL;
-                if (step == StagingStep::BetweenRenames)
-                    ::_exit(0);
-                return 0;
+        if (c.left == Left::StoppedRun) {
+            test::ForkedChild child = test::forkChild([&] {
+                setStagingHook([](StagingStep step, int) {
+                    if (step == StagingStep::Exchange)
+                        return EINVAL;
+                    if (step == StagingStep::BetweenRenames)
+                        ::_exit(0);
+                    return 0;
+                });
+                std::wstring childText;
+                unzip(stopped, bundle_, childText);
+                return 1;
             });
-            std::wstring childText;
-            unzip(stopped, bundle_, childText);
-            return 1;
-        });
-        ASSERT_EQ(child.wait(), 0) << "the run did not stop between the renames";
+            ASSERT_EQ(child.wait(), 0) << "the run did not stop between the renames";
+        } else if (c.left == Left::DisplacedCopyOnly) {
+            const fs::path aside =
+                temp_.makeFolder("VST3/" + stagingName("Foo.vst3", StagingKind::Aside), 0700);
+            fs::rename(bundle_, aside / "Foo.vst3.displaced0");
+        } else {
+            fs::rename(bundle_, vst3_ / stagingName("Foo.vst3", StagingKind::Aside));
+            if (c.left == Left::EarlierVersion) {
+                // A whole copy of the stopped version, made elsewhere and moved in as the ready one.
+                const fs::path copy = temp_.path() / "earlier" / "Foo.vst3";
+                fs::remove_all(copy.parent_path());
+                ASSERT_EQ(unzip(stopped, copy, text), CommandResult::Done) << wideToUtf8(text);
+                fs::rename(copy, vst3_ / stagingName("Foo.vst3", StagingKind::Ready));
+            }
+        }
         ASSERT_FALSE(fs::exists(fs::symlink_status(bundle_)));
-        ASSERT_EQ(stagingNames().size(), 2u);
+        const bool asideOnly = c.left == Left::EarlierVersionAsideOnly || c.left == Left::DisplacedCopyOnly;
+        ASSERT_EQ(stagingNames().size(), asideOnly ? 1u : 2u);
 
         switch (c.then) {
             case Then::FailingInstall:
                 EXPECT_EQ(unzip(empty, bundle_, text), CommandResult::Failed);
-                EXPECT_EQ(test::treeDigest(bundle_), stoppedDigest);
+                if (c.left == Left::DisplacedCopyOnly) {
+                    EXPECT_FALSE(fs::exists(fs::symlink_status(bundle_)));
+                } else {
+                    EXPECT_EQ(test::treeDigest(bundle_),
+                              c.left == Left::EarlierVersionAsideOnly ? oldDigest : stoppedDigest);
+                }
                 break;
             case Then::Install:
                 EXPECT_EQ(unzip(next, bundle_, text), CommandResult::Done) << wideToUtf8(text);
