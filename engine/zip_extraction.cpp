@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdint>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -38,6 +37,7 @@ constexpr std::size_t kWriteSize = 256 * 1024;
 // page's block there, where it would reserve them page by page (one to two per cent of a large
 // install).
 constexpr zip_uint64_t kPreallocateFrom = 1024 * 1024;
+
 std::wstring pathText(const boost::filesystem::path& path) {
     return utf8ToWide(path.string());
 }
