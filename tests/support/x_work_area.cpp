@@ -37,4 +37,16 @@ void moveResizeWindow(const std::string& displayName, unsigned long window, int 
     XSync(display.get(), False);
 }
 
+void moveWindow(const std::string& displayName, unsigned long window, int x, int y) {
+    const XDisplayPtr display = openXDisplay(displayName);
+    XMoveWindow(display.get(), window, x, y);
+    XSync(display.get(), False);
+}
+
+void resizeWindow(const std::string& displayName, unsigned long window, unsigned width, unsigned height) {
+    const XDisplayPtr display = openXDisplay(displayName);
+    XResizeWindow(display.get(), window, width, height);
+    XSync(display.get(), False);
+}
+
 }  // namespace qm::test

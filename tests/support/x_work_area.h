@@ -1,6 +1,6 @@
 // What a desktop tells windows on a bare X server, for window tests and journeys: the area its panels
 // leave them (setWorkArea), the frame its window manager puts around one (setFrameExtents) and where
-// the user drags one to (moveResizeWindow).
+// the user drags one to (moveResizeWindow, moveWindow, resizeWindow).
 #pragma once
 
 #include <string>
@@ -21,5 +21,8 @@ void setFrameExtents(const std::string& display, unsigned long window, long left
 // a connection of its own. Throws std::runtime_error when the display cannot be opened.
 void moveResizeWindow(const std::string& display, unsigned long window, int x, int y, unsigned width,
                       unsigned height);
+// The same for a drag that only moves the window, or one that only resizes it.
+void moveWindow(const std::string& display, unsigned long window, int x, int y);
+void resizeWindow(const std::string& display, unsigned long window, unsigned width, unsigned height);
 
 }  // namespace qm::test

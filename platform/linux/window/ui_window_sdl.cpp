@@ -148,6 +148,7 @@ void UIWindowSdl::create(WindowType type, WindowFlags flags, void* parent, boost
     }
     native->windowId = SDL_GetWindowID(native->window.get());
     SDL_GetWindowPosition(native->window.get(), &native->askedPosition.first, &native->askedPosition.second);
+    native->seenAt = {native->askedPosition, native->askedPosition};
     if (type != Child && (flags & Resizable) != 0) {
         native->fitted = true;
         SDL_GetWindowSize(native->window.get(), &native->designSize.first, &native->designSize.second);
@@ -263,10 +264,11 @@ void UIWindowSdl::refitToFrame() {
         return;
     }
     // The user's window stays where the user put it, over a panel or partly off the display even;
-    // only a frame that would push it off the display keeps it on.
+    // only a frame that would push it off the display keeps it on. Where the window manager's
+    // adoption moved it says nothing of that.
     DesktopRect const screen = displayBounds(std::max(0, SDL_GetWindowDisplayIndex(window)));
-    DesktopRect const bare = windowRect(window);
-    if (keptInside(bare, screen) == std::make_pair(bare.x, bare.y)) {
+    DesktopRect const left = leftByUser(windowRect(window), frame, native_->seenAt);
+    if (keptInside(left, screen) == std::make_pair(left.x, left.y)) {
         keepFrameInside(screen, screen);
     }
 }
@@ -278,7 +280,11 @@ void UIWindowSdl::moveWindow(Native& native, int x, int y) {
 }
 
 void UIWindowSdl::onMoved(int x, int y) {
-    if (!native_ || !native_->mapped || native_->userPlaced) {
+    if (!native_) {
+        return;
+    }
+    native_->seenAt = {native_->seenAt[1], {x, y}};
+    if (!native_->mapped || native_->userPlaced) {
         return;
     }
     // SDL asks the server to put the frame's corner, by the extents it knows, where the window goes,

@@ -2,6 +2,7 @@
 // registration, the frame timer, the back buffer and the input state. Private to the window's sources.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -97,6 +98,9 @@ struct UIWindowSdl::Native {
     // that a move it asked for is told from one the user made.
     std::pair<int, int> askedPosition;
     FrameExtents askedFrame;
+    // The window's last two origins the server reported (points), the latest last: a window manager
+    // that adopts the window shifts it by its frame before it tells the frame (leftByUser).
+    std::array<std::pair<int, int>, 2> seenAt;
     // The user (or the window manager) moved or resized the window: the program places it no more.
     bool userPlaced = false;
     // The size last asked of SDL (points), so that its echo is not taken for a user resize.

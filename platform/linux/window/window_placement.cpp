@@ -31,6 +31,16 @@ std::pair<int, int> windowOrigin(std::pair<int, int> frameOrigin, FrameExtents c
     return {saturated(Wide{frameOrigin.first} + frame.left), saturated(Wide{frameOrigin.second} + frame.top)};
 }
 
+DesktopRect leftByUser(DesktopRect const& window, FrameExtents const& frame,
+                       std::span<std::pair<int, int> const> seenAt) {
+    DesktopRect const framed = framedRect(window, frame);
+    std::pair<int, int> const corner{framed.x, framed.y};
+    if (corner == std::make_pair(window.x, window.y) || std::ranges::find(seenAt, corner) == seenAt.end()) {
+        return window;
+    }
+    return {corner.first, corner.second, window.width, window.height};
+}
+
 DesktopRect placementArea(DesktopRect const& display, DesktopRect const& usable) {
     Wide const left = std::max(display.x, usable.x);
     Wide const top = std::max(display.y, usable.y);

@@ -4,6 +4,7 @@
 // taken in 64 bits: a desktop property that any client may set can hold any value.
 #pragma once
 
+#include <span>
 #include <utility>
 
 namespace qm {
@@ -35,6 +36,13 @@ struct FrameExtents {
 // whose top-left corner is at frameOrigin.
 DesktopRect framedRect(DesktopRect const& window, FrameExtents const& frame);
 std::pair<int, int> windowOrigin(std::pair<int, int> frameOrigin, FrameExtents const& frame);
+
+// Where the user left a window that a window manager frames only now. A reparenting window manager
+// puts its frame's corner where the window was and shifts the window into it by the frame's extents,
+// before it tells them: a window shifted so from an origin it was last seen at (seenAt) was left
+// there. Otherwise it was left where it is.
+DesktopRect leftByUser(DesktopRect const& window, FrameExtents const& frame,
+                       std::span<std::pair<int, int> const> seenAt);
 
 // The room windows are kept in: the part of the usable area (the display less its panels) that lies
 // on the display. An empty usable area, or one that misses the display, says nothing: the whole

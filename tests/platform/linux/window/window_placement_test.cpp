@@ -53,6 +53,31 @@ TEST(WindowPlacement, KeptOnScreenGoesOverThePanelsOnlyAsFarAsTheFrameDoesNotFit
     }
 }
 
+TEST(WindowPlacement, LeftByUserUndoesOnlyTheShiftOfAnAdoptionFromWhereTheWindowWasSeen) {
+    struct Case {
+        const char* what;
+        DesktopRect window;
+        std::pair<int, int> seenAt[2];
+        DesktopRect expected;
+    };
+    FrameExtents const frame{10, 22, 10, 4};
+    Case const cases[] = {
+        {"shifted by the frame from its latest origin",
+         {25, 115, 1000, 675},
+         {{0, 46}, {15, 93}},
+         {15, 93, 1000, 675}},
+        {"shifted by the frame from the origin before",
+         {25, 115, 1000, 675},
+         {{15, 93}, {25, 115}},
+         {15, 93, 1000, 675}},
+        {"framed where it was", {15, 93, 1000, 675}, {{0, 46}, {15, 93}}, {15, 93, 1000, 675}},
+        {"moved by other than the frame", {25, 114, 1000, 675}, {{0, 46}, {15, 93}}, {25, 114, 1000, 675}},
+    };
+    for (Case const& c : cases) {
+        EXPECT_EQ(leftByUser(c.window, frame, c.seenAt), c.expected) << c.what;
+    }
+}
+
 TEST(WindowPlacement, ContainsHoldsForRectanglesReachingPastTheLargestCoordinate) {
     DesktopRect const endless{100, 100, INT_MAX, INT_MAX};
     EXPECT_TRUE(endless.contains(200, 200));

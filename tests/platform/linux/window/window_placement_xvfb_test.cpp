@@ -167,22 +167,34 @@ TEST_F(WindowPlacementXvfb, AWindowPutElsewhereBeforeItsFrameIsKnownStaysWhereIt
 
 TEST_F(WindowPlacementXvfb, AFrameKnownAfterTheUserPlacedTheWindowLeavesItWhereTheUserPutIt) {
     start(1920, 1200);
+    // A drag that only moves the window, or only resizes it, ends the program's placing as one that
+    // does both.
+    enum class Drag { Move, Resize, MoveAndResize };
     struct Case {
         const char* what;
+        Drag drag;
         XWindowFacts put;
         XWindowFacts expected;
         int pointerX;
         int pointerY;
     };
     Case const cases[] = {
-        {"put where the frame fits", {300, 200, 1100, 500}, {300, 200, 1100, 500}, 800, 450},
+        {"put where the frame fits",
+         Drag::MoveAndResize,
+         {300, 200, 1100, 500},
+         {300, 200, 1100, 500},
+         800,
+         450},
         // The frame, 1120 x 540, comes back onto the screen; as above, the bare server shows the
         // window where the frame's top-left corner then is.
         {"put in the corner, where the frame would stick out",
+         Drag::MoveAndResize,
          {820, 700, 1100, 500},
          {800, 660, 1100, 500},
          1000,
          900},
+        {"only moved", Drag::Move, {300, 200, 1425, 675}, {300, 200, 1425, 675}, 700, 400},
+        {"only resized", Drag::Resize, {247, 262, 1100, 500}, {247, 262, 1100, 500}, 900, 500},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.what);
@@ -191,20 +203,62 @@ TEST_F(WindowPlacementXvfb, AFrameKnownAfterTheUserPlacedTheWindowLeavesItWhereT
         XWindowFacts const centred{247, 262, 1425, 675};
         ASSERT_EQ(shownAt(c.what, centred), centred);
 
-        test::moveResizeWindow(xvfb_->name(), xWindowOf(*window), c.put.x, c.put.y, c.put.width,
-                               c.put.height);
+        unsigned long const xWindow = xWindowOf(*window);
+        switch (c.drag) {
+            case Drag::Move:
+                test::moveWindow(xvfb_->name(), xWindow, c.put.x, c.put.y);
+                break;
+            case Drag::Resize:
+                test::resizeWindow(xvfb_->name(), xWindow, c.put.width, c.put.height);
+                break;
+            case Drag::MoveAndResize:
+                test::moveResizeWindow(xvfb_->name(), xWindow, c.put.x, c.put.y, c.put.width, c.put.height);
+                break;
+        }
         ASSERT_TRUE(runEventLoopUntil(
             [&] {
-                return ui_->root()->size() == gfx::Size{float(c.put.width), float(c.put.height)};
+                return window->windowPosition() == gfx::Point{float(c.put.x), float(c.put.y)} &&
+                       ui_->root()->size() == gfx::Size{float(c.put.width), float(c.put.height)};
             },
             10s));
-        test::setFrameExtents(xvfb_->name(), xWindowOf(*window), 10, 10, 30, 10);
+        test::setFrameExtents(xvfb_->name(), xWindow, 10, 10, 30, 10);
         EXPECT_EQ(shownAt(c.what, c.expected), c.expected);
         // ... and stays there.
         EXPECT_TRUE(handledUpTo(c.pointerX, c.pointerY, c.expected));
         EXPECT_EQ(test::findXWindow(xvfb_->name(), c.what), c.expected);
         window->close();
     }
+}
+
+TEST_F(WindowPlacementXvfb, AWindowManagerAdoptingTheWindowIsNotTheUser) {
+    start(1024, 768);
+    auto window = open("adopted");
+    ASSERT_TRUE(runEventLoopUntil([&] { return ui_->hasKeyFocus(); }, 30s));
+    XWindowFacts const fitted{0, 46, 1024, 675};
+    ASSERT_EQ(shownAt("adopted", fitted), fitted);
+
+    // The user leaves it flush with the bottom of the screen, before any window manager runs.
+    unsigned long const xWindow = xWindowOf(*window);
+    test::moveResizeWindow(xvfb_->name(), xWindow, 15, 93, 1000, 675);
+    ASSERT_TRUE(runEventLoopUntil(
+        [&] {
+            return window->windowPosition() == gfx::Point{15, 93} &&
+                   ui_->root()->size() == gfx::Size{1000, 675};
+        },
+        10s));
+    // A window manager starts: it puts its frame where the window was and shifts the window into it
+    // by the frame's extents, and only then tells them.
+    test::moveWindow(xvfb_->name(), xWindow, 25, 115);
+    test::setFrameExtents(xvfb_->name(), xWindow, 10, 10, 22, 4);
+
+    // The frame, 1020 x 701, comes back onto the screen from where the user left the window, 15, 93
+    // (the bare server shows the window at the frame's corner); judged where the adoption shifted
+    // it, the window would stay at 25, 115, its bottom 22 below the screen.
+    XWindowFacts const kept{4, 67, 1000, 675};
+    EXPECT_EQ(shownAt("adopted", kept), kept);
+    EXPECT_TRUE(handledUpTo(500, 400, kept));
+    EXPECT_EQ(test::findXWindow(xvfb_->name(), "adopted"), kept);
+    window->close();
 }
 
 TEST_F(WindowPlacementXvfb, TheWindowIsPlacedForItsFrameOnceAndNotAgainWhenTheFrameChanges) {
