@@ -433,7 +433,8 @@ CommandResult executeDeleteCommand(const CommandWords& words, std::wstring& erro
                : CommandResult::Failed;
 }
 
-CommandResult executeRelaxCommand(const CommandWords& words, std::wstring& errorText, const CommandContext&) {
+CommandResult executeRelaxCommand(const CommandWords& words, std::wstring& errorText,
+                                  const CommandContext& context) {
     if (!hasRightWordCount(words, 2, errorText)) {
         return CommandResult::Failed;
     }
@@ -448,8 +449,9 @@ CommandResult executeRelaxCommand(const CommandWords& words, std::wstring& error
     if (const std::optional<OpenParent> parent = parentOf(*target, false, error, problem)) {
         const fs::path& relaxed = *target;
         makeWorldWritableRecursiveAt(parent->folder.get(), parent->name, relaxed, error,
-                                     [&relaxed](const fs::path& entry, int fd, bool isFolder) {
-                                         return isLeftAloneByRelax(relaxed, entry, fd, isFolder);
+                                     [&relaxed, &context](const fs::path& entry, int fd, bool isFolder) {
+                                         return isLeftAloneByRelax(relaxed, entry, fd, isFolder,
+                                                                   context.servedUser);
                                      });
         if (!error) {
             return CommandResult::Done;

@@ -5,7 +5,7 @@
 #include <array>
 #include <string>
 
-#include "engine/staged_folder.h"
+#include "engine/private_folder_rule.h"
 #include "net/cache_path.h"
 
 namespace qm {
@@ -32,7 +32,7 @@ bool isProtectedName(std::string_view name) {
 }  // namespace
 
 bool isLeftAloneByRelax(const boost::filesystem::path& relaxedFolder, const boost::filesystem::path& path,
-                        int entry, bool isFolder) {
+                        int entry, bool isFolder, std::optional<uid_t> servedUser) {
     if (!isFolder) {
         // The walk names each entry by appending to the folder it started from, so a prefix of the
         // text is a prefix of the path.
@@ -41,15 +41,22 @@ bool isLeftAloneByRelax(const boost::filesystem::path& relaxedFolder, const boos
             return true;
         }
     }
-    // A copy being installed, or one set aside, keeps the modes its install gives it.
-    const std::string name = path.filename().string();
-    if (isProtectedName(name) || isStagingName(name)) {
+    if (isProtectedName(path.filename().string())) {
+        return true;
+    }
+    if (!isFolder) {
+        return false;
+    }
+    // A run's private folder, under whatever name another account gave it, and all it holds (a copy
+    // being installed, or one set aside) keep the modes that run gives them. The folder asked for is
+    // opened whatever its mode. What cannot be told is left as it is.
+    struct stat st {};
+    if (path != relaxedFolder && (::fstat(entry, &st) != 0 || isPrivateFolder(st, servedUser))) {
         return true;
     }
     // Looked up from the entry itself, not by its path: a deep tree costs no more per entry. Following
     // links here only ever leaves more alone.
-    struct stat st {};
-    return isFolder && ::fstatat(entry, "Contents/Info.plist", &st, 0) == 0;
+    return ::fstatat(entry, "Contents/Info.plist", &st, 0) == 0;
 }
 
 }  // namespace qm

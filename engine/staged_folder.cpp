@@ -18,6 +18,7 @@
 #include <system_error>
 #include <vector>
 
+#include "engine/private_folder_rule.h"
 #include "engine/remove_tree.h"
 #include "sdk/src/common/util/logging.h"
 #include "sdk/src/common/util/utf.h"
@@ -202,13 +203,14 @@ struct Leftover {
     UniqueFd folder;
     struct stat identity;
     bool putBack = false;
+    bool copyStuck = false;  // holds a copy that could not be put back
 };
 
 // Whether a leftover is itself a copy of the product, as an earlier version of this installer left
 // its ready and aside copies: not private (private folders are 0700 and only ever hold things; the
 // copies had their bundle's modes), holding no folder named like the product, and not empty.
-bool isBareCopy(const Leftover& leftover, const std::string& name) {
-    if ((leftover.identity.st_mode & 077) == 0)
+bool isBareCopy(const Leftover& leftover, const std::string& name, std::optional<uid_t> servedUser) {
+    if (isPrivateFolder(leftover.identity, servedUser))
         return false;
     struct stat inner {};
     if (::fstatat(leftover.folder.get(), name.c_str(), &inner, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT)
@@ -223,14 +225,24 @@ bool isBareCopy(const Leftover& leftover, const std::string& name) {
     return false;
 }
 
-// Puts the copy a leftover holds, or the leftover itself when it is a bare copy, at `name`.
-bool putBackAt(int parent, Leftover& leftover, const std::string& name) {
+// Puts the copy a leftover holds, or the leftover itself when it is a bare copy, at `name`. A copy
+// that is there but could not be moved is marked stuck, with the cause in `number`.
+bool putBackAt(int parent, Leftover& leftover, const std::string& name, std::optional<uid_t> servedUser,
+               int& number) {
     if (moveFresh(leftover.folder.get(), parent, name))
         return true;
-    if (errno != ENOENT || !isBareCopy(leftover, name) ||
-        !holds(parent, leftover.name, leftover.folder.get()) ||
-        !moveFresh(parent, leftover.name, parent, name))
+    if (errno != ENOENT) {
+        number = errno;
+        leftover.copyStuck = true;
         return false;
+    }
+    if (!isBareCopy(leftover, name, servedUser) || !holds(parent, leftover.name, leftover.folder.get()))
+        return false;
+    if (!moveFresh(parent, leftover.name, parent, name)) {
+        number = errno;
+        leftover.copyStuck = true;
+        return false;
+    }
     leftover.putBack = true;
     return true;
 }
@@ -298,25 +310,40 @@ void settleLeftovers(int parent, const std::string& name, const boost::filesyste
             continue;
         // A lock held on a folder only its owner can open means an install still fills or moves it; on
         // one that others can open, whoever holds it decides nothing.
-        if (::flock(folder.get(), LOCK_EX | LOCK_NB) != 0 && (held.st_mode & 077) == 0)
+        if (::flock(folder.get(), LOCK_EX | LOCK_NB) != 0 && isPrivateFolder(held, servedUser))
             continue;
         leftovers.push_back(Leftover{std::move(entry), kind, std::move(folder), held});
     }
+    // Until a copy stands at the name, the leftovers holding one that could not be put back stay.
+    bool keepStuck = false;
     if (!existsAt(parent, name)) {
         // Stopped between setting the old copy aside and moving the new one in: the new one is whole.
         bool putBack = false;
+        int number = 0;
         for (const StagingKind kind : {StagingKind::Ready, StagingKind::Aside}) {
             for (Leftover& leftover : leftovers) {
-                if (putBack || leftover.kind != kind || !putBackAt(parent, leftover, name))
+                if (putBack || leftover.kind != kind ||
+                    !putBackAt(parent, leftover, name, servedUser, number))
                     continue;
                 putBack = true;
                 logInfo(L"Putting the copy in '" + utf8ToWide(leftover.name) +
                         L"', left by a stopped install, back at '" + utf8ToWide(name) + L"'");
             }
         }
+        keepStuck = !putBack && number != 0 && !existsAt(parent, name);
+        if (keepStuck) {
+            try {
+                logWarning(L"Could not put back the copy of " + quotedWide(shown) +
+                           L" that a stopped install left: " +
+                           utf8ToWide(std::generic_category().message(number)) +
+                           L"; it is kept for the next run");
+            } catch (...) {
+                // The copies stay all the same.
+            }
+        }
     }
     for (const Leftover& leftover : leftovers) {
-        if (leftover.putBack)
+        if (leftover.putBack || (keepStuck && leftover.copyStuck))
             continue;
         logInfo(L"Removing '" + utf8ToWide(leftover.name) + L"' left by an earlier install");
         boost::system::error_code error;
@@ -359,10 +386,19 @@ std::optional<PrivateFolder> PrivateFolder::make(int parent, const std::string& 
             ::unlinkat(parent, candidate.c_str(), AT_REMOVEDIR);
             return std::nullopt;
         }
-        PrivateFolder made(parent, std::move(candidate), installed, shown, std::move(folder));
         struct stat info {};
-        if (::fstat(made.folder(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() ||
-            !holds(parent, made.name_, made.folder())) {
+        if (::fstat(folder.get(), &info) != 0) {
+            number = errno;
+            // Unknown whether it is the folder just made: only an empty one goes, as above.
+            folder.reset();
+            ::unlinkat(parent, candidate.c_str(), AT_REMOVEDIR);
+            return std::nullopt;
+        }
+        PrivateFolder made(parent, std::move(candidate), installed, shown, std::move(folder));
+        struct stat named {};
+        if (!isPrivateFolder(info) || info.st_uid != ::geteuid() ||
+            ::fstatat(parent, made.name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !sameFile(named, info)) {
             made.keep();
             continue;
         }
@@ -417,8 +453,11 @@ void PrivateFolder::dispose() noexcept {
 
 void PrivateFolder::removeEmptied() const {
     struct stat held {};
-    if (::fstat(folder_.get(), &held) != 0)
+    if (::fstat(folder_.get(), &held) != 0) {
+        const int number = errno;
+        logNotRemoved(name_, shown_, std::generic_category().message(number));
         return;
+    }
     std::string at = name_;
     struct stat named {};
     if (::fstatat(parent_, at.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(named, held)) {
@@ -486,8 +525,21 @@ void StagedFolder::replaceInstalled(mode_t mode) {
         const int number = errno;
         fail(number, "Could not open up the staged folder of " + quoted(shown_));
     }
-    copy_.reset();
     int number = callHook(StagingStep::Exchange, held);
+    // While the private folder stays private, nothing but this run can change what it holds: the entry
+    // moved out of it by name is then the copy unpacked through copy_.
+    struct stat folderInfo {};
+    struct stat copyInfo {};
+    struct stat named {};
+    if (::fstat(held, &folderInfo) != 0 || ::fstat(copy_.get(), &copyInfo) != 0 ||
+        ::fstatat(held, name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) {
+        const int cause = errno;
+        fail(cause, "Could not swap in the new " + quoted(shown_));
+    }
+    if (!isPrivateFolder(folderInfo) || !sameFile(named, copyInfo))
+        throw std::runtime_error("Could not swap in the new " + quoted(shown_) +
+                                 ": its staged copy is no longer the one unpacked");
+    copy_.reset();
     // Another install may put its copy at the name between two tries: this one is exchanged with it.
     for (int attempt = 0; attempt < 8 && (number == 0 || number == ENOENT); ++attempt) {
         if (number == 0) {

@@ -33,11 +33,12 @@ std::string stagingName(std::string_view installed, StagingKind kind);
 
 // Settles what killed runs left beside `name` in the open folder `parent`: entries of its product
 // (isStagingName) owned by this account, root or `servedUser` and not locked by a running install (a
-// lock counts only on a folder no other account can open). When nothing stands at `name`, the copy a
+// lock counts only on a private folder, isPrivateFolder). When nothing stands at `name`, the copy a
 // ready folder holds, else the one an aside folder holds, is put back there (an earlier version left
 // the copies themselves under those names: such a copy is put back whole); then they all go whole (a
-// link itself). Another account's entry is left alone. Failures are only logged; what a warning
-// names is `shown`, the installed path.
+// link itself), except, while still nothing stands at `name`, those holding a copy that could not be
+// moved there: they stay for the next run. Another account's entry is left alone. Failures are only
+// logged; what a warning names is `shown`, the installed path.
 void settleLeftovers(int parent, const std::string& name, const boost::filesystem::path& shown,
                      std::optional<uid_t> servedUser);
 
@@ -62,7 +63,8 @@ void setStagingHook(StagingHook hook);
 class PrivateFolder {
   public:
     // Makes one of `kind` in the open folder `parent` (which must outlive it) for the entry
-    // `installed`; nothing when that fails, with the cause in `number` and nothing left behind.
+    // `installed`, private by isPrivateFolder; nothing when that fails, with the cause in `number` and
+    // nothing left behind.
     static std::optional<PrivateFolder> make(int parent, const std::string& installed, StagingKind kind,
                                              const boost::filesystem::path& shown, int& number);
     PrivateFolder(PrivateFolder&&) noexcept = default;
@@ -108,8 +110,10 @@ class StagedFolder {
     // Gives the new copy `mode` and exchanges it, from inside the private folder, with the installed
     // one (or moves it to the installed name when nothing is there); the old copy then goes with the
     // private folder. Where the file system cannot exchange two names, the old copy waits in a
-    // private aside folder until the new one has its name, and is put back when that fails. Throws
-    // std::system_error when the swap fails; the installed copy is unchanged then.
+    // private aside folder until the new one has its name, and is put back when that fails. Nothing is
+    // moved unless the private folder is still private and holds the folder unpacked. Throws
+    // std::system_error (std::runtime_error when the staged copy is no longer the one unpacked) when the
+    // swap fails; the installed copy is unchanged then.
     void replaceInstalled(mode_t mode);
 
   private:

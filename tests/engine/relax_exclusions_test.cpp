@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <boost/filesystem/operations.hpp>
+#include <optional>
 #include <string>
 
+#include "engine/staged_folder.h"
 #include "platform/linux/posix/unique_fd.h"
 #include "sdk/src/common/util/world_writable.h"
 #include "tests/support/path_lookups.h"
@@ -51,6 +54,57 @@ TEST(RelaxExclusionsTest, TheBundleCheckLooksNoFolderUpByItsWholePath) {
     EXPECT_LE(lookups.components, 4 * entries) << lookups.calls << " lookups by whole path";
     EXPECT_EQ(test::fileMode(temp.path() / relative), 0777u);
     EXPECT_EQ(test::fileMode(temp.path() / relative / "Foo.vst3/Contents/Info.plist"), 0644u);
+}
+
+// Whether a folder in the tree is a run's private folder is told from the folder itself, never from
+// its name: one closed to its group and others, of root, this account or the served user, keeps its
+// mode with all it holds, at any depth and under any name; any other folder is opened, a staging name
+// no longer keeps one that is open to everyone. The folder asked for is opened whatever its mode.
+TEST(RelaxExclusionsTest, APrivateFolderIsLeftAloneUnderAnyNameAndNoOtherFolderIs) {
+    constexpr uid_t kOther = 65534;
+    struct Case {
+        const char* name;
+        std::string entry;
+        uid_t owner;
+        unsigned mode;
+        std::optional<uid_t> servedUser;
+        bool leftAlone;
+    };
+    const Case cases[] = {
+        {"root's, renamed", "renamed", 0, 0700, std::nullopt, true},
+        {"root's, two levels down", "dependencies/x/renamed", 0, 0700, std::nullopt, true},
+        {"the served user's", "renamed", kOther, 0700, kOther, true},
+        {"open to its group", "renamed", 0, 0750, std::nullopt, false},
+        {"another account's", "renamed", kOther, 0700, std::nullopt, false},
+        {"open to everyone under a staging name", stagingName("Foo.vst3", StagingKind::Staging), 0, 0777,
+         std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.owner != ::geteuid() && ::geteuid() != 0)
+            GTEST_SKIP() << "giving a folder to another account needs root";
+        test::TempFolder temp;
+        const fs::path shown = temp.makeFolder("data", 0700);
+        const fs::path file = temp.writeFile("data/" + c.entry + "/inner/preset.txt", "x", 0600);
+        const fs::path folder = shown / c.entry;
+        fs::permissions(file.parent_path(), static_cast<fs::perms>(0755));
+        ASSERT_EQ(::chown(folder.c_str(), c.owner, c.owner), 0);
+        fs::permissions(folder, static_cast<fs::perms>(c.mode));
+        const UniqueFd parent(::open(temp.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        ASSERT_TRUE(parent.valid());
+        boost::system::error_code error;
+
+        makeWorldWritableRecursiveAt(
+            parent.get(), "data", shown, error, [&](const fs::path& path, int entry, bool isFolder) {
+                return isLeftAloneByRelax(shown, path, entry, isFolder, c.servedUser);
+            });
+
+        EXPECT_FALSE(error) << error.message();
+        EXPECT_EQ(test::fileMode(shown), 0777u);
+        EXPECT_EQ(test::fileMode(folder), c.leftAlone ? c.mode : 0777u);
+        EXPECT_EQ(test::fileMode(file.parent_path()), c.leftAlone ? 0755u : 0777u);
+        EXPECT_EQ(test::fileMode(file), c.leftAlone ? 0600u : 0777u);
+    }
 }
 
 }  // namespace

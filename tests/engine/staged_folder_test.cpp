@@ -4,12 +4,16 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <boost/filesystem.hpp>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <future>
@@ -34,11 +38,74 @@
 #include "tests/support/sandbox_root.h"
 #include "tests/support/temp_folder.h"
 
+// Faults this program plants in its own calls to the system, on cue: read errors from fstat on a
+// descriptor of a staging folder, and a failing rename of an existing entry to a chosen name.
+namespace {
+
+std::atomic<int> fstatFailures{0};                  // how many more such fstat calls fail with EIO
+std::atomic<const char*> failingRenameTo{nullptr};  // renameat2 to this name fails with EIO
+
+bool isStagingFolder(int fd) {
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    char target[4096];
+    const ssize_t length = ::readlink(link, target, sizeof target - 1);
+    if (length <= 0)
+        return false;
+    target[length] = '\0';
+    const char* base = std::strrchr(target, '/');
+    return base != nullptr && std::strncmp(base + 1, ".qm-staging-", 12) == 0;
+}
+
+int fstatWithFault(int fd, struct stat* info) {
+    if (const int left = fstatFailures.load(); left > 0 && isStagingFolder(fd)) {
+        fstatFailures = left - 1;
+        errno = EIO;
+        return -1;
+    }
+    return ::fstatat(fd, "", info, AT_EMPTY_PATH);
+}
+
+}  // namespace
+
+extern "C" int fstat(int fd, struct stat* info) noexcept {
+    return fstatWithFault(fd, info);
+}
+
+extern "C" int fstat64(int fd, struct stat64* info) noexcept {
+    static_assert(sizeof(struct stat64) == sizeof(struct stat));
+    return fstatWithFault(fd, reinterpret_cast<struct stat*>(info));
+}
+
+extern "C" int renameat2(int from, const char* name, int into, const char* to, unsigned flags) noexcept {
+    struct stat source {};
+    if (const char* failing = failingRenameTo.load();
+        failing != nullptr && std::strcmp(failing, to) == 0 &&
+        ::fstatat(from, name, &source, AT_SYMLINK_NOFOLLOW) == 0) {
+        errno = EIO;
+        return -1;
+    }
+    return static_cast<int>(::syscall(SYS_renameat2, from, name, into, to, flags));
+}
+
 namespace qm {
 namespace {
 
 namespace fs = boost::filesystem;
 using test::readFileText;
+
+// Plants a fault while it lives.
+template <typename T>
+class PlantedFault {
+  public:
+    PlantedFault(std::atomic<T>& fault, T value) : fault_(fault) { fault_ = value; }
+    ~PlantedFault() { fault_ = T{}; }
+    PlantedFault(const PlantedFault&) = delete;
+    PlantedFault& operator=(const PlantedFault&) = delete;
+
+  private:
+    std::atomic<T>& fault_;
+};
 
 // Installs a test hook through its setter while it lives.
 template <auto set>
@@ -787,6 +854,145 @@ TEST_F(StagedInstallTest, TooFewDescriptorsFailWithTheirCauseAndLeaveNothingBehi
             EXPECT_EQ(warning.find(L".qm-"), std::wstring::npos) << wideToUtf8(warning);
     }
     EXPECT_TRUE(failed && done);
+}
+
+// Another account renames an install's private folder in a folder it may write (not sticky); a second
+// start runs the relax meanwhile, or something opens the renamed folder up; then the other account
+// tries to swap the unpacked copy for its own. Under any name the folder stays private and the install
+// swaps in its own copy; a folder no longer private makes it fail with the installed copy kept. Never
+// is the other account's folder installed.
+TEST_F(StagedInstallTest, ARenamedPrivateFolderNeverLetsAnotherAccountsCopyIn) {
+    QM_REQUIRE_PRIVILEGE_SPLIT();
+    const fs::path old = package("old", "1");
+    const fs::path fresh = package("new", "2");
+    const std::string oldDigest = digestOf(old);
+    const std::string freshDigest = digestOf(fresh);
+    const fs::path renamed = vst3_ / "renamed";
+    struct Case {
+        const char* name;
+        bool openedUp;
+    };
+    for (const Case c : {Case{"then a second start's relax", false}, Case{"then opened to everyone", true}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(installOnly(old));
+        fs::permissions(vst3_, fs::all_all);
+        unsigned renamedMode = 0;
+        test::RunResult swap;
+        const HookScope hook([&](StagingStep step, int) {
+            const std::set<std::string> names = stagingNames();
+            if (step != StagingStep::Unpacked || names.size() != 1)
+                return 0;
+            const test::RunResult moved =
+                test::runAsUser({"/bin/mv", (vst3_ / *names.begin()).string(), renamed.string()});
+            EXPECT_TRUE(moved.exitedWith(0)) << moved.output;
+            if (c.openedUp) {
+                fs::permissions(renamed, fs::all_all);
+            } else {
+                std::wstring relaxText;
+                EXPECT_EQ(executeCommand({L"relax", utf8ToWide(vst3_.string())}, relaxText),
+                          CommandResult::Done)
+                    << wideToUtf8(relaxText);
+            }
+            renamedMode = test::fileMode(renamed);
+            swap = test::runAsUser({"/bin/sh", "-c",
+                                    "mv \"$1/Foo.vst3\" \"$1/gone\" && mkdir -p \"$1/Foo.vst3/Contents\" && "
+                                    "echo theirs > \"$1/Foo.vst3/Contents/Info.plist\"",
+                                    "sh", renamed.string()});
+            return 0;
+        });
+        std::wstring text;
+
+        const CommandResult result = unzip(fresh, bundle_, text);
+
+        struct stat installed {};
+        ASSERT_EQ(::lstat(bundle_.c_str(), &installed), 0);
+        EXPECT_EQ(installed.st_uid, 0u);
+        if (c.openedUp) {
+            EXPECT_TRUE(swap.exitedWith(0)) << swap.output;
+            EXPECT_EQ(result, CommandResult::Failed);
+            EXPECT_EQ(text, L"Error when executing command: Could not swap in the new '" +
+                                utf8ToWide(bundle_.string()) +
+                                L"': its staged copy is no longer the one unpacked");
+            EXPECT_EQ(test::treeDigest(bundle_), oldDigest);
+        } else {
+            EXPECT_EQ(renamedMode, 0700u);
+            EXPECT_FALSE(swap.exitedWith(0)) << swap.output;
+            EXPECT_EQ(result, CommandResult::Done) << wideToUtf8(text);
+            EXPECT_EQ(test::treeDigest(bundle_), freshDigest);
+        }
+        EXPECT_EQ(test::namesIn(vst3_), std::set<std::string>{"Foo.vst3"});
+    }
+}
+
+// A stopped install's ready and aside copies (in private folders, or as an earlier version left them)
+// whose move back to the installed name fails: both stay whole for the next run, which puts the new
+// one back.
+TEST_F(StagedInstallTest, CopiesThatCannotBePutBackStayUntilOneStandsAtTheName) {
+    const fs::path old = package("old", "1");
+    const fs::path fresh = package("new", "2");
+    const std::string oldDigest = digestOf(old);
+    const std::string freshDigest = digestOf(fresh);
+    for (const bool bare : {false, true}) {
+        SCOPED_TRACE(bare ? "an earlier version's copies" : "copies in private folders");
+        ASSERT_NO_FATAL_FAILURE(installOnly(old));
+        const fs::path copy = temp_.path() / "copy" / "Foo.vst3";
+        fs::remove_all(copy.parent_path());
+        std::wstring text;
+        ASSERT_EQ(unzip(fresh, copy, text), CommandResult::Done) << wideToUtf8(text);
+        std::map<std::string, std::string> left;  // name -> digest of the copy it holds
+        for (const auto& [kind, from] :
+             {std::pair{StagingKind::Aside, bundle_}, std::pair{StagingKind::Ready, copy}}) {
+            const std::string name = stagingName("Foo.vst3", kind);
+            if (bare) {
+                fs::rename(from, vst3_ / name);
+            } else {
+                fs::rename(from, temp_.makeFolder("VST3/" + name, 0700) / "Foo.vst3");
+            }
+            left[name] = test::treeDigest(bare ? vst3_ / name : vst3_ / name / "Foo.vst3");
+        }
+        ASSERT_EQ((std::set<std::string>{left.begin()->second, left.rbegin()->second}),
+                  (std::set<std::string>{oldDigest, freshDigest}));
+        const UniqueFd parent(::open(vst3_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        ASSERT_TRUE(parent.valid());
+
+        {
+            const PlantedFault<const char*> failing(failingRenameTo, "Foo.vst3");
+            settleLeftovers(parent.get(), "Foo.vst3", bundle_, std::nullopt);
+        }
+
+        ASSERT_FALSE(fs::exists(fs::symlink_status(bundle_)));
+        std::map<std::string, std::string> stayed;
+        for (const std::string& name : stagingNames())
+            stayed[name] = test::treeDigest(bare ? vst3_ / name : vst3_ / name / "Foo.vst3");
+        EXPECT_EQ(stayed, left);
+        settleLeftovers(parent.get(), "Foo.vst3", bundle_, std::nullopt);
+        EXPECT_EQ(test::treeDigest(bundle_), freshDigest);
+        EXPECT_TRUE(stagingNames().empty());
+    }
+}
+
+// A read error telling what the private folder just made is, once (as a flaky disk gives) or at every
+// try: the install fails naming the cause, and leaves the installed copy and nothing beside it.
+TEST_F(StagedInstallTest, AReadErrorCheckingThePrivateFolderFailsTheInstallNamingItAndLeavesNothing) {
+    const fs::path old = package("old", "1");
+    const fs::path fresh = package("new", "2");
+    const std::string oldDigest = digestOf(old);
+    for (const int failures : {1, 1000}) {
+        SCOPED_TRACE("failing reads: " + std::to_string(failures));
+        ASSERT_NO_FATAL_FAILURE(installOnly(old));
+        std::wstring text;
+        CommandResult result = CommandResult::Done;
+        {
+            const PlantedFault<int> failing(fstatFailures, failures);
+            result = unzip(fresh, bundle_, text);
+        }
+
+        EXPECT_EQ(result, CommandResult::Failed);
+        EXPECT_EQ(text, L"Error when executing command: Could not make a staged folder beside '" +
+                            utf8ToWide(bundle_.string()) + L"': Input/output error");
+        EXPECT_EQ(test::treeDigest(bundle_), oldDigest);
+        EXPECT_EQ(test::namesIn(vst3_), std::set<std::string>{"Foo.vst3"});
+    }
 }
 
 }  // namespace
