@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/private_folder_rule.h"
+#include "engine/staged_folder.h"
 #include "net/cache_path.h"
 
 namespace qm {
@@ -52,6 +53,11 @@ bool isLeftAloneByRelax(const boost::filesystem::path& relaxedFolder, const boos
     // opened whatever its mode. What cannot be told is left as it is.
     struct stat st {};
     if (path != relaxedFolder && (::fstat(entry, &st) != 0 || isPrivateFolder(st, servedUser))) {
+        return true;
+    }
+    // Another account's install under way in the shared folder: its private folder is its own. Known by
+    // its name only where that can do no harm: what is left closed stays closed.
+    if (path != relaxedFolder && (st.st_mode & 077) == 0 && isStagingName(path.filename().string())) {
         return true;
     }
     // Looked up from the entry itself, not by its path: a deep tree costs no more per entry. Following

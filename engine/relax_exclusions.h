@@ -20,7 +20,8 @@ inline constexpr std::string_view kUpdaterStagingFolderName = "installer.staging
 // descriptor will do): true for a bundle (a folder holding "Contents/Info.plist"), for an entry named
 // "session", "server.txt", "installer.update", "installer.update.part", "installer.update.meta",
 // "installer.old" or kUpdaterStagingFolderName, for a private folder below relaxedFolder
-// (isPrivateFolder of what `entry` holds, whatever its name; one that cannot be told counts) with all
+// (isPrivateFolder of what `entry` holds, whatever its name; one that cannot be told counts) or
+// another account's folder closed to all but its owner under an install's private name, with all
 // it holds, and for anything but a folder below relaxedFolder / kDownloadCacheFolderName: a cached copy
 // is trusted only while nobody else can write it, so it keeps the mode its writer gave it, while the
 // cache folders stay open for every account's downloads. Never throws.

@@ -76,6 +76,8 @@ TEST(RelaxExclusionsTest, APrivateFolderIsLeftAloneUnderAnyNameAndNoOtherFolderI
         {"the served user's", "renamed", kOther, 0700, kOther, true},
         {"open to its group", "renamed", 0, 0750, std::nullopt, false},
         {"another account's", "renamed", kOther, 0700, std::nullopt, false},
+        {"another account's install under way", stagingName("Foo.vst3", StagingKind::Staging), kOther, 0700,
+         std::nullopt, true},
         {"open to everyone under a staging name", stagingName("Foo.vst3", StagingKind::Staging), 0, 0777,
          std::nullopt, false},
     };
