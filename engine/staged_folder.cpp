@@ -225,6 +225,7 @@ bool isBareCopy(const Leftover& leftover, const std::string& name) {
 
 // Puts the copy a leftover holds, or the leftover itself when it is a bare copy, at `name`.
 bool putBackAt(int parent, Leftover& leftover, const std::string& name) {
+    callHook(StagingStep::PuttingBack, leftover.folder.get());
     if (moveFresh(leftover.folder.get(), parent, name))
         return true;
     if (errno != ENOENT || !isBareCopy(leftover, name) ||
@@ -359,6 +360,7 @@ std::optional<PrivateFolder> PrivateFolder::make(int parent, const std::string& 
             ::unlinkat(parent, candidate.c_str(), AT_REMOVEDIR);
             return std::nullopt;
         }
+        callHook(StagingStep::Opened, folder.get());
         PrivateFolder made(parent, std::move(candidate), installed, shown, std::move(folder));
         struct stat info {};
         if (::fstat(made.folder(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() ||
