@@ -229,6 +229,7 @@ bool isBareCopy(const Leftover& leftover, const std::string& name, std::optional
 // that is there but could not be moved is marked stuck, with the cause in `number`.
 bool putBackAt(int parent, Leftover& leftover, const std::string& name, std::optional<uid_t> servedUser,
                int& number) {
+    callHook(StagingStep::PuttingBack, leftover.folder.get());
     if (moveFresh(leftover.folder.get(), parent, name))
         return true;
     if (errno != ENOENT) {
@@ -386,6 +387,7 @@ std::optional<PrivateFolder> PrivateFolder::make(int parent, const std::string& 
             ::unlinkat(parent, candidate.c_str(), AT_REMOVEDIR);
             return std::nullopt;
         }
+        callHook(StagingStep::Opened, folder.get());
         struct stat info {};
         if (::fstat(folder.get(), &info) != 0) {
             number = errno;

@@ -44,16 +44,19 @@ void settleLeftovers(int parent, const std::string& name, const boost::filesyste
 
 // Where an install stands, for tests that act between two of its steps.
 enum class StagingStep {
+    Opened,          // a private folder (of any kind) is made and opened, not yet checked to be at its name
     Made,            // the private folder and the new copy's folder in it are made and held; nothing written
     Unpacked,        // the unpack ended; the swap comes next
     Exchange,        // about to exchange the new copy with the installed one
     Exchanged,       // the new copy has the installed name; the old one, if any, is in the private folder
     BetweenRenames,  // without an exchange: the old copy is aside, the new one not yet in place
+    PuttingBack,     // the settle found the name empty and is about to put a leftover's copy there
 };
-// Called with the step and the held private folder (at StagingStep::BetweenRenames the ready one). A
-// non-zero result at StagingStep::Exchange makes the exchange fail with that error number, as on a
-// file system that cannot exchange two names; it is ignored at the other steps. For tests only: set
-// it while no install runs; an empty function removes it.
+// Called with the step and the held private folder (at StagingStep::Opened the folder just opened, at
+// StagingStep::BetweenRenames the ready one, at StagingStep::PuttingBack the leftover). A non-zero
+// result at StagingStep::Exchange makes the exchange fail with that error number, as on a file system
+// that cannot exchange two names; it is ignored at the other steps. For tests only: set it while no
+// install runs; an empty function removes it.
 using StagingHook = std::function<int(StagingStep step, int privateFolder)>;
 void setStagingHook(StagingHook hook);
 

@@ -995,5 +995,280 @@ TEST_F(StagedInstallTest, AReadErrorCheckingThePrivateFolderFailsTheInstallNamin
     }
 }
 
+// A dependency's install holds its private folders two levels below the data folder: a relax of the
+// data folder while one is held (its copy unpacked, or, where names cannot be exchanged, waiting in its
+// ready folder beside the old one set aside) leaves them private and nothing they hold opened up.
+TEST_F(StagedInstallTest, ARelaxOfTheDataFolderLeavesADependencysPrivateFoldersAlone) {
+    const fs::path data = temp_.makeFolder("data", 0755);
+    const fs::path dependencies = data / "dependencies";
+    const fs::path installed = dependencies / "Shared";
+    const fs::path zip = temp_.path() / "shared.zip";
+    test::ZipBuilder(zip).file("lib/shared.dat", "2", 0644).file("bin/tool", "code", 0755).close();
+    struct Case {
+        const char* name;
+        StagingStep at;
+        int exchange;
+    };
+    for (const Case c : {Case{"once unpacked", StagingStep::Unpacked, 0},
+                         Case{"between the renames", StagingStep::BetweenRenames, EINVAL}}) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dependencies);
+        fs::create_directory(dependencies);
+        std::wstring text;
+        ASSERT_EQ(unzip(zip, installed, text, L""), CommandResult::Done) << wideToUtf8(text);
+        std::map<std::string, unsigned> privateModes;
+        std::vector<std::string> openedUp;
+        const HookScope hook([&](StagingStep step, int) {
+            if (step == StagingStep::Exchange)
+                return c.exchange;
+            if (step != c.at)
+                return 0;
+            std::wstring relaxText;
+            EXPECT_EQ(executeCommand({L"relax", utf8ToWide(data.string())}, relaxText), CommandResult::Done)
+                << wideToUtf8(relaxText);
+            for (const std::string& name : test::namesIn(dependencies)) {
+                if (!isStagingName(name))
+                    continue;
+                privateModes[name] = test::fileMode(dependencies / name);
+                for (fs::recursive_directory_iterator it(dependencies / name), end; it != end; ++it) {
+                    if ((it->symlink_status().permissions() & (fs::group_write | fs::others_write)) != 0)
+                        openedUp.push_back(it->path().string());
+                }
+            }
+            return 0;
+        });
+
+        EXPECT_EQ(unzip(zip, installed, text, L""), CommandResult::Done) << wideToUtf8(text);
+
+        EXPECT_EQ(privateModes.size(), c.exchange == 0 ? 1u : 2u);
+        for (const auto& [name, mode] : privateModes)
+            EXPECT_EQ(mode, 0700u) << name;
+        EXPECT_EQ(openedUp, std::vector<std::string>{});
+        EXPECT_EQ(test::fileMode(installed / "lib/shared.dat"), 0644u);
+        EXPECT_EQ(test::namesIn(dependencies), std::set<std::string>{"Shared"});
+    }
+}
+
+// Leftovers of root's runs that other accounts can open (0755, 0777: no install of this one makes them
+// so), each opened and locked by another account while it holds them: their locks tell nothing, so the
+// next install or uninstall still removes them all, and where nothing stands at the installed name the
+// copy a ready one holds is put back there.
+TEST_F(StagedInstallTest, ALockOnALeftoverOthersCanOpenDoesNotKeepIt) {
+    QM_REQUIRE_PRIVILEGE_SPLIT();
+    const fs::path old = package("old", "1");
+    const fs::path stopped = package("stopped", "2");
+    const fs::path next = package("next", "3");
+    const fs::path empty = temp_.path() / "empty.zip";
+    test::ZipBuilder(empty).file("Bar.vst3/Contents/Info.plist", "other").close();
+    const std::string stoppedDigest = digestOf(stopped);
+    const std::string nextDigest = digestOf(next);
+    enum class Then { Install, Uninstall, FailingInstallOnAnEmptyName };
+    struct Case {
+        const char* name;
+        Then then;
+    };
+    int copies = 0;
+    for (const auto [what, then] :
+         {Case{"an install", Then::Install}, Case{"an uninstall", Then::Uninstall},
+          Case{"an install that fails, nothing at the installed name", Then::FailingInstallOnAnEmptyName}}) {
+        SCOPED_TRACE(what);
+        ASSERT_NO_FATAL_FAILURE(installOnly(old));
+        if (then == Then::FailingInstallOnAnEmptyName)
+            fs::remove_all(bundle_);
+        std::vector<std::string> left;
+        for (const StagingKind kind : {StagingKind::Ready, StagingKind::Staging, StagingKind::Aside}) {
+            for (const mode_t mode : {0755, 0777}) {
+                const std::string name = stagingName("Foo.vst3", kind);
+                const fs::path copy = temp_.path() / ("copy" + std::to_string(copies++)) / "Foo.vst3";
+                std::wstring text;
+                ASSERT_EQ(unzip(stopped, copy, text), CommandResult::Done) << wideToUtf8(text);
+                fs::create_directory(vst3_ / name);
+                fs::rename(copy, vst3_ / name / "Foo.vst3");
+                ASSERT_EQ(::chmod((vst3_ / name).c_str(), mode), 0);
+                left.push_back(name);
+            }
+        }
+        test::SyncPipe locked;
+        test::SyncPipe done;
+        test::ForkedChild other = test::forkChild([&] {
+            if (::setgroups(0, nullptr) != 0 ||
+                ::setresgid(test::kUnprivilegedGid, test::kUnprivilegedGid, test::kUnprivilegedGid) != 0 ||
+                ::setresuid(test::kUnprivilegedUid, test::kUnprivilegedUid, test::kUnprivilegedUid) != 0)
+                return 2;
+            std::vector<UniqueFd> held;
+            for (const std::string& name : left) {
+                UniqueFd fd(::open((vst3_ / name).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+                if (!fd || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
+                    return 3;
+                held.push_back(std::move(fd));
+            }
+            locked.signal();
+            done.wait(std::chrono::seconds(60));
+            return 0;
+        });
+        ASSERT_TRUE(locked.wait());
+        std::wstring text;
+
+        switch (then) {
+            case Then::Install:
+                EXPECT_EQ(unzip(next, bundle_, text), CommandResult::Done) << wideToUtf8(text);
+                EXPECT_EQ(test::treeDigest(bundle_), nextDigest);
+                break;
+            case Then::Uninstall:
+                EXPECT_EQ(executeCommand({L"delete", utf8ToWide(bundle_.string())}, text),
+                          CommandResult::Done)
+                    << wideToUtf8(text);
+                break;
+            case Then::FailingInstallOnAnEmptyName:
+                EXPECT_EQ(unzip(empty, bundle_, text), CommandResult::Failed);
+                EXPECT_EQ(test::treeDigest(bundle_), stoppedDigest);
+                break;
+        }
+
+        done.signal();
+        EXPECT_EQ(other.wait(), 0);
+        EXPECT_EQ(test::namesIn(vst3_),
+                  then == Then::Uninstall ? std::set<std::string>{} : std::set<std::string>{"Foo.vst3"});
+    }
+}
+
+// Where names cannot be exchanged, few descriptors are left for the swap: one to spare (a sanitizer's
+// check of a caught failure takes one more) up to enough for every step. The new copy is in its ready
+// folder before the old one leaves the name, so the install ends with the new copy, or fails naming the
+// cause with the old one in place, and never leaves the name empty.
+TEST_F(StagedInstallTest, FewDescriptorsForASwapWithoutExchangeNeverLoseTheProduct) {
+    const fs::path old = package("old", "1");
+    const fs::path fresh = package("new", "2");
+    const std::string oldDigest = digestOf(old);
+    const std::string freshDigest = digestOf(fresh);
+    for (std::size_t spare = 1; spare <= 4; ++spare) {
+        SCOPED_TRACE("descriptors to spare at the swap: " + std::to_string(spare));
+        ASSERT_NO_FATAL_FAILURE(installOnly(old));
+        std::optional<test::DescriptorLimit> lowered;
+        const HookScope hook([&](StagingStep step, int) {
+            if (step != StagingStep::Exchange)
+                return 0;
+            lowered.emplace(test::limitLeaving(spare));
+            EXPECT_TRUE(lowered->ok());
+            return EINVAL;
+        });
+        std::wstring text;
+
+        const CommandResult result = unzip(fresh, bundle_, text);
+        lowered.reset();
+
+        if (result == CommandResult::Done) {
+            EXPECT_EQ(test::treeDigest(bundle_), freshDigest);
+        } else {
+            EXPECT_NE(text.find(L"Too many open files"), std::wstring::npos) << wideToUtf8(text);
+            EXPECT_EQ(test::treeDigest(bundle_), oldDigest);
+        }
+    }
+}
+
+// Two first installs of one bundle: the second puts its copy at the name after the first found
+// nothing there to exchange with, and before the first moves its own copy in. The first then exchanges
+// its copy with the second's: both succeed, and the first's whole copy stands there alone.
+TEST_F(StagedInstallTest, TwoFirstInstallsRacingForTheEmptyNameBothSucceed) {
+    const fs::path first = package("first", "2", 30);
+    const fs::path second = package("second", "3", 30);
+    const std::string firstDigest = digestOf(first);
+    bool secondRan = false;
+    CommandResult secondResult = CommandResult::Failed;
+    std::wstring secondText;
+    const HookScope hook([&](StagingStep step, int) {
+        if (step != StagingStep::Exchange || secondRan)
+            return 0;
+        secondRan = true;
+        secondResult = unzip(second, bundle_, secondText);
+        // What the first's exchange met before the second's copy came: nothing at the name.
+        return ENOENT;
+    });
+    std::wstring text;
+
+    EXPECT_EQ(unzip(first, bundle_, text), CommandResult::Done) << wideToUtf8(text);
+
+    ASSERT_TRUE(secondRan);
+    EXPECT_EQ(secondResult, CommandResult::Done) << wideToUtf8(secondText);
+    EXPECT_EQ(test::treeDigest(bundle_), firstDigest);
+    EXPECT_EQ(test::namesIn(vst3_), std::set<std::string>{"Foo.vst3"});
+}
+
+// An earlier version's bare copy left under a ready name, the installed name empty: another account
+// swaps it for a folder of its own after the settle opened and checked it, just before the put-back.
+// What now stands at the leftover's name never takes the installed name, and stays where it was put.
+TEST_F(StagedInstallTest, ALeftoverSwappedBeforeItsPutBackIsNotPutAtTheInstalledName) {
+    const fs::path old = package("old", "1");
+    const std::string oldDigest = digestOf(old);
+    const fs::path empty = temp_.path() / "empty.zip";
+    test::ZipBuilder(empty).file("Bar.vst3/Contents/Info.plist", "other").close();
+    ASSERT_NO_FATAL_FAILURE(installOnly(old));
+    const std::string ready = stagingName("Foo.vst3", StagingKind::Ready);
+    fs::rename(bundle_, vst3_ / ready);
+    const fs::path planted = temp_.makeFolder("planted/Contents", 0755).parent_path();
+    ASSERT_EQ(::lchown(planted.c_str(), test::kUnprivilegedUid, test::kUnprivilegedGid), 0);
+    const fs::path movedTo = temp_.path() / "moved";
+    int puttingBack = 0;
+    const HookScope hook([&](StagingStep step, int) {
+        if (step == StagingStep::PuttingBack && puttingBack++ == 0) {
+            fs::rename(vst3_ / ready, movedTo);
+            fs::rename(planted, vst3_ / ready);
+        }
+        return 0;
+    });
+    std::wstring text;
+
+    EXPECT_EQ(unzip(empty, bundle_, text), CommandResult::Failed);
+
+    EXPECT_EQ(puttingBack, 1);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(bundle_)));
+    EXPECT_TRUE(fs::is_directory(vst3_ / ready / "Contents"));
+    EXPECT_EQ(test::treeDigest(movedTo), oldDigest);
+}
+
+// Another account moves a private folder away as soon as it is made and opened, and puts a folder of
+// its own at its name: the install never works in a folder that has left its private name (there
+// anyone who could rename it could open it up), but in one it makes anew, and ends with its copy.
+TEST_F(StagedInstallTest, APrivateFolderMovedAwayAsItIsMadeIsNotUsed) {
+    const fs::path old = package("old", "1");
+    const fs::path fresh = package("new", "2");
+    const std::string freshDigest = digestOf(fresh);
+    ASSERT_NO_FATAL_FAILURE(installOnly(old));
+    const fs::path movedTo = vst3_ / "moved";
+    std::string taken;
+    std::optional<bool> heldAtAPrivateName;
+    const HookScope hook([&](StagingStep step, int folder) {
+        if (step == StagingStep::Opened && taken.empty()) {
+            const std::set<std::string> names = stagingNames();
+            if (names.size() != 1) {
+                ADD_FAILURE() << names.size() << " private folders when the first was opened";
+                return 0;
+            }
+            taken = *names.begin();
+            fs::rename(vst3_ / taken, movedTo);
+            fs::create_directory(vst3_ / taken);
+            EXPECT_EQ(::lchown((vst3_ / taken).c_str(), test::kUnprivilegedUid, test::kUnprivilegedGid), 0);
+        } else if (step == StagingStep::Made) {
+            heldAtAPrivateName = false;
+            for (const std::string& name : stagingNames()) {
+                const UniqueFd named(
+                    ::open((vst3_ / name).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+                if (named && identityOf(named.get()) == identityOf(folder))
+                    heldAtAPrivateName = name != taken;
+            }
+        }
+        return 0;
+    });
+    std::wstring text;
+
+    EXPECT_EQ(unzip(fresh, bundle_, text), CommandResult::Done) << wideToUtf8(text);
+
+    ASSERT_FALSE(taken.empty());
+    EXPECT_EQ(heldAtAPrivateName, std::optional<bool>(true));
+    EXPECT_EQ(test::treeDigest(bundle_), freshDigest);
+    EXPECT_TRUE(test::namesIn(vst3_ / taken).empty());
+    EXPECT_TRUE(fs::is_directory(movedTo) && test::namesIn(movedTo).empty());
+}
+
 }  // namespace
 }  // namespace qm
