@@ -336,7 +336,8 @@ UniqueFd openNamedPackage(const fs::path& zipFile, std::optional<uid_t> servedUs
                                        zipFile, error_code(number, boost::system::system_category()));
         }
         // A package this process may not read is not one it downloaded: not handed to root either.
-        throw std::runtime_error("Unable to read zip file: '" + zipFile.string() + "'");
+        throw std::runtime_error("Unable to read zip file: '" + zipFile.string() +
+                                 "': " + std::strerror(number));
     }
     // Whoever could replace the named file between its check and this open decides nothing.
     struct stat info {};

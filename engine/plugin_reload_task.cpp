@@ -1,5 +1,7 @@
 #include "engine/plugin_reload_task.h"
 
+#include <exception>
+#include <system_error>
 #include <utility>
 
 #include "engine/plugin_index_file.h"
@@ -7,8 +9,29 @@
 #include "net/data_loader.h"
 #include "sdk/src/common/util/context_scope.h"
 #include "sdk/src/common/util/task_wait.h"
+#include "sdk/src/common/util/utf.h"
 
 namespace qm {
+
+namespace {
+
+// The user sees only an error's messages: where a step threw, what it threw says what failed and why,
+// and the generic "Unexpected error." would hide it.
+Error unreadableIndex(const FileFuture& future, const std::wstring& why) {
+    return Error(L"Could not read the release index '" + utf8ToWide(future.localPath().string()) + L"': " +
+                 why);
+}
+
+Error namedLoadFailure(const FileFuture& future) {
+    const Error& error = future.error();
+    if (error.entries.size() == 2 && error.entries[0].second == L"Unexpected error." &&
+        error.entries[1].first == L"Error") {
+        return unreadableIndex(future, error.entries[1].second);
+    }
+    return error;
+}
+
+}  // namespace
 
 boost::shared_ptr<PluginReloadTask> PluginReloadTask::create() {
     return create(*ContextScope::get<Configuration>());
@@ -37,7 +60,7 @@ TaskState PluginReloadTask::run() {
     waitForTaskEnd(*future_, std::chrono::milliseconds(20));
     const TaskState loaded = future_->state();
     if (loaded == TaskState::Failed || loaded == TaskState::Cancelled) {
-        return fail(future_->error());
+        return fail(namedLoadFailure(*future_));
     }
     if (loaded != TaskState::Done) {
         return TaskState::Running;
@@ -47,13 +70,22 @@ TaskState PluginReloadTask::run() {
 
     // The loader leaves room after the bytes, so the reader takes them where they lie.
     const std::string& bytes = future_->data();
-    ReleaseIndex index = ReleaseIndex::read(bytes, bytes.capacity() - bytes.size());
+    ReleaseIndex index;
+    try {
+        index = ReleaseIndex::read(bytes, bytes.capacity() - bytes.size());
+    } catch (const std::exception& e) {
+        return fail(unreadableIndex(*future_, utf8ToWide(e.what())));
+    }
     if (index.releases.empty()) {
         return fail(Error(L"Could not load release information."));
     }
     future_.reset();
     if (index.newestPlugins) {
-        writePluginIndex(pluginIndexPath(), *index.newestPlugins);
+        try {
+            writePluginIndex(pluginIndexPath(), *index.newestPlugins);
+        } catch (const std::system_error& e) {
+            return fail(Error(utf8ToWide(e.what())));
+        }
     }
     // Nobody else sees these plug-ins before the repository publishes them.
     for (const auto& plugin : index.plugins) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -28,9 +29,13 @@ void ZipFileCloser::operator()(zip_file_t* file) const noexcept {
 
 ZipArchive openZipArchive(const boost::filesystem::path& path) {
     UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd && (errno == EMFILE || errno == ENFILE || errno == ENOMEM)) {
-        throw std::system_error(errno, std::generic_category(),
-                                "Unable to read zip file: '" + path.string() + "'");
+    if (!fd) {
+        const int number = errno;
+        const std::string failure = "Unable to read zip file: '" + path.string() + "'";
+        if (number == EMFILE || number == ENFILE || number == ENOMEM) {
+            throw std::system_error(number, std::generic_category(), failure);
+        }
+        throw std::runtime_error(failure + ": " + std::strerror(number));
     }
     return openZipArchive(std::move(fd), path);
 }
@@ -38,7 +43,13 @@ ZipArchive openZipArchive(const boost::filesystem::path& path) {
 ZipArchive openZipArchive(UniqueFd fd, const boost::filesystem::path& shown) {
     const std::string failure = "Unable to read zip file: '" + shown.string() + "'";
     struct stat st {};
-    if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (!fd) {
+        throw std::runtime_error(failure);
+    }
+    if (::fstat(fd.get(), &st) != 0) {
+        throw std::system_error(errno, std::generic_category(), failure);
+    }
+    if (!S_ISREG(st.st_mode)) {
         throw std::runtime_error(failure);
     }
     const ZipLibrary& zip = zipLibrary();

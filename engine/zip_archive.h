@@ -46,8 +46,9 @@ using ZipFile = std::unique_ptr<zip_file_t, ZipFileCloser>;
 // Opens the archive read-only. Throws "Unable to read zip file: '" + path + "'": as a
 // DamagedArchiveError when the file is no zip archive or its directory cannot be
 // read; as a std::system_error with the system's reason when reading the file failed (no
-// descriptors, an I/O error, no memory); as a std::runtime_error when it cannot be opened or is no
-// regular file. Throws zipLibrary's std::runtime_error when libzip cannot be loaded.
+// descriptors, an I/O error, no memory); as a std::runtime_error when it is no regular file, or
+// with the system's reason after the text when it cannot be opened. Throws zipLibrary's std::runtime_error
+// when libzip cannot be loaded.
 ZipArchive openZipArchive(const boost::filesystem::path& path);
 
 // The same on a file the caller has opened; shown names it in the error.

@@ -358,6 +358,65 @@ TEST_F(InstallerProgramTest, DataFolderThatCannotBeCreatedIsFatal) {
     EXPECT_FALSE(exists(vst3Folder() / "Alpha.vst3"));
 }
 
+// A catalogue that cannot be loaded (the data folder's disk is full, the cached release index cannot
+// be read) ends the run with 1, and its last line says what failed and the system's reason where the
+// generic "Unexpected error." stood; nothing is left in the data folder.
+TEST_F(InstallerProgramTest, ACatalogueThatCannotBeLoadedIsNamedInTheLastLine) {
+    struct Case {
+        const char* name;
+        bool fullDisk;
+        std::string reason;  // after "Exit code 1: Could not load plugin information. "
+    };
+    const std::string index = (dataFolder() / "cache/index.json").string();
+    const Case cases[] = {
+        {"the data folder's disk full", true,
+         "Could not write '" + (dataFolder() / "index.json").string() + "': No space left on device"},
+        {"a folder at the cached index", false,
+         "Could not read the release index '" + index +
+             "': boost::filesystem::file_size: Operation not "
+             "permitted: \"" +
+             index + "\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dataFolder());
+        fs::create_directories(dataFolder());
+        std::optional<test::SmallFileSystem> small;
+        if (c.fullDisk) {
+            small.emplace(dataFolder(), 4 << 20);
+            ASSERT_TRUE(small->mounted()) << small->problem();
+        }
+        FixtureCatalogue::writeCacheFiles(dataFolder() / "cache");
+        if (c.fullDisk) {
+            std::ofstream filler((dataFolder() / "filler").string(), std::ios::binary);
+            const std::string block(1 << 16, 'x');
+            while (filler.write(block.data(), block.size()) && filler.flush()) {
+            }
+        } else {
+            fs::remove(index);
+            fs::create_directory(index);
+        }
+        std::set<std::string> before = test::namesIn(dataFolder());
+        before.erase("quillMarsh.log");
+
+        const RunResult run = runProgram(
+            {"--skipUpdate", "--offlineMode", "--quiet", "install", "--plugins", "alpha"}, Stderr::Alone);
+
+        EXPECT_TRUE(run.exitedWith(1)) << run.exitCode << "\n" << run.output;
+        EXPECT_EQ(lastLine(run.output)
+                      .rfind("Exit code 1: Could not load plugin information. " + c.reason + " (log: ", 0),
+                  0u)
+            << run.output;
+        std::set<std::string> after = test::namesIn(dataFolder());
+        // The log and the start's affiliate record are not the catalogue's to leave.
+        after.erase("quillMarsh.log");
+        after.erase("affiliate");
+        EXPECT_EQ(after, before);
+        EXPECT_FALSE(exists(vst3Folder() / "Alpha.vst3"));
+        small.reset();
+    }
+}
+
 TEST_F(InstallerProgramTest, OfflineModeInstallsFromTheCacheWithoutAServer) {
     FixtureCatalogue::writeCacheFiles(dataFolder() / "cache");
     setServer("http://127.0.0.1:1/");  // nothing listens there

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "engine/word_list.h"
+#include "platform/linux/posix/unique_fd.h"
 #include "sdk/src/common/util/utf.h"
 #include "sdk/src/common/util/world_writable.h"
 #include "tests/engine/zip_builder.h"
@@ -63,6 +66,15 @@ TEST_F(FileCommandsTest, WordListsGiveTheirResultAndExactText) {
     temp_.writeFile("src.txt", "source");
     temp_.writeFile("existing/src.txt", "kept");
     temp_.makeFolder("a-folder.zip");
+    // A socket cannot be opened as a file: the open itself fails (ENXIO).
+    const UniqueFd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = (temp_.path() / "a-socket.zip").string();
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, socketPath.c_str());
+    ASSERT_EQ(::bind(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0)
+        << std::strerror(errno);
     {
         test::ZipBuilder zip(temp_.path() / "package.zip");
         zip.file("Foo.vst3/Contents/Info.plist", "plist");
@@ -147,6 +159,10 @@ TEST_F(FileCommandsTest, WordListsGiveTheirResultAndExactText) {
         {{"unzip", "@/a-folder.zip", "", "@/out"},
          CommandResult::Failed,
          "Error when executing command: Unable to read zip file: '@/a-folder.zip'"},
+        {{"unzip", "@/a-socket.zip", "", "@/out"},
+         CommandResult::Failed,
+         "Error when executing command: Unable to read zip file: '@/a-socket.zip': No such device or "
+         "address"},
         {{"unzip", "@/package.zip", "Foo.vst3", "@/VST3/Foo.vst3"}, CommandResult::Done, ""},
         {{"delete", "@/nothing-here"}, CommandResult::Done, ""},
     };

@@ -257,6 +257,63 @@ TEST(PackageCheckTest, DiscardRemovesFromTheCacheFolderButNothingBehindALink) {
     }
 }
 
+// A damaged package's message says it left the cache only when both names are gone: a name that
+// cannot be removed (a folder stands there) or a cache folder that cannot be reached keeps it off,
+// and the reason is logged.
+TEST(PackageCheckTest, SaysRemovedFromTheCacheOnlyWhenTheRemovalWorked) {
+    const fs::path data = test::processSandboxRoot().dataFolder();
+    fs::create_directories(data);
+    test::TempFolder elsewhere;
+    struct Case {
+        const char* what;
+        const char* folderAt;  // a folder holding a file stands at this name instead of a file
+        bool linked;           // the cache folder is a link to a folder elsewhere
+        std::wstring logged;   // the reason logged, after "Could not remove '<name>': "
+    };
+    const Case cases[] = {
+        {"both names removed", nullptr, false, L""},
+        {"a folder at the package's name", "Foo.zip", false, L"Is a directory"},
+        {"a folder at the .meta's name", "Foo.zip.meta", false, L"Is a directory"},
+        {"the cache folder swapped for a link", nullptr, true, L"is a symbolic link"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path cache = data / fs::unique_path("cache-%%%%%%%%");
+        const fs::path holder = c.linked ? elsewhere.path() / fs::unique_path("cache-%%%%%%%%") : cache;
+        fs::create_directories(holder);
+        if (c.linked)
+            fs::create_directory_symlink(holder, cache);
+        for (const std::string name : {"Foo.zip", "Foo.zip.meta"}) {
+            if (c.folderAt && name == c.folderAt) {
+                fs::create_directory(holder / name);
+                std::ofstream((holder / name / "inside").string()) << "inside";
+            } else {
+                std::ofstream((holder / name).string()) << name;
+            }
+        }
+        const fs::path package = cache / "Foo.zip";
+        const std::wstring damaged =
+            L"The package '" + utf8ToWide(package.string()) + L"' is damaged (a reason)";
+        test::LogCapture log;
+
+        const Error error = discardDamagedPackage(package, Error(damaged));
+
+        const bool removed = c.logged.empty();
+        EXPECT_EQ(error.userDescription().message,
+                  removed ? damaged + L" and was removed from the cache" : damaged);
+        EXPECT_EQ(log.countContaining(L"Could not remove '"), removed ? 0 : 1);
+        if (!removed) {
+            EXPECT_EQ(log.countContaining(c.logged), 1);
+        }
+        EXPECT_EQ(fs::exists(holder / "Foo.zip"),
+                  c.linked || (c.folderAt && std::string(c.folderAt) == "Foo.zip"));
+        EXPECT_EQ(fs::exists(holder / "Foo.zip.meta"),
+                  c.linked || (c.folderAt && std::string(c.folderAt) == "Foo.zip.meta"));
+        fs::remove_all(holder);
+        fs::remove(cache);
+    }
+}
+
 // What an unpack into a fresh folder leaves: how many regular files, links not followed. An unpack that
 // fails part-way (a file where a folder goes) counts what it wrote before.
 std::size_t filesUnpacked(const fs::path& zip, std::wstring_view prefix, const fs::path& destination) {

@@ -126,7 +126,8 @@ TEST_F(PluginReloadTaskTest, APluginListThatCannotBeWrittenFailsTheReload) {
     const auto task = PluginReloadTask::create();
     task->runToCompletion();
     EXPECT_EQ(task->state(), TaskState::Failed);
-    EXPECT_EQ(messageOf(task->error()), L"Unexpected error.");
+    EXPECT_EQ(messageOf(task->error()),
+              L"Could not replace '" + pluginIndexPath().wstring() + L"': Is a directory");
     EXPECT_TRUE(task->plugins().empty());
 }
 

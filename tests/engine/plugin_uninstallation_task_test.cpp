@@ -6,12 +6,14 @@
 #include <boost/make_shared.hpp>
 #include <boost/shared_ptr.hpp>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "tests/engine/immutable_file.h"
 #include "tests/engine/install_task_fixture.h"
 #include "tests/engine/refused_elevation.h"
+#include "tests/support/descriptor_limit.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/probe_task.h"
 
@@ -71,7 +73,8 @@ TEST_F(PluginUninstallationTaskTest, WithPrerequisitesTheBundleGoesOnlyWhenAllEn
         writeBundle(bundle);
         std::vector<boost::shared_ptr<const Task>> prerequisites;
         for (const TaskState state : c.prerequisites) {
-            const auto prerequisite = boost::make_shared<test::ProbeTask>([state](test::ProbeTask&) { return state; });
+            const auto prerequisite =
+                boost::make_shared<test::ProbeTask>([state](test::ProbeTask&) { return state; });
             if (state != TaskState::New)
                 prerequisite->execute();
             prerequisites.push_back(prerequisite);
@@ -111,6 +114,28 @@ TEST_F(PluginUninstallationTaskTest, BundleThatCannotBeRemovedFailsWithTheCloseP
     // Refused in-process, then refused elevation.
     EXPECT_EQ(causeMessageOf(task->error()),
               L"Could not execute command. Please try again.\nThe test refused the authorisation.");
+    EXPECT_TRUE(fs::exists(code));
+}
+
+// A delete this machine cannot carry out for want of descriptors is named as that; closing programs
+// would not help, so the advice is left out.
+TEST_F(PluginUninstallationTaskTest, ADeleteOutOfDescriptorsIsNamedWithoutTheCloseProgramsHint) {
+    const fs::path code = writeBundle(bundle);
+    test::RefusedElevation refused;
+    // The undefined-behaviour sanitizer checks each type's first calls through a pipe: made here, with
+    // descriptors to spare, by an uninstall of nothing.
+    makeTask(L"Absent")->runToCompletion();
+    const auto task = makeTask();
+    {
+        const test::DescriptorLimit limit(test::limitLeaving(0));
+        ASSERT_TRUE(limit.ok());
+        task->runToCompletion();
+    }
+
+    EXPECT_EQ(task->state(), TaskState::Failed);
+    EXPECT_EQ(messageOf(task->error()), L"Could not remove Foo Synth.");
+    const std::wstring cause = causeMessageOf(task->error());
+    EXPECT_NE(cause.find(L"Too many open files"), std::wstring::npos) << cause;
     EXPECT_TRUE(fs::exists(code));
 }
 

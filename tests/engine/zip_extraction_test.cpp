@@ -593,12 +593,16 @@ TEST_F(ZipExtractionTest, ArchivesFromEveryWriterUnpack) {
 TEST_F(ZipExtractionTest, UnreadableArchivesAreReportedWithTheirPath) {
     temp_.writeFile("not-a-zip.zip", "plain text, no archive");
     temp_.makeFolder("folder.zip");
-    for (const char* name : {"not-a-zip.zip", "folder.zip", "missing.zip"}) {
+    // Where a system call failed, its reason follows.
+    const std::pair<const char*, std::string> cases[] = {
+        {"not-a-zip.zip", ""}, {"folder.zip", ""}, {"missing.zip", ": No such file or directory"}};
+    for (const auto& [name, reason] : cases) {
         try {
             extractZip(zipPath(name), L"", dest(), false);
             FAIL() << name;
         } catch (const std::runtime_error& e) {
-            EXPECT_EQ(std::string(e.what()), "Unable to read zip file: '" + zipPath(name).string() + "'");
+            EXPECT_EQ(std::string(e.what()),
+                      "Unable to read zip file: '" + zipPath(name).string() + "'" + reason);
         }
     }
     EXPECT_FALSE(fs::exists(dest()));
