@@ -99,8 +99,8 @@ class EntryExtractor {
             if (!reader_.readLinkText(text)) {
                 throwUnreadable(name);
             }
-            if (!target_.createLink(*place, text)) {
-                logSkipped(name, L"its link target leaves the destination");
+            if (const std::optional<LinkRefusal> refusal = target_.createLink(*place, text)) {
+                logSkipped(name, linkRefusalText(*refusal));
                 return;
             }
         } else {

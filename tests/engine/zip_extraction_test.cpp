@@ -1106,5 +1106,44 @@ TEST_F(ZipExtractionTest, EntryNamesAreReadAsTheFormatSays) {
     EXPECT_EQ(readFileText(bundle / "File 4 - \xe6\x97\xa5\xe6\x9c\xac.txt"), "4");
 }
 
+// A link that stays inside but passes a limit is skipped with that limit named, not as a link that
+// leaves: a target longer than a link holds, a NUL byte, a chain longer than the kernel follows, a
+// ".." after a name. Links within the limits are made.
+TEST_F(ZipExtractionTest, ALinkSkippedForALimitNamesIt) {
+    constexpr int kChain = 45;
+    ZipBuilder builder(zipPath());
+    builder.file("d/t", "target").link("long", std::string(4200, 'a')).link("nul", std::string("d\0t", 3));
+    // c45 -> d/t, c44 -> c45, ...: c6 starts a chain of 40 links, as many as the system follows; c5
+    // one of 41 (then c4 names nothing).
+    for (int i = kChain; i >= 1; --i) {
+        builder.link("c" + std::to_string(i), i == kChain ? std::string("d/t") : "c" + std::to_string(i + 1));
+    }
+    builder.link("updown", "d/../d/t").link("out", "../x").link("empty", "");
+    builder.close();
+    test::LogCapture log;
+
+    EXPECT_FALSE(test::packageProblemAt(zipPath(), L""));
+    extractZip(zipPath(), L"", dest(), false);
+
+    const struct {
+        const char* link;
+        std::wstring reason;
+    } skipped[] = {
+        {"long", L"its link target is longer than 4095 bytes"},
+        {"nul", L"its link target holds a NUL byte"},
+        {"c5", L"its link target makes a chain of more than 40 links"},
+        {"updown", L"its link target has \"..\" after a name"},
+        {"out", L"its link target leaves the destination"},
+        {"empty", L"its link target is empty"},
+    };
+    for (const auto& s : skipped) {
+        SCOPED_TRACE(s.link);
+        EXPECT_EQ(log.countContaining(L"Skipping zip entry '" + utf8ToWide(s.link) + L"': " + s.reason), 1);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(dest() / s.link)));
+    }
+    EXPECT_EQ(readFileText(dest() / "c6"), "target");
+    EXPECT_EQ(log.countContaining(L"Skipping zip entry"), 6);
+}
+
 }  // namespace
 }  // namespace qm
