@@ -64,6 +64,9 @@ bool extractZip(ZipArchive archive, const boost::filesystem::path& archiveName, 
 //    ends early) or when its local header disagrees with its directory entry; "Cannot unzip '" +
 //    entry + "' from '" + archiveName + "': it " + the reason (ZipEntryReader::unsupportedReason)
 //    when this build cannot unpack the entry (std::runtime_error);
+//  - DamagedArchiveError as well, before anything is written, when the entries' names and kinds are
+//    damaged (entryKindDamage: a name that is not the UTF-8 the archive says, a folder entry that
+//    holds data, a file and a folder of one name);
 //  - std::system_error (generic category), "Could not read '" + entry + "' from '" + archiveName +
 //    "'" and the system's reason, when reading the archive's file failed (an I/O error, no memory);
 //  - boost::filesystem::filesystem_error when a folder or link cannot be made, a ".meta" file cannot
