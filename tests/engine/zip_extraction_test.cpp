@@ -861,12 +861,15 @@ TEST_F(ZipExtractionTest, AUnixEntryIsWhatItsModeSaysWhateverTheDosFolderBit) {
         zip_uint32_t attributes;
         const char* content;
         Outcome outcome;
+        bool sizeZero = false;  // both headers give the data's size as 0: the bytes are still data
     } cases[] = {
         {"a Unix file with the DOS folder bit", ZIP_OPSYS_UNIX, (S_IFREG | 0644u) << 16 | kDosFolder, "plist",
          Written},
         {"a Unix folder mode on data", ZIP_OPSYS_UNIX, (S_IFDIR | 0755u) << 16, "plist", Damaged},
         {"a Unix folder mode and the DOS bit on data", ZIP_OPSYS_UNIX, (S_IFDIR | 0755u) << 16 | kDosFolder,
          "plist", Damaged},
+        {"a Unix folder mode on data of no size", ZIP_OPSYS_UNIX, (S_IFDIR | 0755u) << 16, "plist", Damaged,
+         true},
         {"a Unix folder mode without data", ZIP_OPSYS_UNIX, (S_IFDIR | 0755u) << 16, "", Folder},
         {"a Unix entry without a mode, on data", ZIP_OPSYS_UNIX, kDosFolder, "plist", Damaged},
         {"a Unix entry without a mode or data", ZIP_OPSYS_UNIX, kDosFolder, "", Folder},
@@ -881,6 +884,10 @@ TEST_F(ZipExtractionTest, AUnixEntryIsWhatItsModeSaysWhateverTheDosFolderBit) {
             .file("Foo.vst3/Contents/MacOS/Foo", "code", 0755)
             .fileWithAttributes("Foo.vst3/Contents/Info.plist", c.content, c.madeBy, c.attributes)
             .close();
+        if (c.sizeZero) {
+            test::changeEntryField(zip, "Foo.vst3/Contents/Info.plist", test::EntryField::Size,
+                                   [](std::uint32_t) { return 0u; });
+        }
 
         const std::optional<PackageProblem> problem = test::packageProblemAt(zip, L"Foo.vst3");
         const std::string damage = "The package '" + zip.string() +
