@@ -33,8 +33,9 @@ std::optional<EntryKindDamage> entryKindDamage(zip_t* archive) {
                 (stat.valid & (ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE)) != (ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE)) {
                 return EntryKindDamage{entry->name, "its details cannot be read"};
             }
-            // A compressed folder entry may hold the few bytes of an empty stream: only a size
-            // is data there. Taken for a file elsewhere, an entry's every byte is.
+            // Some writers deflate a folder entry's nothing into a few bytes: for a folder that every
+            // reader takes for one, only a size is data. One that others write as a file holds
+            // data in any byte.
             if (stat.size > 0 || (sign == FolderSign::Attributes && stat.comp_size > 0)) {
                 return EntryKindDamage{entry->name,
                                        sign == FolderSign::Name

@@ -15,10 +15,10 @@ struct EntryKindDamage {
     std::string what;   // the end of a sentence about it
 };
 
-// One pass over the directory, a hash set of the names. Damage: an entry whose name, attributes or
-// sizes cannot be read; a name the archive calls UTF-8 that is not; a folder entry that holds data
-// (a folder by its name: any size; one only by its attributes, which other tools write as a file:
-// any data bytes at all); a folder and a file or link of the same name, in either order.
+// One pass over the directory and a hash table of the entries' places. Damage: an entry whose name,
+// attributes or sizes cannot be read; a name the archive calls UTF-8 that is not; a folder entry that holds
+// data (a folder by its name: any size; one only by its attributes, which other tools write as a file: any
+// data bytes at all); a folder and a file or link of the same name, in either order.
 std::optional<EntryKindDamage> entryKindDamage(zip_t* archive);
 
 }  // namespace qm

@@ -50,9 +50,9 @@ std::optional<ArchiveEntry> readArchiveEntry(zip_t* archive, zip_uint64_t index)
     // directory, and refuses an archive whose flagged names are not UTF-8. A name that is
     // well-formed UTF-8 is kept as it is, control characters and all (libzip's own guess takes
     // those for IBM437); ZIP_FL_ENC_STRICT converts any other from IBM437. Only the name and the
-    // attributes: a full zip_stat would also convert the entry's DOS time.
-    // IBM437 names come back converted, so a name that is still not UTF-8 is one that the archive
-    // calls UTF-8, which libzip takes for that without looking closely.
+    // attributes: a full zip_stat would also convert the entry's DOS time. IBM437 names come back
+    // converted, so a name that is still not UTF-8 is one the archive calls UTF-8 (libzip's own
+    // test lets overlong forms and surrogates pass).
     const char* name = zip.getName(archive, index, ZIP_FL_ENC_RAW);
     bool nameIsUtf8 = true;
     if (name != nullptr && !isWellFormedUtf8(name)) {
@@ -140,18 +140,26 @@ FolderSign folderSign(const ArchiveEntry& entry) {
 }
 
 std::optional<std::string> entryTreePath(const ArchiveEntry& entry) {
-    const std::optional<RelativeComponents> components = componentsOf(entryPath(entry.name, entry.madeBy));
-    if (!components) {
-        return std::nullopt;
-    }
-    std::string path;
-    for (const std::string& component : *components) {
-        if (!path.empty()) {
-            path += '/';
+    // As componentsOf, joined as it goes: the check of a whole archive runs this for every entry.
+    const std::string path = entryPath(entry.name, entry.madeBy);
+    std::string tree;
+    tree.reserve(path.size());
+    std::string_view rest = path;
+    while (!rest.empty()) {
+        const std::size_t slash = rest.find('/');
+        const std::string_view component = rest.substr(0, slash);
+        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+        if (component == "..") {
+            return std::nullopt;
         }
-        path += component;
+        if (!component.empty() && component != ".") {
+            if (!tree.empty()) {
+                tree += '/';
+            }
+            tree += component;
+        }
     }
-    return path;
+    return tree;
 }
 
 }  // namespace qm

@@ -1220,12 +1220,14 @@ TEST_F(ZipExtractionTest, EntryNamesAreReadAsTheFormatSays) {
     EXPECT_EQ(readFileText(bundle / "File 4 - \xe6\x97\xa5\xe6\x9c\xac.txt"), "4");
 }
 
-// A name the archive flags as UTF-8 that is not well-formed UTF-8 is damage, also where libzip takes
-// it for UTF-8: overlong forms (C0 AF is an overlong "/"), surrogates, code points past U+10FFFF.
+// A name the archive flags as UTF-8 (or gives in a Unicode Path field) that is not well-formed UTF-8 is
+// damage, also where libzip takes it for UTF-8: overlong forms (C0 AF is an overlong "/"), surrogates,
+// code points past U+10FFFF.
 TEST_F(ZipExtractionTest, AFlaggedNameThatIsNotUtf8IsDamage) {
     const struct {
         const char* form;
         std::string bytes;
+        bool unicodePath = false;  // given in a Unicode Path field for an unflagged IBM437 name
     } cases[] = {
         {"an overlong slash",
          "x\xc0\xaf"
@@ -1233,27 +1235,34 @@ TEST_F(ZipExtractionTest, AFlaggedNameThatIsNotUtf8IsDamage) {
         {"an overlong in three bytes", "x\xe0\x80\xaf"},
         {"a surrogate", "x\xed\xa0\x80"},
         {"past U+10FFFF", "x\xf4\x90\x80\x80"},
+        {"an overlong slash in a Unicode Path field",
+         "x\xc0\xaf"
+         "y",
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.form);
         const fs::path zip = zipPath(std::string(c.form) + ".zip");
         const fs::path bundle = dest(c.form) / "Foo.vst3";
-        test::writeRawZip(zip, {{"Foo.vst3/Contents/Info.plist", "plist", 0x800},
-                                {"Foo.vst3/Contents/" + c.bytes, "data", 0x800}});
+        const std::string stored = "Foo.vst3/Contents/x\x94";
+        test::writeRawZip(
+            zip,
+            {{"Foo.vst3/Contents/Info.plist", "plist", 0x800},
+             c.unicodePath ? test::RawZipEntry{stored, "data", 0, ZIP_OPSYS_UNIX,
+                                               test::unicodePathField("Foo.vst3/Contents/" + c.bytes, stored)}
+                           : test::RawZipEntry{"Foo.vst3/Contents/" + c.bytes, "data", 0x800}});
 
         const std::string damage = "The package '" + zip.string() +
                                    "' is damaged (entry 2: its name is not the UTF-8 the archive says it is)";
         const std::optional<PackageProblem> problem = test::packageProblemAt(zip, L"Foo.vst3");
         ASSERT_TRUE(problem);
         EXPECT_EQ(problem->kind, PackageProblem::Kind::Damaged);
+        EXPECT_EQ(wideToUtf8(problem->error.userDescription().message), damage);
         try {
             extractZip(zip, L"Foo.vst3", bundle, false);
             ADD_FAILURE() << "unpacked";
         } catch (const DamagedArchiveError& e) {
-            // libzip itself refuses some such names when it opens the archive.
-            EXPECT_TRUE(std::string(e.what()) == damage ||
-                        std::string(e.what()).find("Unable to read zip file") != std::string::npos)
-                << e.what();
+            EXPECT_EQ(std::string(e.what()), damage);
         }
         EXPECT_FALSE(fs::exists(bundle));
     }
