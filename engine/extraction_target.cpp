@@ -193,18 +193,15 @@ std::optional<std::string> ExtractionTarget::readLink(const RelativeComponents& 
     return std::string(buffer, static_cast<std::size_t>(length));
 }
 
-bool ExtractionTarget::createLink(const Place& place, const std::string& text) const {
-    if (text.find('\0') != std::string::npos) {
-        return false;
-    }
+std::optional<LinkRefusal> ExtractionTarget::createLink(const Place& place, const std::string& text) const {
     const LinkReader reader = [this](const RelativeComponents& components) { return readLink(components); };
-    if (!linkStaysInside(place.folderPath, text, reader)) {
-        return false;
+    if (const std::optional<LinkRefusal> refusal = linkRefusal(place.folderPath, text, reader)) {
+        return refusal;
     }
     if (::symlinkat(text.c_str(), place.folder, place.name.c_str()) != 0) {
         throwFilesystemError("Could not create symbolic link", fullPath(place), errno);
     }
-    return true;
+    return std::nullopt;
 }
 
 void ExtractionTarget::removeMeta(const Place& place) const {

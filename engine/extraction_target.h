@@ -55,10 +55,10 @@ class ExtractionTarget {
     // Removes the file at the place; used for a file whose writing failed. Errors are ignored.
     void discardFile(const Place& place) const noexcept;
 
-    // Creates a symbolic link at the place when its target stays inside the destination; returns
-    // false (creating nothing) otherwise. Throws boost::filesystem::filesystem_error when the link
+    // Creates a symbolic link at the place when its target stays inside the destination (linkRefusal);
+    // otherwise creates nothing and says why. Throws boost::filesystem::filesystem_error when the link
     // cannot be made, also when anything already exists there.
-    bool createLink(const Place& place, const std::string& text) const;
+    std::optional<LinkRefusal> createLink(const Place& place, const std::string& text) const;
 
     // Removes the place's name + ".meta" when it exists. Throws boost::filesystem::filesystem_error.
     void removeMeta(const Place& place) const;

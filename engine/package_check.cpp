@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "engine/zip_archive.h"
+#include "engine/zip_entry_kinds.h"
 #include "engine/zip_entry_name.h"
 #include "engine/zip_entry_reader.h"
 #include "engine/zip_library.h"
@@ -61,6 +62,9 @@ std::optional<PackageProblem> packageProblem(int package, const boost::filesyste
     } catch (const std::runtime_error& e) {
         // libzip cannot be loaded, or the descriptor is no regular file: nothing says it is damaged.
         return unchecked(shown, utf8ToWide(e.what()));
+    }
+    if (const std::optional<EntryKindDamage> damage = entryKindDamage(archive.get())) {
+        return damaged(shown, utf8ToWide(damage->entry) + L": " + utf8ToWide(damage->what));
     }
     const ZipLibrary& zip = zipLibrary();
     const std::string prefixBytes = wideToUtf8(prefix);

@@ -32,7 +32,8 @@ struct PackageProblem {
 // Reads the archive's directory (the names, methods and encryption of its entries) and the targets
 // of its links, no other data, and works out what unpacking under prefix (all entries when it is
 // empty) into a fresh folder would write. Damaged ("The package '<shown>' is damaged (<entry>: <what>)")
-// when the archive or an entry's details cannot be read, an entry's method does not exist, or a link's
+// when the entries' names and kinds are damaged (entryKindDamage, as the unpack finds them), when the
+// archive or an entry's details cannot be read, an entry's method does not exist, or a link's
 // data cannot be read or its local header disagrees with its directory entry; Unchecked (with the system's or
 // the loader's reason) when this machine could not read the archive; Unsupported when the unpack would reach
 // an entry this build cannot unpack; Lacking when it would write no regular file (links, folders, refused

@@ -50,10 +50,14 @@ std::optional<ArchiveEntry> readArchiveEntry(zip_t* archive, zip_uint64_t index)
     // directory, and refuses an archive whose flagged names are not UTF-8. A name that is
     // well-formed UTF-8 is kept as it is, control characters and all (libzip's own guess takes
     // those for IBM437); ZIP_FL_ENC_STRICT converts any other from IBM437. Only the name and the
-    // attributes: a full zip_stat would also convert the entry's DOS time.
+    // attributes: a full zip_stat would also convert the entry's DOS time. IBM437 names come back
+    // converted, so a name that is still not UTF-8 is one the archive calls UTF-8 (libzip's own
+    // test lets overlong forms and surrogates pass).
     const char* name = zip.getName(archive, index, ZIP_FL_ENC_RAW);
+    bool nameIsUtf8 = true;
     if (name != nullptr && !isWellFormedUtf8(name)) {
         name = zip.getName(archive, index, ZIP_FL_ENC_STRICT);
+        nameIsUtf8 = name != nullptr && isWellFormedUtf8(name);
     }
     ArchiveEntry entry;
     if (name == nullptr ||
@@ -61,6 +65,7 @@ std::optional<ArchiveEntry> readArchiveEntry(zip_t* archive, zip_uint64_t index)
         return std::nullopt;
     }
     entry.name = name;
+    entry.nameIsUtf8 = nameIsUtf8;
     return entry;
 }
 
@@ -77,21 +82,21 @@ std::string entryPath(std::string_view name, zip_uint8_t madeBy) {
     return path;
 }
 
-// A folder by its name or its attributes. An entry made on Unix with a Unix mode is what its mode
-// says: a regular file may carry the DOS folder bit too, and other tools unpack it as a file.
-bool isFolder(std::string_view path, zip_uint8_t madeBy, zip_uint32_t attributes) {
+// An entry made on Unix with a Unix mode is what its mode says: a regular file may carry the DOS
+// folder bit too, and other tools unpack it as a file.
+FolderSign signOf(std::string_view path, zip_uint8_t madeBy, zip_uint32_t attributes) {
     if (path.ends_with('/')) {
-        return true;
+        return FolderSign::Name;
     }
-    if (madeBy == ZIP_OPSYS_UNIX && (attributes >> 16) != 0) {
-        return (attributes >> 28) == kUnixFolderType;
-    }
-    return (attributes & kDosFolderAttribute) != 0;
+    const bool folder = madeBy == ZIP_OPSYS_UNIX && (attributes >> 16) != 0
+                            ? (attributes >> 28) == kUnixFolderType
+                            : (attributes & kDosFolderAttribute) != 0;
+    return folder ? FolderSign::Attributes : FolderSign::None;
 }
 
 EntryPlace placePath(std::string_view path, zip_uint8_t madeBy, zip_uint32_t attributes,
                      std::string_view prefix) {
-    if (isFolder(path, madeBy, attributes)) {
+    if (signOf(path, madeBy, attributes) != FolderSign::None) {
         return {};
     }
     // With a prefix, an entry belongs to it only as the prefix itself or below "prefix/": the bundle
@@ -128,6 +133,33 @@ EntryPlace placePath(std::string_view path, zip_uint8_t madeBy, zip_uint32_t att
 
 EntryPlace placeEntry(const ArchiveEntry& entry, std::string_view prefix) {
     return placePath(entryPath(entry.name, entry.madeBy), entry.madeBy, entry.attributes, prefix);
+}
+
+FolderSign folderSign(const ArchiveEntry& entry) {
+    return signOf(entryPath(entry.name, entry.madeBy), entry.madeBy, entry.attributes);
+}
+
+std::optional<std::string> entryTreePath(const ArchiveEntry& entry) {
+    // As componentsOf, joined as it goes: the check of a whole archive runs this for every entry.
+    const std::string path = entryPath(entry.name, entry.madeBy);
+    std::string tree;
+    tree.reserve(path.size());
+    std::string_view rest = path;
+    while (!rest.empty()) {
+        const std::size_t slash = rest.find('/');
+        const std::string_view component = rest.substr(0, slash);
+        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+        if (component == "..") {
+            return std::nullopt;
+        }
+        if (!component.empty() && component != ".") {
+            if (!tree.empty()) {
+                tree += '/';
+            }
+            tree += component;
+        }
+    }
+    return tree;
 }
 
 }  // namespace qm

@@ -20,7 +20,10 @@ struct ArchiveEntry {
     // the Info-ZIP Unicode Path field's name when the entry has one (version 1) whose checksum
     // matches the stored name; otherwise a name that is well-formed UTF-8 (ASCII and control
     // characters included) as it is, and any other read in the format's legacy code page, IBM437.
+    // A name the archive says is UTF-8 (the flag, the Unicode Path field) that is not well-formed
+    // UTF-8 (overlong forms and surrogates included) keeps its bytes, and nameIsUtf8 is false.
     std::string name;
+    bool nameIsUtf8 = true;
     zip_uint8_t madeBy = 0;  // the "made by" host (ZIP_OPSYS_*)
     zip_uint32_t attributes = 0;
 
@@ -51,5 +54,15 @@ struct EntryPlace {
 // A folder entry's name ends with "/", or its attributes say so: the Unix mode's file type when the
 // entry was made on Unix with a mode, the DOS folder bit otherwise.
 EntryPlace placeEntry(const ArchiveEntry& entry, std::string_view prefix);
+
+// What makes an entry a folder. Every reader takes a name ending with "/" for a folder; attributes
+// alone only some, while others write such an entry as a file.
+enum class FolderSign { None, Name, Attributes };
+FolderSign folderSign(const ArchiveEntry& entry);
+
+// The entry's place in the archive's tree, one text for every spelling of it: "a/b" for "a/b",
+// "./a//b/" and, from an MS-DOS or Windows maker, "a\b". Nothing when a ".." would climb (such an
+// entry is never written); "" for the top itself.
+std::optional<std::string> entryTreePath(const ArchiveEntry& entry);
 
 }  // namespace qm

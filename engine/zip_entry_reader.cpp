@@ -261,7 +261,7 @@ bool ZipEntryReader::readLinkText(std::string& text) {
             return true;
         }
         if (text.size() + static_cast<std::size_t>(count) >= PATH_MAX) {
-            text.clear();
+            text.append(piece, PATH_MAX - text.size());
             return true;
         }
         text.append(piece, static_cast<std::size_t>(count));

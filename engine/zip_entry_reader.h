@@ -62,8 +62,8 @@ class ZipEntryReader {
     zip_int64_t read(char* data, std::size_t size);
 
     // Reads the rest of the open entry as a symbolic link's target text. False when its data cannot
-    // be read (as read); text is left empty when it is longer than any path the system takes (an
-    // empty text makes no link).
+    // be read (as read); a text longer than any path the system takes stops after PATH_MAX bytes,
+    // enough for the link check to refuse it as too long.
     bool readLinkText(std::string& text);
 
     // The size the archive gives for the open entry's data.

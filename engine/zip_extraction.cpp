@@ -15,6 +15,7 @@
 
 #include "engine/buffered_zip_source.h"
 #include "engine/extraction_target.h"
+#include "engine/zip_entry_kinds.h"
 #include "engine/zip_entry_name.h"
 #include "engine/zip_entry_reader.h"
 #include "engine/zip_library.h"
@@ -99,8 +100,8 @@ class EntryExtractor {
             if (!reader_.readLinkText(text)) {
                 throwUnreadable(name);
             }
-            if (!target_.createLink(*place, text)) {
-                logSkipped(name, L"its link target leaves the destination");
+            if (const std::optional<LinkRefusal> refusal = target_.createLink(*place, text)) {
+                logSkipped(name, linkRefusalText(*refusal));
                 return;
             }
         } else {
@@ -217,6 +218,9 @@ mode_t folderModeFor(ExtractedContent content) {
 std::size_t extractInto(ExtractionTarget& target, const ZipArchive& archive,
                         const boost::filesystem::path& archiveName, std::wstring_view prefix, bool removeMeta,
                         ExtractedContent content) {
+    if (const std::optional<EntryKindDamage> damage = entryKindDamage(archive.get())) {
+        throw damagedArchive(archiveName, damage->entry, damage->what);
+    }
     const std::string prefixBytes = wideToUtf8(prefix);
     EntryExtractor extractor(archive, archiveName, target, content);
     const zip_int64_t count = zipLibrary().getNumEntries(archive.get(), 0);

@@ -50,7 +50,7 @@ bool extractZip(ZipArchive archive, const boost::filesystem::path& archiveName, 
 // at top (ExtractionTarget). Folder entries create nothing; folders come into being as parents of
 // files and links. Skipped with a warning: names with a ".." component or nested deeper than
 // kMaxEntryDepth, an entry named like the prefix itself (it is not the bundle's content), links whose
-// target leaves the destination, and entries whose way passes through a symbolic link. Each file
+// target linkRefusal refuses (its reason logged), and entries whose way passes through a link. Each file
 // is created owner-only, given its blocks up front (no more than its compressed bytes could inflate to),
 // written, then given its archive mode (0666 when the archive has none) masked
 // for `content`; links keep theirs. With removeMeta, a ".meta" file beside each written entry is
@@ -64,6 +64,9 @@ bool extractZip(ZipArchive archive, const boost::filesystem::path& archiveName, 
 //    ends early) or when its local header disagrees with its directory entry; "Cannot unzip '" +
 //    entry + "' from '" + archiveName + "': it " + the reason (ZipEntryReader::unsupportedReason)
 //    when this build cannot unpack the entry (std::runtime_error);
+//  - DamagedArchiveError as well, before anything is written, when the entries' names and kinds are
+//    damaged (entryKindDamage: a name that is not the UTF-8 the archive says, a folder entry that
+//    holds data, a file and a folder of one name);
 //  - std::system_error (generic category), "Could not read '" + entry + "' from '" + archiveName +
 //    "'" and the system's reason, when reading the archive's file failed (an I/O error, no memory);
 //  - boost::filesystem::filesystem_error when a folder or link cannot be made, a ".meta" file cannot

@@ -70,8 +70,7 @@ ZipUnpackModel::Step ZipUnpackModel::addLink(const RelativeComponents& component
         }
         return node->linkText;
     };
-    if (text.find('\0') != std::string_view::npos ||
-        !linkStaysInside(RelativeComponents(components.begin(), components.end() - 1), text, reader)) {
+    if (linkRefusal(RelativeComponents(components.begin(), components.end() - 1), text, reader)) {
         return Step::Skipped;
     }
     std::unique_ptr<Node>& node = parentOf(components).children[components.back()];

@@ -149,6 +149,38 @@ TEST(PackageCheckTest, FailuresAreNamedWhereTheyAriseAndOnlyDamageDiscards) {
              L" is damaged (Foo.vst3/Contents/Info.plist: uses compression method 4104, which does not "
              L"exist)" +
              removed},
+        {"an entry with data and a Unix folder mode, without a \"/\"",
+         [&] {
+             ZipBuilder(package)
+                 .file("Foo.vst3/Contents/Info.plist", "plist")
+                 .fileWithAttributes("Foo.vst3/Contents/MacOS/Foo", code, ZIP_OPSYS_UNIX,
+                                     (S_IFDIR | 0755u) << 16)
+                 .close();
+         },
+         [] {}, PackageProblem::Kind::Damaged,
+         shown +
+             L" is damaged (Foo.vst3/Contents/MacOS/Foo: it holds data but its attributes make it a folder)" +
+             removed},
+        {"a file and a folder of one name",
+         [&] {
+             ZipBuilder(package)
+                 .file("Foo.vst3/Contents/Info.plist", "plist")
+                 .file("Foo.vst3/Contents/MacOS/Foo", code, 0755)
+                 .folder("Foo.vst3/Contents/MacOS/Foo/")
+                 .close();
+         },
+         [] {}, PackageProblem::Kind::Damaged,
+         shown + L" is damaged (Foo.vst3/Contents/MacOS/Foo/: a file and a folder have the same name)" +
+             removed},
+        {"a name flagged as UTF-8 with an overlong form",
+         [&] {
+             test::writeRawZip(package, {{"Foo.vst3/Contents/Info.plist", "plist", 0x800},
+                                         {"Foo.vst3/Contents/\xc0\xaf"
+                                          "Foo",
+                                          code, 0x800}});
+         },
+         [] {}, PackageProblem::Kind::Damaged,
+         shown + L" is damaged (entry 2: its name is not the UTF-8 the archive says it is)" + removed},
         {"a read fails while the archive is opened", writeGood,
          failReadsAt([](zip_uint64_t) { return true; }), PackageProblem::Kind::Unchecked,
          shown + L" could not be checked: Unable to read zip file: '" + utf8ToWide(package.string()) +
@@ -315,12 +347,19 @@ TEST(PackageCheckTest, SaysRemovedFromTheCacheOnlyWhenTheRemovalWorked) {
 }
 
 // What an unpack into a fresh folder leaves: how many regular files, links not followed. An unpack that
-// fails part-way (a file where a folder goes) counts what it wrote before.
-std::size_t filesUnpacked(const fs::path& zip, std::wstring_view prefix, const fs::path& destination) {
+// fails part-way (a file where a folder goes) counts what it wrote before; one that finds the package
+// damaged sets `damaged`, when given.
+std::size_t filesUnpacked(const fs::path& zip, std::wstring_view prefix, const fs::path& destination,
+                          bool* damaged = nullptr) {
     try {
         extractZip(zip, prefix, destination, false);
     } catch (const fs::filesystem_error&) {
     } catch (const std::system_error&) {
+    } catch (const DamagedArchiveError&) {
+        if (damaged == nullptr) {
+            throw;
+        }
+        *damaged = true;
     }
     std::size_t files = 0;
     if (fs::is_directory(fs::symlink_status(destination))) {
@@ -447,6 +486,37 @@ TEST(PackageCheckTest, PassesExactlyWhenTheUnpackWritesAFile) {
             EXPECT_EQ(problem->kind, PackageProblem::Kind::Lacking);
         }
     }
+}
+
+// Whether a file or link and a folder entry name one place of the archive's tree (anywhere, prefix or
+// not): "\" separates folders as below, "" and "." components vanish, names with ".." never count.
+bool fileAndFolderShareAName(const std::vector<Entry>& entries) {
+    std::map<std::string, bool> folders;
+    for (const Entry& entry : entries) {
+        std::string name = entry.name;
+        if (entry.kind == Entry::WindowsFile && name.find('/') == std::string::npos) {
+            std::replace(name.begin(), name.end(), '\\', '/');
+        }
+        std::string place;
+        bool climbs = false;
+        for (std::size_t start = 0; start <= name.size();) {
+            const std::size_t slash = std::min(name.find('/', start), name.size());
+            const std::string part = name.substr(start, slash - start);
+            climbs = climbs || part == "..";
+            if (!part.empty() && part != ".") {
+                place += (place.empty() ? "" : "/") + part;
+            }
+            start = slash + 1;
+        }
+        if (climbs || place.empty()) {
+            continue;
+        }
+        const auto [found, added] = folders.emplace(place, entry.kind == Entry::Folder);
+        if (!added && found->second != (entry.kind == Entry::Folder)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // What unpacking the entries into a fresh folder leaves there, worked out here from the rules the
@@ -627,8 +697,8 @@ std::set<std::string> entriesBelow(const fs::path& folder, const fs::path& excep
 // "..", "\" names from Unix and Windows makers, the prefix itself, other prefixes, names near the
 // depth cap), for a bundle and for a data folder: for each, the unpack into a fresh folder writes
 // exactly the files expectedFiles works out and nothing anywhere else in the temporary folder or the
-// sandbox, and the check passes exactly when that is at least one file. The seeds are fixed: a
-// failure repeats.
+// sandbox, and the check passes exactly when that is at least one file. A package that names one place
+// both a file and a folder is damaged to both and unpacks nothing. The seeds are fixed: a failure repeats.
 TEST(PackageCheckTest, GeneratedPackagesCheckAsTheyUnpack) {
     test::TempFolder temp;
     const fs::path sandbox = test::processSandboxRoot().root();
@@ -729,10 +799,14 @@ TEST(PackageCheckTest, GeneratedPackagesCheckAsTheyUnpack) {
         const std::set<std::string> tempBefore = entriesBelow(temp.path(), destination);
         const std::set<std::string> sandboxBefore = entriesBelow(sandbox, destination);
 
-        const std::set<std::string> expected = expectedFiles(entries, prefix);
+        // A package that names one place both a file and a folder is damaged: nothing is unpacked.
+        const bool clash = fileAndFolderShareAName(entries);
+        const std::set<std::string> expected =
+            clash ? std::set<std::string>() : expectedFiles(entries, prefix);
 
         const std::optional<PackageProblem> problem = test::packageProblemAt(zip, utf8ToWide(prefix));
-        filesUnpacked(zip, utf8ToWide(prefix), destination);
+        bool damaged = false;
+        filesUnpacked(zip, utf8ToWide(prefix), destination, &damaged);
 
         const std::string shape =
             "seed " + std::to_string(seed) + ", prefix '" + prefix + "', from:" + shown(entries);
@@ -741,8 +815,10 @@ TEST(PackageCheckTest, GeneratedPackagesCheckAsTheyUnpack) {
         ASSERT_EQ(entriesBelow(sandbox, destination), sandboxBefore) << shape;
         ASSERT_EQ(filesBelow(destination), expected) << shape;
         ASSERT_EQ(!problem, !expected.empty()) << shape;
+        ASSERT_EQ(damaged, clash) << shape;
         if (problem) {
-            ASSERT_EQ(problem->kind, PackageProblem::Kind::Lacking) << problem->error.describe();
+            ASSERT_EQ(problem->kind, clash ? PackageProblem::Kind::Damaged : PackageProblem::Kind::Lacking)
+                << problem->error.describe();
         }
         fs::remove_all(work / std::to_string(seed));
     }

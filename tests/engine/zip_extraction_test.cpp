@@ -853,40 +853,154 @@ TEST_F(ZipExtractionTest, AFailedReadIsThisMachinesAndAnArchiveCutShortIsDamage)
 
 // An entry made on Unix with a Unix mode is what its mode says, whatever the DOS folder bit says (some
 // makers set it on files): a regular file is unpacked, and is a file the check counts. Without a Unix
-// mode, or from another maker, the DOS folder bit still makes a folder, which creates nothing.
+// mode, or from another maker, the DOS folder bit makes a folder. A folder by its attributes alone
+// is a file to other tools, so one that holds data is damage, found before anything is written:
+// neither a file nor a folder is made silently in its place.
 TEST_F(ZipExtractionTest, AUnixEntryIsWhatItsModeSaysWhateverTheDosFolderBit) {
     constexpr zip_uint32_t kDosFolder = 0x10;
+    enum Outcome { Written, Folder, Damaged };
     const struct {
         const char* entry;
         zip_uint8_t madeBy;
         zip_uint32_t attributes;
-        bool written;
+        const char* content;
+        Outcome outcome;
+        bool sizeZero = false;  // both headers give the data's size as 0: the bytes are still data
     } cases[] = {
-        {"a Unix file with the DOS folder bit", ZIP_OPSYS_UNIX, (S_IFREG | 0644u) << 16 | kDosFolder, true},
-        {"a Unix folder without it", ZIP_OPSYS_UNIX, (S_IFDIR | 0755u) << 16, false},
-        {"a Unix entry without a mode", ZIP_OPSYS_UNIX, kDosFolder, false},
-        {"an MS-DOS entry", ZIP_OPSYS_DOS, kDosFolder, false},
+        {"a Unix file with the DOS folder bit", ZIP_OPSYS_UNIX, (S_IFREG | 0644u) << 16 | kDosFolder, "plist",
+         Written},
+        {"a Unix folder mode on data", ZIP_OPSYS_UNIX, (S_IFDIR | 0755u) << 16, "plist", Damaged},
+        {"a Unix folder mode and the DOS bit on data", ZIP_OPSYS_UNIX, (S_IFDIR | 0755u) << 16 | kDosFolder,
+         "plist", Damaged},
+        {"a Unix folder mode on data of no size", ZIP_OPSYS_UNIX, (S_IFDIR | 0755u) << 16, "plist", Damaged,
+         true},
+        {"a Unix folder mode without data", ZIP_OPSYS_UNIX, (S_IFDIR | 0755u) << 16, "", Folder},
+        {"a Unix entry without a mode, on data", ZIP_OPSYS_UNIX, kDosFolder, "plist", Damaged},
+        {"a Unix entry without a mode or data", ZIP_OPSYS_UNIX, kDosFolder, "", Folder},
+        {"an MS-DOS entry on data", ZIP_OPSYS_DOS, kDosFolder, "plist", Damaged},
+        {"an MS-DOS entry without data", ZIP_OPSYS_DOS, kDosFolder, "", Folder},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.entry);
         const fs::path zip = zipPath(std::string(c.entry) + ".zip");
         const fs::path bundle = dest(c.entry) / "Foo.vst3";
         ZipBuilder(zip)
-            .fileWithAttributes("Foo.vst3/Contents/Info.plist", "plist", c.madeBy, c.attributes)
+            .file("Foo.vst3/Contents/MacOS/Foo", "code", 0755)
+            .fileWithAttributes("Foo.vst3/Contents/Info.plist", c.content, c.madeBy, c.attributes)
             .close();
+        if (c.sizeZero) {
+            test::changeEntryField(zip, "Foo.vst3/Contents/Info.plist", test::EntryField::Size,
+                                   [](std::uint32_t) { return 0u; });
+        }
 
         const std::optional<PackageProblem> problem = test::packageProblemAt(zip, L"Foo.vst3");
-        EXPECT_EQ(!problem, c.written);
-        if (problem) {
-            EXPECT_EQ(problem->kind, PackageProblem::Kind::Lacking);
+        const std::string damage = "The package '" + zip.string() +
+                                   "' is damaged (Foo.vst3/Contents/Info.plist: it holds data but its "
+                                   "attributes make it a folder)";
+        if (c.outcome == Damaged) {
+            ASSERT_TRUE(problem);
+            EXPECT_EQ(problem->kind, PackageProblem::Kind::Damaged);
+            EXPECT_EQ(wideToUtf8(problem->error.userDescription().message), damage);
+            try {
+                extractZip(zip, L"Foo.vst3", bundle, false);
+                ADD_FAILURE() << "unpacked";
+            } catch (const DamagedArchiveError& e) {
+                EXPECT_EQ(std::string(e.what()), damage);
+            }
+            EXPECT_FALSE(fs::exists(bundle));
+            continue;
         }
+        EXPECT_FALSE(problem);
         extractZip(zip, L"Foo.vst3", bundle, false);
-        EXPECT_EQ(fs::is_regular_file(bundle / "Contents/Info.plist"), c.written);
-        if (c.written) {
+        EXPECT_EQ(readFileText(bundle / "Contents/MacOS/Foo"), "code");
+        EXPECT_EQ(fs::is_regular_file(bundle / "Contents/Info.plist"), c.outcome == Written);
+        EXPECT_EQ(fs::exists(bundle / "Contents/Info.plist"), c.outcome == Written);
+        if (c.outcome == Written) {
             EXPECT_EQ(readFileText(bundle / "Contents/Info.plist"), "plist");
             EXPECT_EQ(fileMode(bundle / "Contents/Info.plist"), 0644u);
         }
     }
+}
+
+// A file (or link) and a folder of one name, in either order and however the name is spelled, are
+// damage before anything is written: whichever came second would otherwise be dropped without a word.
+// A folder named twice, or named by its entry and by the files in it, is no clash.
+TEST_F(ZipExtractionTest, AFileAndAFolderOfOneNameAreDamage) {
+    const struct {
+        const char* shape;
+        std::function<void(ZipBuilder&)> add;
+        const char* second;  // the entry found clashing; none when the package unpacks
+    } cases[] = {
+        {"the file first",
+         [](ZipBuilder& z) { z.file("Foo.vst3/Contents/a/b", "data").folder("Foo.vst3/Contents/a/b/"); },
+         "Foo.vst3/Contents/a/b/"},
+        {"the folder first",
+         [](ZipBuilder& z) { z.folder("Foo.vst3/Contents/a/b/").file("Foo.vst3/Contents/a/b", "data"); },
+         "Foo.vst3/Contents/a/b"},
+        {"spelled apart",
+         [](ZipBuilder& z) { z.folder("./Foo.vst3//Contents/a/b/").file("Foo.vst3/Contents/a/./b", "data"); },
+         "Foo.vst3/Contents/a/./b"},
+        {"a link and a folder",
+         [](ZipBuilder& z) { z.link("Foo.vst3/Contents/a/b", "..").folder("Foo.vst3/Contents/a/b/"); },
+         "Foo.vst3/Contents/a/b/"},
+        {"outside the prefix", [](ZipBuilder& z) { z.file("Other/b", "data").folder("Other/b/"); },
+         "Other/b/"},
+        {"a folder twice, with its files",
+         [](ZipBuilder& z) {
+             z.folder("Foo.vst3/Contents/a/")
+                 .file("Foo.vst3/Contents/a/b", "data")
+                 .folder("Foo.vst3/Contents/./a/");
+         },
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shape);
+        const fs::path zip = zipPath(std::string(c.shape) + ".zip");
+        const fs::path bundle = dest(c.shape) / "Foo.vst3";
+        ZipBuilder builder(zip);
+        builder.file("Foo.vst3/Contents/Info.plist", "plist");
+        c.add(builder);
+        builder.close();
+
+        const std::optional<PackageProblem> problem = test::packageProblemAt(zip, L"Foo.vst3");
+        if (c.second == nullptr) {
+            EXPECT_FALSE(problem);
+            extractZip(zip, L"Foo.vst3", bundle, false);
+            EXPECT_EQ(readFileText(bundle / "Contents/a/b"), "data");
+            continue;
+        }
+        const std::string damage = "The package '" + zip.string() + "' is damaged (" + c.second +
+                                   ": a file and a folder have the same name)";
+        ASSERT_TRUE(problem);
+        EXPECT_EQ(problem->kind, PackageProblem::Kind::Damaged);
+        EXPECT_EQ(wideToUtf8(problem->error.userDescription().message), damage);
+        try {
+            extractZip(zip, L"Foo.vst3", bundle, false);
+            ADD_FAILURE() << "unpacked";
+        } catch (const DamagedArchiveError& e) {
+            EXPECT_EQ(std::string(e.what()), damage);
+        }
+        EXPECT_FALSE(fs::exists(bundle));
+    }
+}
+
+// A folder entry (its name ends with "/") that holds data is damage; one without data is a folder.
+TEST_F(ZipExtractionTest, AFolderEntryThatHoldsDataIsDamage) {
+    const fs::path zip = zipPath();
+    ZipBuilder(zip)
+        .file("Foo.vst3/Contents/Info.plist", "plist")
+        .folder("Foo.vst3/Contents/Resources/")
+        .close();
+    test::writeRawZip(zipPath("data.zip"),
+                      {{"Foo.vst3/Contents/Info.plist", "plist"}, {"Foo.vst3/Contents/Resources/", "data"}});
+
+    EXPECT_FALSE(test::packageProblemAt(zip, L"Foo.vst3"));
+    const std::optional<PackageProblem> problem = test::packageProblemAt(zipPath("data.zip"), L"Foo.vst3");
+    ASSERT_TRUE(problem);
+    EXPECT_EQ(problem->kind, PackageProblem::Kind::Damaged);
+    EXPECT_THROW(extractZip(zipPath("data.zip"), L"Foo.vst3", dest() / "Foo.vst3", false),
+                 DamagedArchiveError);
+    EXPECT_FALSE(fs::exists(dest()));
 }
 
 // An entry compressed with a method this build lacks, or encrypted, is whole: the check and the
@@ -1108,6 +1222,93 @@ TEST_F(ZipExtractionTest, EntryNamesAreReadAsTheFormatSays) {
     }
     EXPECT_EQ(written, expected);
     EXPECT_EQ(readFileText(bundle / "File 4 - \xe6\x97\xa5\xe6\x9c\xac.txt"), "4");
+}
+
+// A name the archive flags as UTF-8 (or gives in a Unicode Path field) that is not well-formed UTF-8 is
+// damage, also where libzip takes it for UTF-8: overlong forms (C0 AF is an overlong "/"), surrogates,
+// code points past U+10FFFF.
+TEST_F(ZipExtractionTest, AFlaggedNameThatIsNotUtf8IsDamage) {
+    const struct {
+        const char* form;
+        std::string bytes;
+        bool unicodePath = false;  // given in a Unicode Path field for an unflagged IBM437 name
+    } cases[] = {
+        {"an overlong slash",
+         "x\xc0\xaf"
+         "y"},
+        {"an overlong in three bytes", "x\xe0\x80\xaf"},
+        {"a surrogate", "x\xed\xa0\x80"},
+        {"past U+10FFFF", "x\xf4\x90\x80\x80"},
+        {"an overlong slash in a Unicode Path field",
+         "x\xc0\xaf"
+         "y",
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.form);
+        const fs::path zip = zipPath(std::string(c.form) + ".zip");
+        const fs::path bundle = dest(c.form) / "Foo.vst3";
+        const std::string stored = "Foo.vst3/Contents/x\x94";
+        test::writeRawZip(
+            zip,
+            {{"Foo.vst3/Contents/Info.plist", "plist", 0x800},
+             c.unicodePath ? test::RawZipEntry{stored, "data", 0, ZIP_OPSYS_UNIX,
+                                               test::unicodePathField("Foo.vst3/Contents/" + c.bytes, stored)}
+                           : test::RawZipEntry{"Foo.vst3/Contents/" + c.bytes, "data", 0x800}});
+
+        const std::string damage = "The package '" + zip.string() +
+                                   "' is damaged (entry 2: its name is not the UTF-8 the archive says it is)";
+        const std::optional<PackageProblem> problem = test::packageProblemAt(zip, L"Foo.vst3");
+        ASSERT_TRUE(problem);
+        EXPECT_EQ(problem->kind, PackageProblem::Kind::Damaged);
+        EXPECT_EQ(wideToUtf8(problem->error.userDescription().message), damage);
+        try {
+            extractZip(zip, L"Foo.vst3", bundle, false);
+            ADD_FAILURE() << "unpacked";
+        } catch (const DamagedArchiveError& e) {
+            EXPECT_EQ(std::string(e.what()), damage);
+        }
+        EXPECT_FALSE(fs::exists(bundle));
+    }
+}
+
+// A link that stays inside but passes a limit is skipped with that limit named, not as a link that
+// leaves: a target longer than a link holds, a NUL byte, a chain longer than the kernel follows, a
+// ".." after a name. Links within the limits are made.
+TEST_F(ZipExtractionTest, ALinkSkippedForALimitNamesIt) {
+    constexpr int kChain = 45;
+    ZipBuilder builder(zipPath());
+    builder.file("d/t", "target").link("long", std::string(4200, 'a')).link("nul", std::string("d\0t", 3));
+    // c45 -> d/t, c44 -> c45, ...: c6 starts a chain of 40 links, as many as the system follows; c5
+    // one of 41 (then c4 names nothing).
+    for (int i = kChain; i >= 1; --i) {
+        builder.link("c" + std::to_string(i), i == kChain ? std::string("d/t") : "c" + std::to_string(i + 1));
+    }
+    builder.link("updown", "d/../d/t").link("out", "../x").link("empty", "");
+    builder.close();
+    test::LogCapture log;
+
+    EXPECT_FALSE(test::packageProblemAt(zipPath(), L""));
+    extractZip(zipPath(), L"", dest(), false);
+
+    const struct {
+        const char* link;
+        std::wstring reason;
+    } skipped[] = {
+        {"long", L"its link target is longer than 4095 bytes"},
+        {"nul", L"its link target holds a NUL byte"},
+        {"c5", L"its link target makes a chain of more than 40 links"},
+        {"updown", L"its link target has \"..\" after a name"},
+        {"out", L"its link target leaves the destination"},
+        {"empty", L"its link target is empty"},
+    };
+    for (const auto& s : skipped) {
+        SCOPED_TRACE(s.link);
+        EXPECT_EQ(log.countContaining(L"Skipping zip entry '" + utf8ToWide(s.link) + L"': " + s.reason), 1);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(dest() / s.link)));
+    }
+    EXPECT_EQ(readFileText(dest() / "c6"), "target");
+    EXPECT_EQ(log.countContaining(L"Skipping zip entry"), 6);
 }
 
 }  // namespace
