@@ -52,6 +52,10 @@ std::optional<EntryKindDamage> entryKindDamage(zip_t* archive) {
         if (!added && place->second != folder) {
             return EntryKindDamage{entry->name, "a file and a folder have the same name"};
         }
+        // A second file of one name would take the first one's place unseen.
+        if (!added && !folder) {
+            return EntryKindDamage{entry->name, "the archive holds another entry of this name"};
+        }
     }
     return std::nullopt;
 }

@@ -18,7 +18,8 @@ struct EntryKindDamage {
 // One pass over the directory and a hash table of the entries' places. Damage: an entry whose name,
 // attributes or sizes cannot be read; a name the archive calls UTF-8 that is not; a folder entry that holds
 // data (a folder by its name: any size; one only by its attributes, which other tools write as a file: any
-// data bytes at all); a folder and a file or link of the same name, in either order.
+// data bytes at all); a folder and a file or link of the same name, in either order; two files or links
+// of one name.
 std::optional<EntryKindDamage> entryKindDamage(zip_t* archive);
 
 }  // namespace qm

@@ -488,9 +488,9 @@ TEST(PackageCheckTest, PassesExactlyWhenTheUnpackWritesAFile) {
     }
 }
 
-// Whether a file or link and a folder entry name one place of the archive's tree (anywhere, prefix or
-// not): "\" separates folders as below, "" and "." components vanish, names with ".." never count.
-bool fileAndFolderShareAName(const std::vector<Entry>& entries) {
+// Whether a file or link and a folder entry, or two files or links, name one place of the archive's
+// tree (anywhere, prefix or not): "\" separates folders as below, "" and "." components vanish, names with ".." never count.
+bool entriesShareAName(const std::vector<Entry>& entries) {
     std::map<std::string, bool> folders;
     for (const Entry& entry : entries) {
         std::string name = entry.name;
@@ -511,8 +511,9 @@ bool fileAndFolderShareAName(const std::vector<Entry>& entries) {
         if (climbs || place.empty()) {
             continue;
         }
-        const auto [found, added] = folders.emplace(place, entry.kind == Entry::Folder);
-        if (!added && found->second != (entry.kind == Entry::Folder)) {
+        const bool folder = entry.kind == Entry::Folder;
+        const auto [found, added] = folders.emplace(place, folder);
+        if (!added && (found->second != folder || !folder)) {
             return true;
         }
     }
@@ -800,7 +801,7 @@ TEST(PackageCheckTest, GeneratedPackagesCheckAsTheyUnpack) {
         const std::set<std::string> sandboxBefore = entriesBelow(sandbox, destination);
 
         // A package that names one place both a file and a folder is damaged: nothing is unpacked.
-        const bool clash = fileAndFolderShareAName(entries);
+        const bool clash = entriesShareAName(entries);
         const std::set<std::string> expected =
             clash ? std::set<std::string>() : expectedFiles(entries, prefix);
 

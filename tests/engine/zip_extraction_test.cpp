@@ -930,6 +930,7 @@ TEST_F(ZipExtractionTest, AFileAndAFolderOfOneNameAreDamage) {
         const char* shape;
         std::function<void(ZipBuilder&)> add;
         const char* second;  // the entry found clashing; none when the package unpacks
+        const char* what = "a file and a folder have the same name";
     } cases[] = {
         {"the file first",
          [](ZipBuilder& z) { z.file("Foo.vst3/Contents/a/b", "data").folder("Foo.vst3/Contents/a/b/"); },
@@ -945,6 +946,9 @@ TEST_F(ZipExtractionTest, AFileAndAFolderOfOneNameAreDamage) {
          "Foo.vst3/Contents/a/b/"},
         {"outside the prefix", [](ZipBuilder& z) { z.file("Other/b", "data").folder("Other/b/"); },
          "Other/b/"},
+        {"a file twice",
+         [](ZipBuilder& z) { z.file("Foo.vst3/Contents/a", "one").file("Foo.vst3/./Contents/a", "two"); },
+         "Foo.vst3/./Contents/a", "the archive holds another entry of this name"},
         {"a folder twice, with its files",
          [](ZipBuilder& z) {
              z.folder("Foo.vst3/Contents/a/")
@@ -969,8 +973,8 @@ TEST_F(ZipExtractionTest, AFileAndAFolderOfOneNameAreDamage) {
             EXPECT_EQ(readFileText(bundle / "Contents/a/b"), "data");
             continue;
         }
-        const std::string damage = "The package '" + zip.string() + "' is damaged (" + c.second +
-                                   ": a file and a folder have the same name)";
+        const std::string damage =
+            "The package '" + zip.string() + "' is damaged (" + c.second + ": " + c.what + ")";
         ASSERT_TRUE(problem);
         EXPECT_EQ(problem->kind, PackageProblem::Kind::Damaged);
         EXPECT_EQ(wideToUtf8(problem->error.userDescription().message), damage);
