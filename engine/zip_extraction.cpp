@@ -172,13 +172,15 @@ class EntryExtractor {
                 }
             }
         } discard{target_, place};
-        // Only a hint: a file system without it, or one too full, still gets the bytes there are.
-        // Never more than the data could fill: a damaged size would otherwise fill the file system
-        // before the data shows it wrong.
-        const zip_uint64_t reservation = reader_.mostSize();
-        if (reservation >= kPreallocateFrom) {
-            ::fallocate(fd.get(), 0, 0, static_cast<off_t>(reservation));
-        }
+        // Blocks are reserved in steps as the data comes, each reaching at most twice the data in
+        // hand and never past the most it could hold: a size claimed too large, which only the data's
+        // end shows wrong, then holds no more room than the data already takes again. A step the file
+        // system cannot give is given back at once by cutting the file to its data (ext4 keeps what a
+        // failed fallocate took), and the rest is written without: the reservation is only a hint.
+        const zip_uint64_t most = reader_.mostSize();
+        bool reserving = most >= kPreallocateFrom;
+        zip_uint64_t reserved = 0;
+        zip_uint64_t written = 0;
         for (;;) {
             // The reader checks the checksum and the size when the end of the data is read.
             const zip_int64_t count = reader_.read(buffer_.get(), kReadSize);
@@ -188,9 +190,23 @@ class EntryExtractor {
             if (count == 0) {
                 break;
             }
+            const zip_uint64_t end = written + static_cast<zip_uint64_t>(count);
+            if (reserving && end > reserved && most > reserved) {
+                const zip_uint64_t ahead = std::min(most, 2 * end);
+                if (::fallocate(fd.get(), 0, static_cast<off_t>(reserved),
+                                static_cast<off_t>(ahead - reserved)) == 0) {
+                    reserved = ahead;
+                } else {
+                    reserving = false;
+                    if (::ftruncate(fd.get(), static_cast<off_t>(written)) != 0) {
+                        throwWriteError(errno, name, place);
+                    }
+                }
+            }
             if (!writeAll(fd.get(), buffer_.get(), static_cast<std::size_t>(count))) {
                 throwWriteError(errno, name, place);
             }
+            written = end;
         }
         // The final mode comes last, on the descriptor: until then only the owner can open it.
         ::fchmod(fd.get(), mode);

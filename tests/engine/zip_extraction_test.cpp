@@ -29,6 +29,7 @@
 #include "tests/support/descriptor_limit.h"
 #include "tests/support/forked_child.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/loop_file_system.h"
 #include "tests/support/sandbox_root.h"
 #include "tests/support/temp_folder.h"
 
@@ -416,6 +417,86 @@ TEST_F(ZipExtractionTest, EntryClaimingMoreThanItsDataIsDamagedAndReservesNoMore
 
         ASSERT_GT(readsWhileWriting, 0);
         EXPECT_GE(leastFree + content.size() + (1u << 20), freeBefore);
+        EXPECT_FALSE(fs::exists(file));
+        EXPECT_EQ(freeBytes(), freeBefore);
+    }
+}
+
+// A deflated entry of a few MiB claiming far more is damaged, and nothing of it stays. Until its data
+// shows the claim wrong, the file system gives up no more than twice the data: blocks are reserved
+// ahead of the data at most as far again as the data in hand. A reservation the file system cannot
+// give is given back at once, so the data alone takes room from then on: with the steps before it
+// below the data, never more than the data. ext4 keeps what a failing reservation took, which tmpfs
+// gives back by itself; only a claim the tmpfs can hold shows there. The free space is taken at every
+// read of the archive while the entry's file exists (a read hook, about every MiB of its data).
+TEST_F(ZipExtractionTest, DeflatedEntryClaimingMoreTakesNoMoreRoomThanItsDataJustifies) {
+    const struct {
+        const char* what;
+        bool ext4;
+        std::uint64_t fileSystemSize;
+        std::size_t dataSize;
+        std::uint32_t claim;
+        std::uint64_t mostTakenPerDataByte;
+    } cases[] = {
+        {"a claim the tmpfs could hold", false, 64u << 20, 6u << 20, 48u << 20, 2},
+        {"a claim of nearly 4 GiB", true, 64u << 20, 6u << 20, 0xFFFFFFFEu, 2},
+        {"a reservation the file system cannot give", true, 26u << 20, 20u << 20, 0xFFFFFFFEu, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string content = test::incompressibleBytes(c.dataSize);
+        const fs::path zip = zipPath(std::string(c.what) + ".zip");
+        ZipBuilder(zip).file("claim.bin", content).close();
+        test::changeEntryField(
+            zip, "claim.bin", test::EntryField::Size, [&c](std::uint32_t) { return c.claim; },
+            test::EntryHeader::Both);
+        const fs::path root = dest(c.what);
+        fs::create_directories(root);
+        std::optional<test::SmallFileSystem> tmpfs;
+        std::optional<test::LoopFileSystem> ext4;
+        if (c.ext4) {
+            ext4.emplace(root, c.fileSystemSize);
+            if (!ext4->mounted()) {
+                GTEST_SKIP() << "an ext4 file system cannot be mounted here: " << ext4->problem();
+            }
+        } else {
+            tmpfs.emplace(root, c.fileSystemSize);
+            if (!tmpfs->mounted()) {
+                GTEST_SKIP() << "a small file system cannot be mounted here: " << tmpfs->problem();
+            }
+        }
+        const auto freeBytes = [&root] {
+            struct statvfs info {};
+            EXPECT_EQ(::statvfs(root.c_str(), &info), 0);
+            return static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
+        };
+        // The folder's own block, on ext4, is not the entry's.
+        fs::create_directory(root / "data");
+        const std::uint64_t freeBefore = freeBytes();
+        const fs::path file = root / "data/claim.bin";
+        std::uint64_t leastFree = freeBefore;
+        int readsWhileWriting = 0;
+        {
+            const ArchiveReadHookScope hook([&](zip_uint64_t) {
+                if (fs::exists(file)) {
+                    ++readsWhileWriting;
+                    leastFree = std::min(leastFree, freeBytes());
+                }
+                return 0;
+            });
+            try {
+                extractZip(zip, L"", root / "data", false);
+                ADD_FAILURE() << "no exception";
+            } catch (const DamagedArchiveError& e) {
+                EXPECT_EQ(std::string(e.what()),
+                          "The package '" + zip.string() +
+                              "' is damaged (claim.bin: its data is shorter than its directory entry says)");
+            }
+        }
+
+        ASSERT_GT(readsWhileWriting, 2);
+        // A MiB more for what the file system keeps about the file.
+        EXPECT_LE(freeBefore - leastFree, c.mostTakenPerDataByte * content.size() + (1u << 20));
         EXPECT_FALSE(fs::exists(file));
         EXPECT_EQ(freeBytes(), freeBefore);
     }
