@@ -610,14 +610,16 @@ TEST_F(ZipExtractionTest, ADirectoryThatDisagreesWithALocalHeaderIsDamageBeforeA
             "The package '" + zip.string() + "' is damaged (" + c.entry + ": " + c.what + ")";
 
         const std::optional<PackageProblem> problem = test::packageProblemAt(zip, L"Foo.vst3");
-        ASSERT_TRUE(problem);
-        EXPECT_EQ(problem->kind, PackageProblem::Kind::Damaged);
-        EXPECT_EQ(problem->error.userDescription().message, utf8ToWide(message));
+        EXPECT_TRUE(problem && problem->kind == PackageProblem::Kind::Damaged &&
+                    problem->error.userDescription().message == utf8ToWide(message))
+            << (problem ? problem->error.describe() : std::wstring(L"no problem"));
         try {
             extractZip(zip, L"Foo.vst3", bundle, false);
             ADD_FAILURE() << "no exception";
         } catch (const DamagedArchiveError& e) {
             EXPECT_EQ(std::string(e.what()), message);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "not as damage: " << e.what();
         }
         EXPECT_FALSE(fs::exists(bundle / "first.txt"));
     }
@@ -683,14 +685,16 @@ TEST_F(ZipExtractionTest, EntriesThatShareTheirBytesAreDamage) {
             "The package '" + zip.string() + "' is damaged (" + c.entry + ": " + c.what + ")";
 
         const std::optional<PackageProblem> problem = test::packageProblemAt(zip, L"Foo.vst3");
-        ASSERT_TRUE(problem);
-        EXPECT_EQ(problem->kind, PackageProblem::Kind::Damaged);
-        EXPECT_EQ(problem->error.userDescription().message, utf8ToWide(message));
+        EXPECT_TRUE(problem && problem->kind == PackageProblem::Kind::Damaged &&
+                    problem->error.userDescription().message == utf8ToWide(message))
+            << (problem ? problem->error.describe() : std::wstring(L"no problem"));
         try {
             extractZip(zip, L"", destination, false);
             ADD_FAILURE() << "no exception";
         } catch (const DamagedArchiveError& e) {
             EXPECT_EQ(std::string(e.what()), message);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "not as damage: " << e.what();
         }
         EXPECT_FALSE(fs::exists(destination / "Foo.vst3/first.txt"));
     }
@@ -711,14 +715,16 @@ TEST_F(ZipExtractionTest, ManyRecordsOfOneEntryAreRefusedBeforeItIsInflated) {
                                 ": its data overlaps another entry's)";
 
     const std::optional<PackageProblem> problem = test::packageProblemAt(zipPath(), L"Foo.vst3");
-    ASSERT_TRUE(problem);
-    EXPECT_EQ(problem->kind, PackageProblem::Kind::Damaged);
-    EXPECT_EQ(problem->error.userDescription().message, utf8ToWide(message));
+    EXPECT_TRUE(problem && problem->kind == PackageProblem::Kind::Damaged &&
+                problem->error.userDescription().message == utf8ToWide(message))
+        << (problem ? problem->error.describe() : std::wstring(L"no problem"));
     try {
         extractZip(zipPath(), L"Foo.vst3", dest() / "Foo.vst3", false);
         ADD_FAILURE() << "no exception";
     } catch (const DamagedArchiveError& e) {
         EXPECT_EQ(std::string(e.what()), message);
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << "not as damage: " << e.what();
     }
     EXPECT_FALSE(fs::exists(dest() / "Foo.vst3/Contents/MacOS/Foo"));
 }
