@@ -115,6 +115,9 @@ constexpr const char* kOverlapsEntry = "its data overlaps another entry's";
 constexpr const char* kOverlapsDirectory = "its data overlaps the archive's directory";
 // A local header's extra fields read with it at once: Info-ZIP's time, owner and Unicode Path fields.
 constexpr std::size_t kLocalExtraRead = 256;
+// Local headers that follow within this many bytes are read with the one before them: a package of
+// many small files reads its headers in few reads, one of large files reads little more than them.
+constexpr std::uint64_t kLocalWindow = 64 * 1024;
 
 }  // namespace
 
@@ -255,7 +258,8 @@ ZipHeaderCheck::Result ZipHeaderCheck::checkArchive(zip_uint64_t entries) {
         std::stable_sort(order.begin(), order.end(), byOffset);
     }
     std::uint64_t reached = 0;
-    for (const std::size_t index : order) {
+    for (std::size_t position = 0; position < order.size(); ++position) {
+        const std::size_t index = order[position];
         const std::uint64_t offset = records_[index].offset;
         if (offset < reached) {
             return fail(index, Result::Differs, kOverlapsEntry);
@@ -264,7 +268,7 @@ ZipHeaderCheck::Result ZipHeaderCheck::checkArchive(zip_uint64_t entries) {
             return fail(index, Result::Differs, kOverlapsDirectory);
         }
         std::uint64_t end = 0;
-        if (const Result local = checkLocal(index, end); local != Result::Agrees) {
+        if (const Result local = checkLocal(order, position, end); local != Result::Agrees) {
             return local;
         }
         if (end > directoryOffset_) {
@@ -275,52 +279,84 @@ ZipHeaderCheck::Result ZipHeaderCheck::checkArchive(zip_uint64_t entries) {
     return Result::Agrees;
 }
 
-ZipHeaderCheck::Result ZipHeaderCheck::checkLocal(std::size_t index, std::uint64_t& end) {
+std::size_t ZipHeaderCheck::localGuess(std::size_t index) const {
+    const unsigned char* record = directory_.data() + records_[index].at;
+    return kLocalSize + get16(record + 28) + std::max<std::size_t>(get16(record + 30), kLocalExtraRead);
+}
+
+ZipHeaderCheck::Result ZipHeaderCheck::readLocal(std::size_t index, std::uint64_t offset, std::size_t length,
+                                                 std::uint64_t through) {
+    if (inWindow(offset, length)) {
+        return Result::Agrees;
+    }
+    window_.resize(static_cast<std::size_t>(std::max<std::uint64_t>(through, offset + length) - offset));
+    const zip_int64_t count =
+        file_->readScatteredAt(offset, reinterpret_cast<char*>(window_.data()), window_.size());
+    if (count < 0) {
+        window_.clear();
+        systemError_ = errno != 0 ? errno : EIO;
+        return fail(index, Result::Unreadable, "");
+    }
+    window_.resize(static_cast<std::size_t>(count));
+    windowStart_ = offset;
+    return Result::Agrees;
+}
+
+ZipHeaderCheck::Result ZipHeaderCheck::checkLocal(const std::vector<std::size_t>& order, std::size_t position,
+                                                  std::uint64_t& end) {
+    const std::size_t index = order[position];
     const Record& entry = records_[index];
     const unsigned char* record = directory_.data() + entry.at;
     const std::size_t nameLength = get16(record + 28);
     const std::size_t centralExtraLength = get16(record + 30);
     const std::span<const unsigned char> name(record + kCentralSize, nameLength);
 
-    // The header, its name and (mostly) its extra fields in one read.
-    std::size_t want = kLocalSize + nameLength + std::max(centralExtraLength, kLocalExtraRead);
-    local_.resize(want);
-    zip_int64_t count =
-        file_->readScatteredAt(entry.offset, reinterpret_cast<char*>(local_.data()), local_.size());
-    if (count < 0) {
-        systemError_ = errno != 0 ? errno : EIO;
-        return fail(index, Result::Unreadable, "");
+    // The header, its name and (mostly) its extra fields, and with them the headers that follow
+    // close by, in one read.
+    const std::size_t guess = localGuess(index);
+    if (!inWindow(entry.offset, guess)) {
+        // Looked ahead only when reading, so each header is looked at about twice in all.
+        std::uint64_t through = entry.offset + guess;
+        for (std::size_t next = position + 1; next < order.size(); ++next) {
+            const std::uint64_t nextEnd = records_[order[next]].offset + localGuess(order[next]);
+            if (nextEnd - entry.offset > kLocalWindow) {
+                break;
+            }
+            through = std::max(through, nextEnd);
+        }
+        if (const Result read = readLocal(index, entry.offset, guess, through); read != Result::Agrees) {
+            return read;
+        }
     }
-    if (static_cast<std::size_t>(count) < kLocalSize || get32(local_.data()) != kLocalSignature) {
+    const auto available = [&] { return windowStart_ + window_.size() - entry.offset; };
+    const unsigned char* header = window_.data() + (entry.offset - windowStart_);
+    if (available() < kLocalSize || get32(header) != kLocalSignature) {
         return fail(index, Result::Differs, kNoLocalHeader);
     }
-    const std::size_t localNameLength = get16(local_.data() + 26);
-    const std::size_t extraLength = get16(local_.data() + 28);
-    want = kLocalSize + localNameLength + extraLength;
-    if (static_cast<std::size_t>(count) < want) {
-        const std::size_t have = static_cast<std::size_t>(count);
-        local_.resize(want);
-        count = file_->readScatteredAt(entry.offset + have, reinterpret_cast<char*>(local_.data() + have),
-                                       want - have);
-        if (count < 0) {
-            systemError_ = errno != 0 ? errno : EIO;
-            return fail(index, Result::Unreadable, "");
+    const std::size_t localNameLength = get16(header + 26);
+    const std::size_t extraLength = get16(header + 28);
+    const std::size_t want = kLocalSize + localNameLength + extraLength;
+    if (available() < want) {
+        if (const Result read = readLocal(index, entry.offset, want, entry.offset + want);
+            read != Result::Agrees) {
+            return read;
         }
-        if (static_cast<std::size_t>(count) < want - have) {
+        header = window_.data() + (entry.offset - windowStart_);
+        if (available() < want) {
             return fail(index, Result::Differs, kOverlapsDirectory);  // the file ends inside it
         }
     }
-    const unsigned char* localExtra = local_.data() + kLocalSize + localNameLength;
-    const std::span<const unsigned char> localName(local_.data() + kLocalSize, localNameLength);
+    const unsigned char* localExtra = header + kLocalSize + localNameLength;
+    const std::span<const unsigned char> localName(header + kLocalSize, localNameLength);
     if (!sameBytes(localName, name) ||
         !sameBytes(pathName(localName, localExtra, extraLength),
                    pathName(name, name.data() + nameLength, centralExtraLength))) {
         return fail(index, Result::Differs, kOtherName);
     }
-    if (get16(local_.data() + 8) != get16(record + 10)) {
+    if (get16(header + 8) != get16(record + 10)) {
         return fail(index, Result::Differs, kOtherMethod);
     }
-    const std::uint16_t flags = get16(local_.data() + 6);
+    const std::uint16_t flags = get16(header + 6);
     if ((flags & kEncryptionFlags) != (get16(record + 8) & kEncryptionFlags)) {
         return fail(index, Result::Differs, kOtherEncryption);
     }
@@ -330,7 +366,7 @@ ZipHeaderCheck::Result ZipHeaderCheck::checkLocal(std::size_t index, std::uint64
     if ((flags & kDataDescriptorFlag) != 0) {
         return Result::Agrees;
     }
-    Sizes local{get32(local_.data() + 14), get32(local_.data() + 18), get32(local_.data() + 22)};
+    Sizes local{get32(header + 14), get32(header + 18), get32(header + 22)};
     if (local.size == kUnset32 || local.compressed == kUnset32) {
         // A local Zip64 field holds the size first whether or not it is needed.
         const auto field = extraField(localExtra, extraLength, kZip64Field);

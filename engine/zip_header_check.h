@@ -63,8 +63,17 @@ class ZipHeaderCheck {
     // The directory that the end record at endAt (its bytes at end) gives.
     Result readDirectory(zip_uint64_t endAt, const unsigned char* end);
     Result readAt(zip_uint64_t offset, std::vector<unsigned char>& into, std::size_t length);
-    // Checks the local header of the entry at index; its header and data end at end.
-    Result checkLocal(std::size_t index, std::uint64_t& end);
+    // Checks the local header of the entry at order[position] (entries in the order of their offsets);
+    // its header and data end at end.
+    Result checkLocal(const std::vector<std::size_t>& order, std::size_t position, std::uint64_t& end);
+    // The bytes of a local header with its name and, mostly, its extra fields.
+    std::size_t localGuess(std::size_t index) const;
+    // Makes length bytes at offset (fewer where the file ends) readable in window_, reading through
+    // `through` when they are not there already.
+    Result readLocal(std::size_t index, std::uint64_t offset, std::size_t length, std::uint64_t through);
+    bool inWindow(std::uint64_t offset, std::size_t length) const noexcept {
+        return offset >= windowStart_ && offset - windowStart_ + length <= window_.size();
+    }
     Result fail(std::size_t index, Result result, const char* what);
 
     std::shared_ptr<ArchiveFile> file_;
@@ -73,7 +82,8 @@ class ZipHeaderCheck {
     std::vector<unsigned char> directory_;
     std::uint64_t directoryOffset_ = 0;
     std::vector<Record> records_;
-    std::vector<unsigned char> local_;
+    std::vector<unsigned char> window_;
+    std::uint64_t windowStart_ = 0;
     zip_uint64_t failedEntry_ = 0;
     const char* damage_ = "";
     int systemError_ = 0;

@@ -629,6 +629,15 @@ TEST_F(ZipExtractionTest, ADirectoryThatDisagreesWithALocalHeaderIsDamageBeforeA
     EXPECT_FALSE(test::packageProblemAt(zip, L"Foo.vst3"));
     extractZip(zip, L"Foo.vst3", dest("agreeing") / "Foo.vst3", false);
     EXPECT_EQ(readFileText(dest("agreeing") / "Foo.vst3/Contents/MacOS/Foo"), "the bundle's code");
+    // So do local extra fields longer than the directory's (padding some makers add).
+    const fs::path padded = zipPath("padded.zip");
+    test::RawZipEntry last{"Foo.vst3/last.txt", "last"};
+    last.localExtra = std::string("\xfe\xca\xe8\x03", 4) + std::string(1000, '\0');
+    test::writeRawZip(padded, {{"Foo.vst3/first.txt", "first"}, last});
+    EXPECT_FALSE(test::packageProblemAt(padded, L"Foo.vst3"));
+    extractZip(padded, L"Foo.vst3", dest("padded") / "Foo.vst3", false);
+    EXPECT_EQ(readFileText(dest("padded") / "Foo.vst3/first.txt"), "first");
+    EXPECT_EQ(readFileText(dest("padded") / "Foo.vst3/last.txt"), "last");
 }
 
 // Entries whose bytes are another's, or the directory's, are damage, found before anything is
