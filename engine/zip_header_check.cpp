@@ -115,9 +115,11 @@ constexpr const char* kOverlapsEntry = "its data overlaps another entry's";
 constexpr const char* kOverlapsDirectory = "its data overlaps the archive's directory";
 // A local header's extra fields read with it at once: Info-ZIP's time, owner and Unicode Path fields.
 constexpr std::size_t kLocalExtraRead = 256;
-// Local headers that follow within this many bytes are read with the one before them: a package of
-// many small files reads its headers in few reads, one of large files reads little more than them.
-constexpr std::uint64_t kLocalWindow = 64 * 1024;
+// A local header that follows the one before within this many bytes is read with it, up to a read of
+// kLocalWindow: a package of many small files reads its headers in few reads, one of large files
+// little more than its headers. Copying the bytes between costs about what a read of its own would.
+constexpr std::uint64_t kLocalGap = 8 * 1024;
+constexpr std::uint64_t kLocalWindow = 256 * 1024;
 
 }  // namespace
 
@@ -318,8 +320,9 @@ ZipHeaderCheck::Result ZipHeaderCheck::checkLocal(const std::vector<std::size_t>
         // Looked ahead only when reading, so each header is looked at about twice in all.
         std::uint64_t through = entry.offset + guess;
         for (std::size_t next = position + 1; next < order.size(); ++next) {
-            const std::uint64_t nextEnd = records_[order[next]].offset + localGuess(order[next]);
-            if (nextEnd - entry.offset > kLocalWindow) {
+            const std::uint64_t nextStart = records_[order[next]].offset;
+            const std::uint64_t nextEnd = nextStart + localGuess(order[next]);
+            if (nextStart > through + kLocalGap || nextEnd - entry.offset > kLocalWindow) {
                 break;
             }
             through = std::max(through, nextEnd);
