@@ -38,6 +38,27 @@ class BufferedFile final : public ArchiveFile {
         return count;
     }
 
+    zip_int64_t readScatteredAt(zip_uint64_t offset, char* data, zip_uint64_t length) override {
+        length = std::min<zip_uint64_t>(length, size_ - std::min(offset, size_));
+        if (offset >= bufferStart_ && offset + length <= bufferStart_ + buffered_) {
+            std::memcpy(data, buffer_.get() + (offset - bufferStart_), length);
+            return static_cast<zip_int64_t>(length);
+        }
+        zip_uint64_t done = 0;
+        while (done < length) {
+            const ssize_t count = preadAt(data + done, length - done, offset + done);
+            if (count < 0) {
+                errno = zipLibrary().errorCodeSystem(&error_);
+                return -1;
+            }
+            if (count == 0) {
+                break;
+            }
+            done += static_cast<zip_uint64_t>(count);
+        }
+        return static_cast<zip_int64_t>(done);
+    }
+
     zip_uint64_t size() const noexcept override { return size_; }
     int readError() const noexcept override { return readError_; }
 

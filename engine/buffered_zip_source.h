@@ -19,6 +19,10 @@ class ArchiveFile {
     // Reads up to length bytes at offset, fewer at the end of the file. -1 with errno set when the
     // read fails. Leaves libzip's position alone.
     virtual zip_int64_t readAt(zip_uint64_t offset, char* data, zip_uint64_t length) = 0;
+    // The same for small reads scattered over the file (every entry's local header, one after the
+    // other): from the buffer when the bytes are there, otherwise with a read of their own that leaves
+    // the buffer as it is, so that each costs a few hundred bytes rather than a fill of the buffer.
+    virtual zip_int64_t readScatteredAt(zip_uint64_t offset, char* data, zip_uint64_t length) = 0;
     virtual zip_uint64_t size() const noexcept = 0;
     // The error number of the last read of the file that failed, 0 while none did: libzip reports
     // some of them as a short archive.

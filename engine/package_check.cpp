@@ -63,15 +63,28 @@ std::optional<PackageProblem> packageProblem(int package, const boost::filesyste
         // libzip cannot be loaded, or the descriptor is no regular file: nothing says it is damaged.
         return unchecked(shown, utf8ToWide(e.what()));
     }
-    if (const std::optional<EntryKindDamage> damage = entryKindDamage(archive.get())) {
-        return damaged(shown, utf8ToWide(damage->entry) + L": " + utf8ToWide(damage->what));
-    }
     const ZipLibrary& zip = zipLibrary();
     const std::string prefixBytes = wideToUtf8(prefix);
     ZipUnpackModel unpacked;
     ZipEntryReader reader(archive);
     std::string linkText;
     const zip_int64_t count = zip.getNumEntries(archive.get(), 0);
+    // Every entry's headers, wherever it goes: a name the directory alone changes may move an entry
+    // out of the prefix that its local header keeps inside.
+    if (count > 0 && !reader.checkArchive()) {
+        const std::optional<ArchiveEntry> entry = readArchiveEntry(archive.get(), reader.checkedEntry());
+        const std::wstring name =
+            entry ? utf8ToWide(entry->name) : L"entry " + std::to_wstring(reader.checkedEntry() + 1);
+        if (reader.systemError() != 0) {
+            return unchecked(
+                shown, L"the entry '" + name + L"' cannot be read: " + systemText(reader.systemError()));
+        }
+        return damaged(shown, name + L": " + utf8ToWide(reader.damage()));
+    }
+    // Names and kinds are read from the directory, which the headers were just held against.
+    if (const std::optional<EntryKindDamage> damage = entryKindDamage(archive.get())) {
+        return damaged(shown, utf8ToWide(damage->entry) + L": " + utf8ToWide(damage->what));
+    }
     for (zip_int64_t index = 0; index < count; ++index) {
         const auto at = static_cast<zip_uint64_t>(index);
         const std::optional<ArchiveEntry> entry = readArchiveEntry(archive.get(), at);

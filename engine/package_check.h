@@ -1,6 +1,6 @@
 // Checking a package in the download cache before anything installed is touched for it, from the
-// archive's directory alone: whether unpacking it would give the bundle any file at all. Reading the
-// data, checksums included, is left to the unpack, so an install reads each entry once.
+// archive's directory and local headers: whether unpacking it would give the bundle any file at all.
+// Reading the data, checksums included, is left to the unpack, so an install reads each entry once.
 #pragma once
 
 #include <boost/filesystem/path.hpp>
@@ -29,12 +29,14 @@ struct PackageProblem {
     Error error;  // names the package and what failed or what it lacks
 };
 
-// Reads the archive's directory (the names, methods and encryption of its entries) and the targets
-// of its links, no other data, and works out what unpacking under prefix (all entries when it is
-// empty) into a fresh folder would write. Damaged ("The package '<shown>' is damaged (<entry>: <what>)")
-// when the entries' names and kinds are damaged (entryKindDamage, as the unpack finds them), when the
-// archive or an entry's details cannot be read, an entry's method does not exist, or a link's
-// data cannot be read or its local header disagrees with its directory entry; Unchecked (with the system's or
+// Reads the archive's directory (the names, methods and encryption of its entries), every entry's
+// local header and the targets of its links, no other data, and works out what unpacking under prefix
+// (all entries when it is empty) into a fresh folder would write. Damaged ("The package '<shown>' is
+// damaged (<entry>: <what>)") when the archive or an entry's details cannot be read, any entry's local
+// header disagrees with its directory entry or its bytes overlap another entry's or the directory
+// (ZipEntryReader::checkArchive, whether the entry lies under the prefix or not), the entries' names
+// and kinds are damaged (entryKindDamage, as the unpack finds them), an entry's method does not exist,
+// or a link's data cannot be read; Unchecked (with the system's or
 // the loader's reason) when this machine could not read the archive; Unsupported when the unpack would reach
 // an entry this build cannot unpack; Lacking when it would write no regular file (links, folders, refused
 // names and entries named like the bundle itself do not count). Nothing when the unpack would write at least

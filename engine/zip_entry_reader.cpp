@@ -107,6 +107,27 @@ ZipEntryReader::ZipEntryReader(const ZipArchive& archive)
 
 ZipEntryReader::~ZipEntryReader() = default;
 
+zip_uint64_t ZipEntryReader::entries() const {
+    const zip_int64_t count = zipLibrary().getNumEntries(archive_, 0);
+    return count < 0 ? 0 : static_cast<zip_uint64_t>(count);
+}
+
+bool ZipEntryReader::checkArchive() {
+    systemError_ = 0;
+    damage_.clear();
+    switch (headers_.checkArchive(entries())) {
+        case ZipHeaderCheck::Result::Agrees:
+            return true;
+        case ZipHeaderCheck::Result::Differs:
+            damage_ = headers_.damage();
+            return false;
+        case ZipHeaderCheck::Result::Unreadable:
+            systemError_ = headers_.systemError();
+            return false;
+    }
+    return false;
+}
+
 zip_int64_t ZipEntryReader::damaged(const char* what) {
     if (damage_.empty()) {
         damage_ = what;
@@ -129,19 +150,22 @@ bool ZipEntryReader::open(zip_uint64_t index) {
     if (damage_ = damageOf(stat); !damage_.empty()) {
         return false;
     }
-    unsupportedReason_ = unsupportedReasonOf(stat);
-    if (!unsupportedReason_.empty()) {
-        return false;
-    }
-    switch (headers_.check(index, stat)) {
+    // Headers that disagree are damage, whatever either says of the method or encryption.
+    switch (headers_.check(index, entries(), stat)) {
         case ZipHeaderCheck::Result::Agrees:
             break;
         case ZipHeaderCheck::Result::Differs:
-            damaged("its local header differs from its directory entry");
+            damaged(headers_.failedEntry() == index && *headers_.damage() != '\0'
+                        ? headers_.damage()
+                        : "its local header differs from its directory entry");
             return false;
         case ZipHeaderCheck::Result::Unreadable:
             systemError_ = headers_.systemError();
             return false;
+    }
+    unsupportedReason_ = unsupportedReasonOf(stat);
+    if (!unsupportedReason_.empty()) {
+        return false;
     }
     if ((stat.valid & kNeededDetails) != kNeededDetails) {
         damaged("its details cannot be read");

@@ -1,5 +1,5 @@
-// ZipEntryReader: reads the data of an archive's entries, one entry at a time, each after its local
-// header was found to agree with its directory entry (ZipHeaderCheck). A deflated entry is inflated
+// ZipEntryReader: reads the data of an archive's entries, one entry at a time, once the local
+// headers of all were found to agree with the directory (ZipHeaderCheck). A deflated entry is inflated
 // here from large reads of its compressed bytes, which spares libzip's small steps, with its
 // checksum and size checked as libzip checks them; other entries are read through libzip, and an
 // entry without data bytes is checked against the size and checksum the archive gives for it.
@@ -35,10 +35,19 @@ class ZipEntryReader {
     ZipEntryReader(const ZipEntryReader&) = delete;
     ZipEntryReader& operator=(const ZipEntryReader&) = delete;
 
+    // Holds every entry's local header against its directory entry, and the entries' bytes against
+    // each other's and the directory's (ZipHeaderCheck::checkArchive), once for the reader: run before
+    // anything of the archive is written, so that damage anywhere stops the unpack before it begins.
+    // False when the archive is damaged (damage says what of the entry checkedEntry gives) or its file
+    // could not be read (systemError, at checkedEntry).
+    bool checkArchive();
+    zip_uint64_t checkedEntry() const noexcept { return headers_.failedEntry(); }
+
     // Opens the entry at index, closing the one open before. False when its details cannot be read
-    // or are damaged (damageOf), this build cannot unpack it (unsupportedReasonOf), its local header
-    // disagrees with its directory entry, or libzip cannot open it. The entry stays open until the next open
-    // or the reader's end.
+    // or are damaged (damageOf), the archive's headers disagree (checkArchive, run here first when it
+    // has not been; a disagreement elsewhere than at this entry is reported as this entry's), this build
+    // cannot unpack it (unsupportedReasonOf, asked only once both headers agree on what it is), or libzip
+    // cannot open it. The entry stays open until the next open or the reader's end.
     bool open(zip_uint64_t index);
 
     // After an open that failed because this build cannot unpack the entry rather than because it
@@ -78,6 +87,7 @@ class ZipEntryReader {
     zip_uint64_t mostSize() const noexcept;
 
   private:
+    zip_uint64_t entries() const;
     zip_int64_t inflateInto(char* data, std::size_t size);
     // Notes libzip's error: this machine's, or what it says is damaged; -1 for read to return.
     zip_int64_t failedWith(const zip_error_t* error);

@@ -113,6 +113,17 @@ class EntryExtractor {
         }
     }
 
+    // Before anything is written: an archive damaged anywhere, or whose file cannot be read, writes
+    // nothing.
+    void checkArchive() {
+        if (reader_.checkArchive()) {
+            return;
+        }
+        const zip_uint64_t index = reader_.checkedEntry();
+        const std::optional<ArchiveEntry> details = readArchiveEntry(archive_, index);
+        throwUnreadable(details ? details->name : "entry " + std::to_string(index + 1));
+    }
+
     // Regular files written so far.
     std::size_t filesWritten() const noexcept { return filesWritten_; }
 
@@ -234,12 +245,15 @@ mode_t folderModeFor(ExtractedContent content) {
 std::size_t extractInto(ExtractionTarget& target, const ZipArchive& archive,
                         const boost::filesystem::path& archiveName, std::wstring_view prefix, bool removeMeta,
                         ExtractedContent content) {
-    if (const std::optional<EntryKindDamage> damage = entryKindDamage(archive.get())) {
-        throw damagedArchive(archiveName, damage->entry, damage->what);
-    }
     const std::string prefixBytes = wideToUtf8(prefix);
     EntryExtractor extractor(archive, archiveName, target, content);
     const zip_int64_t count = zipLibrary().getNumEntries(archive.get(), 0);
+    if (count > 0) {
+        extractor.checkArchive();
+    }
+    if (const std::optional<EntryKindDamage> damage = entryKindDamage(archive.get())) {
+        throw damagedArchive(archiveName, damage->entry, damage->what);
+    }
     for (zip_int64_t index = 0; index < count; ++index) {
         extractor.extract(static_cast<zip_uint64_t>(index), prefixBytes, removeMeta);
     }

@@ -56,12 +56,15 @@ bool extractZip(ZipArchive archive, const boost::filesystem::path& archiveName, 
 // for `content`; links keep theirs. With removeMeta, a ".meta" file beside each written entry is
 // removed. archiveName names the archive in errors. Into a fresh folder, it writes at least one
 // regular file exactly when packageProblem (package_check.h) finds nothing lacking.
-// The first failure ends the extraction and what was written before stays:
+// Before anything is written, every entry's local header is held against its directory entry and the
+// entries' bytes against each other's (ZipEntryReader::checkArchive). The first failure ends the
+// extraction and what was written before stays:
 //  - DamagedArchiveError (damagedArchive: "The package '" + archiveName + "' is damaged (" + entry +
-//    ": " + what + ")") when an entry's details cannot be read (the entry named by its number) or
-//    give a compression method that does not exist, when its data (a file's or a link's) cannot be
-//    read (damaged data, a checksum or a size, larger or smaller, that does not match, a stream that
-//    ends early) or when its local header disagrees with its directory entry; "Cannot unzip '" +
+//    ": " + what + ")") when any entry's local header disagrees with its directory entry or its bytes
+//    overlap another entry's or the directory (found before anything is written), when an entry's
+//    details cannot be read (the entry named by its number) or give a compression method that does
+//    not exist, or when its data (a file's or a link's) cannot be read (damaged data, a checksum or a
+//    size, larger or smaller, that does not match, a stream that ends early); "Cannot unzip '" +
 //    entry + "' from '" + archiveName + "': it " + the reason (ZipEntryReader::unsupportedReason)
 //    when this build cannot unpack the entry (std::runtime_error);
 //  - DamagedArchiveError as well, before anything is written, when the entries' names and kinds are

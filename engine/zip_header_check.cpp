@@ -23,11 +23,14 @@ constexpr std::size_t kZip64LocatorSize = 20;
 constexpr std::size_t kZip64EndSize = 56;
 constexpr std::size_t kMaxComment = 0xFFFF;
 constexpr std::uint16_t kZip64Field = 0x0001;
+constexpr std::uint16_t kUnicodePathField = 0x7075;
 constexpr std::uint16_t kDataDescriptorFlag = 0x0008;
-// Only encryption (bit 0) and strong encryption (bit 6) must agree between the two headers: they
-// decide how the data reads. The other bits are hints (deflate level, UTF-8 names) or the local
-// header's own business (bit 3: sizes in a data descriptor), so a difference there is no damage.
+// Encryption (bit 0) and strong encryption (bit 6) must agree between the two headers: they decide
+// how the data reads. So must the UTF-8 flag (bit 11) for a name beyond ASCII, whose reading it
+// decides. The other bits are hints (deflate level) or the local header's own business (bit 3: sizes
+// in a data descriptor), so a difference there is no damage.
 constexpr std::uint16_t kEncryptionFlags = 0x0001 | 0x0040;
+constexpr std::uint16_t kUtf8Flag = 0x0800;
 constexpr std::uint32_t kUnset32 = 0xFFFFFFFF;
 
 std::uint16_t get16(const unsigned char* at) {
@@ -74,6 +77,51 @@ struct Sizes {
     std::uint64_t compressed;
     std::uint64_t size;
 };
+
+// The zip format's CRC-32, for the few names that carry a Unicode Path field: ISA-L's may be absent.
+std::uint32_t nameChecksum(std::span<const unsigned char> bytes) {
+    std::uint32_t crc = 0xFFFFFFFF;
+    for (const unsigned char byte : bytes) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc >> 1) ^ (0xEDB88320 & (0u - (crc & 1)));
+        }
+    }
+    return ~crc;
+}
+
+// The name a header gives: its Unicode Path field's (version 1) when the field's checksum is the
+// stored name's, as readers take it, otherwise the stored bytes.
+std::span<const unsigned char> pathName(std::span<const unsigned char> stored, const unsigned char* extra,
+                                        std::size_t extraLength) {
+    const auto field = extraField(extra, extraLength, kUnicodePathField);
+    if (field && field->size() >= 5 && (*field)[0] == 1 && get32(field->data() + 1) == nameChecksum(stored)) {
+        return field->subspan(5);
+    }
+    return stored;
+}
+
+bool sameBytes(std::span<const unsigned char> a, std::span<const unsigned char> b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
+}
+
+// What is wrong with an entry, as the end of a sentence about it.
+constexpr const char* kNoLocalHeader = "it has no local header where its directory entry says";
+constexpr const char* kOtherName = "its local header names another file";
+constexpr const char* kOtherMethod = "its local header gives another compression method";
+constexpr const char* kOtherEncryption =
+    "its local header and its directory entry disagree on its encryption";
+constexpr const char* kOtherDetails = "its local header differs from its directory entry";
+constexpr const char* kUnreadableRecord = "its directory entry cannot be read";
+constexpr const char* kOverlapsEntry = "its data overlaps another entry's";
+constexpr const char* kOverlapsDirectory = "its data overlaps the archive's directory";
+// A local header's extra fields read with it at once: Info-ZIP's time, owner and Unicode Path fields.
+constexpr std::size_t kLocalExtraRead = 256;
+// A local header that follows the one before within this many bytes is read with it, up to a read of
+// kLocalWindow: a package of many small files reads its headers in few reads, one of large files
+// little more than its headers. Copying the bytes between costs about what a read of its own would.
+constexpr std::uint64_t kLocalGap = 8 * 1024;
+constexpr std::uint64_t kLocalWindow = 256 * 1024;
 
 }  // namespace
 
@@ -146,6 +194,7 @@ ZipHeaderCheck::Result ZipHeaderCheck::readDirectory(zip_uint64_t endAt, const u
     if (offset > endAt || length > endAt - offset) {
         return Result::Differs;
     }
+    directoryOffset_ = offset;
     if (const Result read = readAt(offset, directory_, static_cast<std::size_t>(length));
         read != Result::Agrees) {
         return read;
@@ -161,82 +210,207 @@ ZipHeaderCheck::Result ZipHeaderCheck::readDirectory(zip_uint64_t endAt, const u
         if (at + recordLength > directory_.size()) {
             return Result::Differs;
         }
-        records_.push_back(at);
+        records_.push_back(
+            {at, get32(record + 42), get32(record + 20), get32(record + 24), get32(record + 16)});
         at += recordLength;
     }
     return records_.size() == entries ? Result::Agrees : Result::Differs;
 }
 
-ZipHeaderCheck::Result ZipHeaderCheck::check(zip_uint64_t index, const zip_stat_t& stat) {
-    if (!loaded_) {
-        loadResult_ = loadDirectory();
-        loaded_ = true;
+ZipHeaderCheck::Result ZipHeaderCheck::fail(std::size_t index, Result result, const char* what) {
+    failedEntry_ = index;
+    damage_ = result == Result::Differs ? what : "";
+    result_ = result;
+    return result;
+}
+
+ZipHeaderCheck::Result ZipHeaderCheck::checkArchive(zip_uint64_t entries) {
+    if (checked_) {
+        return result_;
     }
-    if (loadResult_ != Result::Agrees) {
-        return loadResult_;
+    checked_ = true;
+    if (const Result loaded = loadDirectory(); loaded != Result::Agrees) {
+        return fail(0, loaded, kUnreadableRecord);
     }
-    if (index >= records_.size()) {
-        return Result::Differs;
+    if (records_.size() != entries) {
+        return fail(0, Result::Differs, kUnreadableRecord);
     }
-    const unsigned char* record = directory_.data() + records_[index];
-    const std::size_t nameLength = get16(record + 28);
-    const unsigned char* name = record + kCentralSize;
-    Sizes central{get32(record + 16), get32(record + 20), get32(record + 24)};
-    std::uint64_t offset = get32(record + 42);
-    if (central.size == kUnset32 || central.compressed == kUnset32 || offset == kUnset32) {
-        const auto field = extraField(name + nameLength, get16(record + 30), kZip64Field);
-        std::size_t at = 0;
-        if (!field || (central.size == kUnset32 && !take64(*field, at, central.size)) ||
-            (central.compressed == kUnset32 && !take64(*field, at, central.compressed)) ||
-            (offset == kUnset32 && !take64(*field, at, offset))) {
-            return Result::Differs;
+    for (std::size_t index = 0; index < records_.size(); ++index) {
+        Record& entry = records_[index];
+        const unsigned char* record = directory_.data() + entry.at;
+        if (entry.size == kUnset32 || entry.compressed == kUnset32 || entry.offset == kUnset32) {
+            const auto field =
+                extraField(record + kCentralSize + get16(record + 28), get16(record + 30), kZip64Field);
+            std::size_t at = 0;
+            if (!field || (entry.size == kUnset32 && !take64(*field, at, entry.size)) ||
+                (entry.compressed == kUnset32 && !take64(*field, at, entry.compressed)) ||
+                (entry.offset == kUnset32 && !take64(*field, at, entry.offset))) {
+                return fail(index, Result::Differs, kUnreadableRecord);
+            }
         }
     }
-    if (((stat.valid & ZIP_STAT_CRC) != 0 && stat.crc != central.crc) ||
-        ((stat.valid & ZIP_STAT_SIZE) != 0 && stat.size != central.size) ||
-        ((stat.valid & ZIP_STAT_COMP_SIZE) != 0 && stat.comp_size != central.compressed)) {
-        return Result::Differs;
+    // In the order of the offsets, each entry's bytes must begin where those before it ended, or later.
+    std::vector<std::size_t> order(records_.size());
+    for (std::size_t index = 0; index < order.size(); ++index) {
+        order[index] = index;
+    }
+    const auto byOffset = [this](std::size_t a, std::size_t b) {
+        return records_[a].offset < records_[b].offset;
+    };
+    if (!std::is_sorted(order.begin(), order.end(), byOffset)) {
+        // Stable: of two entries at one offset, the later in the directory is the one named.
+        std::stable_sort(order.begin(), order.end(), byOffset);
+    }
+    std::uint64_t reached = 0;
+    for (std::size_t position = 0; position < order.size(); ++position) {
+        const std::size_t index = order[position];
+        const std::uint64_t offset = records_[index].offset;
+        if (offset < reached) {
+            return fail(index, Result::Differs, kOverlapsEntry);
+        }
+        if (offset >= directoryOffset_) {
+            return fail(index, Result::Differs, kOverlapsDirectory);
+        }
+        std::uint64_t end = 0;
+        if (const Result local = checkLocal(order, position, end); local != Result::Agrees) {
+            return local;
+        }
+        if (end > directoryOffset_) {
+            return fail(index, Result::Differs, kOverlapsDirectory);
+        }
+        reached = end;
+    }
+    return Result::Agrees;
+}
+
+std::size_t ZipHeaderCheck::localGuess(std::size_t index) const {
+    const unsigned char* record = directory_.data() + records_[index].at;
+    return kLocalSize + get16(record + 28) + std::max<std::size_t>(get16(record + 30), kLocalExtraRead);
+}
+
+ZipHeaderCheck::Result ZipHeaderCheck::readLocal(std::size_t index, std::uint64_t offset, std::size_t length,
+                                                 std::uint64_t through) {
+    if (inWindow(offset, length)) {
+        return Result::Agrees;
+    }
+    window_.resize(static_cast<std::size_t>(std::max<std::uint64_t>(through, offset + length) - offset));
+    const zip_int64_t count =
+        file_->readScatteredAt(offset, reinterpret_cast<char*>(window_.data()), window_.size());
+    if (count < 0) {
+        window_.clear();
+        systemError_ = errno != 0 ? errno : EIO;
+        return fail(index, Result::Unreadable, "");
+    }
+    window_.resize(static_cast<std::size_t>(count));
+    windowStart_ = offset;
+    return Result::Agrees;
+}
+
+ZipHeaderCheck::Result ZipHeaderCheck::checkLocal(const std::vector<std::size_t>& order, std::size_t position,
+                                                  std::uint64_t& end) {
+    const std::size_t index = order[position];
+    const Record& entry = records_[index];
+    const unsigned char* record = directory_.data() + entry.at;
+    const std::size_t nameLength = get16(record + 28);
+    const std::size_t centralExtraLength = get16(record + 30);
+    const std::span<const unsigned char> name(record + kCentralSize, nameLength);
+
+    // The header, its name and (mostly) its extra fields, and with them the headers that follow
+    // close by, in one read.
+    const std::size_t guess = localGuess(index);
+    if (!inWindow(entry.offset, guess)) {
+        // Looked ahead only when reading, so each header is looked at about twice in all.
+        std::uint64_t through = entry.offset + guess;
+        for (std::size_t next = position + 1; next < order.size(); ++next) {
+            const std::uint64_t nextStart = records_[order[next]].offset;
+            const std::uint64_t nextEnd = nextStart + localGuess(order[next]);
+            if (nextStart > through + kLocalGap || nextEnd - entry.offset > kLocalWindow) {
+                break;
+            }
+            through = std::max(through, nextEnd);
+        }
+        if (const Result read = readLocal(index, entry.offset, guess, through); read != Result::Agrees) {
+            return read;
+        }
+    }
+    const auto available = [&] { return windowStart_ + window_.size() - entry.offset; };
+    const unsigned char* header = window_.data() + (entry.offset - windowStart_);
+    if (available() < kLocalSize || get32(header) != kLocalSignature) {
+        return fail(index, Result::Differs, kNoLocalHeader);
+    }
+    const std::size_t localNameLength = get16(header + 26);
+    const std::size_t extraLength = get16(header + 28);
+    const std::size_t want = kLocalSize + localNameLength + extraLength;
+    if (available() < want) {
+        if (const Result read = readLocal(index, entry.offset, want, entry.offset + want);
+            read != Result::Agrees) {
+            return read;
+        }
+        header = window_.data() + (entry.offset - windowStart_);
+        if (available() < want) {
+            return fail(index, Result::Differs, kOverlapsDirectory);  // the file ends inside it
+        }
+    }
+    const unsigned char* localExtra = header + kLocalSize + localNameLength;
+    const std::span<const unsigned char> localName(header + kLocalSize, localNameLength);
+    if (!sameBytes(localName, name) ||
+        !sameBytes(pathName(localName, localExtra, extraLength),
+                   pathName(name, name.data() + nameLength, centralExtraLength))) {
+        return fail(index, Result::Differs, kOtherName);
+    }
+    // The UTF-8 flag decides how a name beyond ASCII reads: the same bytes are another name without it.
+    const std::uint16_t flags = get16(header + 6);
+    if (((flags ^ get16(record + 8)) & kUtf8Flag) != 0 &&
+        std::any_of(name.begin(), name.end(), [](unsigned char c) { return c >= 0x80; })) {
+        return fail(index, Result::Differs, kOtherName);
+    }
+    if (get16(header + 8) != get16(record + 10)) {
+        return fail(index, Result::Differs, kOtherMethod);
+    }
+    if ((flags & kEncryptionFlags) != (get16(record + 8) & kEncryptionFlags)) {
+        return fail(index, Result::Differs, kOtherEncryption);
     }
 
-    if (const Result read = readAt(offset, local_, kLocalSize); read != Result::Agrees) {
-        return read;
-    }
-    if (get32(local_.data()) != kLocalSignature || get16(local_.data() + 26) != nameLength) {
-        return Result::Differs;
-    }
-    const std::uint16_t flags = get16(local_.data() + 6);
-    if (get16(local_.data() + 8) != get16(record + 10) ||
-        (flags & kEncryptionFlags) != (get16(record + 8) & kEncryptionFlags)) {
-        return Result::Differs;
-    }
-    Sizes local{get32(local_.data() + 14), get32(local_.data() + 18), get32(local_.data() + 22)};
-    const std::size_t extraLength = get16(local_.data() + 28);
-    if (const Result read = readAt(offset + kLocalSize, local_, nameLength + extraLength);
-        read != Result::Agrees) {
-        return read;
-    }
-    if (std::memcmp(local_.data(), name, nameLength) != 0) {
-        return Result::Differs;
-    }
+    const std::uint64_t dataAt = entry.offset + want;
+    end = entry.compressed > UINT64_MAX - dataAt ? UINT64_MAX : dataAt + entry.compressed;
     if ((flags & kDataDescriptorFlag) != 0) {
         return Result::Agrees;
     }
+    Sizes local{get32(header + 14), get32(header + 18), get32(header + 22)};
     if (local.size == kUnset32 || local.compressed == kUnset32) {
         // A local Zip64 field holds the size first whether or not it is needed.
-        const auto field = extraField(local_.data() + nameLength, extraLength, kZip64Field);
+        const auto field = extraField(localExtra, extraLength, kZip64Field);
         std::size_t at = 0;
         std::uint64_t size = 0;
         if (!field || !take64(*field, at, size) ||
             (local.compressed == kUnset32 && !take64(*field, at, local.compressed))) {
-            return Result::Differs;
+            return fail(index, Result::Differs, kOtherDetails);
         }
         if (local.size == kUnset32) {
             local.size = size;
         }
     }
-    return local.crc == central.crc && local.size == central.size && local.compressed == central.compressed
-               ? Result::Agrees
-               : Result::Differs;
+    if (local.crc != entry.crc || local.size != entry.size || local.compressed != entry.compressed) {
+        return fail(index, Result::Differs, kOtherDetails);
+    }
+    return Result::Agrees;
+}
+
+ZipHeaderCheck::Result ZipHeaderCheck::check(zip_uint64_t index, zip_uint64_t entries,
+                                             const zip_stat_t& stat) {
+    if (const Result archive = checkArchive(entries); archive != Result::Agrees) {
+        return archive;
+    }
+    if (index >= records_.size()) {
+        return Result::Differs;
+    }
+    const Record& entry = records_[index];
+    if (((stat.valid & ZIP_STAT_CRC) != 0 && stat.crc != entry.crc) ||
+        ((stat.valid & ZIP_STAT_SIZE) != 0 && stat.size != entry.size) ||
+        ((stat.valid & ZIP_STAT_COMP_SIZE) != 0 && stat.comp_size != entry.compressed)) {
+        return Result::Differs;
+    }
+    return Result::Agrees;
 }
 
 }  // namespace qm

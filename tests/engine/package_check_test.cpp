@@ -136,9 +136,7 @@ TEST(PackageCheckTest, FailuresAreNamedWhereTheyAriseAndOnlyDamageDiscards) {
              test::changeLocalName(package, "Foo.vst3/Contents/Current", 9, 'B');
          },
          [] {}, PackageProblem::Kind::Damaged,
-         shown +
-             L" is damaged (Foo.vst3/Contents/Current: its local header differs from its directory entry)" +
-             removed},
+         shown + L" is damaged (Foo.vst3/Contents/Current: its local header names another file)" + removed},
         {"a compression method no maker uses",
          [&] {
              writeGood();
@@ -181,6 +179,37 @@ TEST(PackageCheckTest, FailuresAreNamedWhereTheyAriseAndOnlyDamageDiscards) {
          },
          [] {}, PackageProblem::Kind::Damaged,
          shown + L" is damaged (entry 2: its name is not the UTF-8 the archive says it is)" + removed},
+        {"a compression method the directory alone gives",
+         [&] {
+             writeGood();
+             test::changeCentralField(package, "Foo.vst3/Contents/MacOS/Foo", 10, 2,
+                                      [](std::uint32_t) { return ZIP_CM_IMPLODE; });
+         },
+         [] {}, PackageProblem::Kind::Damaged,
+         shown +
+             L" is damaged (Foo.vst3/Contents/MacOS/Foo: its local header gives another compression method)" +
+             removed},
+        {"an encryption bit the directory alone sets",
+         [&] {
+             writeGood();
+             test::changeCentralField(package, "Foo.vst3/Contents/MacOS/Foo", 8, 2,
+                                      [](std::uint32_t flags) { return flags | 1; });
+         },
+         [] {}, PackageProblem::Kind::Damaged,
+         shown +
+             L" is damaged (Foo.vst3/Contents/MacOS/Foo: its local header and its directory entry disagree "
+             L"on "
+             L"its encryption)" +
+             removed},
+        {"a compression method both headers give and this build lacks",
+         [&] {
+             writeGood();
+             test::changeEntryMethod(package, "Foo.vst3/Contents/MacOS/Foo", ZIP_CM_LZMA);
+         },
+         [] {}, PackageProblem::Kind::Unsupported,
+         shown + L" cannot be unpacked: the entry 'Foo.vst3/Contents/MacOS/Foo' uses LZMA compression, which "
+                 L"this "
+                 L"installer cannot unpack"},
         {"a read fails while the archive is opened", writeGood,
          failReadsAt([](zip_uint64_t) { return true; }), PackageProblem::Kind::Unchecked,
          shown + L" could not be checked: Unable to read zip file: '" + utf8ToWide(package.string()) +

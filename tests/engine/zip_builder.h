@@ -1,8 +1,8 @@
 // ZipBuilder: writes small zip archives for tests with libzip: files with Unix modes, folder entries,
 // symbolic links, any raw name, stored or deflated, encrypted, or made on another system.
 // corruptStoredData damages an entry's data so that its checksum no longer matches; changeEntryField,
-// changeEntryMethod, changeLocalField16, changeLocalName and overwriteEntryData change an entry behind
-// libzip's back in other ways.
+// changeEntryMethod, changeLocalField16, changeLocalName, changeCentralField, changeCentralName,
+// repeatCentralRecord and overwriteEntryData change an entry behind libzip's back in other ways.
 // writeRawZip writes stored entries byte for byte as given (names, flags, extra fields), for what
 // libzip will not write.
 #pragma once
@@ -17,6 +17,7 @@
 #include <functional>
 #include <initializer_list>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -256,6 +257,61 @@ inline void changeLocalName(const boost::filesystem::path& file, std::string_vie
     writeArchiveBytes(file, bytes);
 }
 
+// Changes a field of `width` bytes (2 or 4) of the named entry's central directory record only (at:
+// its offset in the record: 8 for the flags, 10 for the compression method, 42 for the local header's
+// offset), so that the directory says something else than the local header.
+inline void changeCentralField(const boost::filesystem::path& file, std::string_view name, std::size_t at,
+                               int width, const std::function<std::uint32_t(std::uint32_t)>& change) {
+    std::string bytes = readArchiveBytes(file);
+    const std::size_t field = findEntryHeaders(bytes, name).central + at;
+    const std::uint32_t value =
+        change(width == 2 ? littleEndian16(bytes, field) : littleEndian32(bytes, field));
+    for (int i = 0; i < width; ++i) {
+        bytes[field + static_cast<std::size_t>(i)] = static_cast<char>(value >> (8 * i));
+    }
+    writeArchiveBytes(file, bytes);
+}
+
+// Replaces the byte at `at` of the named entry's name in its central directory record only.
+inline void changeCentralName(const boost::filesystem::path& file, std::string_view name, std::size_t at,
+                              char byte) {
+    std::string bytes = readArchiveBytes(file);
+    bytes[findEntryHeaders(bytes, name).central + 46 + at] = byte;
+    writeArchiveBytes(file, bytes);
+}
+
+// Adds `copies` more records of the named entry to the central directory, right after its own, all
+// naming the same local header. The archive must have no comment and no Zip64 end record, and at most
+// 65,535 records in all.
+inline void repeatCentralRecord(const boost::filesystem::path& file, std::string_view name,
+                                std::size_t copies) {
+    std::string bytes = readArchiveBytes(file);
+    const std::size_t central = findEntryHeaders(bytes, name).central;
+    const std::size_t length = 46 + littleEndian16(bytes, central + 28) +
+                               littleEndian16(bytes, central + 30) + littleEndian16(bytes, central + 32);
+    const std::string record = bytes.substr(central, length);
+    std::string repeated;
+    repeated.reserve(record.size() * copies);
+    for (std::size_t i = 0; i < copies; ++i) {
+        repeated += record;
+    }
+    bytes.insert(central + length, repeated);
+    const std::size_t end = bytes.size() - 22;
+    const auto put = [&bytes](std::size_t at, std::uint32_t value, int width) {
+        for (int i = 0; i < width; ++i) {
+            bytes[at + static_cast<std::size_t>(i)] = static_cast<char>(value >> (8 * i));
+        }
+    };
+    const auto count = static_cast<std::uint32_t>(littleEndian16(bytes, end + 10) + copies);
+    if (littleEndian32(bytes, end) != 0x06054b50 || count > 0xFFFF) {
+        throw std::runtime_error("cannot repeat a record in " + file.string());
+    }
+    put(end + 8, count, 2);
+    put(end + 10, count, 2);
+    put(end + 12, static_cast<std::uint32_t>(littleEndian32(bytes, end + 12) + repeated.size()), 4);
+    writeArchiveBytes(file, bytes);
+}
+
 // Replaces the first byte of the named entry's data, as the archive holds it.
 inline void overwriteEntryData(const boost::filesystem::path& file, std::string_view name, char byte) {
     std::string bytes = readArchiveBytes(file);
@@ -277,13 +333,15 @@ inline std::uint32_t rawZipChecksum(std::string_view bytes) {
 }
 
 // One stored file of a raw archive: the name's bytes as stored, the general-purpose flags (bit 11:
-// the name is UTF-8), the "made by" host and the central directory's extra fields.
+// the name is UTF-8), the "made by" host and the central directory's extra fields, which the local
+// header holds too (as Info-ZIP writes a Unicode Path field in both) unless localExtra says otherwise.
 struct RawZipEntry {
     std::string name;
     std::string content;
     std::uint16_t flags = 0;
     std::uint8_t madeBy = ZIP_OPSYS_UNIX;
     std::string centralExtra;
+    std::optional<std::string> localExtra;
 };
 
 // An Info-ZIP Unicode Path extra field (0x7075, version 1) giving utf8Name for the stored name.
@@ -315,21 +373,23 @@ inline void writeRawZip(const boost::filesystem::path& file, const std::vector<R
         const std::uint32_t crc = rawZipChecksum(entry.content);
         const auto size = static_cast<std::uint32_t>(entry.content.size());
         const auto nameLength = static_cast<std::uint32_t>(entry.name.size());
+        const std::string& localExtra = entry.localExtra.value_or(entry.centralExtra);
         put(bytes, 0x04034b50, 4);
-        for (const auto& [value, width] :
-             std::initializer_list<std::pair<std::uint32_t, int>>{{20, 2},
-                                                                  {entry.flags, 2},
-                                                                  {0, 2},
-                                                                  {0, 2},
-                                                                  {0, 2},
-                                                                  {crc, 4},
-                                                                  {size, 4},
-                                                                  {size, 4},
-                                                                  {nameLength, 2},
-                                                                  {0, 2}}) {
+        for (const auto& [value, width] : std::initializer_list<std::pair<std::uint32_t, int>>{
+                 {20, 2},
+                 {entry.flags, 2},
+                 {0, 2},
+                 {0, 2},
+                 {0, 2},
+                 {crc, 4},
+                 {size, 4},
+                 {size, 4},
+                 {nameLength, 2},
+                 {static_cast<std::uint32_t>(localExtra.size()), 2}}) {
             put(bytes, value, width);
         }
         bytes += entry.name;
+        bytes += localExtra;
         bytes += entry.content;
         put(central, 0x02014b50, 4);
         for (const auto& [value, width] : std::initializer_list<std::pair<std::uint32_t, int>>{

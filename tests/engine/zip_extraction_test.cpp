@@ -507,7 +507,8 @@ TEST_F(ZipExtractionTest, DeflatedEntryClaimingMoreTakesNoMoreRoomThanItsDataJus
 // tools would unpack another name or other bytes. So is an entry whose data is longer or shorter than
 // its size, stored or deflated, one without data bytes whose directory gives it a size or a checksum
 // of data, and one whose method number no maker uses. Each fails the unpack as a damaged archive with
-// the entry and what is wrong; what came before stays and nothing of the entry is written.
+// the entry and what is wrong, and nothing of the entry is written. Headers that disagree are found
+// before anything is written; damaged data when the entry is reached, and what came before stays.
 TEST_F(ZipExtractionTest, EntriesWhoseHeadersOrDataDisagreeAreDamage) {
     using test::EntryField;
     using test::EntryHeader;
@@ -551,7 +552,7 @@ TEST_F(ZipExtractionTest, EntriesWhoseHeadersOrDataDisagreeAreDamage) {
     } cases[] = {
         {"a name that differs in the local header", false, false,
          [](const fs::path& zip) { test::changeLocalName(zip, "Foo.vst3/Contents/Info.plist", 9, 'B'); },
-         differs},
+         "its local header names another file"},
         {"a local checksum that differs", false, false, local(EntryField::Crc, 1), differs},
         {"a local size that differs", false, false, local(EntryField::Size, 1), differs},
         {"a local compressed size that differs", false, false, local(EntryField::CompressedSize, 1), differs},
@@ -560,9 +561,10 @@ TEST_F(ZipExtractionTest, EntriesWhoseHeadersOrDataDisagreeAreDamage) {
         {"a local method that differs", false, false,
          localField(8,
                     [](std::uint16_t method) { return static_cast<std::uint16_t>(method ^ ZIP_CM_DEFLATE); }),
-         differs},
+         "its local header gives another compression method"},
         {"a local encryption bit the directory lacks", false, false,
-         localField(6, [](std::uint16_t flags) { return static_cast<std::uint16_t>(flags | 1); }), differs},
+         localField(6, [](std::uint16_t flags) { return static_cast<std::uint16_t>(flags | 1); }),
+         "its local header and its directory entry disagree on its encryption"},
         {"a method number no maker uses", false, false,
          [](const fs::path& zip) { test::changeEntryMethod(zip, "Foo.vst3/Contents/Info.plist", 4104); },
          "uses compression method 4104, which does not exist"},
@@ -599,11 +601,229 @@ TEST_F(ZipExtractionTest, EntriesWhoseHeadersOrDataDisagreeAreDamage) {
                                                  "' is damaged (Foo.vst3/Contents/Info.plist: " + c.what +
                                                  ")");
         }
-        EXPECT_EQ(readFileText(bundle / "first.txt"), "first");
+        const bool headersDisagree = c.what.starts_with("its local header");
+        if (headersDisagree) {
+            EXPECT_FALSE(fs::exists(bundle / "first.txt"));
+        } else {
+            EXPECT_EQ(readFileText(bundle / "first.txt"), "first");
+        }
         EXPECT_FALSE(fs::exists(bundle / "Contents/Info.plist"));
         EXPECT_FALSE(fs::exists(bundle / "Bontents"));
         EXPECT_FALSE(fs::exists(bundle / "last.txt"));
     }
+}
+
+// Where an entry goes and how it reads is what both its headers say, for every entry, under the prefix
+// or not: a directory whose name (stored, or in a Unicode Path field that applies), compression
+// method or encryption bit is not its local header's makes the package damaged. The check before an
+// install refuses it, and the unpack refuses it before writing anything: never a bundle without the
+// file its local header places in it, never "cannot unpack" for a method only the directory gives.
+TEST_F(ZipExtractionTest, ADirectoryThatDisagreesWithALocalHeaderIsDamageBeforeAnythingIsWritten) {
+    const std::string file = "Foo.vst3/Contents/MacOS/Foo";
+    const auto build = [&](const fs::path& zip) {
+        ZipBuilder(zip)
+            .file("Foo.vst3/first.txt", "first")
+            .file("Goo.vst3/other.txt", "another bundle's")
+            .file(file, "the bundle's code", 0755)
+            .close();
+    };
+    // A raw archive whose bundle file carries Unicode Path fields: the directory's, and the local
+    // header's (none when empty).
+    const auto unicode = [&](const std::string& central, const std::optional<std::string>& local) {
+        return [=](const fs::path& zip) {
+            test::RawZipEntry entry{"Foo.vst3/Contents/MacOS/F\x94\x94", "the bundle's code"};
+            entry.centralExtra = central;
+            entry.localExtra = local;
+            test::writeRawZip(zip, {{"Foo.vst3/first.txt", "first"}, entry});
+        };
+    };
+    const std::string stored = "Foo.vst3/Contents/MacOS/F\x94\x94";
+    const std::string inBundle = test::unicodePathField("Foo.vst3/Contents/MacOS/Foo", stored);
+    const std::string elsewhere = test::unicodePathField("Foo.vsT3/Contents/MacOS/Foo", stored);
+    const std::string otherName = "its local header names another file";
+    struct Case {
+        std::string damage;
+        std::function<void(const fs::path&)> make;
+        std::string entry;  // as the message names it: the directory's name
+        std::string what;
+    };
+    std::vector<Case> cases{
+        {"a directory name that moves the file out of the bundle",
+         [&](const fs::path& zip) {
+             build(zip);
+             test::changeCentralName(zip, file, 6, 'T');
+         },
+         "Foo.vsT3/Contents/MacOS/Foo", otherName},
+        {"a directory name that moves another bundle's file into it",
+         [&](const fs::path& zip) {
+             build(zip);
+             test::changeCentralName(zip, "Goo.vst3/other.txt", 0, 'F');
+         },
+         "Foo.vst3/other.txt", otherName},
+        {"a Unicode Path field in the directory only", unicode(elsewhere, ""), "Foo.vsT3/Contents/MacOS/Foo",
+         otherName},
+        {"Unicode Path fields that name other files", unicode(elsewhere, inBundle),
+         "Foo.vsT3/Contents/MacOS/Foo", otherName},
+        {"an encryption bit in the directory only",
+         [&](const fs::path& zip) {
+             build(zip);
+             test::changeCentralField(zip, file, 8, 2, [](std::uint32_t flags) { return flags | 1; });
+         },
+         file, "its local header and its directory entry disagree on its encryption"},
+        // Flagged, the local name is no UTF-8 another reader could take; the directory's reads "Föö".
+        {"a UTF-8 flag in the local header only, on a name beyond ASCII",
+         [&](const fs::path& zip) {
+             test::writeRawZip(zip, {{"Foo.vst3/first.txt", "first"}, {stored, "the bundle's code", 0x800}});
+             test::changeCentralField(zip, stored, 8, 2, [](std::uint32_t flags) { return flags & ~0x800u; });
+         },
+         "Foo.vst3/Contents/MacOS/F\xc3\xb6\xc3\xb6", otherName},
+    };
+    // Methods other tools write (Implode, bzip2, LZMA, zstd, PPMd...), given by the directory alone.
+    for (const std::uint32_t method : {1, 6, 9, 12, 14, 93, 98}) {
+        cases.push_back({"method " + std::to_string(method) + " in the directory only",
+                         [&, method](const fs::path& zip) {
+                             build(zip);
+                             test::changeCentralField(zip, file, 10, 2,
+                                                      [method](std::uint32_t) { return method; });
+                         },
+                         file, "its local header gives another compression method"});
+    }
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.damage);
+        const fs::path zip = zipPath(std::to_string(++number) + ".zip");
+        const fs::path bundle = dest(std::to_string(number)) / "Foo.vst3";
+        c.make(zip);
+        const std::string message =
+            "The package '" + zip.string() + "' is damaged (" + c.entry + ": " + c.what + ")";
+
+        const std::optional<PackageProblem> problem = test::packageProblemAt(zip, L"Foo.vst3");
+        EXPECT_TRUE(problem && problem->kind == PackageProblem::Kind::Damaged &&
+                    problem->error.userDescription().message == utf8ToWide(message))
+            << (problem ? problem->error.describe() : std::wstring(L"no problem"));
+        try {
+            extractZip(zip, L"Foo.vst3", bundle, false);
+            ADD_FAILURE() << "no exception";
+        } catch (const DamagedArchiveError& e) {
+            EXPECT_EQ(std::string(e.what()), message);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "not as damage: " << e.what();
+        }
+        EXPECT_FALSE(fs::exists(bundle / "first.txt"));
+    }
+    // Fields that agree name the file in the bundle.
+    const fs::path zip = zipPath("agreeing.zip");
+    unicode(inBundle, std::nullopt)(zip);
+    EXPECT_FALSE(test::packageProblemAt(zip, L"Foo.vst3"));
+    extractZip(zip, L"Foo.vst3", dest("agreeing") / "Foo.vst3", false);
+    EXPECT_EQ(readFileText(dest("agreeing") / "Foo.vst3/Contents/MacOS/Foo"), "the bundle's code");
+    // So do local extra fields longer than the directory's (padding some makers add).
+    const fs::path padded = zipPath("padded.zip");
+    test::RawZipEntry last{"Foo.vst3/last.txt", "last"};
+    last.localExtra = std::string("\xfe\xca\xe8\x03", 4) + std::string(1000, '\0');
+    test::writeRawZip(padded, {{"Foo.vst3/first.txt", "first"}, last});
+    EXPECT_FALSE(test::packageProblemAt(padded, L"Foo.vst3"));
+    extractZip(padded, L"Foo.vst3", dest("padded") / "Foo.vst3", false);
+    EXPECT_EQ(readFileText(dest("padded") / "Foo.vst3/first.txt"), "first");
+    EXPECT_EQ(readFileText(dest("padded") / "Foo.vst3/last.txt"), "last");
+}
+
+// Entries whose bytes are another's, or the directory's, are damage, found before anything is
+// written: an entry whose local header and data lie inside another entry's data (each header agreeing
+// with its record), an offset two records name, and data that runs on into the directory.
+TEST_F(ZipExtractionTest, EntriesThatShareTheirBytesAreDamage) {
+    const std::string inner = "Foo.vst3/inner.txt";
+    // The inner entry's local header and data, as an archive of it alone begins.
+    const fs::path alone = zipPath("inner alone.zip");
+    test::writeRawZip(alone, {{inner, "inside another entry"}});
+    const std::string innerBytes = test::readArchiveBytes(alone).substr(0, 30 + inner.size() + 20);
+    const struct {
+        const char* damage;
+        std::function<void(const fs::path&)> make;
+        std::string entry;
+        std::string what;
+    } cases[] = {
+        {"an entry inside another's data",
+         [&](const fs::path& zip) {
+             const std::string outer = "Foo.vst3/outer.bin";
+             test::writeRawZip(zip, {{"Foo.vst3/first.txt", "first"}, {outer, innerBytes}, {inner, "x"}});
+             // The inner record now names the copy of its header within the outer entry's data.
+             const std::size_t outerData =
+                 test::findEntryHeaders(test::readArchiveBytes(zip), outer).local + 30 + outer.size();
+             test::changeCentralField(zip, inner, 42, 4,
+                                      [&](std::uint32_t) { return static_cast<std::uint32_t>(outerData); });
+         },
+         inner, "its data overlaps another entry's"},
+        {"an offset named twice",
+         [&](const fs::path& zip) {
+             ZipBuilder(zip).file("Foo.vst3/first.txt", "first").file(inner, "named twice").close();
+             test::repeatCentralRecord(zip, inner, 1);
+         },
+         inner, "its data overlaps another entry's"},
+        {"data that runs into the directory",
+         [&](const fs::path& zip) {
+             ZipBuilder(zip)
+                 .file("Foo.vst3/first.txt", "first")
+                 .file(inner, "the last data", 0644, true)
+                 .close();
+             for (const test::EntryField field : {test::EntryField::CompressedSize, test::EntryField::Size}) {
+                 test::changeEntryField(zip, inner, field, [](std::uint32_t size) { return size + 16; });
+             }
+         },
+         inner, "its data overlaps the archive's directory"},
+    };
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.damage);
+        const fs::path zip = zipPath(std::to_string(++number) + ".zip");
+        const fs::path destination = dest(std::to_string(number));
+        c.make(zip);
+        const std::string message =
+            "The package '" + zip.string() + "' is damaged (" + c.entry + ": " + c.what + ")";
+
+        const std::optional<PackageProblem> problem = test::packageProblemAt(zip, L"Foo.vst3");
+        EXPECT_TRUE(problem && problem->kind == PackageProblem::Kind::Damaged &&
+                    problem->error.userDescription().message == utf8ToWide(message))
+            << (problem ? problem->error.describe() : std::wstring(L"no problem"));
+        try {
+            extractZip(zip, L"", destination, false);
+            ADD_FAILURE() << "no exception";
+        } catch (const DamagedArchiveError& e) {
+            EXPECT_EQ(std::string(e.what()), message);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "not as damage: " << e.what();
+        }
+        EXPECT_FALSE(fs::exists(destination / "Foo.vst3/first.txt"));
+    }
+}
+
+// A deflated entry that 65,535 directory records name, all at its one offset, is refused as damaged
+// before it is inflated even once; unpacked record by record, it would be inflated and written over
+// itself 65,535 times.
+TEST_F(ZipExtractionTest, ManyRecordsOfOneEntryAreRefusedBeforeItIsInflated) {
+    const std::string name = "Foo.vst3/Contents/MacOS/Foo";
+    std::string code;
+    while (code.size() < (16 << 10)) {
+        code += "instruction " + std::to_string(code.size() % 1009) + "\n";
+    }
+    ZipBuilder(zipPath()).file(name, code, 0755).close();
+    test::repeatCentralRecord(zipPath(), name, 65534);
+    const std::string message = "The package '" + zipPath().string() + "' is damaged (" + name +
+                                ": its data overlaps another entry's)";
+
+    const std::optional<PackageProblem> problem = test::packageProblemAt(zipPath(), L"Foo.vst3");
+    EXPECT_TRUE(problem && problem->kind == PackageProblem::Kind::Damaged &&
+                problem->error.userDescription().message == utf8ToWide(message))
+        << (problem ? problem->error.describe() : std::wstring(L"no problem"));
+    try {
+        extractZip(zipPath(), L"Foo.vst3", dest() / "Foo.vst3", false);
+        ADD_FAILURE() << "no exception";
+    } catch (const DamagedArchiveError& e) {
+        EXPECT_EQ(std::string(e.what()), message);
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << "not as damage: " << e.what();
+    }
+    EXPECT_FALSE(fs::exists(dest() / "Foo.vst3/Contents/MacOS/Foo"));
 }
 
 // Archives as the tools that make packages write them unpack whole: Info-ZIP's zip as the sample
