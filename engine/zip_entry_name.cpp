@@ -13,20 +13,30 @@ constexpr zip_uint32_t kDosFolderAttribute = 0x10;
 // The file type a Unix mode's top four bits give a folder (S_IFDIR).
 constexpr zip_uint32_t kUnixFolderType = 04;
 
-// Splits the part of an entry name below the destination into components; "" and "." vanish.
-// Nothing when a ".." component would climb out.
-std::optional<RelativeComponents> componentsOf(std::string_view rest) {
-    RelativeComponents components;
+// Hands each component of a path with "/" between them to take, "" and "." left out; false, at once,
+// at a ".." component, which would climb out.
+template <typename Take>
+bool eachComponent(std::string_view rest, Take&& take) {
     while (!rest.empty()) {
         const std::size_t slash = rest.find('/');
         const std::string_view component = rest.substr(0, slash);
         rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
         if (component == "..") {
-            return std::nullopt;
+            return false;
         }
         if (!component.empty() && component != ".") {
-            components.emplace_back(component);
+            take(component);
         }
+    }
+    return true;
+}
+
+// Splits the part of an entry name below the destination into components. Nothing when a ".."
+// component would climb out.
+std::optional<RelativeComponents> componentsOf(std::string_view rest) {
+    RelativeComponents components;
+    if (!eachComponent(rest, [&](std::string_view component) { components.emplace_back(component); })) {
+        return std::nullopt;
     }
     return components;
 }
@@ -140,24 +150,17 @@ FolderSign folderSign(const ArchiveEntry& entry) {
 }
 
 std::optional<std::string> entryTreePath(const ArchiveEntry& entry) {
-    // As componentsOf, joined as it goes: the check of a whole archive runs this for every entry.
+    // Joined as it goes: the check of a whole archive runs this for every entry.
     const std::string path = entryPath(entry.name, entry.madeBy);
     std::string tree;
     tree.reserve(path.size());
-    std::string_view rest = path;
-    while (!rest.empty()) {
-        const std::size_t slash = rest.find('/');
-        const std::string_view component = rest.substr(0, slash);
-        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
-        if (component == "..") {
-            return std::nullopt;
-        }
-        if (!component.empty() && component != ".") {
+    if (!eachComponent(path, [&](std::string_view component) {
             if (!tree.empty()) {
                 tree += '/';
             }
             tree += component;
-        }
+        })) {
+        return std::nullopt;
     }
     return tree;
 }

@@ -50,6 +50,35 @@ class ArchiveReadHookScope {
     ArchiveReadHookScope& operator=(const ArchiveReadHookScope&) = delete;
 };
 
+// The free space of the file system at root.
+std::uint64_t freeBytes(const fs::path& root) {
+    struct statvfs info {};
+    EXPECT_EQ(::statvfs(root.c_str(), &info), 0);
+    return static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
+}
+
+// While it lives, the least free space of the file system at root seen at any read of an archive
+// made while `file` exists, and how many such reads there were.
+class FreeSpaceWatch {
+  public:
+    FreeSpaceWatch(const fs::path& root, const fs::path& file)
+        : least_(freeBytes(root)), hook_([this, root, file](zip_uint64_t) {
+              if (fs::exists(file)) {
+                  ++reads_;
+                  least_ = std::min(least_, freeBytes(root));
+              }
+              return 0;
+          }) {}
+
+    std::uint64_t least() const noexcept { return least_; }
+    int reads() const noexcept { return reads_; }
+
+  private:
+    std::uint64_t least_;
+    int reads_ = 0;
+    ArchiveReadHookScope hook_;
+};
+
 class ZipExtractionTest : public ::testing::Test {
   protected:
     void SetUp() override { test::processSandboxRoot(); }  // warnings go to the sandbox's log
@@ -388,23 +417,12 @@ TEST_F(ZipExtractionTest, EntryClaimingMoreThanItsDataIsDamagedAndReservesNoMore
         if (!small.mounted()) {
             GTEST_SKIP() << "a small file system cannot be mounted here: " << small.problem();
         }
-        const auto freeBytes = [&root] {
-            struct statvfs info {};
-            EXPECT_EQ(::statvfs(root.c_str(), &info), 0);
-            return static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
-        };
-        const std::uint64_t freeBefore = freeBytes();
+        const std::uint64_t freeBefore = freeBytes(root);
         const fs::path file = root / "data/short.bin";
         std::uint64_t leastFree = freeBefore;
         int readsWhileWriting = 0;
         {
-            const ArchiveReadHookScope hook([&](zip_uint64_t) {
-                if (fs::exists(file)) {
-                    ++readsWhileWriting;
-                    leastFree = std::min(leastFree, freeBytes());
-                }
-                return 0;
-            });
+            const FreeSpaceWatch watch(root, file);
             try {
                 extractZip(zip, L"", root / "data", false);
                 ADD_FAILURE() << "no exception";
@@ -413,12 +431,14 @@ TEST_F(ZipExtractionTest, EntryClaimingMoreThanItsDataIsDamagedAndReservesNoMore
                           "The package '" + zip.string() +
                               "' is damaged (short.bin: its data does not match its directory entry)");
             }
+            leastFree = watch.least();
+            readsWhileWriting = watch.reads();
         }
 
         ASSERT_GT(readsWhileWriting, 0);
         EXPECT_GE(leastFree + content.size() + (1u << 20), freeBefore);
         EXPECT_FALSE(fs::exists(file));
-        EXPECT_EQ(freeBytes(), freeBefore);
+        EXPECT_EQ(freeBytes(root), freeBefore);
     }
 }
 
@@ -465,25 +485,14 @@ TEST_F(ZipExtractionTest, DeflatedEntryClaimingMoreTakesNoMoreRoomThanItsDataJus
                 GTEST_SKIP() << "a small file system cannot be mounted here: " << tmpfs->problem();
             }
         }
-        const auto freeBytes = [&root] {
-            struct statvfs info {};
-            EXPECT_EQ(::statvfs(root.c_str(), &info), 0);
-            return static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
-        };
         // The folder's own block, on ext4, is not the entry's.
         fs::create_directory(root / "data");
-        const std::uint64_t freeBefore = freeBytes();
+        const std::uint64_t freeBefore = freeBytes(root);
         const fs::path file = root / "data/claim.bin";
         std::uint64_t leastFree = freeBefore;
         int readsWhileWriting = 0;
         {
-            const ArchiveReadHookScope hook([&](zip_uint64_t) {
-                if (fs::exists(file)) {
-                    ++readsWhileWriting;
-                    leastFree = std::min(leastFree, freeBytes());
-                }
-                return 0;
-            });
+            const FreeSpaceWatch watch(root, file);
             try {
                 extractZip(zip, L"", root / "data", false);
                 ADD_FAILURE() << "no exception";
@@ -492,13 +501,15 @@ TEST_F(ZipExtractionTest, DeflatedEntryClaimingMoreTakesNoMoreRoomThanItsDataJus
                           "The package '" + zip.string() +
                               "' is damaged (claim.bin: its data is shorter than its directory entry says)");
             }
+            leastFree = watch.least();
+            readsWhileWriting = watch.reads();
         }
 
         ASSERT_GT(readsWhileWriting, 2);
         // A MiB more for what the file system keeps about the file.
         EXPECT_LE(freeBefore - leastFree, c.mostTakenPerDataByte * content.size() + (1u << 20));
         EXPECT_FALSE(fs::exists(file));
-        EXPECT_EQ(freeBytes(), freeBefore);
+        EXPECT_EQ(freeBytes(root), freeBefore);
     }
 }
 
