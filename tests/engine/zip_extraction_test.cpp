@@ -16,6 +16,7 @@
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "engine/buffered_zip_source.h"
@@ -78,6 +79,20 @@ class FreeSpaceWatch {
     int reads_ = 0;
     ArchiveReadHookScope hook_;
 };
+
+// Unpacks zip, whose entry at `file` below root / "data" claims more than its data holds, while a
+// FreeSpaceWatch looks on; the unpack must end as damage with `message`. Gives the watch's findings.
+std::pair<std::uint64_t, int> unpackDamagedClaim(const fs::path& zip, const fs::path& root,
+                                                 const fs::path& file, const std::string& message) {
+    const FreeSpaceWatch watch(root, file);
+    try {
+        extractZip(zip, L"", root / "data", false);
+        ADD_FAILURE() << "no exception";
+    } catch (const DamagedArchiveError& e) {
+        EXPECT_EQ(std::string(e.what()), message);
+    }
+    return {watch.least(), watch.reads()};
+}
 
 class ZipExtractionTest : public ::testing::Test {
   protected:
@@ -419,21 +434,10 @@ TEST_F(ZipExtractionTest, EntryClaimingMoreThanItsDataIsDamagedAndReservesNoMore
         }
         const std::uint64_t freeBefore = freeBytes(root);
         const fs::path file = root / "data/short.bin";
-        std::uint64_t leastFree = freeBefore;
-        int readsWhileWriting = 0;
-        {
-            const FreeSpaceWatch watch(root, file);
-            try {
-                extractZip(zip, L"", root / "data", false);
-                ADD_FAILURE() << "no exception";
-            } catch (const DamagedArchiveError& e) {
-                EXPECT_EQ(std::string(e.what()),
-                          "The package '" + zip.string() +
-                              "' is damaged (short.bin: its data does not match its directory entry)");
-            }
-            leastFree = watch.least();
-            readsWhileWriting = watch.reads();
-        }
+        const auto [leastFree, readsWhileWriting] =
+            unpackDamagedClaim(zip, root, file,
+                               "The package '" + zip.string() +
+                                   "' is damaged (short.bin: its data does not match its directory entry)");
 
         ASSERT_GT(readsWhileWriting, 0);
         EXPECT_GE(leastFree + content.size() + (1u << 20), freeBefore);
@@ -489,21 +493,10 @@ TEST_F(ZipExtractionTest, DeflatedEntryClaimingMoreTakesNoMoreRoomThanItsDataJus
         fs::create_directory(root / "data");
         const std::uint64_t freeBefore = freeBytes(root);
         const fs::path file = root / "data/claim.bin";
-        std::uint64_t leastFree = freeBefore;
-        int readsWhileWriting = 0;
-        {
-            const FreeSpaceWatch watch(root, file);
-            try {
-                extractZip(zip, L"", root / "data", false);
-                ADD_FAILURE() << "no exception";
-            } catch (const DamagedArchiveError& e) {
-                EXPECT_EQ(std::string(e.what()),
-                          "The package '" + zip.string() +
-                              "' is damaged (claim.bin: its data is shorter than its directory entry says)");
-            }
-            leastFree = watch.least();
-            readsWhileWriting = watch.reads();
-        }
+        const auto [leastFree, readsWhileWriting] = unpackDamagedClaim(
+            zip, root, file,
+            "The package '" + zip.string() +
+                "' is damaged (claim.bin: its data is shorter than its directory entry says)");
 
         ASSERT_GT(readsWhileWriting, 2);
         // A MiB more for what the file system keeps about the file.
