@@ -1319,16 +1319,17 @@ std::map<std::string, std::string> entriesWithOwners(const fs::path& folder) {
     return entries;
 }
 
-// The user's own relax of a data folder it owns, while root installs a dependency there (its copy
-// unpacked, or, where names cannot be exchanged, waiting in its ready folder): root's private folders
-// are not the user's to open, so the relax leaves them and all they hold as they are and still ends
-// well, with the user's own files opened up; root's install then puts its copy in place.
-TEST_F(StagedInstallTest, TheUsersRelaxLeavesRootsInstallUnderWayAloneAndSucceeds) {
+// The user's own relax of the shared data folder while root installs a dependency there (its copy
+// unpacked, or, where names cannot be exchanged, waiting in its ready folder), after another account
+// renamed root's private folders: they are not the user's to open, so the relax leaves them and all
+// they hold as they are and still ends well, with the user's own files opened up; root's install then
+// puts its copy in place.
+TEST_F(StagedInstallTest, TheUsersRelaxLeavesRootsRenamedInstallUnderWayAloneAndSucceeds) {
     QM_REQUIRE_PRIVILEGE_SPLIT();
-    const fs::path data = temp_.makeFolder("users-data", 0755);
-    const fs::path dependencies = temp_.makeFolder("users-data/dependencies", 0755);
+    const fs::path data = temp_.makeFolder("users-data", 0777);
+    const fs::path dependencies = temp_.makeFolder("users-data/dependencies", 0777);
     const fs::path preset = temp_.writeFile("users-data/presets/mine.txt", "mine", 0644);
-    for (const fs::path& path : {data, dependencies, preset.parent_path(), preset})
+    for (const fs::path& path : {preset.parent_path(), preset})
         ASSERT_EQ(::lchown(path.c_str(), test::kUnprivilegedUid, test::kUnprivilegedGid), 0);
     const fs::path installed = dependencies / "Shared";
     const fs::path zip = temp_.path() / "shared.zip";
@@ -1351,6 +1352,14 @@ TEST_F(StagedInstallTest, TheUsersRelaxLeavesRootsInstallUnderWayAloneAndSucceed
                 return c.exchange;
             if (step != c.at)
                 return 0;
+            int renamed = 0;
+            for (const std::string& name : test::namesIn(dependencies)) {
+                const test::RunResult moved =
+                    test::runAsUser({"/bin/mv", (dependencies / name).string(),
+                                     (dependencies / ("renamed" + std::to_string(renamed++))).string()},
+                                    {.uid = test::kUnprivilegedUid - 1, .gid = test::kUnprivilegedGid - 1});
+                EXPECT_TRUE(moved.exitedWith(0)) << moved.output;
+            }
             before = entriesWithOwners(dependencies);
             relax = test::runHelperAsUser("file_command", {"relax", data.string()});
             after = entriesWithOwners(dependencies);
@@ -1576,7 +1585,7 @@ TEST_F(StagedInstallTest, RootsRunForTheServedUserLeavesThatUsersInstallUnderWay
 // Where names cannot be exchanged, the new copy cannot be moved into a folder of the install's own to
 // wait for the installed name: the install fails naming the cause, the old copy stays at the name as it
 // was, and nothing is left beside it.
-TEST_F(StagedInstallTest, ANewCopyThatCannotBeMovedAsideForTheSwapLeavesTheOldOneInPlace) {
+TEST_F(StagedInstallTest, ANewCopyThatCannotBeMovedToWaitForTheNameLeavesTheOldOneInPlace) {
     const fs::path old = package("old", "1");
     const fs::path fresh = package("new", "2");
     const std::string oldDigest = digestOf(old);
