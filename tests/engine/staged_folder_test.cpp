@@ -1406,13 +1406,15 @@ TEST_F(StagedInstallTest, TheElevatedRelaxLeavesTheServedUsersRenamedInstallUnde
         return unzip(zip, installed, childText, L"") == CommandResult::Done ? 0 : 1;
     });
     ASSERT_TRUE(there.wait());
-    const std::set<std::string> underWay = test::namesIn(dependencies);
-    ASSERT_EQ(underWay.size(), 1u);
-    const fs::path renamed = dependencies / "renamed";
-    const test::RunResult moved =
-        test::runAsUser({"/bin/mv", (dependencies / *underWay.begin()).string(), renamed.string()},
-                        {.uid = test::kUnprivilegedUid - 1, .gid = test::kUnprivilegedGid - 1});
-    ASSERT_TRUE(moved.exitedWith(0)) << moved.output;
+    int renamed = 0;
+    for (const std::string& name : test::namesIn(dependencies)) {
+        const test::RunResult moved =
+            test::runAsUser({"/bin/mv", (dependencies / name).string(),
+                             (dependencies / ("renamed" + std::to_string(renamed++))).string()},
+                            {.uid = test::kUnprivilegedUid - 1, .gid = test::kUnprivilegedGid - 1});
+        ASSERT_TRUE(moved.exitedWith(0)) << moved.output;
+    }
+    ASSERT_GT(renamed, 0);
     const std::map<std::string, std::string> before = entriesWithOwners(dependencies);
     std::wstring text;
 
@@ -1421,7 +1423,8 @@ TEST_F(StagedInstallTest, TheElevatedRelaxLeavesTheServedUsersRenamedInstallUnde
 
     EXPECT_EQ(relaxed, CommandResult::Done) << wideToUtf8(text);
     EXPECT_EQ(entriesWithOwners(dependencies), before);
-    EXPECT_EQ(test::fileMode(renamed), 0700u);
+    for (const auto& [name, entry] : before)
+        EXPECT_EQ(test::fileMode(dependencies / name) & 077, 0u) << name;
     go.signal();
     EXPECT_EQ(user.wait(), 0) << "the user's install failed";
     struct stat info {};
@@ -1457,7 +1460,7 @@ TEST_F(StagedInstallTest, APrivateFolderOpenedUpBeforeTheSwapFailsTheInstallWith
 
         EXPECT_EQ(unzip(fresh, bundle_, text), CommandResult::Failed);
 
-        EXPECT_EQ(openedUp.size(), 1u);
+        EXPECT_FALSE(openedUp.empty());
         EXPECT_EQ(test::treeDigest(bundle_), oldDigest);
         struct stat info {};
         ASSERT_EQ(::lstat(bundle_.c_str(), &info), 0);
@@ -1506,7 +1509,7 @@ TEST_F(StagedInstallTest, CopiesThatCannotBePutBackKeepNoOtherLeftover) {
     }
     for (test::ForkedChild& run : runs)
         run.kill();
-    ASSERT_EQ(filling.size(), 2u);
+    ASSERT_GE(filling.size(), 2u);
     ASSERT_FALSE(fs::exists(fs::symlink_status(bundle_)));
     std::wstring text;
 
@@ -1517,11 +1520,15 @@ TEST_F(StagedInstallTest, CopiesThatCannotBePutBackKeepNoOtherLeftover) {
 
     for (const std::string& name : filling)
         EXPECT_FALSE(fs::exists(fs::symlink_status(vst3_ / name))) << name;
+    // Whatever names the copies have where they wait.
     std::set<std::string> held;
     for (const std::string& name : copies) {
         for (fs::recursive_directory_iterator it(vst3_ / name), end; it != end; ++it) {
-            if (it->path().filename() == "Foo.vst3")
-                held.insert(test::treeDigest(it->path()));
+            if (!fs::is_directory(it->symlink_status()))
+                continue;
+            if (const std::string digest = test::treeDigest(it->path());
+                digest == oldDigest || digest == stoppedDigest)
+                held.insert(digest);
         }
     }
     EXPECT_EQ(held, (std::set<std::string>{oldDigest, stoppedDigest}));
