@@ -39,11 +39,30 @@
 #include "tests/support/temp_folder.h"
 
 // Faults this program plants in its own calls to the system, on cue: read errors from fstat on a
-// descriptor of a staging folder, and a failing rename of an existing entry to a chosen name.
+// descriptor of a staging folder, a failing rename of an existing entry to a chosen name, and failing
+// moves of a folder between two folders other than a chosen one (the folder beside which the product
+// is installed): a copy never reaches another folder of the install's own.
 namespace {
 
 std::atomic<int> fstatFailures{0};                  // how many more such fstat calls fail with EIO
 std::atomic<const char*> failingRenameTo{nullptr};  // renameat2 to this name fails with EIO
+std::atomic<ino_t> movesFailOutsideOf{0};           // the inode of the chosen folder; 0: no fault
+std::atomic<int> failedMoves{0};
+
+bool isFailingMove(int from, const char* name, int into) {
+    const ino_t installedIn = movesFailOutsideOf.load();
+    if (installedIn == 0)
+        return false;
+    struct stat source {};
+    struct stat target {};
+    struct stat moved {};
+    if (::fstatat(from, "", &source, AT_EMPTY_PATH) != 0 ||
+        ::fstatat(into, "", &target, AT_EMPTY_PATH) != 0 ||
+        ::fstatat(from, name, &moved, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    return S_ISDIR(moved.st_mode) && source.st_ino != target.st_ino && source.st_ino != installedIn &&
+           target.st_ino != installedIn;
+}
 
 bool isStagingFolder(int fd) {
     char link[64];
@@ -78,6 +97,11 @@ extern "C" int fstat64(int fd, struct stat64* info) noexcept {
 }
 
 extern "C" int renameat2(int from, const char* name, int into, const char* to, unsigned flags) noexcept {
+    if (isFailingMove(from, name, into)) {
+        ++failedMoves;
+        errno = EIO;
+        return -1;
+    }
     struct stat source {};
     if (const char* failing = failingRenameTo.load();
         failing != nullptr && std::strcmp(failing, to) == 0 &&
@@ -86,6 +110,15 @@ extern "C" int renameat2(int from, const char* name, int into, const char* to, u
         return -1;
     }
     return static_cast<int>(::syscall(SYS_renameat2, from, name, into, to, flags));
+}
+
+extern "C" int renameat(int from, const char* name, int into, const char* to) noexcept {
+    if (isFailingMove(from, name, into)) {
+        ++failedMoves;
+        errno = EIO;
+        return -1;
+    }
+    return static_cast<int>(::syscall(SYS_renameat2, from, name, into, to, 0));
 }
 
 namespace qm {
@@ -1268,6 +1301,319 @@ TEST_F(StagedInstallTest, APrivateFolderMovedAwayAsItIsMadeIsNotUsed) {
     EXPECT_EQ(test::treeDigest(bundle_), freshDigest);
     EXPECT_TRUE(test::namesIn(vst3_ / taken).empty());
     EXPECT_TRUE(fs::is_directory(movedTo) && test::namesIn(movedTo).empty());
+}
+
+// Turns a forked child into the other account for good.
+bool becomeTheOtherAccount(uid_t uid = test::kUnprivilegedUid, gid_t gid = test::kUnprivilegedGid) {
+    return ::setgroups(0, nullptr) == 0 && ::setresgid(gid, gid, gid) == 0 && ::setresuid(uid, uid, uid) == 0;
+}
+
+// Every entry below `folder` with what treeDigest tells of it and its owner.
+std::map<std::string, std::string> entriesWithOwners(const fs::path& folder) {
+    std::map<std::string, std::string> entries;
+    for (const std::string& name : test::namesIn(folder)) {
+        struct stat info {};
+        EXPECT_EQ(::lstat((folder / name).c_str(), &info), 0) << name;
+        entries[name] = std::to_string(info.st_uid) + " " + test::treeDigest(folder / name);
+    }
+    return entries;
+}
+
+// The user's own relax of the shared data folder while root installs a dependency there (its copy
+// unpacked, or, where names cannot be exchanged, waiting in its ready folder), after another account
+// renamed root's private folders: they are not the user's to open, so the relax leaves them and all
+// they hold as they are and still ends well, with the user's own files opened up; root's install then
+// puts its copy in place.
+TEST_F(StagedInstallTest, TheUsersRelaxLeavesRootsRenamedInstallUnderWayAloneAndSucceeds) {
+    QM_REQUIRE_PRIVILEGE_SPLIT();
+    const fs::path data = temp_.makeFolder("users-data", 0777);
+    const fs::path dependencies = temp_.makeFolder("users-data/dependencies", 0777);
+    const fs::path preset = temp_.writeFile("users-data/presets/mine.txt", "mine", 0644);
+    for (const fs::path& path : {preset.parent_path(), preset})
+        ASSERT_EQ(::lchown(path.c_str(), test::kUnprivilegedUid, test::kUnprivilegedGid), 0);
+    const fs::path installed = dependencies / "Shared";
+    const fs::path zip = temp_.path() / "shared.zip";
+    test::ZipBuilder(zip).file("lib/shared.dat", "2", 0644).file("bin/tool", "code", 0755).close();
+    struct Case {
+        const char* name;
+        StagingStep at;
+        int exchange;
+    };
+    for (const Case c : {Case{"once unpacked", StagingStep::Unpacked, 0},
+                         Case{"between the renames", StagingStep::BetweenRenames, EINVAL}}) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(installed);
+        ASSERT_EQ(::chmod(preset.c_str(), 0644), 0);
+        std::map<std::string, std::string> before;
+        std::map<std::string, std::string> after;
+        test::RunResult relax;
+        const HookScope hook([&](StagingStep step, int) {
+            if (step == StagingStep::Exchange)
+                return c.exchange;
+            if (step != c.at)
+                return 0;
+            int renamed = 0;
+            for (const std::string& name : test::namesIn(dependencies)) {
+                const test::RunResult moved =
+                    test::runAsUser({"/bin/mv", (dependencies / name).string(),
+                                     (dependencies / ("renamed" + std::to_string(renamed++))).string()},
+                                    {.uid = test::kUnprivilegedUid - 1, .gid = test::kUnprivilegedGid - 1});
+                EXPECT_TRUE(moved.exitedWith(0)) << moved.output;
+            }
+            before = entriesWithOwners(dependencies);
+            relax = test::runHelperAsUser("file_command", {"relax", data.string()});
+            after = entriesWithOwners(dependencies);
+            return 0;
+        });
+        std::wstring text;
+
+        EXPECT_EQ(unzip(zip, installed, text, L""), CommandResult::Done) << wideToUtf8(text);
+
+        ASSERT_TRUE(relax.exitedWith(0)) << relax.output;
+        EXPECT_EQ(relax.output, "0\n");
+        EXPECT_FALSE(before.empty());
+        EXPECT_EQ(after, before);
+        EXPECT_EQ(test::fileMode(preset), 0777u);
+        EXPECT_EQ(readFileText(installed / "lib/shared.dat"), "2");
+        EXPECT_EQ(test::namesIn(dependencies), std::set<std::string>{"Shared"});
+    }
+}
+
+// The user's own install of a dependency is under way in a shared data folder that every account may
+// write, and a third account renames its private folder; the elevated relax the same user asked for
+// runs meanwhile. The user's private folder is closed to others under any name, so the relax leaves it
+// and all it holds alone, and the user's install then puts its own copy in place.
+TEST_F(StagedInstallTest, TheElevatedRelaxLeavesTheServedUsersRenamedInstallUnderWayAlone) {
+    QM_REQUIRE_PRIVILEGE_SPLIT();
+    const fs::path data = temp_.makeFolder("shared-data", 0777);
+    const fs::path dependencies = temp_.makeFolder("shared-data/dependencies", 0777);
+    const fs::path installed = dependencies / "Shared";
+    const fs::path zip = temp_.path() / "shared.zip";
+    test::ZipBuilder(zip).file("lib/shared.dat", "2", 0644).file("bin/tool", "code", 0755).close();
+    test::SyncPipe there;
+    test::SyncPipe go;
+    test::ForkedChild user = test::forkChild([&] {
+        if (!becomeTheOtherAccount())
+            return 2;
+        setStagingHook([&](StagingStep step, int) {
+            if (step == StagingStep::Unpacked) {
+                there.signal();
+                go.wait(std::chrono::seconds(60));
+            }
+            return 0;
+        });
+        std::wstring childText;
+        return unzip(zip, installed, childText, L"") == CommandResult::Done ? 0 : 1;
+    });
+    ASSERT_TRUE(there.wait());
+    int renamed = 0;
+    for (const std::string& name : test::namesIn(dependencies)) {
+        const test::RunResult moved =
+            test::runAsUser({"/bin/mv", (dependencies / name).string(),
+                             (dependencies / ("renamed" + std::to_string(renamed++))).string()},
+                            {.uid = test::kUnprivilegedUid - 1, .gid = test::kUnprivilegedGid - 1});
+        ASSERT_TRUE(moved.exitedWith(0)) << moved.output;
+    }
+    ASSERT_GT(renamed, 0);
+    const std::map<std::string, std::string> before = entriesWithOwners(dependencies);
+    std::wstring text;
+
+    const CommandResult relaxed =
+        executeCommand({L"relax", utf8ToWide(data.string())}, text, {.servedUser = test::kUnprivilegedUid});
+
+    EXPECT_EQ(relaxed, CommandResult::Done) << wideToUtf8(text);
+    EXPECT_EQ(entriesWithOwners(dependencies), before);
+    for (const auto& [name, entry] : before)
+        EXPECT_EQ(test::fileMode(dependencies / name) & 077, 0u) << name;
+    go.signal();
+    EXPECT_EQ(user.wait(), 0) << "the user's install failed";
+    struct stat info {};
+    ASSERT_EQ(::lstat(installed.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, test::kUnprivilegedUid);
+    EXPECT_EQ(readFileText(installed / "lib/shared.dat"), "2");
+    EXPECT_EQ(test::namesIn(dependencies), std::set<std::string>{"Shared"});
+}
+
+// Something opens the install's private folder to everyone before the swap (whether or not names can
+// be exchanged): what it holds could since be anybody's, so the install fails and the installed copy
+// stays as it was.
+TEST_F(StagedInstallTest, APrivateFolderOpenedUpBeforeTheSwapFailsTheInstallWithTheInstalledCopyKept) {
+    const fs::path old = package("old", "1");
+    const fs::path fresh = package("new", "2");
+    const std::string oldDigest = digestOf(old);
+    for (const int exchange : {0, EINVAL}) {
+        SCOPED_TRACE(exchange == 0 ? "names exchanged" : "names not exchanged");
+        ASSERT_NO_FATAL_FAILURE(installOnly(old));
+        std::set<std::string> openedUp;
+        const HookScope hook([&](StagingStep step, int) {
+            if (step == StagingStep::Exchange)
+                return exchange;
+            if (step != StagingStep::Unpacked)
+                return 0;
+            for (const std::string& name : test::namesIn(vst3_)) {
+                if (name != "Foo.vst3" && ::chmod((vst3_ / name).c_str(), 0777) == 0)
+                    openedUp.insert(name);
+            }
+            return 0;
+        });
+        std::wstring text;
+
+        EXPECT_EQ(unzip(fresh, bundle_, text), CommandResult::Failed);
+
+        EXPECT_FALSE(openedUp.empty());
+        EXPECT_EQ(test::treeDigest(bundle_), oldDigest);
+        struct stat info {};
+        ASSERT_EQ(::lstat(bundle_.c_str(), &info), 0);
+        EXPECT_EQ(info.st_uid, 0u);
+    }
+}
+
+// Runs killed while filling and once unpacked, and one stopped between the two renames (the installed
+// name empty). The next install cannot move a copy to the installed name: the stopped run's copies
+// stay for a later run, but what the runs killed while filling left goes all the same; the next install
+// that can, puts a whole copy at the name and leaves nothing beside it.
+TEST_F(StagedInstallTest, CopiesThatCannotBePutBackKeepNoOtherLeftover) {
+    const fs::path old = package("old", "1");
+    const fs::path stopped = package("stopped", "2");
+    const fs::path next = package("next", "3");
+    const std::string oldDigest = digestOf(old);
+    const std::string stoppedDigest = digestOf(stopped);
+    const std::string nextDigest = digestOf(next);
+    ASSERT_NO_FATAL_FAILURE(installOnly(old));
+    std::vector<test::ForkedChild> runs;
+    std::set<std::string> filling;
+    std::set<std::string> copies;
+    for (const StagingStep at : {StagingStep::Made, StagingStep::Unpacked, StagingStep::BetweenRenames}) {
+        const std::set<std::string> before = test::namesIn(vst3_);
+        test::SyncPipe there;
+        test::SyncPipe never;
+        runs.push_back(test::forkChild([&] {
+            setStagingHook([&](StagingStep step, int) {
+                if (step == StagingStep::Exchange)
+                    return EINVAL;
+                if (step == at) {
+                    there.signal();
+                    never.wait(std::chrono::seconds(60));
+                }
+                return 0;
+            });
+            std::wstring childText;
+            unzip(stopped, bundle_, childText);
+            return 1;
+        }));
+        ASSERT_TRUE(there.wait());
+        for (const std::string& name : test::namesIn(vst3_)) {
+            if (before.count(name) == 0)
+                (at == StagingStep::BetweenRenames ? copies : filling).insert(name);
+        }
+    }
+    for (test::ForkedChild& run : runs)
+        run.kill();
+    ASSERT_GE(filling.size(), 2u);
+    ASSERT_FALSE(fs::exists(fs::symlink_status(bundle_)));
+    std::wstring text;
+
+    {
+        const PlantedFault<const char*> failing(failingRenameTo, "Foo.vst3");
+        EXPECT_EQ(unzip(next, bundle_, text), CommandResult::Failed);
+    }
+
+    for (const std::string& name : filling)
+        EXPECT_FALSE(fs::exists(fs::symlink_status(vst3_ / name))) << name;
+    // Whatever names the copies have where they wait.
+    std::set<std::string> held;
+    for (const std::string& name : copies) {
+        for (fs::recursive_directory_iterator it(vst3_ / name), end; it != end; ++it) {
+            if (!fs::is_directory(it->symlink_status()))
+                continue;
+            if (const std::string digest = test::treeDigest(it->path());
+                digest == oldDigest || digest == stoppedDigest)
+                held.insert(digest);
+        }
+    }
+    EXPECT_EQ(held, (std::set<std::string>{oldDigest, stoppedDigest}));
+    EXPECT_EQ(unzip(next, bundle_, text), CommandResult::Done) << wideToUtf8(text);
+    EXPECT_EQ(test::treeDigest(bundle_), nextDigest);
+    EXPECT_EQ(test::namesIn(vst3_), std::set<std::string>{"Foo.vst3"});
+}
+
+// The user's own install of a bundle into a plug-in folder of the user's is under way when root, acting
+// for that user, uninstalls the bundle or fails to install it: root's run leaves the user's install
+// alone, which then puts its copy in place with nothing left beside it.
+TEST_F(StagedInstallTest, RootsRunForTheServedUserLeavesThatUsersInstallUnderWayAlone) {
+    QM_REQUIRE_PRIVILEGE_SPLIT();
+    const fs::path fresh = package("new", "2");
+    const std::string freshDigest = digestOf(fresh);
+    const fs::path empty = temp_.path() / "empty.zip";
+    test::ZipBuilder(empty).file("Bar.vst3/Contents/Info.plist", "other").close();
+    for (const bool uninstall : {true, false}) {
+        SCOPED_TRACE(uninstall ? "root uninstalls" : "root's install fails");
+        fs::remove_all(vst3_);
+        fs::create_directory(vst3_);
+        ASSERT_EQ(::lchown(vst3_.c_str(), test::kUnprivilegedUid, test::kUnprivilegedGid), 0);
+        test::SyncPipe there;
+        test::SyncPipe go;
+        test::ForkedChild user = test::forkChild([&] {
+            if (!becomeTheOtherAccount())
+                return 2;
+            setStagingHook([&](StagingStep step, int) {
+                if (step == StagingStep::Unpacked) {
+                    there.signal();
+                    go.wait(std::chrono::seconds(60));
+                }
+                return 0;
+            });
+            std::wstring childText;
+            return unzip(fresh, bundle_, childText) == CommandResult::Done ? 0 : 1;
+        });
+        ASSERT_TRUE(there.wait());
+        const std::set<std::string> underWay = test::namesIn(vst3_);
+        ASSERT_FALSE(underWay.empty());
+        const CommandContext forTheUser{.servedUser = test::kUnprivilegedUid};
+        std::wstring text;
+
+        if (uninstall) {
+            EXPECT_EQ(executeCommand({L"delete", utf8ToWide(bundle_.string())}, text, forTheUser),
+                      CommandResult::Done)
+                << wideToUtf8(text);
+        } else {
+            EXPECT_EQ(unzip(empty, bundle_, text, L"Foo.vst3", forTheUser), CommandResult::Failed);
+        }
+
+        for (const std::string& name : underWay)
+            EXPECT_TRUE(fs::exists(fs::symlink_status(vst3_ / name))) << name;
+        go.signal();
+        EXPECT_EQ(user.wait(), 0) << "the user's install failed";
+        EXPECT_EQ(test::treeDigest(bundle_), freshDigest);
+        EXPECT_EQ(test::namesIn(vst3_), std::set<std::string>{"Foo.vst3"});
+    }
+}
+
+// Where names cannot be exchanged, the new copy cannot be moved into a folder of the install's own to
+// wait for the installed name: the install fails naming the cause, the old copy stays at the name as it
+// was, and nothing is left beside it.
+TEST_F(StagedInstallTest, ANewCopyThatCannotBeMovedToWaitForTheNameLeavesTheOldOneInPlace) {
+    const fs::path old = package("old", "1");
+    const fs::path fresh = package("new", "2");
+    const std::string oldDigest = digestOf(old);
+    ASSERT_NO_FATAL_FAILURE(installOnly(old));
+    const HookScope hook([](StagingStep step, int) { return step == StagingStep::Exchange ? EINVAL : 0; });
+    struct stat pluginFolder {};
+    ASSERT_EQ(::stat(vst3_.c_str(), &pluginFolder), 0);
+    std::wstring text;
+    CommandResult result = CommandResult::Done;
+    failedMoves = 0;
+
+    {
+        const PlantedFault<ino_t> failing(movesFailOutsideOf, pluginFolder.st_ino);
+        result = unzip(fresh, bundle_, text);
+    }
+
+    EXPECT_GE(failedMoves.load(), 1) << "no move between two folders beside the installed one was made";
+    EXPECT_EQ(result, CommandResult::Failed);
+    EXPECT_NE(text.find(L"Input/output error"), std::wstring::npos) << wideToUtf8(text);
+    EXPECT_EQ(test::treeDigest(bundle_), oldDigest);
+    EXPECT_EQ(test::namesIn(vst3_), std::set<std::string>{"Foo.vst3"});
 }
 
 }  // namespace
