@@ -419,9 +419,9 @@ ZipHeaderCheck::Result ZipHeaderCheck::checkLocal(const std::vector<std::size_t>
         4 + (zip64 || entry.size >= kUnset32 || entry.compressed >= kUnset32 ? 16 : 8);
     if (dataEnd > directoryOffset_ || directoryOffset_ - dataEnd < plainLength) {
         end = dataEnd > UINT64_MAX - plainLength ? UINT64_MAX : dataEnd + plainLength;
-        return Result::Agrees;  // in the directory whatever it holds
+        return Result::Agrees;  // it reaches into the directory, signed or not
     }
-    constexpr std::size_t kLook = 8;
+    constexpr std::size_t kLook = 8;  // a signature, or a checksum, and what follows it
     if (!inWindow(dataEnd, kLook)) {
         // Read with the headers that follow, as the next one is right behind it.
         if (const Result read =

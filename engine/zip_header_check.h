@@ -29,11 +29,12 @@ class ZipHeaderCheck {
     // holds. Every entry's local header must give what its directory entry gives: the same name (the
     // stored bytes, and the Unicode Path field's name where either header has one that applies), the
     // same compression method and encryption flags and the same checksum and sizes, Zip64 fields read
-    // where either gives them; where the local header defers them to a data descriptor (flag bit 3),
-    // each is zero or the same. And no entry's local header, data and data descriptor may reach into
-    // another's or into the directory: an offset named twice included. The directory is read once and each
-    // local header once, in the order of their offsets (one sort, skipped when the directory lists them in
-    // that order already: n log n at worst). Done at the first call; later calls give its result.
+    // where either gives them (or zero where the local header defers them to a data descriptor, flag
+    // bit 3, whose bytes then count as the entry's data below).
+    // And no entry's local header and data may reach into another's or into the directory: an offset
+    // named twice included. The directory is read once and each local header once, in the order of
+    // their offsets (one sort, skipped when the directory lists them in that order already: n log n at
+    // worst). Done at the first call; later calls give its result.
     Result checkArchive(zip_uint64_t entries);
 
     // After checkArchive gave Differs or Unreadable: the entry (in directory order) it stopped at, and
