@@ -508,10 +508,11 @@ TEST_F(ZipExtractionTest, DeflatedEntryClaimingMoreTakesNoMoreRoomThanItsDataJus
 
 // An entry whose local header says something else than its directory entry (another name, checksum,
 // size, compression method or encryption bit, as a damaged download can leave it) is damage: other
-// tools would unpack another name or other bytes. So is an entry whose data is longer or shorter than
-// its size, stored or deflated, one without data bytes whose directory gives it a size or a checksum
-// of data, and one whose method number no maker uses. Each fails the unpack as a damaged archive with
-// the entry and what is wrong, and nothing of the entry is written. Headers that disagree are found
+// tools would unpack another name or other bytes. A local header that defers its checksum and sizes
+// to a data descriptor may leave them at zero, but gives no others. So is an entry whose data is longer or
+// shorter than its size, stored or deflated, one without data bytes whose directory gives it a size or a
+// checksum of data, and one whose method number no maker uses. Each fails the unpack as a damaged archive
+// with the entry and what is wrong, and nothing of the entry is written. Headers that disagree are found
 // before anything is written; damaged data when the entry is reached, and what came before stays.
 TEST_F(ZipExtractionTest, EntriesWhoseHeadersOrDataDisagreeAreDamage) {
     using test::EntryField;
@@ -645,7 +646,8 @@ TEST_F(ZipExtractionTest, EntriesWhoseHeadersOrDataDisagreeAreDamage) {
 
 // Where an entry goes and how it reads is what both its headers say, for every entry, under the prefix
 // or not: a directory whose name (stored, or in a Unicode Path field that applies), compression
-// method or encryption bit is not its local header's makes the package damaged. The check before an
+// method, encryption bit or size (a deferring local header's Zip64 field too) is not its local
+// header's makes the package damaged. The check before an
 // install refuses it, and the unpack refuses it before writing anything: never a bundle without the
 // file its local header places in it, never "cannot unpack" for a method only the directory gives.
 TEST_F(ZipExtractionTest, ADirectoryThatDisagreesWithALocalHeaderIsDamageBeforeAnythingIsWritten) {
@@ -793,7 +795,9 @@ TEST_F(ZipExtractionTest, ADirectoryThatDisagreesWithALocalHeaderIsDamageBeforeA
 
 // Entries whose bytes are another's, or the directory's, are damage, found before anything is
 // written: an entry whose local header and data lie inside another entry's data (each header agreeing
-// with its record), an offset two records name, and data that runs on into the directory.
+// with its record), an offset two records name, data that runs on into the directory, an offset at
+// the directory, and a data descriptor (its signature, checksum and sizes: 8 bytes each for Zip64)
+// that the next header or the directory cuts short.
 TEST_F(ZipExtractionTest, EntriesThatShareTheirBytesAreDamage) {
     const std::string inner = "Foo.vst3/inner.txt";
     // The inner entry's local header and data, as an archive of it alone begins.
