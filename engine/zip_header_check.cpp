@@ -25,10 +25,11 @@ constexpr std::size_t kMaxComment = 0xFFFF;
 constexpr std::uint16_t kZip64Field = 0x0001;
 constexpr std::uint16_t kUnicodePathField = 0x7075;
 constexpr std::uint16_t kDataDescriptorFlag = 0x0008;
+constexpr std::uint32_t kDescriptorSignature = 0x08074b50;
 // Encryption (bit 0) and strong encryption (bit 6) must agree between the two headers: they decide
 // how the data reads. So must the UTF-8 flag (bit 11) for a name beyond ASCII, whose reading it
-// decides. The other bits are hints (deflate level) or the local header's own business (bit 3: sizes
-// in a data descriptor), so a difference there is no damage.
+// decides. The other bits are hints (deflate level) or the local header's own business (bit 3: a
+// data descriptor after the data), so a difference there is no damage.
 constexpr std::uint16_t kEncryptionFlags = 0x0001 | 0x0040;
 constexpr std::uint16_t kUtf8Flag = 0x0800;
 constexpr std::uint32_t kUnset32 = 0xFFFFFFFF;
@@ -283,6 +284,20 @@ ZipHeaderCheck::Result ZipHeaderCheck::checkArchive(zip_uint64_t entries) {
     return Result::Agrees;
 }
 
+std::uint64_t ZipHeaderCheck::readThrough(const std::vector<std::size_t>& order, std::size_t next,
+                                          std::uint64_t from, std::uint64_t through) const {
+    // Looked ahead only when reading, so each header is looked at about twice in all.
+    for (; next < order.size(); ++next) {
+        const std::uint64_t nextStart = records_[order[next]].offset;
+        const std::uint64_t nextEnd = nextStart + localGuess(order[next]);
+        if (nextStart > through + kLocalGap || nextEnd > from + kLocalWindow) {
+            break;
+        }
+        through = std::max(through, nextEnd);
+    }
+    return through;
+}
+
 std::size_t ZipHeaderCheck::localGuess(std::size_t index) const {
     const unsigned char* record = directory_.data() + records_[index].at;
     return kLocalSize + get16(record + 28) + std::max<std::size_t>(get16(record + 30), kLocalExtraRead);
@@ -319,17 +334,10 @@ ZipHeaderCheck::Result ZipHeaderCheck::checkLocal(const std::vector<std::size_t>
     // close by, in one read.
     const std::size_t guess = localGuess(index);
     if (!inWindow(entry.offset, guess)) {
-        // Looked ahead only when reading, so each header is looked at about twice in all.
-        std::uint64_t through = entry.offset + guess;
-        for (std::size_t next = position + 1; next < order.size(); ++next) {
-            const std::uint64_t nextStart = records_[order[next]].offset;
-            const std::uint64_t nextEnd = nextStart + localGuess(order[next]);
-            if (nextStart > through + kLocalGap || nextEnd - entry.offset > kLocalWindow) {
-                break;
-            }
-            through = std::max(through, nextEnd);
-        }
-        if (const Result read = readLocal(index, entry.offset, guess, through); read != Result::Agrees) {
+        if (const Result read =
+                readLocal(index, entry.offset, guess,
+                          readThrough(order, position + 1, entry.offset, entry.offset + guess));
+            read != Result::Agrees) {
             return read;
         }
     }
@@ -373,26 +381,63 @@ ZipHeaderCheck::Result ZipHeaderCheck::checkLocal(const std::vector<std::size_t>
 
     const std::uint64_t dataAt = entry.offset + want;
     end = entry.compressed > UINT64_MAX - dataAt ? UINT64_MAX : dataAt + entry.compressed;
-    if ((flags & kDataDescriptorFlag) != 0) {
-        return Result::Agrees;
-    }
+    // A local header that defers to a data descriptor may leave a field at zero for the descriptor to
+    // give; a value it gives is still the directory's, or other readers unpack other bytes.
+    const bool deferred = (flags & kDataDescriptorFlag) != 0;
+    const auto agrees = [deferred](std::uint64_t local, std::uint64_t directory) {
+        return local == directory || (deferred && local == 0);
+    };
+    // A local Zip64 field holds the size first whether or not it is needed.
+    const auto zip64 = extraField(localExtra, extraLength, kZip64Field);
+    Sizes field{0, 0, 0};
+    std::size_t fieldAt = 0;
+    const bool sizeInField = zip64 && take64(*zip64, fieldAt, field.size);
+    const bool compressedInField = sizeInField && take64(*zip64, fieldAt, field.compressed);
     Sizes local{get32(header + 14), get32(header + 18), get32(header + 22)};
-    if (local.size == kUnset32 || local.compressed == kUnset32) {
-        // A local Zip64 field holds the size first whether or not it is needed.
-        const auto field = extraField(localExtra, extraLength, kZip64Field);
-        std::size_t at = 0;
-        std::uint64_t size = 0;
-        if (!field || !take64(*field, at, size) ||
-            (local.compressed == kUnset32 && !take64(*field, at, local.compressed))) {
-            return fail(index, Result::Differs, kOtherDetails);
-        }
-        if (local.size == kUnset32) {
-            local.size = size;
-        }
-    }
-    if (local.crc != entry.crc || local.size != entry.size || local.compressed != entry.compressed) {
+    if ((local.size == kUnset32 && !sizeInField) || (local.compressed == kUnset32 && !compressedInField)) {
         return fail(index, Result::Differs, kOtherDetails);
     }
+    if (local.size == kUnset32) {
+        local.size = field.size;
+    }
+    if (local.compressed == kUnset32) {
+        local.compressed = field.compressed;
+    }
+    if (!agrees(local.crc, entry.crc) || !agrees(local.size, entry.size) ||
+        !agrees(local.compressed, entry.compressed) ||
+        (deferred && ((sizeInField && !agrees(field.size, entry.size)) ||
+                      (compressedInField && !agrees(field.compressed, entry.compressed))))) {
+        return fail(index, Result::Differs, kOtherDetails);
+    }
+    if (!deferred) {
+        return Result::Agrees;
+    }
+    // The descriptor is the entry's: its checksum and sizes, 8 bytes each where the entry uses Zip64 (a
+    // local Zip64 field, or a size only Zip64 can give), after a signature where there is one.
+    const std::uint64_t dataEnd = end;
+    const std::uint64_t plainLength =
+        4 + (zip64 || entry.size >= kUnset32 || entry.compressed >= kUnset32 ? 16 : 8);
+    if (dataEnd > directoryOffset_ || directoryOffset_ - dataEnd < plainLength) {
+        end = dataEnd > UINT64_MAX - plainLength ? UINT64_MAX : dataEnd + plainLength;
+        return Result::Agrees;  // it reaches into the directory, signed or not
+    }
+    constexpr std::size_t kLook = 8;  // a signature, or a checksum, and what follows it
+    if (!inWindow(dataEnd, kLook)) {
+        // Read with the headers that follow, as the next one is right behind it.
+        if (const Result read =
+                readLocal(index, dataEnd, kLook, readThrough(order, position + 1, dataEnd, dataEnd + kLook));
+            read != Result::Agrees) {
+            return read;
+        }
+        if (!inWindow(dataEnd, kLook)) {
+            return fail(index, Result::Differs, kOverlapsDirectory);  // the file ends inside it
+        }
+    }
+    // A checksum can read as the signature; a signature is then followed by the checksum.
+    const unsigned char* after = window_.data() + (dataEnd - windowStart_);
+    const bool signature = get32(after) == kDescriptorSignature &&
+                           (entry.crc != kDescriptorSignature || get32(after + 4) == kDescriptorSignature);
+    end = dataEnd + plainLength + (signature ? 4 : 0);
     return Result::Agrees;
 }
 

@@ -28,8 +28,9 @@ class ZipHeaderCheck {
     // Checks the whole archive before any entry's data is read; entries is how many libzip's directory
     // holds. Every entry's local header must give what its directory entry gives: the same name (the
     // stored bytes, and the Unicode Path field's name where either header has one that applies), the
-    // same compression method and encryption flags and, unless the local header defers them to a data
-    // descriptor (flag bit 3), the same checksum and sizes, Zip64 fields read where either gives them.
+    // same compression method and encryption flags and the same checksum and sizes, Zip64 fields read
+    // where either gives them (or zero where the local header defers them to a data descriptor, flag
+    // bit 3, whose bytes then count as the entry's data below).
     // And no entry's local header and data may reach into another's or into the directory: an offset
     // named twice included. The directory is read once and each local header once, in the order of
     // their offsets (one sort, skipped when the directory lists them in that order already: n log n at
@@ -64,8 +65,12 @@ class ZipHeaderCheck {
     Result readDirectory(zip_uint64_t endAt, const unsigned char* end);
     Result readAt(zip_uint64_t offset, std::vector<unsigned char>& into, std::size_t length);
     // Checks the local header of the entry at order[position] (entries in the order of their offsets);
-    // its header and data end at end.
+    // its header, data and data descriptor end at end.
     Result checkLocal(const std::vector<std::size_t>& order, std::size_t position, std::uint64_t& end);
+    // Where a read from `from` that must reach `through` ends when it takes in the local headers of
+    // order[next] and on that follow close by.
+    std::uint64_t readThrough(const std::vector<std::size_t>& order, std::size_t next, std::uint64_t from,
+                              std::uint64_t through) const;
     // The bytes of a local header with its name and, mostly, its extra fields.
     std::size_t localGuess(std::size_t index) const;
     // Makes length bytes at offset (fewer where the file ends) readable in window_, reading through

@@ -2,7 +2,8 @@
 // symbolic links, any raw name, stored or deflated, encrypted, or made on another system.
 // corruptStoredData damages an entry's data so that its checksum no longer matches; changeEntryField,
 // changeEntryMethod, changeLocalField16, changeLocalName, changeCentralField, changeCentralName,
-// repeatCentralRecord and overwriteEntryData change an entry behind libzip's back in other ways.
+// repeatCentralRecord, overwriteEntryData and reverseCentralRecords change an archive behind libzip's
+// back in other ways.
 // writeRawZip writes stored entries byte for byte as given (names, flags, extra fields), for what
 // libzip will not write.
 #pragma once
@@ -335,6 +336,11 @@ inline std::uint32_t rawZipChecksum(std::string_view bytes) {
 // One stored file of a raw archive: the name's bytes as stored, the general-purpose flags (bit 11:
 // the name is UTF-8), the "made by" host and the central directory's extra fields, which the local
 // header holds too (as Info-ZIP writes a Unicode Path field in both) unless localExtra says otherwise.
+// With a descriptor the entry is written as to a pipe: flag bit 3 in both headers, zeros for the local
+// checksum and sizes, and these bytes right after the data (dataDescriptor gives a writer's). With
+// localZip64 the local sizes read 0xFFFFFFFF and a Zip64 field after the other local extra fields
+// gives these (size, compressed size); with offsetInZip64 the directory record gives its local
+// header's offset in a Zip64 field and 0xFFFFFFFF in its own.
 struct RawZipEntry {
     std::string name;
     std::string content;
@@ -342,7 +348,30 @@ struct RawZipEntry {
     std::uint8_t madeBy = ZIP_OPSYS_UNIX;
     std::string centralExtra;
     std::optional<std::string> localExtra;
+    std::optional<std::string> descriptor;
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> localZip64;
+    bool offsetInZip64 = false;
 };
+
+inline void putLittleEndian(std::string& out, std::uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) {
+        out += static_cast<char>(value >> (8 * i));
+    }
+}
+
+// The data descriptor a streaming writer puts after a stored entry's content: its signature
+// (PK\7\8) when `signature`, the checksum, then both sizes in 8 bytes each when `wide` (Zip64), else in 4.
+inline std::string dataDescriptor(std::string_view content, bool signature, bool wide) {
+    std::string bytes;
+    if (signature) {
+        bytes += std::string_view("PK\7\10", 4);
+    }
+    putLittleEndian(bytes, rawZipChecksum(content), 4);
+    for (int size = 0; size < 2; ++size) {
+        putLittleEndian(bytes, content.size(), wide ? 8 : 4);
+    }
+    return bytes;
+}
 
 // An Info-ZIP Unicode Path extra field (0x7075, version 1) giving utf8Name for the stored name.
 inline std::string unicodePathField(std::string_view utf8Name, std::string_view storedName) {
@@ -373,17 +402,32 @@ inline void writeRawZip(const boost::filesystem::path& file, const std::vector<R
         const std::uint32_t crc = rawZipChecksum(entry.content);
         const auto size = static_cast<std::uint32_t>(entry.content.size());
         const auto nameLength = static_cast<std::uint32_t>(entry.name.size());
-        const std::string& localExtra = entry.localExtra.value_or(entry.centralExtra);
+        std::string localExtra = entry.localExtra.value_or(entry.centralExtra);
+        if (entry.localZip64) {
+            putLittleEndian(localExtra, 0x0001, 2);
+            putLittleEndian(localExtra, 16, 2);
+            putLittleEndian(localExtra, entry.localZip64->first, 8);
+            putLittleEndian(localExtra, entry.localZip64->second, 8);
+        }
+        std::string centralExtra = entry.centralExtra;
+        if (entry.offsetInZip64) {
+            putLittleEndian(centralExtra, 0x0001, 2);
+            putLittleEndian(centralExtra, 8, 2);
+            putLittleEndian(centralExtra, offset, 8);
+        }
+        const bool streamed = entry.descriptor.has_value();
+        const auto flags = static_cast<std::uint16_t>(entry.flags | (streamed ? 0x0008 : 0));
+        const std::uint32_t localSize = entry.localZip64 ? 0xFFFFFFFF : streamed ? 0 : size;
         put(bytes, 0x04034b50, 4);
         for (const auto& [value, width] : std::initializer_list<std::pair<std::uint32_t, int>>{
                  {20, 2},
-                 {entry.flags, 2},
+                 {flags, 2},
                  {0, 2},
                  {0, 2},
                  {0, 2},
-                 {crc, 4},
-                 {size, 4},
-                 {size, 4},
+                 {streamed ? 0 : crc, 4},
+                 {localSize, 4},
+                 {localSize, 4},
                  {nameLength, 2},
                  {static_cast<std::uint32_t>(localExtra.size()), 2}}) {
             put(bytes, value, width);
@@ -391,11 +435,12 @@ inline void writeRawZip(const boost::filesystem::path& file, const std::vector<R
         bytes += entry.name;
         bytes += localExtra;
         bytes += entry.content;
+        bytes += entry.descriptor.value_or("");
         put(central, 0x02014b50, 4);
         for (const auto& [value, width] : std::initializer_list<std::pair<std::uint32_t, int>>{
                  {static_cast<std::uint32_t>(entry.madeBy) << 8 | 20, 2},
                  {20, 2},
-                 {entry.flags, 2},
+                 {flags, 2},
                  {0, 2},
                  {0, 2},
                  {0, 2},
@@ -403,16 +448,16 @@ inline void writeRawZip(const boost::filesystem::path& file, const std::vector<R
                  {size, 4},
                  {size, 4},
                  {nameLength, 2},
-                 {static_cast<std::uint32_t>(entry.centralExtra.size()), 2},
+                 {static_cast<std::uint32_t>(centralExtra.size()), 2},
                  {0, 2},
                  {0, 2},
                  {0, 2},
                  {entry.madeBy == ZIP_OPSYS_UNIX ? (S_IFREG | 0644u) << 16 : 0x20u, 4},
-                 {offset, 4}}) {
+                 {entry.offsetInZip64 ? 0xFFFFFFFF : offset, 4}}) {
             put(central, value, width);
         }
         central += entry.name;
-        central += entry.centralExtra;
+        central += centralExtra;
     }
     const auto count = static_cast<std::uint32_t>(entries.size());
     const auto centralOffset = static_cast<std::uint32_t>(bytes.size());
@@ -428,6 +473,30 @@ inline void writeRawZip(const boost::filesystem::path& file, const std::vector<R
                                                               {0, 2}}) {
         put(bytes, value, width);
     }
+    writeArchiveBytes(file, bytes);
+}
+
+// Lists the directory's records in the reverse of their order, as a writer may that does not list
+// them in the order of their data. The archive must end with its end record (no comment, no Zip64).
+inline void reverseCentralRecords(const boost::filesystem::path& file) {
+    std::string bytes = readArchiveBytes(file);
+    const std::size_t end = bytes.size() - 22;
+    if (littleEndian32(bytes, end) != 0x06054b50) {
+        throw std::runtime_error("no plain end record in " + file.string());
+    }
+    const std::size_t start = littleEndian32(bytes, end + 16);
+    std::vector<std::string> records;
+    for (std::size_t at = start; at < end;) {
+        const std::size_t length = 46 + littleEndian16(bytes, at + 28) + littleEndian16(bytes, at + 30) +
+                                   littleEndian16(bytes, at + 32);
+        records.push_back(bytes.substr(at, length));
+        at += length;
+    }
+    std::string reversed;
+    for (auto record = records.rbegin(); record != records.rend(); ++record) {
+        reversed += *record;
+    }
+    bytes.replace(start, reversed.size(), reversed);
     writeArchiveBytes(file, bytes);
 }
 

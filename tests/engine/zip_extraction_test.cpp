@@ -508,10 +508,11 @@ TEST_F(ZipExtractionTest, DeflatedEntryClaimingMoreTakesNoMoreRoomThanItsDataJus
 
 // An entry whose local header says something else than its directory entry (another name, checksum,
 // size, compression method or encryption bit, as a damaged download can leave it) is damage: other
-// tools would unpack another name or other bytes. So is an entry whose data is longer or shorter than
-// its size, stored or deflated, one without data bytes whose directory gives it a size or a checksum
-// of data, and one whose method number no maker uses. Each fails the unpack as a damaged archive with
-// the entry and what is wrong, and nothing of the entry is written. Headers that disagree are found
+// tools would unpack another name or other bytes. A local header that defers its checksum and sizes
+// to a data descriptor may leave them at zero, but gives no others. So is an entry whose data is longer or
+// shorter than its size, stored or deflated, one without data bytes whose directory gives it a size or a
+// checksum of data, and one whose method number no maker uses. Each fails the unpack as a damaged archive
+// with the entry and what is wrong, and nothing of the entry is written. Headers that disagree are found
 // before anything is written; damaged data when the entry is reached, and what came before stays.
 TEST_F(ZipExtractionTest, EntriesWhoseHeadersOrDataDisagreeAreDamage) {
     using test::EntryField;
@@ -542,6 +543,22 @@ TEST_F(ZipExtractionTest, EntriesWhoseHeadersOrDataDisagreeAreDamage) {
             test::changeLocalField16(zip, "Foo.vst3/Contents/Info.plist", at, change);
         };
     };
+    // The local header alone defers the field to a data descriptor (flag bit 3), yet gives it: not zero,
+    // and not the directory's.
+    const auto deferred = [&](EntryField field, std::uint32_t delta) {
+        return [&, field, delta](const fs::path& zip) {
+            localField(6,
+                       [](std::uint16_t flags) { return static_cast<std::uint16_t>(flags | 0x0008); })(zip);
+            local(field, delta)(zip);
+        };
+    };
+    const auto zeroed = [](EntryField field) {
+        return [field](const fs::path& zip) {
+            test::changeEntryField(
+                zip, "Foo.vst3/Contents/Info.plist", field, [](std::uint32_t) { return 0u; },
+                EntryHeader::Local);
+        };
+    };
     const std::string differs = "its local header differs from its directory entry";
     const std::string longer = "its data is longer than its directory entry says";
     // libzip's reading of a stored entry finds it short.
@@ -569,6 +586,16 @@ TEST_F(ZipExtractionTest, EntriesWhoseHeadersOrDataDisagreeAreDamage) {
         {"a local encryption bit the directory lacks", false, false,
          localField(6, [](std::uint16_t flags) { return static_cast<std::uint16_t>(flags | 1); }),
          "its local header and its directory entry disagree on its encryption"},
+        {"a local strong-encryption bit the directory lacks", false, false,
+         localField(6, [](std::uint16_t flags) { return static_cast<std::uint16_t>(flags | 0x40); }),
+         "its local header and its directory entry disagree on its encryption"},
+        {"a deferred local size that differs", false, false, deferred(EntryField::Size, 86), differs},
+        {"a deferred local compressed size that differs", false, false,
+         deferred(EntryField::CompressedSize, 1), differs},
+        {"a deferred local checksum that differs", false, true, deferred(EntryField::Crc, 1), differs},
+        // Zero stands for "in the descriptor" only where the flag says there is one.
+        {"a local size of zero without a descriptor", false, false, zeroed(EntryField::Size), differs},
+        {"a local checksum of zero without a descriptor", false, true, zeroed(EntryField::Crc), differs},
         {"a method number no maker uses", false, false,
          [](const fs::path& zip) { test::changeEntryMethod(zip, "Foo.vst3/Contents/Info.plist", 4104); },
          "uses compression method 4104, which does not exist"},
@@ -619,7 +646,8 @@ TEST_F(ZipExtractionTest, EntriesWhoseHeadersOrDataDisagreeAreDamage) {
 
 // Where an entry goes and how it reads is what both its headers say, for every entry, under the prefix
 // or not: a directory whose name (stored, or in a Unicode Path field that applies), compression
-// method or encryption bit is not its local header's makes the package damaged. The check before an
+// method, encryption bit or size (a deferring local header's Zip64 field too) is not its local
+// header's makes the package damaged. The check before an
 // install refuses it, and the unpack refuses it before writing anything: never a bundle without the
 // file its local header places in it, never "cannot unpack" for a method only the directory gives.
 TEST_F(ZipExtractionTest, ADirectoryThatDisagreesWithALocalHeaderIsDamageBeforeAnythingIsWritten) {
@@ -645,6 +673,26 @@ TEST_F(ZipExtractionTest, ADirectoryThatDisagreesWithALocalHeaderIsDamageBeforeA
     const std::string inBundle = test::unicodePathField("Foo.vst3/Contents/MacOS/Foo", stored);
     const std::string elsewhere = test::unicodePathField("Foo.vsT3/Contents/MacOS/Foo", stored);
     const std::string otherName = "its local header names another file";
+    const auto utf8InLocalOnly = [](const std::string& name) {
+        return [name](const fs::path& zip) {
+            test::writeRawZip(zip, {{"Foo.vst3/first.txt", "first"}, {name, "the bundle's code", 0x800}});
+            test::changeCentralField(zip, name, 8, 2, [](std::uint32_t flags) { return flags & ~0x800u; });
+        };
+    };
+    // The bundle file written as to a pipe, its local Zip64 field giving a size of 100 bytes.
+    const auto streamedZip64 = [&](bool zeroSizes) {
+        return [=](const fs::path& zip) {
+            test::RawZipEntry entry{file, "the bundle's code"};
+            entry.descriptor = test::dataDescriptor(entry.content, true, true);
+            entry.localZip64 = std::pair{100, 0};
+            test::writeRawZip(zip, {{"Foo.vst3/first.txt", "first"}, entry});
+            for (const test::EntryField field : {test::EntryField::CompressedSize, test::EntryField::Size}) {
+                test::changeEntryField(
+                    zip, file, field, [zeroSizes](std::uint32_t v) { return zeroSizes ? 0u : v; },
+                    test::EntryHeader::Local);
+            }
+        };
+    };
     struct Case {
         std::string damage;
         std::function<void(const fs::path&)> make;
@@ -675,12 +723,25 @@ TEST_F(ZipExtractionTest, ADirectoryThatDisagreesWithALocalHeaderIsDamageBeforeA
          },
          file, "its local header and its directory entry disagree on its encryption"},
         // Flagged, the local name is no UTF-8 another reader could take; the directory's reads "Föö".
-        {"a UTF-8 flag in the local header only, on a name beyond ASCII",
-         [&](const fs::path& zip) {
-             test::writeRawZip(zip, {{"Foo.vst3/first.txt", "first"}, {stored, "the bundle's code", 0x800}});
-             test::changeCentralField(zip, stored, 8, 2, [](std::uint32_t flags) { return flags & ~0x800u; });
-         },
+        {"a UTF-8 flag in the local header only, on a name beyond ASCII", utf8InLocalOnly(stored),
          "Foo.vst3/Contents/MacOS/F\xc3\xb6\xc3\xb6", otherName},
+        {"a UTF-8 flag in the local header only, on a name holding 0x80",
+         utf8InLocalOnly("Foo.vst3/Contents/MacOS/F\x80"), "Foo.vst3/Contents/MacOS/F\xc3\x87", otherName},
+        {"a deferred local Zip64 size that differs", streamedZip64(false), file,
+         "its local header differs from its directory entry"},
+        {"a deferred local Zip64 size that differs, the local sizes zero", streamedZip64(true), file,
+         "its local header differs from its directory entry"},
+        // Readers that take the field see one name, readers that do not see two.
+        {"stored names that differ under Unicode Path fields that agree",
+         [&](const fs::path& zip) {
+             const std::string a = "Foo.vst3/Contents/MacOS/A";
+             test::RawZipEntry entry{a, "the bundle's code"};
+             entry.centralExtra = test::unicodePathField(file, a);
+             entry.localExtra = test::unicodePathField(file, "Foo.vst3/Contents/MacOS/B");
+             test::writeRawZip(zip, {{"Foo.vst3/first.txt", "first"}, entry});
+             test::changeLocalName(zip, a, a.size() - 1, 'B');
+         },
+         file, otherName},
     };
     // Methods other tools write (Implode, bzip2, LZMA, zstd, PPMd...), given by the directory alone.
     for (const std::uint32_t method : {1, 6, 9, 12, 14, 93, 98}) {
@@ -734,13 +795,32 @@ TEST_F(ZipExtractionTest, ADirectoryThatDisagreesWithALocalHeaderIsDamageBeforeA
 
 // Entries whose bytes are another's, or the directory's, are damage, found before anything is
 // written: an entry whose local header and data lie inside another entry's data (each header agreeing
-// with its record), an offset two records name, and data that runs on into the directory.
+// with its record), an offset two records name, data that runs on into the directory, an offset at
+// the directory, and a data descriptor (its signature, checksum and sizes: 8 bytes each for Zip64)
+// that the next header or the directory cuts short.
 TEST_F(ZipExtractionTest, EntriesThatShareTheirBytesAreDamage) {
     const std::string inner = "Foo.vst3/inner.txt";
     // The inner entry's local header and data, as an archive of it alone begins.
     const fs::path alone = zipPath("inner alone.zip");
     test::writeRawZip(alone, {{inner, "inside another entry"}});
     const std::string innerBytes = test::readArchiveBytes(alone).substr(0, 30 + inner.size() + 20);
+    // An entry written as to a pipe followed by these descriptor bytes, then the inner entry unless
+    // the streamed one is the last.
+    const std::string streamedName = "Foo.vst3/streamed.bin";
+    const std::string descriptor = test::dataDescriptor("streamed", true, false);
+    const auto streamed = [&](const std::string& bytes, bool last,
+                              std::optional<std::pair<std::uint64_t, std::uint64_t>> zip64) {
+        return [=](const fs::path& zip) {
+            test::RawZipEntry entry{streamedName, "streamed"};
+            entry.descriptor = bytes;
+            entry.localZip64 = zip64;
+            std::vector<test::RawZipEntry> entries{{"Foo.vst3/first.txt", "first"}, entry};
+            if (!last) {
+                entries.push_back({inner, "after it"});
+            }
+            test::writeRawZip(zip, entries);
+        };
+    };
     const struct {
         const char* damage;
         std::function<void(const fs::path&)> make;
@@ -775,6 +855,23 @@ TEST_F(ZipExtractionTest, EntriesThatShareTheirBytesAreDamage) {
              }
          },
          inner, "its data overlaps the archive's directory"},
+        {"an offset at the directory itself",
+         [&](const fs::path& zip) {
+             ZipBuilder(zip).file("Foo.vst3/first.txt", "first").file(inner, "the last data").close();
+             const std::string bytes = test::readArchiveBytes(zip);
+             const std::uint32_t directory = test::littleEndian32(bytes, bytes.size() - 22 + 16);
+             test::changeCentralField(zip, inner, 42, 4, [directory](std::uint32_t) { return directory; });
+         },
+         inner, "its data overlaps the archive's directory"},
+        // An entry's data descriptor is its own: the next header or the directory begins after it.
+        {"a header where the descriptor should be", streamed("", false, std::nullopt), inner,
+         "its data overlaps another entry's"},
+        {"a header inside the descriptor's sizes", streamed(descriptor.substr(0, 12), false, std::nullopt),
+         inner, "its data overlaps another entry's"},
+        {"a header inside a Zip64 descriptor's sizes", streamed(descriptor, false, std::pair{0, 0}), inner,
+         "its data overlaps another entry's"},
+        {"the directory where the last descriptor should be", streamed("", true, std::nullopt), streamedName,
+         "its data overlaps the archive's directory"},
     };
     int number = 0;
     for (const auto& c : cases) {
@@ -832,8 +929,9 @@ TEST_F(ZipExtractionTest, ManyRecordsOfOneEntryAreRefusedBeforeItIsInflated) {
 
 // Archives as the tools that make packages write them unpack whole: Info-ZIP's zip as the sample
 // catalogue and the installer archive are made (links kept) and with Zip64 fields forced, bsdtar
-// deflating and storing (data descriptors after the data), and libzip. Each gives the same tree: contents, an
-// executable's mode, an empty file and a link.
+// deflating and storing (data descriptors after the data), both writing into a pipe, and libzip.
+// Each gives the same tree: contents, an executable's mode, an empty file and a link (but from
+// Info-ZIP into a pipe, which cannot stream one).
 TEST_F(ZipExtractionTest, ArchivesFromEveryWriterUnpack) {
     const fs::path source = temp_.makeFolder("source");
     std::string code;
@@ -849,12 +947,17 @@ TEST_F(ZipExtractionTest, ArchivesFromEveryWriterUnpack) {
         const char* writer;
         const char* tool;
         std::string command;  // %s: the archive
+        bool link = true;
     } writers[] = {
         {"zip", "zip", in + "zip -q -r -X -y '%s' Foo.vst3"},
         {"zip with Zip64 fields", "zip", in + "zip -q -r -X -y -fz '%s' Foo.vst3"},
         {"bsdtar", "bsdtar", in + "bsdtar --format zip -cf '%s' Foo.vst3"},
         {"bsdtar storing", "bsdtar",
          in + "bsdtar --format zip --options zip:compression=store -cf '%s' Foo.vst3"},
+        // Into a pipe, where the sizes follow each entry's data in a descriptor.
+        {"bsdtar into a pipe", "bsdtar", in + "bsdtar --format zip -cf - Foo.vst3 | cat > '%s'"},
+        {"zip into a pipe", "zip", in + "zip -q -r -X - Foo.vst3 -x Foo.vst3/Contents/Current | cat > '%s'",
+         false},
         {"libzip", nullptr, {}},
     };
     for (const auto& w : writers) {
@@ -891,7 +994,80 @@ TEST_F(ZipExtractionTest, ArchivesFromEveryWriterUnpack) {
         EXPECT_EQ(fileMode(bundle / "Contents/MacOS/Foo"), 0755u);
         EXPECT_TRUE(fs::is_regular_file(bundle / "Contents/Resources/empty.txt"));
         EXPECT_EQ(fs::file_size(bundle / "Contents/Resources/empty.txt"), 0u);
-        EXPECT_EQ(fs::read_symlink(bundle / "Contents/Current"), "MacOS");
+        if (w.link) {
+            EXPECT_EQ(fs::read_symlink(bundle / "Contents/Current"), "MacOS");
+        }
+    }
+}
+
+// Layouts that makers write and a reader meets rarely check and unpack whole: entries streamed with
+// data descriptors (signed or not, Zip64 ones with 8-byte sizes, an empty one), a directory that
+// does not list entries in the order of their data, a local header's offset given in a Zip64 field,
+// and a local header whose extra fields are longer than its first read takes in.
+TEST_F(ZipExtractionTest, LayoutsWritersUseCheckAndUnpack) {
+    using test::RawZipEntry;
+    const auto streamed = [](const std::string& name, const std::string& content, bool signature,
+                             bool zip64) {
+        RawZipEntry entry{name, content};
+        entry.descriptor = test::dataDescriptor(content, signature, zip64);
+        if (zip64) {
+            entry.localZip64 = std::pair{0, 0};
+        }
+        return entry;
+    };
+    const std::string forged("checksum reads as a signature /\x1b\r\x1e", 34);
+    ASSERT_EQ(test::rawZipChecksum(forged), 0x08074b50u);
+    RawZipEntry farOffset{"Foo.vst3/Contents/Info.plist", "the bundle's plist"};
+    farOffset.offsetInZip64 = true;
+    // Read alone, as the data before the next header is long.
+    RawZipEntry longExtra{"Foo.vst3/Contents/MacOS/Foo", std::string(16 << 10, 'c')};
+    longExtra.localExtra = std::string("\xfe\xca\xe8\x03", 4) + std::string(1000, 'x');
+    const struct {
+        const char* layout;
+        std::vector<RawZipEntry> entries;
+        bool reversed = false;  // the directory lists them last to first
+    } cases[] = {
+        {"descriptors with and without a signature",
+         {streamed("Foo.vst3/a.txt", "signed", true, false),
+          streamed("Foo.vst3/b.txt", "unsigned", false, false),
+          streamed("Foo.vst3/empty.txt", "", true, false),
+          {"Foo.vst3/plain.txt", "plain"}}},
+        {"Zip64 descriptors",
+         {streamed("Foo.vst3/a.txt", "signed", true, true),
+          streamed("Foo.vst3/b.txt", "unsigned", false, true),
+          {"Foo.vst3/plain.txt", "plain"}}},
+        // A descriptor without a signature then begins as one with a signature does.
+        {"a checksum that reads as the descriptor's signature",
+         {streamed("Foo.vst3/a.txt", forged, false, false),
+          streamed("Foo.vst3/b.txt", forged, true, false),
+          {"Foo.vst3/plain.txt", "plain"}}},
+        {"a directory out of file order",
+         {{"Foo.vst3/a.txt", "first"}, {"Foo.vst3/b.txt", "second"}, {"Foo.vst3/c.txt", "third"}},
+         true},
+        {"an offset in a Zip64 field", {{"Foo.vst3/first.txt", "first"}, farOffset}},
+        {"1,004 bytes of local extra fields", {longExtra, {"Foo.vst3/last.txt", "last"}}},
+    };
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.layout);
+        const fs::path zip = zipPath(std::to_string(++number) + ".zip");
+        test::writeRawZip(zip, c.entries);
+        if (c.reversed) {
+            test::reverseCentralRecords(zip);
+        }
+        const fs::path bundle = dest(std::to_string(number)) / "Foo.vst3";
+
+        const std::optional<PackageProblem> problem = test::packageProblemAt(zip, L"Foo.vst3");
+        EXPECT_FALSE(problem) << problem->error.describe();
+        try {
+            extractZip(zip, L"Foo.vst3", bundle, false);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << e.what();
+            continue;
+        }
+        for (const RawZipEntry& entry : c.entries) {
+            EXPECT_TRUE(readFileText(bundle.parent_path() / entry.name) == entry.content) << entry.name;
+        }
     }
 }
 
