@@ -257,28 +257,6 @@ TEST(PackageCheckTest, FailuresAreNamedWhereTheyAriseAndOnlyDamageDiscards) {
     fs::remove_all(cache);
 }
 
-// A package of half a million entries (a Zip64 end record gives their count) is read as one directory
-// and checked whole.
-TEST(PackageCheckTest, HalfAMillionEntriesReadAsOneDirectory) {
-    const test::TempFolder temp;
-    const fs::path package = temp.path() / "many.zip";
-    constexpr std::uint32_t kEntries = 500000;
-    std::string bytes;
-    std::string directory;
-    for (std::uint32_t i = 0; i < kEntries; ++i) {
-        const std::string name = "Foo.vst3/Contents/Resources/" + std::to_string(1000000 + i);
-        directory += test::centralRecordBytes(name, "", static_cast<std::uint32_t>(bytes.size()));
-        bytes += test::localHeaderBytes(name, "");
-    }
-    const std::uint64_t directoryAt = bytes.size();
-    bytes += directory +
-             test::zip64EndBytes(directoryAt + directory.size(), kEntries, directory.size(), directoryAt);
-    test::writeArchiveBytes(package, bytes);
-
-    const std::optional<PackageProblem> problem = test::packageProblemAt(package, L"Foo.vst3");
-    EXPECT_FALSE(problem) << problem->error.describe();
-}
-
 // The package is checked through the very descriptor that is handed on for unpacking: a file put at
 // its path after the open is neither what is checked nor what is unpacked, whichever of the two is
 // the damaged one.

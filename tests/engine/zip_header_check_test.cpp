@@ -14,6 +14,7 @@
 
 #include "engine/buffered_zip_source.h"
 #include "engine/zip_archive.h"
+#include "engine/zip_entry_reader.h"
 #include "tests/engine/zip_layout.h"
 #include "tests/support/temp_folder.h"
 
@@ -179,6 +180,30 @@ TEST(ZipHeaderCheckTest, TheDirectoryFoundIsTheOneLibzipReads) {
     ZipHeaderCheck check(archive.get_deleter().file);
     ASSERT_EQ(check.checkArchive(2), ZipHeaderCheck::Result::Agrees);
     EXPECT_EQ(check.checkReader(archive.get()), ZipHeaderCheck::Result::Agrees);
+}
+
+// Half a million entries, counted by a Zip64 end record, read as one directory that libzip reads too.
+TEST(ZipHeaderCheckTest, HalfAMillionEntriesReadAsOneDirectory) {
+    const test::TempFolder temp;
+    const fs::path package = temp.path() / "many.zip";
+    constexpr std::uint32_t kEntries = 500000;
+    std::string bytes;
+    std::string directory;
+    bytes.reserve(kEntries * 66 + 200);
+    directory.reserve(kEntries * 82);
+    for (std::uint32_t i = 0; i < kEntries; ++i) {
+        const std::string name = "Foo.vst3/Contents/Resources/" + std::to_string(1000000 + i);
+        directory += test::centralRecordBytes(name, "", static_cast<std::uint32_t>(bytes.size()));
+        bytes += test::localHeaderBytes(name, "");
+    }
+    const std::uint64_t directoryAt = bytes.size();
+    bytes += directory;
+    bytes += test::zip64EndBytes(directoryAt + directory.size(), kEntries, directory.size(), directoryAt);
+    test::writeArchiveBytes(package, bytes);
+
+    const ZipArchive archive = openZipArchive(package);
+    ZipEntryReader reader(archive);
+    EXPECT_TRUE(reader.checkArchive()) << reader.damage();
 }
 
 }  // namespace
