@@ -984,8 +984,8 @@ TEST_F(ZipExtractionTest, OneDirectoryReadsWhereverItsFieldsPlaceIt) {
 
 // Archives as the tools that make packages write them unpack whole: Info-ZIP's zip as the sample
 // catalogue and the installer archive are made (links kept) and with Zip64 fields forced, bsdtar
-// deflating and storing (data descriptors after the data), and libzip. Each gives the same tree: contents, an
-// executable's mode, an empty file and a link.
+// deflating and storing (data descriptors after the data) and to a pipe, and libzip. Each gives the same
+// tree: contents, an executable's mode, an empty file and a link.
 TEST_F(ZipExtractionTest, ArchivesFromEveryWriterUnpack) {
     const fs::path source = temp_.makeFolder("source");
     std::string code;
@@ -1007,6 +1007,8 @@ TEST_F(ZipExtractionTest, ArchivesFromEveryWriterUnpack) {
         {"bsdtar", "bsdtar", in + "bsdtar --format zip -cf '%s' Foo.vst3"},
         {"bsdtar storing", "bsdtar",
          in + "bsdtar --format zip --options zip:compression=store -cf '%s' Foo.vst3"},
+        {"bsdtar to a pipe, which pads what follows the end record", "bsdtar",
+         in + "bsdtar --format zip -cf - Foo.vst3 > '%s'"},
         {"libzip", nullptr, {}},
     };
     for (const auto& w : writers) {

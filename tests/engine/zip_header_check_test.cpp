@@ -94,15 +94,25 @@ LargeEntry largeEntry(const std::string& name, std::uint64_t size, std::uint32_t
 
 // A 16 MiB package whose end record's comment is full of end records (2,978 of them), each naming as
 // its directory either everything before it or the real directory's start and everything up to it.
-// The one real directory is found by reading the tail, the directory and the local header once, not a
-// directory's worth of bytes for each end record.
+// The one real directory (2,001 records) is found by reading the tail, the directory and the local
+// headers about once, not a directory's worth of bytes for each end record or a read for each record.
 TEST(ZipHeaderCheckTest, EndRecordsFillingTheCommentCostOneReadingOfTheTail) {
-    const std::string name = "Foo.vst3/Contents/MacOS/Foo";
-    const LargeEntry entry = largeEntry(name, 16 << 20, 0);
-    const std::uint64_t directoryAt = entry.local.size() + (16 << 20);
-    const std::uint64_t endAt = directoryAt + entry.record.size();
+    constexpr std::uint32_t kSmall = 2000;
+    std::string front;
+    std::string directory;
+    for (std::uint32_t i = 0; i < kSmall; ++i) {
+        const std::string name = "Foo.vst3/Contents/Resources/" + std::to_string(10000 + i);
+        directory += test::centralRecordBytes(name, "", static_cast<std::uint32_t>(front.size()));
+        front += test::localHeaderBytes(name, "");
+    }
+    const LargeEntry entry =
+        largeEntry("Foo.vst3/Contents/MacOS/Foo", 16 << 20, static_cast<std::uint32_t>(front.size()));
+    front += entry.local;
+    directory += entry.record;
+    const std::uint64_t directoryAt = front.size() + (16 << 20);
+    const std::uint64_t endAt = directoryAt + directory.size();
     constexpr std::uint16_t kFakes = 2978;
-    std::string tail = test::endRecordBytes(1, static_cast<std::uint32_t>(entry.record.size()),
+    std::string tail = test::endRecordBytes(kSmall + 1, static_cast<std::uint32_t>(directory.size()),
                                             static_cast<std::uint32_t>(directoryAt), kFakes * 22);
     for (std::uint16_t i = 0; i < kFakes; ++i) {
         const std::uint64_t at = endAt + tail.size();
@@ -111,12 +121,12 @@ TEST(ZipHeaderCheckTest, EndRecordsFillingTheCommentCostOneReadingOfTheTail) {
             test::endRecordBytes(1, static_cast<std::uint32_t>(at - from), static_cast<std::uint32_t>(from));
     }
     const auto file = std::make_shared<PiecedArchive>(endAt + tail.size(), kBudget);
-    file->put(0, entry.local);
-    file->put(directoryAt, entry.record);
+    file->put(0, front);
+    file->put(directoryAt, directory);
     file->put(endAt, tail);
 
     ZipHeaderCheck check(file);
-    EXPECT_EQ(check.checkArchive(1), ZipHeaderCheck::Result::Agrees) << check.damage();
+    EXPECT_EQ(check.checkArchive(kSmall + 1), ZipHeaderCheck::Result::Agrees) << check.damage();
     EXPECT_LE(file->bytesRead(), kFewReads);
     RecordProperty("bytesRead", std::to_string(file->bytesRead()));
 }
