@@ -216,5 +216,29 @@ TEST(ZipHeaderCheckTest, HalfAMillionEntriesReadAsOneDirectory) {
     EXPECT_TRUE(reader.checkArchive()) << reader.damage();
 }
 
+// Without a Zip64 end record a count above 65,535 is given modulo 65,536, as Info-ZIP once wrote it:
+// 65,537 records under a count of 1 fill the directory, and libzip reads them all too.
+TEST(ZipHeaderCheckTest, ACountBeyondSixteenBitsReadsModuloTheirRange) {
+    const test::TempFolder temp;
+    const fs::path package = temp.path() / "wrapped.zip";
+    constexpr std::uint32_t kEntries = 0x10001;
+    std::string bytes;
+    std::string directory;
+    for (std::uint32_t i = 0; i < kEntries; ++i) {
+        const std::string name = "f" + std::to_string(100000 + i);
+        directory += test::centralRecordBytes(name, "", static_cast<std::uint32_t>(bytes.size()));
+        bytes += test::localHeaderBytes(name, "");
+    }
+    const auto directoryAt = static_cast<std::uint32_t>(bytes.size());
+    bytes += directory;
+    bytes +=
+        test::endRecordBytes(kEntries & 0xFFFF, static_cast<std::uint32_t>(directory.size()), directoryAt);
+    test::writeArchiveBytes(package, bytes);
+
+    const ZipArchive archive = openZipArchive(package);
+    ZipEntryReader reader(archive);
+    EXPECT_TRUE(reader.checkArchive()) << reader.damage();
+}
+
 }  // namespace
 }  // namespace qm
