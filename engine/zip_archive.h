@@ -45,10 +45,10 @@ using ZipFile = std::unique_ptr<zip_file_t, ZipFileCloser>;
 
 // Opens the archive read-only. Throws "Unable to read zip file: '" + path + "'": as a
 // DamagedArchiveError when the file is no zip archive or its directory cannot be
-// read; as a std::system_error with the system's reason when reading the file failed (no
-// descriptors, an I/O error, no memory); as a std::runtime_error when it is no regular file, or
-// with the system's reason after the text when it cannot be opened. Throws zipLibrary's std::runtime_error
-// when libzip cannot be loaded.
+// read (an offset in it beyond what a file can hold included); as a std::system_error with the system's
+// reason when reading the file failed (no descriptors, an I/O error, no memory); as a std::runtime_error when
+// it is no regular file, or with the system's reason after the text when it cannot be opened. Throws
+// zipLibrary's std::runtime_error when libzip cannot be loaded.
 ZipArchive openZipArchive(const boost::filesystem::path& path);
 
 // The same on a file the caller has opened; shown names it in the error.

@@ -115,7 +115,11 @@ zip_uint64_t ZipEntryReader::entries() const {
 bool ZipEntryReader::checkArchive() {
     systemError_ = 0;
     damage_.clear();
-    switch (headers_.checkArchive(entries())) {
+    ZipHeaderCheck::Result result = headers_.checkArchive(entries());
+    if (result == ZipHeaderCheck::Result::Agrees) {
+        result = headers_.checkReader(archive_);
+    }
+    switch (result) {
         case ZipHeaderCheck::Result::Agrees:
             return true;
         case ZipHeaderCheck::Result::Differs:

@@ -7,21 +7,16 @@
 #include <optional>
 #include <span>
 
+#include "engine/zip_directory_locator.h"
+#include "engine/zip_library.h"
+
 namespace qm {
 
 namespace {
 
 constexpr std::uint32_t kLocalSignature = 0x04034b50;
-constexpr std::uint32_t kCentralSignature = 0x02014b50;
-constexpr std::uint32_t kEndSignature = 0x06054b50;
-constexpr std::uint32_t kZip64LocatorSignature = 0x07064b50;
-constexpr std::uint32_t kZip64EndSignature = 0x06064b50;
 constexpr std::size_t kLocalSize = 30;
 constexpr std::size_t kCentralSize = 46;
-constexpr std::size_t kEndSize = 22;
-constexpr std::size_t kZip64LocatorSize = 20;
-constexpr std::size_t kZip64EndSize = 56;
-constexpr std::size_t kMaxComment = 0xFFFF;
 constexpr std::uint16_t kZip64Field = 0x0001;
 constexpr std::uint16_t kUnicodePathField = 0x7075;
 constexpr std::uint16_t kDataDescriptorFlag = 0x0008;
@@ -33,6 +28,9 @@ constexpr std::uint32_t kDescriptorSignature = 0x08074b50;
 constexpr std::uint16_t kEncryptionFlags = 0x0001 | 0x0040;
 constexpr std::uint16_t kUtf8Flag = 0x0800;
 constexpr std::uint32_t kUnset32 = 0xFFFFFFFF;
+constexpr std::uint16_t kAesMethod = 99;
+constexpr zip_uint64_t kComparedDetails =
+    ZIP_STAT_NAME | ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD;
 
 std::uint16_t get16(const unsigned char* at) {
     return static_cast<std::uint16_t>(at[0] | at[1] << 8);
@@ -114,6 +112,8 @@ constexpr const char* kOtherEncryption =
     "its local header and its directory entry disagree on its encryption";
 constexpr const char* kOtherDetails = "its local header differs from its directory entry";
 constexpr const char* kUnreadableRecord = "its directory entry cannot be read";
+// libzip, which unpacks, read another directory than the one found here.
+constexpr const char* kReadsTwoWays = "the archive's directory reads two ways";
 constexpr const char* kOverlapsEntry = "its data overlaps another entry's";
 constexpr const char* kOverlapsDirectory = "its data overlaps the archive's directory";
 // A local header's extra fields read with it at once: Info-ZIP's time, owner and Unicode Path fields.
@@ -128,94 +128,28 @@ constexpr std::uint64_t kLocalWindow = 256 * 1024;
 
 ZipHeaderCheck::ZipHeaderCheck(std::shared_ptr<ArchiveFile> file) : file_(std::move(file)) {}
 
-// Agrees when all length bytes were read, Differs when the file ended first.
-ZipHeaderCheck::Result ZipHeaderCheck::readAt(zip_uint64_t offset, std::vector<unsigned char>& into,
-                                              std::size_t length) {
-    into.resize(length);
-    const zip_int64_t count = file_->readAt(offset, reinterpret_cast<char*>(into.data()), length);
-    if (count < 0) {
-        systemError_ = errno != 0 ? errno : EIO;
-        return Result::Unreadable;
-    }
-    return static_cast<std::size_t>(count) == length ? Result::Agrees : Result::Differs;
-}
-
 ZipHeaderCheck::Result ZipHeaderCheck::loadDirectory() {
-    const zip_uint64_t size = file_->size();
-    const std::size_t tailLength =
-        static_cast<std::size_t>(std::min<zip_uint64_t>(size, kEndSize + kMaxComment));
-    if (tailLength < kEndSize) {
-        return Result::Differs;
+    ZipDirectory directory;
+    const DirectorySearch search = locateZipDirectory(*file_, directory);
+    switch (search.result) {
+        case DirectorySearch::Result::Found:
+            break;
+        case DirectorySearch::Result::Damaged:
+            return fail(0, Result::Differs, search.damage);
+        case DirectorySearch::Result::Unreadable:
+            systemError_ = search.systemError;
+            return fail(0, Result::Unreadable, "");
     }
-    const zip_uint64_t tailStart = size - tailLength;
-    std::vector<unsigned char> tail;
-    if (const Result read = readAt(tailStart, tail, tailLength); read != Result::Agrees) {
-        return read;
-    }
-    // The last end record that leads to a whole directory, as libzip settles on one in all but
-    // archives made to confuse.
-    for (std::size_t at = tailLength - kEndSize + 1; at-- > 0;) {
-        if (get32(tail.data() + at) != kEndSignature) {
-            continue;
-        }
-        const Result found = readDirectory(tailStart + at, tail.data() + at);
-        if (found != Result::Differs) {
-            return found;
-        }
-    }
-    return Result::Differs;
-}
-
-ZipHeaderCheck::Result ZipHeaderCheck::readDirectory(zip_uint64_t endAt, const unsigned char* end) {
+    directory_ = std::move(directory.bytes);
+    directoryOffset_ = directory.offset;
     records_.clear();
-    std::uint64_t entries = get16(end + 10);
-    std::uint64_t length = get32(end + 12);
-    std::uint64_t offset = get32(end + 16);
-    // libzip takes the Zip64 end record whenever its locator stands right before the end record.
-    if (endAt >= kZip64LocatorSize) {
-        std::vector<unsigned char> locator;
-        if (const Result read = readAt(endAt - kZip64LocatorSize, locator, kZip64LocatorSize);
-            read != Result::Agrees) {
-            return read;
-        }
-        if (get32(locator.data()) == kZip64LocatorSignature) {
-            std::vector<unsigned char> end64;
-            if (const Result read = readAt(get64(locator.data() + 8), end64, kZip64EndSize);
-                read != Result::Agrees) {
-                return read;
-            }
-            if (get32(end64.data()) != kZip64EndSignature) {
-                return Result::Differs;
-            }
-            entries = get64(end64.data() + 32);
-            length = get64(end64.data() + 40);
-            offset = get64(end64.data() + 48);
-        }
-    }
-    if (offset > endAt || length > endAt - offset) {
-        return Result::Differs;
-    }
-    directoryOffset_ = offset;
-    if (const Result read = readAt(offset, directory_, static_cast<std::size_t>(length));
-        read != Result::Agrees) {
-        return read;
-    }
-    std::size_t at = 0;
-    while (records_.size() < entries && at + kCentralSize <= directory_.size()) {
+    records_.reserve(directory.records.size());
+    for (const std::size_t at : directory.records) {
         const unsigned char* record = directory_.data() + at;
-        if (get32(record) != kCentralSignature) {
-            return Result::Differs;
-        }
-        const std::size_t recordLength =
-            kCentralSize + get16(record + 28) + get16(record + 30) + get16(record + 32);
-        if (at + recordLength > directory_.size()) {
-            return Result::Differs;
-        }
         records_.push_back(
             {at, get32(record + 42), get32(record + 20), get32(record + 24), get32(record + 16)});
-        at += recordLength;
     }
-    return records_.size() == entries ? Result::Agrees : Result::Differs;
+    return Result::Agrees;
 }
 
 ZipHeaderCheck::Result ZipHeaderCheck::fail(std::size_t index, Result result, const char* what) {
@@ -231,10 +165,10 @@ ZipHeaderCheck::Result ZipHeaderCheck::checkArchive(zip_uint64_t entries) {
     }
     checked_ = true;
     if (const Result loaded = loadDirectory(); loaded != Result::Agrees) {
-        return fail(0, loaded, kUnreadableRecord);
+        return loaded;
     }
     if (records_.size() != entries) {
-        return fail(0, Result::Differs, kUnreadableRecord);
+        return fail(0, Result::Differs, kReadsTwoWays);
     }
     for (std::size_t index = 0; index < records_.size(); ++index) {
         Record& entry = records_[index];
@@ -438,6 +372,37 @@ ZipHeaderCheck::Result ZipHeaderCheck::checkLocal(const std::vector<std::size_t>
     const bool signature = get32(after) == kDescriptorSignature &&
                            (entry.crc != kDescriptorSignature || get32(after + 4) == kDescriptorSignature);
     end = dataEnd + plainLength + (signature ? 4 : 0);
+    return Result::Agrees;
+}
+
+ZipHeaderCheck::Result ZipHeaderCheck::checkReader(zip_t* archive) {
+    if (result_ != Result::Agrees || !checked_) {
+        return result_;
+    }
+    const ZipLibrary& zip = zipLibrary();
+    zip_stat_t stat;
+    for (std::size_t index = 0; index < records_.size(); ++index) {
+        const Record& entry = records_[index];
+        const unsigned char* record = directory_.data() + entry.at;
+        const std::size_t nameLength = get16(record + 28);
+        const std::span<const unsigned char> stored(record + kCentralSize, nameLength);
+        zip.statInit(&stat);
+        if (zip.statIndex(archive, index, ZIP_FL_ENC_RAW, &stat) != 0 ||
+            (stat.valid & kComparedDetails) != kComparedDetails) {
+            return fail(index, Result::Differs, kReadsTwoWays);
+        }
+        // libzip names an entry by its Unicode Path field where that applies and is UTF-8, and gives the
+        // method a WinZip AES field names in place of the directory's 99 (and no checksum for AE-2).
+        const std::span<const unsigned char> named(reinterpret_cast<const unsigned char*>(stat.name),
+                                                   std::strlen(stat.name));
+        if (((stat.valid & ZIP_STAT_CRC) != 0 && stat.crc != entry.crc) || stat.size != entry.size ||
+            stat.comp_size != entry.compressed ||
+            (get16(record + 10) != kAesMethod && stat.comp_method != get16(record + 10)) ||
+            (!sameBytes(named, stored) &&
+             !sameBytes(named, pathName(stored, stored.data() + nameLength, get16(record + 30))))) {
+            return fail(index, Result::Differs, kReadsTwoWays);
+        }
+    }
     return Result::Agrees;
 }
 

@@ -50,6 +50,11 @@ class ZipHeaderCheck {
 
     int systemError() const noexcept { return systemError_; }
 
+    // Once checkArchive agreed: whether libzip, opened on the same file as archive, reads the directory
+    // found here: for every entry the same name (raw bytes), compression method, checksum and sizes.
+    // Differs at the first entry that is not, as damage; checkArchive's result when it did not agree.
+    Result checkReader(zip_t* archive);
+
   private:
     // What the directory gives of an entry.
     struct Record {
@@ -60,10 +65,8 @@ class ZipHeaderCheck {
         std::uint32_t crc;
     };
 
+    // The directory the archive reads as, found once (locateZipDirectory), or why there is none.
     Result loadDirectory();
-    // The directory that the end record at endAt (its bytes at end) gives.
-    Result readDirectory(zip_uint64_t endAt, const unsigned char* end);
-    Result readAt(zip_uint64_t offset, std::vector<unsigned char>& into, std::size_t length);
     // Checks the local header of the entry at order[position] (entries in the order of their offsets);
     // its header, data and data descriptor end at end.
     Result checkLocal(const std::vector<std::size_t>& order, std::size_t position, std::uint64_t& end);

@@ -90,8 +90,10 @@ int machineErrorOf(const zip_error_t& error) {
     switch (zip.errorCodeZip(&error)) {
         case ZIP_ER_MEMORY:
             return ENOMEM;
-        case ZIP_ER_READ:
         case ZIP_ER_SEEK:
+            // libzip's own word for an offset beyond what a file can hold, which the archive gives.
+            return system > 0 && system != EFBIG ? system : 0;
+        case ZIP_ER_READ:
         case ZIP_ER_OPEN:
             // libzip gives these for a short archive too: only a failed system call is this machine's.
             return system > 0 ? system : 0;

@@ -25,6 +25,7 @@
 #include "tests/engine/package_problem_at.h"
 #include "tests/engine/tree_digest.h"
 #include "tests/engine/zip_builder.h"
+#include "tests/engine/zip_layout.h"
 #include "tests/support/descriptor_limit.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/sandbox_root.h"
@@ -127,6 +128,16 @@ TEST(PackageCheckTest, FailuresAreNamedWhereTheyAriseAndOnlyDamageDiscards) {
          [&] {
              writeGood();
              fs::resize_file(package, fs::file_size(package) - 30);
+         },
+         [] {}, PackageProblem::Kind::Damaged,
+         shown + L" is damaged (its directory cannot be read)" + removed},
+        {"a Zip64 offset past what a file can hold",
+         [&] {
+             test::RawZipEntry code{"Foo.vst3/Contents/MacOS/Foo", "code"};
+             code.centralExtra = test::zip64OffsetField(std::uint64_t{1} << 63);
+             code.localExtra = std::string();
+             test::writeRawZip(package, {{"Foo.vst3/Contents/Info.plist", "plist"}, code});
+             test::changeCentralField(package, code.name, 42, 4, [](std::uint32_t) { return 0xFFFFFFFF; });
          },
          [] {}, PackageProblem::Kind::Damaged,
          shown + L" is damaged (its directory cannot be read)" + removed},
@@ -518,7 +529,8 @@ TEST(PackageCheckTest, PassesExactlyWhenTheUnpackWritesAFile) {
 }
 
 // Whether a file or link and a folder entry, or two files or links, name one place of the archive's
-// tree (anywhere, prefix or not): "\" separates folders as below, "" and "." components vanish, names with ".." never count.
+// tree (anywhere, prefix or not): "\" separates folders as below, "" and "." components vanish, names with
+// ".." never count.
 bool entriesShareAName(const std::vector<Entry>& entries) {
     std::map<std::string, bool> folders;
     for (const Entry& entry : entries) {

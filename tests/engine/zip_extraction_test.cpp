@@ -27,6 +27,7 @@
 #include "tests/engine/package_problem_at.h"
 #include "tests/engine/tree_digest.h"
 #include "tests/engine/zip_builder.h"
+#include "tests/engine/zip_layout.h"
 #include "tests/support/descriptor_limit.h"
 #include "tests/support/forked_child.h"
 #include "tests/support/log_capture.h"
@@ -927,11 +928,163 @@ TEST_F(ZipExtractionTest, ManyRecordsOfOneEntryAreRefusedBeforeItIsInflated) {
     EXPECT_FALSE(fs::exists(dest() / "Foo.vst3/Contents/MacOS/Foo"));
 }
 
+// An archive reads one way only: of the end records in its tail exactly one gives a directory whose
+// records fill it, and that directory ends where its end record (or Zip64 end record) begins and holds
+// the records it says. A second one lets the unpack take one directory while the check, or another
+// tool, takes the other: damage, found before anything is written.
+TEST_F(ZipExtractionTest, AnArchiveThatReadsMoreThanOneWayIsDamage) {
+    const std::string plist = "Foo.vst3/Contents/Info.plist";
+    const std::string code = "Foo.vst3/Contents/MacOS/Foo";
+    // Two products of one size and checksum: each directory's record holds for either.
+    const std::string productA = "product A....";
+    const std::string productB =
+        "product B" + test::checksumSuffix("product B", test::rawZipChecksum(productA));
+    // The first directory, followed by an end record whose comment holds a second directory and its
+    // end record; the first names product A under codeInFirst's local header, the second product B.
+    const auto twoDirectories = [&](const std::string& codeInFirst) {
+        return [=](const fs::path& zip) {
+            std::string bytes = test::localHeaderBytes(plist, "plist") + "plist";
+            const auto atA = static_cast<std::uint32_t>(bytes.size());
+            bytes += test::localHeaderBytes(codeInFirst, productA) + productA;
+            const auto atB = static_cast<std::uint32_t>(bytes.size());
+            bytes += test::localHeaderBytes(code, productB) + productB;
+            const std::string first =
+                test::centralRecordBytes(plist, "plist", 0) + test::centralRecordBytes(code, productA, atA);
+            const std::string second =
+                test::centralRecordBytes(plist, "plist", 0) + test::centralRecordBytes(code, productB, atB);
+            const auto firstAt = static_cast<std::uint32_t>(bytes.size());
+            const auto secondAt = static_cast<std::uint32_t>(firstAt + first.size() + 22);
+            bytes += first + test::endRecordBytes(2, static_cast<std::uint32_t>(first.size()), firstAt,
+                                                  static_cast<std::uint16_t>(second.size() + 22));
+            bytes += second + test::endRecordBytes(2, static_cast<std::uint32_t>(second.size()), secondAt);
+            test::writeArchiveBytes(zip, bytes);
+        };
+    };
+    const auto build = [&](const fs::path& zip) {
+        ZipBuilder(zip).file(plist, "plist").file(code, "the bundle's code", 0755).close();
+    };
+    const auto changeEnd = [](const fs::path& zip,
+                              const std::function<void(std::string&, std::size_t)>& change) {
+        std::string bytes = test::readArchiveBytes(zip);
+        change(bytes, bytes.size() - 22);
+        test::writeArchiveBytes(zip, bytes);
+    };
+    const auto put16 = [](std::string& bytes, std::size_t at, std::uint32_t value) {
+        bytes[at] = static_cast<char>(value & 0xFF);
+        bytes[at + 1] = static_cast<char>(value >> 8);
+    };
+    const std::string twoWays = "the archive holds more than one directory";
+    const struct {
+        const char* damage;
+        std::function<void(const fs::path&)> make;
+        std::string what;
+    } cases[] = {
+        {"a second directory in the end record's comment", twoDirectories(code), twoWays},
+        {"a second directory, and a local header naming another file in the first",
+         twoDirectories("Foo.vst3/Contents/MacOS/Fox"), twoWays},
+        {"an empty end record in the comment",
+         [&](const fs::path& zip) {
+             build(zip);
+             changeEnd(zip, [&](std::string& bytes, std::size_t end) {
+                 put16(bytes, end + 20, 22);
+                 bytes += test::endRecordBytes(0, 0, 0);
+             });
+         },
+         twoWays},
+        {"an end record whose counts and size leave out the last record",
+         [&](const fs::path& zip) {
+             build(zip);
+             const std::size_t record = test::findEntryHeaders(test::readArchiveBytes(zip), code).central;
+             changeEnd(zip, [&](std::string& bytes, std::size_t end) {
+                 put16(bytes, end + 8, 1);
+                 put16(bytes, end + 10, 1);
+                 const auto size = static_cast<std::uint32_t>(record - test::littleEndian32(bytes, end + 16));
+                 put16(bytes, end + 12, size);
+                 put16(bytes, end + 14, 0);
+             });
+         },
+         "the archive's directory does not end where its end record begins"},
+    };
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.damage);
+        const fs::path zip = zipPath(std::to_string(++number) + ".zip");
+        const fs::path bundle = dest(std::to_string(number)) / "Foo.vst3";
+        c.make(zip);
+        const std::string message =
+            "The package '" + zip.string() + "' is damaged (" + plist + ": " + c.what + ")";
+
+        const std::optional<PackageProblem> problem = test::packageProblemAt(zip, L"Foo.vst3");
+        EXPECT_TRUE(problem && problem->kind == PackageProblem::Kind::Damaged &&
+                    problem->error.userDescription().message == utf8ToWide(message))
+            << (problem ? problem->error.describe() : std::wstring(L"no problem"));
+        try {
+            extractZip(zip, L"Foo.vst3", bundle, false);
+            ADD_FAILURE() << "no exception";
+        } catch (const DamagedArchiveError& e) {
+            EXPECT_EQ(std::string(e.what()), message);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "not as damage: " << e.what();
+        }
+        EXPECT_FALSE(fs::exists(bundle));
+    }
+}
+
+// What readers take as one directory stays one: a comment after the end record, records listed out of
+// the order of their data, and a local header's offset and the directory's place given in Zip64 fields.
+TEST_F(ZipExtractionTest, OneDirectoryReadsWhereverItsFieldsPlaceIt) {
+    const std::string plist = "Foo.vst3/Contents/Info.plist";
+    const std::string code = "Foo.vst3/Contents/MacOS/Foo";
+    const std::string codeBytes = "the bundle's code";
+    // Both entries' local headers and data, and where the code's begins.
+    std::string entries = test::localHeaderBytes(plist, "plist") + "plist";
+    const auto codeAt = static_cast<std::uint32_t>(entries.size());
+    entries += test::localHeaderBytes(code, codeBytes) + codeBytes;
+    const auto directoryAt = static_cast<std::uint32_t>(entries.size());
+    const auto withEnd = [&](const std::string& directory, const std::string& comment) {
+        return entries + directory +
+               test::endRecordBytes(2, static_cast<std::uint32_t>(directory.size()), directoryAt,
+                                    static_cast<std::uint16_t>(comment.size())) +
+               comment;
+    };
+    const std::string inOrder =
+        test::centralRecordBytes(plist, "plist", 0) + test::centralRecordBytes(code, codeBytes, codeAt);
+    const std::string zip64Offset =
+        test::centralRecordBytes(plist, "plist", 0) +
+        test::centralRecordBytes(code, codeBytes, 0xFFFFFFFF, test::zip64OffsetField(codeAt));
+    const struct {
+        const char* layout;
+        std::string bytes;
+    } cases[] = {
+        {"a comment after the end record", withEnd(inOrder, "Made by hand; PK\x05\x06 is only text here.")},
+        {"records out of the order of their data", withEnd(test::centralRecordBytes(code, codeBytes, codeAt) +
+                                                               test::centralRecordBytes(plist, "plist", 0),
+                                                           "")},
+        {"an offset in a Zip64 field, the directory in a Zip64 end record",
+         entries + zip64Offset +
+             test::zip64EndBytes(directoryAt + zip64Offset.size(), 2, zip64Offset.size(), directoryAt)},
+    };
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.layout);
+        const fs::path zip = zipPath(std::to_string(++number) + ".zip");
+        const fs::path bundle = dest(std::to_string(number)) / "Foo.vst3";
+        test::writeArchiveBytes(zip, c.bytes);
+
+        const std::optional<PackageProblem> problem = test::packageProblemAt(zip, L"Foo.vst3");
+        EXPECT_FALSE(problem) << problem->error.describe();
+        extractZip(zip, L"Foo.vst3", bundle, false);
+        EXPECT_EQ(readFileText(bundle / "Contents/Info.plist"), "plist");
+        EXPECT_EQ(readFileText(bundle / "Contents/MacOS/Foo"), codeBytes);
+    }
+}
+
 // Archives as the tools that make packages write them unpack whole: Info-ZIP's zip as the sample
 // catalogue and the installer archive are made (links kept) and with Zip64 fields forced, bsdtar
-// deflating and storing (data descriptors after the data), both writing into a pipe, and libzip.
-// Each gives the same tree: contents, an executable's mode, an empty file and a link (but from
-// Info-ZIP into a pipe, which cannot stream one).
+// deflating and storing (data descriptors after the data), both writing into a pipe, bsdtar writing to
+// standard output (which pads what follows the end record), and libzip. Each gives the same tree:
+// contents, an executable's mode, an empty file and a link (but from Info-ZIP into a pipe, which cannot
+// stream one).
 TEST_F(ZipExtractionTest, ArchivesFromEveryWriterUnpack) {
     const fs::path source = temp_.makeFolder("source");
     std::string code;
@@ -958,6 +1111,8 @@ TEST_F(ZipExtractionTest, ArchivesFromEveryWriterUnpack) {
         {"bsdtar into a pipe", "bsdtar", in + "bsdtar --format zip -cf - Foo.vst3 | cat > '%s'"},
         {"zip into a pipe", "zip", in + "zip -q -r -X - Foo.vst3 -x Foo.vst3/Contents/Current | cat > '%s'",
          false},
+        {"bsdtar to a pipe, which pads what follows the end record", "bsdtar",
+         in + "bsdtar --format zip -cf - Foo.vst3 > '%s'"},
         {"libzip", nullptr, {}},
     };
     for (const auto& w : writers) {
