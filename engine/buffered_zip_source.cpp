@@ -40,6 +40,9 @@ class BufferedFile final : public ArchiveFile {
 
     zip_int64_t readScatteredAt(zip_uint64_t offset, char* data, zip_uint64_t length) override {
         length = std::min<zip_uint64_t>(length, size_ - std::min(offset, size_));
+        if (length == 0) {
+            return 0;
+        }
         if (offset >= bufferStart_ && offset + length <= bufferStart_ + buffered_) {
             std::memcpy(data, buffer_.get() + (offset - bufferStart_), length);
             return static_cast<zip_int64_t>(length);
@@ -61,6 +64,7 @@ class BufferedFile final : public ArchiveFile {
 
     zip_uint64_t size() const noexcept override { return size_; }
     int readError() const noexcept override { return readError_; }
+    void hideFromLibzip(zip_uint64_t offset) noexcept override { hiddenFrom_ = offset; }
 
     zip_int64_t handle(void* data, zip_uint64_t length, zip_source_cmd_t command) {
         switch (command) {
@@ -70,7 +74,12 @@ class BufferedFile final : public ArchiveFile {
             case ZIP_SOURCE_READ: {
                 const zip_int64_t count = read(position_, static_cast<char*>(data), length);
                 if (count > 0) {
-                    position_ += static_cast<zip_uint64_t>(count);
+                    const zip_uint64_t end = position_ + static_cast<zip_uint64_t>(count);
+                    if (end > hiddenFrom_) {
+                        const zip_uint64_t from = std::max(position_, hiddenFrom_);
+                        std::memset(static_cast<char*>(data) + (from - position_), 0, end - from);
+                    }
+                    position_ = end;
                 }
                 return count;
             }
@@ -178,6 +187,7 @@ class BufferedFile final : public ArchiveFile {
     int readError_ = 0;
     zip_uint64_t size_;
     zip_uint64_t position_ = 0;
+    zip_uint64_t hiddenFrom_ = UINT64_MAX;
     zip_uint64_t bufferStart_ = 0;
     // Only the bytes read are ever looked at: the buffer is never cleared.
     std::unique_ptr<char[]> buffer_;

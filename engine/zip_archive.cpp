@@ -9,6 +9,7 @@
 #include <string>
 #include <system_error>
 
+#include "engine/zip_directory_locator.h"
 #include "engine/zip_library.h"
 
 namespace qm {
@@ -55,10 +56,23 @@ ZipArchive openZipArchive(UniqueFd fd, const boost::filesystem::path& shown) {
     const ZipLibrary& zip = zipLibrary();
     zip_error_t error;
     zip.errorInit(&error);
+    std::shared_ptr<ZipDirectory> located;
     BufferedZipSource source =
         createBufferedZipSource(std::move(fd), static_cast<zip_uint64_t>(st.st_size), &error);
+    if (source.file) {
+        // libzip weighs every end record in the tail against the others, reading each one's directory
+        // (a comment full of them cost minutes); where the one reading the check allows is found, libzip
+        // sees nothing after its end record. Otherwise it opens as it would, and the check says why
+        // the archive is damaged.
+        located = std::make_shared<ZipDirectory>();
+        if (locateZipDirectory(*source.file, *located).result == DirectorySearch::Result::Found) {
+            source.file->hideFromLibzip(located->endRecord + kZipEndRecordSize);
+        } else {
+            located.reset();
+        }
+    }
     ZipArchive archive(source.source ? zip.openFromSource(source.source, ZIP_RDONLY, &error) : nullptr,
-                       ZipArchiveDiscarder{source.file});
+                       ZipArchiveDiscarder{source.file, std::move(located)});
     const int machineError = machineErrorOf(error);
     zip.errorFini(&error);
     if (!archive) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/buffered_zip_source.h"
+#include "engine/zip_directory_locator.h"
 #include "platform/linux/posix/unique_fd.h"
 
 namespace qm {
@@ -32,6 +33,8 @@ struct ZipArchiveDiscarder {
 
     // The file libzip reads the archive from, for the reads the unpack makes beside libzip's.
     std::shared_ptr<ArchiveFile> file;
+    // The directory found before libzip opened the archive, until the header check takes it over.
+    std::shared_ptr<ZipDirectory> directory;
 };
 
 using ZipArchive = std::unique_ptr<zip_t, ZipArchiveDiscarder>;

@@ -52,6 +52,7 @@ struct Candidate {
     std::uint64_t entries;
     std::uint64_t endsAt;  // where the records must end: its Zip64 end record, or itself
     bool zip64;
+    std::uint64_t endRecord = 0;  // where the end record itself begins
 };
 
 // A place a directory walk reached: a record that begins there and where the next one begins, or
@@ -141,9 +142,15 @@ class Locator {
         if (offset >= tailStart_ && offset + length <= tailStart_ + tail_.size()) {
             return tail_.data() + (offset - tailStart_);
         }
+        // Every end record may name the same directory: its first bytes are read once.
+        if (offset >= scratchAt_ && offset - scratchAt_ + length <= scratch_.size()) {
+            return scratch_.data() + (offset - scratchAt_);
+        }
         if (!read(offset, length, scratch_) || scratch_.size() < length) {
+            scratch_.clear();
             return nullptr;
         }
+        scratchAt_ = offset;
         return scratch_.data();
     }
 
@@ -194,6 +201,7 @@ class Locator {
                 return std::nullopt;
             }
         }
+        candidate.endRecord = at;
         return candidate;
     }
 
@@ -323,6 +331,7 @@ class Locator {
             return damaged(kUnreadable);  // the file shrank under the walk
         }
         directory.offset = candidate.offset;
+        directory.endRecord = candidate.endRecord;
         directory.records.clear();
         for (std::size_t at = 0; at < directory.bytes.size();) {
             const unsigned char* record = directory.bytes.data() + at;
@@ -343,6 +352,7 @@ class Locator {
     std::uint64_t tailStart_ = 0;
     std::vector<unsigned char> tail_;
     std::vector<unsigned char> scratch_;
+    std::uint64_t scratchAt_ = 0;
     std::vector<Step> steps_;  // in the order of their places
     std::vector<std::size_t> enter_;
     std::vector<std::size_t> leave_;

@@ -11,10 +11,14 @@
 
 namespace qm {
 
+// The end record's fixed part; its comment follows.
+inline constexpr std::uint64_t kZipEndRecordSize = 22;
+
 struct ZipDirectory {
     std::uint64_t offset = 0;          // where it begins in the file
     std::vector<unsigned char> bytes;  // its records, as the file holds them
     std::vector<std::size_t> records;  // where each record begins in bytes
+    std::uint64_t endRecord = 0;       // where its end record begins
 };
 
 struct DirectorySearch {

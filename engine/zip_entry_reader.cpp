@@ -103,7 +103,7 @@ std::string unsupportedReasonOf(const zip_stat_t& stat) {
 }
 
 ZipEntryReader::ZipEntryReader(const ZipArchive& archive)
-    : archive_(archive.get()), headers_(archive.get_deleter().file) {}
+    : archive_(archive.get()), headers_(archive.get_deleter().file, archive.get_deleter().directory) {}
 
 ZipEntryReader::~ZipEntryReader() = default;
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <optional>
 #include <span>
+#include <utility>
 
 #include "engine/zip_directory_locator.h"
 #include "engine/zip_library.h"
@@ -126,11 +127,18 @@ constexpr std::uint64_t kLocalWindow = 256 * 1024;
 
 }  // namespace
 
-ZipHeaderCheck::ZipHeaderCheck(std::shared_ptr<ArchiveFile> file) : file_(std::move(file)) {}
+ZipHeaderCheck::ZipHeaderCheck(std::shared_ptr<ArchiveFile> file, std::shared_ptr<ZipDirectory> located)
+    : file_(std::move(file)), located_(std::move(located)) {}
 
 ZipHeaderCheck::Result ZipHeaderCheck::loadDirectory() {
     ZipDirectory directory;
-    const DirectorySearch search = locateZipDirectory(*file_, directory);
+    DirectorySearch search;
+    if (located_ && !located_->records.empty()) {
+        // Found when the archive was opened; taken once, so a second check finds it anew.
+        directory = std::exchange(*located_, ZipDirectory{});
+    } else {
+        search = locateZipDirectory(*file_, directory);
+    }
     switch (search.result) {
         case DirectorySearch::Result::Found:
             break;

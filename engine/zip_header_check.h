@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/buffered_zip_source.h"
+#include "engine/zip_directory_locator.h"
 
 namespace qm {
 
@@ -23,7 +24,8 @@ class ZipHeaderCheck {
         Unreadable,  // reading the file failed: systemError says why
     };
 
-    explicit ZipHeaderCheck(std::shared_ptr<ArchiveFile> file);
+    // located: the directory found when the archive was opened, taken over here; null to find it anew.
+    explicit ZipHeaderCheck(std::shared_ptr<ArchiveFile> file, std::shared_ptr<ZipDirectory> located = {});
 
     // Checks the whole archive before any entry's data is read; entries is how many libzip's directory
     // holds. Every entry's local header must give what its directory entry gives: the same name (the
@@ -85,6 +87,7 @@ class ZipHeaderCheck {
     Result fail(std::size_t index, Result result, const char* what);
 
     std::shared_ptr<ArchiveFile> file_;
+    std::shared_ptr<ZipDirectory> located_;
     bool checked_ = false;
     Result result_ = Result::Agrees;
     std::vector<unsigned char> directory_;

@@ -15,6 +15,7 @@
 #include "engine/buffered_zip_source.h"
 #include "engine/zip_archive.h"
 #include "engine/zip_entry_reader.h"
+#include "tests/engine/zip_builder.h"
 #include "tests/engine/zip_layout.h"
 #include "tests/support/temp_folder.h"
 
@@ -55,6 +56,7 @@ class PiecedArchive final : public ArchiveFile {
     }
     zip_uint64_t size() const noexcept override { return size_; }
     int readError() const noexcept override { return 0; }
+    void hideFromLibzip(zip_uint64_t) noexcept override {}
 
     std::uint64_t bytesRead() const noexcept { return bytesRead_; }
     std::uint64_t largestRead() const noexcept { return largestRead_; }
@@ -190,6 +192,49 @@ TEST(ZipHeaderCheckTest, TheDirectoryFoundIsTheOneLibzipReads) {
     ZipHeaderCheck check(archive.get_deleter().file);
     ASSERT_EQ(check.checkArchive(2), ZipHeaderCheck::Result::Agrees);
     EXPECT_EQ(check.checkReader(archive.get()), ZipHeaderCheck::Result::Agrees);
+}
+
+// libzip weighs every end record of the tail against the others, reading each one's directory: a
+// comment full of end records that each name the real directory's start (and read up to the real end
+// record, where they fail) made it read the directory once for every one of them. Once the check has
+// found the one directory, libzip sees nothing after its end record, and the archive still unpacks.
+TEST(ZipHeaderCheckTest, EndRecordsInTheCommentAreNotWeighedByLibzip) {
+    const test::TempFolder temp;
+    const fs::path package = temp.path() / "comment.zip";
+    constexpr std::uint32_t kEntries = 20000;
+    constexpr std::uint16_t kFakes = 300;
+    std::string bytes;
+    std::string directory;
+    for (std::uint32_t i = 0; i < kEntries; ++i) {
+        const std::string name = "Foo.vst3/Contents/Resources/r" + std::to_string(100000 + i);
+        directory += test::centralRecordBytes(name, "", static_cast<std::uint32_t>(bytes.size()));
+        bytes += test::localHeaderBytes(name, "");
+    }
+    const std::uint64_t directoryAt = bytes.size();
+    bytes += directory;
+    const std::uint64_t endAt = bytes.size();
+    bytes += test::endRecordBytes(static_cast<std::uint16_t>(kEntries),
+                                  static_cast<std::uint32_t>(directory.size()),
+                                  static_cast<std::uint32_t>(directoryAt), kFakes * 22);
+    for (std::uint16_t i = 0; i < kFakes; ++i) {
+        bytes += test::endRecordBytes(static_cast<std::uint16_t>(kEntries + 1),
+                                      static_cast<std::uint32_t>(bytes.size() - directoryAt),
+                                      static_cast<std::uint32_t>(directoryAt));
+    }
+    test::writeArchiveBytes(package, bytes);
+
+    std::size_t directoryReads = 0;
+    setArchiveReadHook([&](zip_uint64_t offset) {
+        directoryReads += offset >= directoryAt && offset < endAt ? 1 : 0;
+        return 0;
+    });
+    const ZipArchive archive = openZipArchive(package);
+    setArchiveReadHook({});
+    // The check's walk and load and libzip's one reading: a few dozen reads, not one per end record.
+    EXPECT_LT(directoryReads, kFakes / 3u);
+    EXPECT_EQ(zip_get_num_entries(archive.get(), 0), kEntries);
+    ZipEntryReader reader(archive);
+    EXPECT_TRUE(reader.checkArchive()) << reader.damage();
 }
 
 // Half a million entries, counted by a Zip64 end record, read as one directory that libzip reads too.

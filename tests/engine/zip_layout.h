@@ -12,12 +12,6 @@
 
 namespace qm::test {
 
-inline void putLittleEndian(std::string& out, std::uint64_t value, int width) {
-    for (int i = 0; i < width; ++i) {
-        out += static_cast<char>(value >> (8 * i));
-    }
-}
-
 // A stored entry's local header, its name and extra fields; the data follows it.
 inline std::string localHeaderBytes(std::string_view name, std::string_view data,
                                     std::string_view extra = {}) {
