@@ -27,6 +27,7 @@
 
 #include "engine/buffered_zip_source.h"
 #include "engine/file_commands.h"
+#include "engine/private_folder_rule.h"
 #include "engine/remove_tree.h"
 #include "sdk/src/common/util/utf.h"
 #include "tests/engine/tree_digest.h"
@@ -323,9 +324,9 @@ TEST_F(StagedInstallTest, TwoInstallsOfOneBundleAtOnceEndWithOneWholeCopy) {
 // A file system that refuses to exchange two names, and a run stopped between setting the old copy
 // aside and moving the new one in: the installed name is empty, and what follows never loses the
 // product. The next install puts the whole new copy back before anything can fail; an uninstall
-// takes everything away. The same holds for what an earlier version of the installer left: the ready
-// and aside copies themselves, not folders holding them (the aside one alone when the ready one went).
-// A private aside folder holding only another install's displaced copy puts nothing at the name.
+// takes everything away. What an earlier version of the installer left (the ready and aside copies
+// themselves, not in private folders) is never put back, since nothing tells it is whole, and goes.
+// An aside folder holding only another install's displaced copy puts nothing at the name.
 TEST_F(StagedInstallTest, ARunStoppedBetweenTheTwoRenamesNeverLosesTheProduct) {
     const fs::path old = package("old", "1");
     const fs::path stopped = package("stopped", "2");
@@ -393,11 +394,11 @@ TEST_F(StagedInstallTest, ARunStoppedBetweenTheTwoRenamesNeverLosesTheProduct) {
         switch (c.then) {
             case Then::FailingInstall:
                 EXPECT_EQ(unzip(empty, bundle_, text), CommandResult::Failed);
-                if (c.left == Left::DisplacedCopyOnly) {
-                    EXPECT_FALSE(fs::exists(fs::symlink_status(bundle_)));
+                if (c.left == Left::StoppedRun) {
+                    EXPECT_EQ(test::treeDigest(bundle_), stoppedDigest);
                 } else {
-                    EXPECT_EQ(test::treeDigest(bundle_),
-                              c.left == Left::EarlierVersionAsideOnly ? oldDigest : stoppedDigest);
+                    // Copies outside private folders may hold what another account put there.
+                    EXPECT_FALSE(fs::exists(fs::symlink_status(bundle_)));
                 }
                 break;
             case Then::Install:
@@ -460,7 +461,7 @@ TEST_F(StagedInstallTest, LeftoversGoOnlyWhenThisAccountRootOrTheServedUserMadeT
                     ASSERT_EQ(::lchown(p.c_str(), leftover.owner, leftover.owner), 0);
                 if (std::string(leftover.what) == "a running install's") {
                     // A running install's private folder: only its owner can open it.
-                    fs::permissions(path, fs::owner_all);
+                    ASSERT_EQ(::chmod(path.c_str(), kPrivateFolderMode), 0);
                     held.emplace(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
                     ASSERT_EQ(::flock(held->get(), LOCK_EX | LOCK_NB), 0);
                 }
@@ -563,8 +564,8 @@ TEST_F(StagedInstallTest, TheCopySwappedInHasItsFinalModes) {
     };
     for (const Case c :
          {Case{"bundle, umask 022", 022, true, 0755}, Case{"bundle, umask 077", 077, true, 0755},
-          Case{"data, umask 022", 022, false, 0755}, Case{"data, umask 027", 027, false, 0750},
-          Case{"data, umask 002", 002, false, 0775}}) {
+          Case{"data, umask 022", 022, false, 0777}, Case{"data, umask 027", 027, false, 0777},
+          Case{"data, umask 002", 002, false, 0777}, Case{"data, umask 077", 077, false, 0777}}) {
         SCOPED_TRACE(c.name);
         fs::remove_all(vst3_);
         fs::create_directory(vst3_);
@@ -733,7 +734,7 @@ TEST_F(StagedInstallTest, ARelaxDuringAnInstallLeavesItsPrivateFoldersAlone) {
 
         ASSERT_FALSE(privateModes.empty());
         for (const auto& [name, mode] : privateModes)
-            EXPECT_EQ(mode, 0700u) << name;
+            EXPECT_EQ(mode, kPrivateFolderMode) << name;
         std::vector<std::string> openToOthers;
         for (fs::recursive_directory_iterator it(bundle_), end; it != end; ++it) {
             const fs::file_status status = it->symlink_status();
@@ -915,7 +916,7 @@ TEST_F(StagedInstallTest, ARenamedPrivateFolderNeverLetsAnotherAccountsCopyIn) {
                                 L"': its staged copy is no longer the one unpacked");
             EXPECT_EQ(test::treeDigest(bundle_), oldDigest);
         } else {
-            EXPECT_EQ(renamedMode, 0700u);
+            EXPECT_EQ(renamedMode, kPrivateFolderMode);
             EXPECT_FALSE(swap.exitedWith(0)) << swap.output;
             EXPECT_EQ(result, CommandResult::Done) << wideToUtf8(text);
             EXPECT_EQ(test::treeDigest(bundle_), freshDigest);
@@ -924,9 +925,9 @@ TEST_F(StagedInstallTest, ARenamedPrivateFolderNeverLetsAnotherAccountsCopyIn) {
     }
 }
 
-// A stopped install's ready and aside copies (in private folders, or as an earlier version left them)
-// whose move back to the installed name fails: both stay whole for the next run, which puts the new
-// one back.
+// A stopped install's ready and aside copies in private folders whose move back to the installed name
+// fails: both stay whole for the next run, which puts the new one back. The copies an earlier version
+// left under those names, not in private folders, go instead.
 TEST_F(StagedInstallTest, CopiesThatCannotBePutBackStayUntilOneStandsAtTheName) {
     const fs::path old = package("old", "1");
     const fs::path fresh = package("new", "2");
@@ -946,7 +947,9 @@ TEST_F(StagedInstallTest, CopiesThatCannotBePutBackStayUntilOneStandsAtTheName) 
             if (bare) {
                 fs::rename(from, vst3_ / name);
             } else {
-                fs::rename(from, temp_.makeFolder("VST3/" + name, 0700) / "Foo.vst3");
+                const fs::path folder = temp_.makeFolder("VST3/" + name, 0700);
+                ASSERT_EQ(::chmod(folder.c_str(), kPrivateFolderMode), 0);
+                fs::rename(from, folder / "Foo.vst3");
             }
             left[name] = test::treeDigest(bare ? vst3_ / name : vst3_ / name / "Foo.vst3");
         }
@@ -961,9 +964,14 @@ TEST_F(StagedInstallTest, CopiesThatCannotBePutBackStayUntilOneStandsAtTheName) 
         }
 
         ASSERT_FALSE(fs::exists(fs::symlink_status(bundle_)));
+        if (bare) {
+            // Not in private folders: nothing tells they are whole, and they are never put back.
+            EXPECT_TRUE(stagingNames().empty());
+            continue;
+        }
         std::map<std::string, std::string> stayed;
         for (const std::string& name : stagingNames())
-            stayed[name] = test::treeDigest(bare ? vst3_ / name : vst3_ / name / "Foo.vst3");
+            stayed[name] = test::treeDigest(vst3_ / name / "Foo.vst3");
         EXPECT_EQ(stayed, left);
         settleLeftovers(parent.get(), "Foo.vst3", bundle_, std::nullopt);
         EXPECT_EQ(test::treeDigest(bundle_), freshDigest);
@@ -1030,8 +1038,10 @@ TEST_F(StagedInstallTest, ARelaxOfTheDataFolderLeavesADependencysPrivateFoldersA
                 if (!isStagingName(name))
                     continue;
                 privateModes[name] = test::fileMode(dependencies / name);
+                // A data copy's folders are made open to everyone; its files keep their package's modes.
                 for (fs::recursive_directory_iterator it(dependencies / name), end; it != end; ++it) {
-                    if ((it->symlink_status().permissions() & (fs::group_write | fs::others_write)) != 0)
+                    if (!fs::is_directory(it->symlink_status()) &&
+                        (it->symlink_status().permissions() & (fs::group_write | fs::others_write)) != 0)
                         openedUp.push_back(it->path().string());
                 }
             }
@@ -1042,7 +1052,7 @@ TEST_F(StagedInstallTest, ARelaxOfTheDataFolderLeavesADependencysPrivateFoldersA
 
         EXPECT_EQ(privateModes.size(), c.exchange == 0 ? 1u : 2u);
         for (const auto& [name, mode] : privateModes)
-            EXPECT_EQ(mode, 0700u) << name;
+            EXPECT_EQ(mode, kPrivateFolderMode) << name;
         EXPECT_EQ(openedUp, std::vector<std::string>{});
         EXPECT_EQ(test::fileMode(installed / "lib/shared.dat"), 0644u);
         EXPECT_EQ(test::namesIn(dependencies), std::set<std::string>{"Shared"});
@@ -1060,7 +1070,6 @@ TEST_F(StagedInstallTest, ALockOnALeftoverOthersCanOpenDoesNotKeepIt) {
     const fs::path next = package("next", "3");
     const fs::path empty = temp_.path() / "empty.zip";
     test::ZipBuilder(empty).file("Bar.vst3/Contents/Info.plist", "other").close();
-    const std::string stoppedDigest = digestOf(stopped);
     const std::string nextDigest = digestOf(next);
     enum class Then { Install, Uninstall, FailingInstallOnAnEmptyName };
     struct Case {
@@ -1120,15 +1129,16 @@ TEST_F(StagedInstallTest, ALockOnALeftoverOthersCanOpenDoesNotKeepIt) {
                     << wideToUtf8(text);
                 break;
             case Then::FailingInstallOnAnEmptyName:
+                // Folders others can open may hold what another account put there: never put back.
                 EXPECT_EQ(unzip(empty, bundle_, text), CommandResult::Failed);
-                EXPECT_EQ(test::treeDigest(bundle_), stoppedDigest);
+                EXPECT_FALSE(fs::exists(fs::symlink_status(bundle_)));
                 break;
         }
 
         done.signal();
         EXPECT_EQ(other.wait(), 0);
         EXPECT_EQ(test::namesIn(vst3_),
-                  then == Then::Uninstall ? std::set<std::string>{} : std::set<std::string>{"Foo.vst3"});
+                  then == Then::Install ? std::set<std::string>{"Foo.vst3"} : std::set<std::string>{});
     }
 }
 
