@@ -1280,5 +1280,123 @@ TEST_F(StagedInstallTest, APrivateFolderMovedAwayAsItIsMadeIsNotUsed) {
     EXPECT_TRUE(fs::is_directory(movedTo) && test::namesIn(movedTo).empty());
 }
 
+// Leaves in the plug-in folder what a run of `zip` killed at `step` leaves: its private folder, found
+// as the one staging name beside the installed copy.
+std::string leftByARunKilledAt(StagingStep step, const fs::path& zip, const fs::path& bundle) {
+    std::set<std::string> before = test::namesIn(bundle.parent_path());
+    test::ForkedChild child = test::forkChild([&] {
+        setStagingHook([step](StagingStep at, int) {
+            if (at == step)
+                ::_exit(0);
+            return 0;
+        });
+        std::wstring text;
+        executeCommand({L"unzip", utf8ToWide(zip.string()), L"Foo.vst3", utf8ToWide(bundle.string())}, text);
+        return 1;
+    });
+    EXPECT_EQ(child.wait(), 0) << "the run was not killed where it should be";
+    std::string left;
+    for (const std::string& name : test::namesIn(bundle.parent_path())) {
+        if (!before.contains(name))
+            left = name;
+    }
+    EXPECT_TRUE(isStagingName(left)) << left;
+    return left;
+}
+
+// Another account renames, in a plug-in folder it may write, a folder to the product's ready name and
+// moves the installed copy away: a killed run's private folder whose copy was still filling, or a
+// shared folder of root's filled with its own files. The next install never puts either at the
+// installed name, not even for a moment before it ends.
+TEST_F(StagedInstallTest, AFolderAnotherAccountRenamesToAReadyNameNeverTakesTheInstalledName) {
+    QM_REQUIRE_PRIVILEGE_SPLIT();
+    const fs::path old = package("old", "1");
+    const fs::path next = package("next", "3");
+    const std::string nextDigest = digestOf(next);
+    for (const bool stoppedRun : {true, false}) {
+        SCOPED_TRACE(stoppedRun ? "a killed run's private folder, filling" : "a shared folder of root's");
+        ASSERT_NO_FATAL_FAILURE(installOnly(old));
+        fs::permissions(vst3_, fs::all_all);
+        std::string left;
+        if (stoppedRun) {
+            left = leftByARunKilledAt(StagingStep::Made, package("stopped", "2"), bundle_);
+        } else {
+            left = "presets";
+            fs::create_directory(vst3_ / left);
+            fs::permissions(vst3_ / left, fs::all_all);
+            const test::RunResult filled = test::runAsUser(
+                {"/bin/sh", "-c",
+                 "mkdir -p \"$1/Foo.vst3/Contents\" && echo theirs > \"$1/Foo.vst3/Contents/Info.plist\"",
+                 "sh", (vst3_ / left).string()});
+            ASSERT_TRUE(filled.exitedWith(0)) << filled.output;
+        }
+        const std::string ready = stagingName("Foo.vst3", StagingKind::Ready);
+        const test::RunResult moved = test::runAsUser(
+            {"/bin/sh", "-c", "mv \"$1\" \"$2\" && mv \"$3\" \"$4\"", "sh", (vst3_ / left).string(),
+             (vst3_ / ready).string(), bundle_.string(), (vst3_ / "gone").string()});
+        ASSERT_TRUE(moved.exitedWith(0)) << moved.output;
+        bool sawAnything = false;
+        const HookScope hook([&](StagingStep step, int) {
+            if (step == StagingStep::Opened)
+                sawAnything = sawAnything || fs::exists(fs::symlink_status(bundle_));
+            return 0;
+        });
+        std::wstring text;
+
+        EXPECT_EQ(unzip(next, bundle_, text), CommandResult::Done) << wideToUtf8(text);
+
+        EXPECT_FALSE(sawAnything);
+        EXPECT_EQ(test::treeDigest(bundle_), nextDigest);
+        EXPECT_EQ(test::namesIn(vst3_), (std::set<std::string>{"Foo.vst3", "gone"}));
+    }
+}
+
+// A killed run's private folder that another account renamed to a name of its choosing is still found
+// by what it is: the next install, even one that fails, puts its copy back when the run had unpacked
+// it whole and nothing stands at the installed name, and removes the folder in every case.
+TEST_F(StagedInstallTest, ARenamedAbandonedPrivateFolderIsPutBackWhenWholeAndRemoved) {
+    QM_REQUIRE_PRIVILEGE_SPLIT();
+    const fs::path old = package("old", "1");
+    const fs::path stopped = package("stopped", "2");
+    const fs::path empty = temp_.path() / "empty.zip";
+    test::ZipBuilder(empty).file("Bar.vst3/Contents/Info.plist", "other").close();
+    const std::string oldDigest = digestOf(old);
+    const std::string stoppedDigest = digestOf(stopped);
+    struct Case {
+        const char* name;
+        StagingStep killedAt;
+        bool installedMovedAway;
+        const std::string* expected;  // what stands at the installed name after; null: nothing
+    };
+    const Case cases[] = {
+        {"killed whole, nothing installed", StagingStep::Unpacked, true, &stoppedDigest},
+        {"killed whole, installed copy there", StagingStep::Unpacked, false, &oldDigest},
+        {"killed filling, nothing installed", StagingStep::Made, true, nullptr},
+        {"killed filling, installed copy there", StagingStep::Made, false, &oldDigest},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(installOnly(old));
+        fs::permissions(vst3_, fs::all_all);
+        const std::string left = leftByARunKilledAt(c.killedAt, stopped, bundle_);
+        const test::RunResult renamed =
+            test::runAsUser({"/bin/mv", (vst3_ / left).string(), (vst3_ / "renamed").string()});
+        ASSERT_TRUE(renamed.exitedWith(0)) << renamed.output;
+        if (c.installedMovedAway)
+            fs::rename(bundle_, temp_.path() / ("gone-" + left));
+        std::wstring text;
+
+        EXPECT_EQ(unzip(empty, bundle_, text), CommandResult::Failed);
+
+        if (c.expected != nullptr) {
+            EXPECT_EQ(test::treeDigest(bundle_), *c.expected);
+        } else {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(bundle_)));
+        }
+        EXPECT_FALSE(fs::exists(fs::symlink_status(vst3_ / "renamed")));
+        EXPECT_TRUE(stagingNames().empty());
+    }
+}
+
 }  // namespace
 }  // namespace qm
