@@ -375,7 +375,8 @@ std::optional<PrivateFolder> PrivateFolder::make(int parent, const std::string& 
     number = EEXIST;
     for (int attempt = 0; attempt < 8; ++attempt) {
         std::string candidate = stagingName(installed, kind);
-        if (::mkdirat(parent, candidate.c_str(), 0700) != 0) {
+        // Private from its first moment, so that a lock taken below tells every settle it is in use.
+        if (::mkdirat(parent, candidate.c_str(), kPrivateFolderMode) != 0) {
             number = errno;
             if (number == EEXIST)
                 continue;
@@ -404,8 +405,7 @@ std::optional<PrivateFolder> PrivateFolder::make(int parent, const std::string& 
         }
         PrivateFolder made(parent, std::move(candidate), installed, shown, std::move(folder));
         struct stat named {};
-        // Not yet marked private: no settle takes it for a leftover before it is locked below.
-        if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() || (info.st_mode & 07077) != 0 ||
+        if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() || (info.st_mode & 077) != 0 ||
             ::fstatat(parent, made.name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
             !sameFile(named, info)) {
             made.keep();
@@ -421,8 +421,8 @@ std::optional<PrivateFolder> PrivateFolder::make(int parent, const std::string& 
             made.keep();
             continue;
         }
-        // Another holds a folder of ours that it found at this name: not the one just made either. Marked
-        // private only once locked, whatever the umask left of the owner's rights.
+        // Another holds a folder of ours that it found at this name: not the one just made either. The
+        // umask may have taken the owner's own rights.
         if (::flock(made.folder(), LOCK_EX | LOCK_NB) != 0 ||
             ::fchmod(made.folder(), kPrivateFolderMode) != 0) {
             number = errno;

@@ -51,7 +51,7 @@ void settleLeftovers(int parent, const std::string& name, const boost::filesyste
 enum class StagingStep {
     Opened,          // a private folder (of any kind) is made and opened, not yet checked to be at its name
     Made,            // the private folder and the new copy's folder in it are made and held; nothing written
-    Unpacked,        // the unpack ended; the swap comes next
+    Unpacked,        // the copy is whole, named and given its modes; the swap comes next
     Exchange,        // about to exchange the new copy with the installed one
     Exchanged,       // the new copy has the installed name; the old one, if any, is in the private folder
     BetweenRenames,  // without an exchange: the old copy is aside, the new one not yet in place
@@ -65,9 +65,9 @@ enum class StagingStep {
 using StagingHook = std::function<int(StagingStep step, int privateFolder)>;
 void setStagingHook(StagingHook hook);
 
-// A folder beside an installed one that only this account can open (kPrivateFolderMode, given once it
-// is locked), made fresh, held open and locked while this lives, so that no other run takes it for a
-// leftover. It goes with everything it holds when this goes, unless kept for the next install to settle.
+// A folder beside an installed one that only this account can open (kPrivateFolderMode), made fresh, held
+// open and locked while this lives, so that no other run takes it for a leftover. It goes with everything it
+// holds when this goes, unless kept for the next install to settle.
 class PrivateFolder {
   public:
     // Makes one of `kind` in the open folder `parent` (which must outlive it) for the entry
