@@ -71,6 +71,15 @@ UniqueFd ExtractionTarget::openDestinationParent() const {
     return std::move(parent->folder);
 }
 
+void ExtractionTarget::giveMadeFolderMode(int folder) const {
+    // Only while it looks like the folder just made: what took its name meanwhile keeps its mode.
+    struct stat info {};
+    if (::fstat(folder, &info) == 0 && info.st_uid == ::geteuid() && (info.st_mode & 07077) == 0 &&
+        ::fchmod(folder, folderMode_) != 0) {
+        throwFilesystemError("Could not set permissions on directory", destination_, errno);
+    }
+}
+
 int ExtractionTarget::openDestination() {
     if (chain_.empty() && held_) {
         chain_.push_back(OpenFolder{destination_.filename().string(), std::move(held_)});
@@ -78,10 +87,14 @@ int ExtractionTarget::openDestination() {
     if (chain_.empty()) {
         const UniqueFd parent = openDestinationParent();
         const std::string name = destination_.filename().string();
-        if (::mkdirat(parent.get(), name.c_str(), folderMode_) != 0 && errno != EEXIST) {
+        const bool made = ::mkdirat(parent.get(), name.c_str(), 0700) == 0;
+        if (!made && errno != EEXIST) {
             throwFilesystemError("Could not create directory", destination_, errno);
         }
         UniqueFd fd(::openat(parent.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (fd && made) {
+            giveMadeFolderMode(fd.get());
+        }
         if (!fd) {
             const int error = errno;
             if (isSymlinkAt(parent.get(), name)) {
@@ -129,7 +142,7 @@ std::optional<ExtractionTarget::Place> ExtractionTarget::place(const RelativeCom
     for (std::size_t i = chain_.size() - 1; i < folderDepth; ++i) {
         int error = 0;
         const std::optional<mode_t> mode = i + 1 < kept ? std::nullopt : std::optional<mode_t>(folderMode_);
-        UniqueFd fd = openChildFolder(chain_.back().fd.get(), components[i], mode, error);
+        UniqueFd fd = openChildFolder(chain_.back().fd.get(), components[i], mode, error, MadeMode::Exact);
         if (!fd) {
             return fail(error, i + 1);
         }

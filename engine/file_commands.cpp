@@ -7,7 +7,6 @@
 #include <boost/filesystem/exception.hpp>
 #include <boost/filesystem/operations.hpp>
 #include <boost/system/error_code.hpp>
-#include <fstream>
 #include <optional>
 #include <stdexcept>
 #include <system_error>
@@ -82,7 +81,8 @@ CommandResult failureFor(const error_code& error) {
     return is(error, errc::permission_denied) ? CommandResult::NeedsPrivileges : CommandResult::Failed;
 }
 
-// Missing folders on the way to a target are made like create_directories makes them.
+// Missing folders on the way to a target are made like create_directories makes them: in the data
+// folder with this mode exactly, elsewhere less the umask.
 constexpr mode_t kMadeFolderMode = 0777;
 
 // The accounts whose links a walk outside the data folder follows, besides root's.
@@ -290,17 +290,9 @@ CommandResult executeMoveCommand(const CommandWords& words, std::wstring& errorT
 
 namespace {
 
-// A data folder gets what the unpack gives the folders it makes: all bits less the umask, read from
-// the process's status since setting it to learn it would race with other threads.
-mode_t madeDataFolderMode() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("Umask:", 0) == 0)
-            return 0777 & ~static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
-    }
-    return 0755;
-}
+// A data folder gets what the unpack gives the folders it makes, whatever the umask: open to every
+// account that shares the data folder.
+constexpr mode_t kDataFolderMode = 0777;
 
 // The package the caller opened and checked, in a descriptor of this command's own.
 UniqueFd duplicateCheckedPackage(int package) {
@@ -393,7 +385,7 @@ CommandResult executeUnzipCommand(const CommandWords& words, std::wstring& error
         // A bundle needs a folder that holds a file: nothing else may take the installed one's place.
         throw std::runtime_error("The package holds no files for '" + parent->name + "'");
     }
-    staged.replaceInstalled(content == ExtractedContent::Code ? kCodeModeMask : madeDataFolderMode());
+    staged.replaceInstalled(content == ExtractedContent::Code ? kCodeModeMask : kDataFolderMode);
     return CommandResult::Done;
 }
 

@@ -154,14 +154,6 @@ bool sameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// Whether `entry` of `parent` is the folder open as `folder`.
-bool holds(int parent, const std::string& entry, int folder) {
-    struct stat named {};
-    struct stat held {};
-    return ::fstatat(parent, entry.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-           ::fstat(folder, &held) == 0 && sameFile(named, held);
-}
-
 bool existsAt(int parent, const std::string& entry) {
     struct stat info {};
     return ::fstatat(parent, entry.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT;
@@ -199,59 +191,61 @@ void logNotRemoved(const std::string& entry, const boost::filesystem::path& show
 // checked.
 struct Leftover {
     std::string name;
-    StagingKind kind;
+    std::optional<StagingKind> kind;  // nothing: renamed by another account
     UniqueFd folder;
     struct stat identity;
-    bool putBack = false;
     bool copyStuck = false;  // holds a copy that could not be put back
 };
 
-// Whether a leftover is itself a copy of the product, as an earlier version of this installer left
-// its ready and aside copies: not private (private folders are 0700 and only ever hold things; the
-// copies had their bundle's modes), holding no folder named like the product, and not empty.
-bool isBareCopy(const Leftover& leftover, const std::string& name, std::optional<uid_t> servedUser) {
-    if (isPrivateFolder(leftover.identity, servedUser))
-        return false;
-    struct stat inner {};
-    if (::fstatat(leftover.folder.get(), name.c_str(), &inner, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT)
-        return false;
-    const OpenDir dir = openListing(leftover.folder.get(), ".");
-    if (!dir)
-        return false;
-    while (const dirent* entry = ::readdir(dir.get())) {
-        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-            return true;
-    }
-    return false;
+bool holdsEntry(int folder, const std::string& entry) {
+    struct stat info {};
+    return ::fstatat(folder, entry.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT;
 }
 
-// Puts the copy a leftover holds, or the leftover itself when it is a bare copy, at `name`. A copy
-// that is there but could not be moved is marked stuck, with the cause in `number`.
+// Puts the whole copy a private leftover holds at `name`. A copy that is there but could not be moved
+// is marked stuck, with the cause in `number`. Only a folder that is still private is trusted: then
+// no other account can have changed what it holds, so the entry at `name` in it is a copy whose unpack
+// ended.
 bool putBackAt(int parent, Leftover& leftover, const std::string& name, std::optional<uid_t> servedUser,
                int& number) {
     callHook(StagingStep::PuttingBack, leftover.folder.get());
+    struct stat now {};
+    if (::fstat(leftover.folder.get(), &now) != 0 || !isPrivateFolder(now, servedUser))
+        return false;
     if (moveFresh(leftover.folder.get(), parent, name))
         return true;
     if (errno != ENOENT) {
         number = errno;
         leftover.copyStuck = true;
-        return false;
     }
-    if (!isBareCopy(leftover, name, servedUser) || !holds(parent, leftover.name, leftover.folder.get()))
-        return false;
-    if (!moveFresh(parent, leftover.name, parent, name)) {
-        number = errno;
-        leftover.copyStuck = true;
-        return false;
+    return false;
+}
+
+// Where a kind's copy stands in the order of put-backs: the new copy before the old one, and one whose
+// folder was renamed last.
+int putBackRank(const std::optional<StagingKind>& kind) {
+    if (!kind)
+        return 3;
+    switch (*kind) {
+        case StagingKind::Ready:
+            return 0;
+        case StagingKind::Aside:
+            return 1;
+        case StagingKind::Staging:
+            return 2;
     }
-    leftover.putBack = true;
-    return true;
+    return 3;
 }
 
 }  // namespace
 
 bool isStagingName(std::string_view entry) {
     return parse(entry).has_value();
+}
+
+std::string partialCopyName(std::string_view installed) {
+    // Never the installed name itself, so a copy moves to its whole name by a rename inside.
+    return installed == ".partial" ? ".partial-copy" : ".partial";
 }
 
 std::string stagingName(std::string_view installed, StagingKind kind) {
@@ -280,56 +274,68 @@ void setStagingHook(StagingHook hook) {
 void settleLeftovers(int parent, const std::string& name, const boost::filesystem::path& shown,
                      std::optional<uid_t> servedUser) {
     const std::string tag = tagOf(name);
-    std::vector<std::pair<std::string, StagingKind>> found;
-    if (const OpenDir dir = openListing(parent, ".")) {
-        while (const dirent* entry = ::readdir(dir.get())) {
-            if (const std::optional<ParsedName> parsed = parse(entry->d_name); parsed && parsed->tag == tag)
-                found.emplace_back(entry->d_name, parsed->kind);
-        }
-    }
+    const std::string partial = partialCopyName(name);
     std::vector<Leftover> leftovers;
-    for (auto& [entry, kind] : found) {
+    const OpenDir dir = openListing(parent, ".");
+    while (const dirent* entry = dir ? ::readdir(dir.get()) : nullptr) {
+        const std::string_view entryName = entry->d_name;
+        if (entryName == "." || entryName == ".." || entryName == name)
+            continue;
+        const std::optional<ParsedName> parsed = parse(entryName);
+        const bool named = parsed && parsed->tag == tag;
+        if (!named && (parsed || (entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN)))
+            continue;
+        std::string leftover(entryName);
         struct stat info {};
-        if (::fstatat(parent, entry.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        if (::fstatat(parent, leftover.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        // Under another name, only a private folder holding this product's copy, whole or not, is one
+        // of its leftovers: another account may rename a private folder, never make one of root's.
+        if (!named && !isPrivateFolder(info, servedUser))
             continue;
         if (info.st_uid != ::geteuid() && info.st_uid != 0 && !(servedUser && info.st_uid == *servedUser)) {
-            logInfo(L"Leaving '" + utf8ToWide(entry) + L"' alone: another account made it");
+            logInfo(L"Leaving '" + utf8ToWide(leftover) + L"' alone: another account made it");
             continue;
         }
         if (!S_ISDIR(info.st_mode)) {
             // No install makes anything else there: a link is removed itself, never followed.
-            logInfo(L"Removing '" + utf8ToWide(entry) + L"' left by an earlier install");
-            if (::unlinkat(parent, entry.c_str(), 0) != 0 && errno != ENOENT) {
+            logInfo(L"Removing '" + utf8ToWide(leftover) + L"' left by an earlier install");
+            if (::unlinkat(parent, leftover.c_str(), 0) != 0 && errno != ENOENT) {
                 const int number = errno;
-                logNotRemoved(entry, shown, std::generic_category().message(number));
+                logNotRemoved(leftover, shown, std::generic_category().message(number));
             }
             continue;
         }
-        UniqueFd folder = openFolder(parent, entry);
+        UniqueFd folder = openFolder(parent, leftover);
         struct stat held {};
         if (!folder || ::fstat(folder.get(), &held) != 0 || !sameFile(held, info))
+            continue;
+        if (!named && !holdsEntry(folder.get(), name) && !holdsEntry(folder.get(), partial))
             continue;
         // A lock held on a folder only its owner can open means an install still fills or moves it; on
         // one that others can open, whoever holds it decides nothing.
         if (::flock(folder.get(), LOCK_EX | LOCK_NB) != 0 && isPrivateFolder(held, servedUser))
             continue;
-        leftovers.push_back(Leftover{std::move(entry), kind, std::move(folder), held});
+        leftovers.push_back(Leftover{std::move(leftover), named ? std::optional(parsed->kind) : std::nullopt,
+                                     std::move(folder), held});
     }
+    std::stable_sort(leftovers.begin(), leftovers.end(), [](const Leftover& a, const Leftover& b) {
+        return putBackRank(a.kind) < putBackRank(b.kind);
+    });
     // Until a copy stands at the name, the leftovers holding one that could not be put back stay.
     bool keepStuck = false;
     if (!existsAt(parent, name)) {
-        // Stopped between setting the old copy aside and moving the new one in: the new one is whole.
+        // A run stopped with a whole copy in one of its private folders: the new one where it can be.
+        // What an earlier version left in a folder that is not private (closed by mode alone, or open)
+        // may have been written by another account, and is never put back.
         bool putBack = false;
         int number = 0;
-        for (const StagingKind kind : {StagingKind::Ready, StagingKind::Aside}) {
-            for (Leftover& leftover : leftovers) {
-                if (putBack || leftover.kind != kind ||
-                    !putBackAt(parent, leftover, name, servedUser, number))
-                    continue;
-                putBack = true;
-                logInfo(L"Putting the copy in '" + utf8ToWide(leftover.name) +
-                        L"', left by a stopped install, back at '" + utf8ToWide(name) + L"'");
-            }
+        for (Leftover& leftover : leftovers) {
+            if (putBack || !putBackAt(parent, leftover, name, servedUser, number))
+                continue;
+            putBack = true;
+            logInfo(L"Putting the copy in '" + utf8ToWide(leftover.name) +
+                    L"', left by a stopped install, back at '" + utf8ToWide(name) + L"'");
         }
         keepStuck = !putBack && number != 0 && !existsAt(parent, name);
         if (keepStuck) {
@@ -344,7 +350,7 @@ void settleLeftovers(int parent, const std::string& name, const boost::filesyste
         }
     }
     for (const Leftover& leftover : leftovers) {
-        if (leftover.putBack || (keepStuck && leftover.copyStuck))
+        if (keepStuck && leftover.copyStuck)
             continue;
         logInfo(L"Removing '" + utf8ToWide(leftover.name) + L"' left by an earlier install");
         boost::system::error_code error;
@@ -369,7 +375,8 @@ std::optional<PrivateFolder> PrivateFolder::make(int parent, const std::string& 
     number = EEXIST;
     for (int attempt = 0; attempt < 8; ++attempt) {
         std::string candidate = stagingName(installed, kind);
-        if (::mkdirat(parent, candidate.c_str(), 0700) != 0) {
+        // Private from its first moment, so that a lock taken below tells every settle it is in use.
+        if (::mkdirat(parent, candidate.c_str(), kPrivateFolderMode) != 0) {
             number = errno;
             if (number == EEXIST)
                 continue;
@@ -398,7 +405,7 @@ std::optional<PrivateFolder> PrivateFolder::make(int parent, const std::string& 
         }
         PrivateFolder made(parent, std::move(candidate), installed, shown, std::move(folder));
         struct stat named {};
-        if (!isPrivateFolder(info) || info.st_uid != ::geteuid() ||
+        if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() || (info.st_mode & 077) != 0 ||
             ::fstatat(parent, made.name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
             !sameFile(named, info)) {
             made.keep();
@@ -416,7 +423,8 @@ std::optional<PrivateFolder> PrivateFolder::make(int parent, const std::string& 
         }
         // Another holds a folder of ours that it found at this name: not the one just made either. The
         // umask may have taken the owner's own rights.
-        if (::flock(made.folder(), LOCK_EX | LOCK_NB) != 0 || ::fchmod(made.folder(), 0700) != 0) {
+        if (::flock(made.folder(), LOCK_EX | LOCK_NB) != 0 ||
+            ::fchmod(made.folder(), kPrivateFolderMode) != 0) {
             number = errno;
             if (number == EWOULDBLOCK) {
                 made.keep();
@@ -435,7 +443,9 @@ void PrivateFolder::dispose() noexcept {
         return;
     boost::system::error_code error;
     removeTreeAt(folder_.get(), installed_, error);
-    // Only a copy another install put at the name meanwhile is held under another name.
+    if (!error)
+        removeTreeAt(folder_.get(), partialCopyName(installed_), error);
+    // Under another name: a copy still filling, or one another install put at the name meanwhile.
     if (const std::optional<bool> empty = isEmptyFolder(folder_.get()); !error && empty && !*empty) {
         if (const OpenDir dir = openListing(folder_.get(), ".")) {
             while (const dirent* entry = ::readdir(dir.get())) {
@@ -507,13 +517,16 @@ StagedFolder::StagedFolder(int parent, std::string name, boost::filesystem::path
     if (!made)
         fail(number, "Could not make a staged folder beside " + quoted(shown_));
     private_.emplace(std::move(*made));
-    if (::mkdirat(private_->folder(), name_.c_str(), 0700) == 0)
+    // Filled under a name of its own; it takes the installed name inside only once whole, which no
+    // other account can do for it: a settle puts back nothing else.
+    const std::string partial = partialCopyName(name_);
+    if (::mkdirat(private_->folder(), partial.c_str(), 0700) == 0)
         copy_.reset(
-            ::openat(private_->folder(), name_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            ::openat(private_->folder(), partial.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!copy_) {
         number = errno;
         // Nothing is written yet, so no descriptor is needed to take it away.
-        ::unlinkat(private_->folder(), name_.c_str(), AT_REMOVEDIR);
+        ::unlinkat(private_->folder(), partial.c_str(), AT_REMOVEDIR);
         private_->dispose();
         fail(number, "Could not make a staged folder beside " + quoted(shown_));
     }
@@ -522,11 +535,16 @@ StagedFolder::StagedFolder(int parent, std::string name, boost::filesystem::path
 
 void StagedFolder::replaceInstalled(mode_t mode) {
     const int held = private_->folder();
-    callHook(StagingStep::Unpacked, held);
     if (::fchmod(copy_.get(), mode) != 0) {
         const int number = errno;
         fail(number, "Could not open up the staged folder of " + quoted(shown_));
     }
+    // Whole, with its modes: a run stopped from here on leaves a copy the next one may put back.
+    if (::renameat(held, partialCopyName(name_).c_str(), held, name_.c_str()) != 0) {
+        const int number = errno;
+        fail(number, "Could not swap in the new " + quoted(shown_));
+    }
+    callHook(StagingStep::Unpacked, held);
     int number = callHook(StagingStep::Exchange, held);
     // While the private folder stays private, nothing but this run can change what it holds: the entry
     // moved out of it by name is then the copy unpacked through copy_.

@@ -31,13 +31,18 @@ bool isStagingName(std::string_view entry);
 // A fresh name of that kind for an entry beside `installed`.
 std::string stagingName(std::string_view installed, StagingKind kind);
 
+// The name a new copy fills under inside its private folder until its unpack ends: never `installed`.
+std::string partialCopyName(std::string_view installed);
+
 // Settles what killed runs left beside `name` in the open folder `parent`: entries of its product
-// (isStagingName) owned by this account, root or `servedUser` and not locked by a running install (a
-// lock counts only on a private folder, isPrivateFolder). When nothing stands at `name`, the copy a
-// ready folder holds, else the one an aside folder holds, is put back there (an earlier version left
-// the copies themselves under those names: such a copy is put back whole); then they all go whole (a
-// link itself), except, while still nothing stands at `name`, those holding a copy that could not be
-// moved there: they stay for the next run. Another account's entry is left alone. Failures are only
+// owned by this account, root or `servedUser` and not locked by a running install (a lock counts only
+// on a private folder, isPrivateFolder). Those are the entries under its private names
+// (isStagingName), and private folders under any other name that hold a copy of it, whole (at `name`)
+// or not (at partialCopyName). When nothing stands at `name`, a whole copy a private folder holds is put
+// back there (a ready one's first, then an aside one's); what a folder that is not private holds (an
+// earlier version's, or one another account could write) never is. Then they all go whole (a link
+// itself), except, while still nothing stands at `name`, those holding a copy that could not be moved
+// there: they stay for the next run. Another account's entry is left alone. Failures are only
 // logged; what a warning names is `shown`, the installed path.
 void settleLeftovers(int parent, const std::string& name, const boost::filesystem::path& shown,
                      std::optional<uid_t> servedUser);
@@ -46,7 +51,7 @@ void settleLeftovers(int parent, const std::string& name, const boost::filesyste
 enum class StagingStep {
     Opened,          // a private folder (of any kind) is made and opened, not yet checked to be at its name
     Made,            // the private folder and the new copy's folder in it are made and held; nothing written
-    Unpacked,        // the unpack ended; the swap comes next
+    Unpacked,        // the copy is whole, named and given its modes; the swap comes next
     Exchange,        // about to exchange the new copy with the installed one
     Exchanged,       // the new copy has the installed name; the old one, if any, is in the private folder
     BetweenRenames,  // without an exchange: the old copy is aside, the new one not yet in place
@@ -60,8 +65,8 @@ enum class StagingStep {
 using StagingHook = std::function<int(StagingStep step, int privateFolder)>;
 void setStagingHook(StagingHook hook);
 
-// A folder beside an installed one that only this account can open (0700), made fresh, held open and
-// locked while this lives, so that no other run takes it for a leftover. It goes with everything it
+// A folder beside an installed one that only this account can open (kPrivateFolderMode), made fresh, held
+// open and locked while this lives, so that no other run takes it for a leftover. It goes with everything it
 // holds when this goes, unless kept for the next install to settle.
 class PrivateFolder {
   public:

@@ -42,10 +42,18 @@ struct OpenParent {
     std::string name;
 };
 
+// How a folder a walk makes gets its mode.
+enum class MadeMode {
+    LessUmask,  // the create mode less the process's umask, as mkdir gives it
+    Exact,      // the create mode itself, set on the new folder's descriptor whatever the umask
+};
+
 // Opens the folder `name` inside the open folder `parent` without following a link; with createMode,
-// a missing folder is made first (subject to the umask). A symbolic link gives ELOOP, something else
-// that is not a folder ENOTDIR. The error is left in `error` (errno value) when nothing is returned.
-UniqueFd openChildFolder(int parent, const std::string& name, std::optional<mode_t> createMode, int& error);
+// a missing folder is made first, its mode as `made` says (only a folder this call made is changed).
+// A symbolic link gives ELOOP, something else that is not a folder ENOTDIR. The error is left in
+// `error` (errno value) when nothing is returned.
+UniqueFd openChildFolder(int parent, const std::string& name, std::optional<mode_t> createMode, int& error,
+                         MadeMode made = MadeMode::LessUmask);
 
 // Whether target lies strictly below folder, after lexical normalisation of both.
 bool liesBelow(const boost::filesystem::path& target, const boost::filesystem::path& folder);
@@ -56,8 +64,10 @@ boost::filesystem::path trustedTopFor(const boost::filesystem::path& target,
                                       const std::vector<boost::filesystem::path>& tops);
 
 // Opens `top` by its path (the folders above it are the caller's choice and may be links), then every
-// folder between it and the target's parent with openChildFolder. `target` is absolute, holds no ".."
-// and lies below `top`; its last component is not opened. Nothing when a step fails (error set).
+// folder between it and the target's parent with openChildFolder. Folders it makes below `top` get
+// createMode exactly (MadeMode::Exact): what lies below a top is shared with every account whatever
+// the umask. `target` is absolute, holds no ".." and lies below `top`; its last component is not opened.
+// Nothing when a step fails (error set).
 std::optional<OpenParent> openParentBelow(const boost::filesystem::path& top,
                                           const boost::filesystem::path& target,
                                           std::optional<mode_t> createMode, WalkError& error);

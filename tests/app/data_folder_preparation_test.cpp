@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <boost/filesystem/operations.hpp>
 #include <ctime>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 
 #include "engine/command_client.h"
+#include "engine/file_commands.h"
 #include "net/http_system.h"
 #include "net/online_data_loader.h"
 #include "net/online_file_future.h"
@@ -17,7 +21,9 @@
 #include "sdk/src/common/util/paths.h"
 #include "sdk/src/common/util/utf.h"
 #include "tests/engine/refused_elevation.h"
+#include "tests/engine/zip_builder.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/run_as_user.h"
 #include "tests/support/run_until_finished.h"
 #include "tests/support/sandbox_root.h"
 #include "tests/support/scripted_http_server.h"
@@ -149,6 +155,73 @@ TEST_F(DataFolderPreparationTest, FolderThatCannotBeCreatedThrows) {
         EXPECT_EQ(text.rfind("Could not create Quillmarsh folder\n", 0), 0u) << text;
         EXPECT_NE(text.find("Could not create directory '" + paths.dataFolder.string()), std::string::npos)
             << text;
+    }
+}
+
+// Sets the process's umask while it lives.
+class ScopedUmask {
+  public:
+    explicit ScopedUmask(mode_t mask) : saved_(::umask(mask)) {}
+    ~ScopedUmask() { ::umask(saved_); }
+    ScopedUmask(const ScopedUmask&) = delete;
+    ScopedUmask& operator=(const ScopedUmask&) = delete;
+
+  private:
+    mode_t saved_;
+};
+
+// Root's runs under a umask of 077, this one and an earlier one whose folders the umask closed:
+// another account still reads the additional files this run unpacks, the catalogue it caches and the
+// presets the earlier run left, since what the program makes in the data folder is open to everyone
+// whatever the umask, and the start-up opens what an earlier run left closed.
+TEST_F(DataFolderPreparationTest, UnderAUmaskOf077AnotherAccountReadsWhatRootsRunsMade) {
+    QM_REQUIRE_PRIVILEGE_SPLIT();
+    const Paths& shared = Paths::get();
+    const fs::path dataFolder = shared.dataFolder;
+    // The system's folders above the data folder are there before any run, readable by all.
+    fs::create_directories(dataFolder.parent_path());
+    for (const char* made : {"dependencies", "cache", "banks"})
+        fs::remove_all(dataFolder / made);
+    const fs::path impulses = dataFolder / "dependencies/Impulses";
+    const fs::path package = folder.path() / "impulses.zip";
+    test::ZipBuilder(package).file("hall/room.wav", "impulse", 0644).close();
+    test::ScriptedHttpServer server;
+    HTTPSystem http(L"test");
+    ContextScope scope(&http);
+    server.enqueue("/files/releases/index.json", test::ScriptedAnswer::withStatus(200, "[\"catalogue\"]"));
+    {
+        const ScopedUmask closed(077);
+        fs::create_directories(dataFolder / "banks/Earlier");
+        std::ofstream(dataFolder / "banks/Earlier/bank.preset") << "earlier preset";
+        fs::permissions(dataFolder / "banks/Earlier/bank.preset", static_cast<fs::perms>(0644));
+        ASSERT_EQ(fileMode(dataFolder / "banks"), 0700u);
+
+        prepareDataFolder(client, shared);
+        std::wstring text;
+        ASSERT_EQ(executeCommand({L"unzip", utf8ToWide(package.string()), L"", utf8ToWide(impulses.string())},
+                                 text),
+                  CommandResult::Done)
+            << wideToUtf8(text);
+        const boost::shared_ptr<OnlineDataLoader> loader =
+            createOnlineDataLoader(dataFolder / "cache", utf8ToWide(server.url("/")));
+        const boost::shared_ptr<FileFuture> catalogue =
+            loader->load(L"files/releases/index.json", L"index.json", true, false);
+        ASSERT_TRUE(test::runUntilFinished({catalogue}));
+        ASSERT_EQ(catalogue->state(), TaskState::Done) << catalogue->error().describe();
+    }
+
+    struct Read {
+        const char* what;
+        fs::path file;
+        std::string content;
+    };
+    for (const Read& read :
+         {Read{"an installed impulse", impulses / "hall/room.wav", "impulse"},
+          Read{"the cached catalogue", dataFolder / "cache/index.json", "[\"catalogue\"]"},
+          Read{"an earlier run's preset", dataFolder / "banks/Earlier/bank.preset", "earlier preset"}}) {
+        const test::RunResult result = test::runAsUser({"/bin/cat", read.file.string()});
+        EXPECT_TRUE(result.exitedWith(0)) << read.what << ": " << result.output;
+        EXPECT_EQ(result.output, read.content) << read.what;
     }
 }
 

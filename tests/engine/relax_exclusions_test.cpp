@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/private_folder_rule.h"
 #include "engine/staged_folder.h"
 #include "platform/linux/posix/unique_fd.h"
 #include "sdk/src/common/util/world_writable.h"
@@ -57,9 +58,10 @@ TEST(RelaxExclusionsTest, TheBundleCheckLooksNoFolderUpByItsWholePath) {
 }
 
 // Whether a folder in the tree is a run's private folder is told from the folder itself, never from
-// its name: one closed to its group and others, of root, this account or the served user, keeps its
-// mode with all it holds, at any depth and under any name; any other folder is opened, a staging name
-// no longer keeps one that is open to everyone. The folder asked for is opened whatever its mode.
+// its name: one with a private folder's exact mode, of root, this account or the served user, keeps its
+// mode with all it holds, at any depth and under any name; any other folder is opened, one that a umask
+// of 077 closed (an earlier run's dependencies, say) too, and a staging name no longer keeps one that is
+// open to everyone. The folder asked for is opened whatever its mode.
 TEST(RelaxExclusionsTest, APrivateFolderIsLeftAloneUnderAnyNameAndNoOtherFolderIs) {
     constexpr uid_t kOther = 65534;
     struct Case {
@@ -71,11 +73,19 @@ TEST(RelaxExclusionsTest, APrivateFolderIsLeftAloneUnderAnyNameAndNoOtherFolderI
         bool leftAlone;
     };
     const Case cases[] = {
-        {"root's, renamed", "renamed", 0, 0700, std::nullopt, true},
-        {"root's, two levels down", "dependencies/x/renamed", 0, 0700, std::nullopt, true},
-        {"the served user's", "renamed", kOther, 0700, kOther, true},
+        {"root's, renamed", "renamed", 0, kPrivateFolderMode, std::nullopt, true},
+        {"root's, two levels down", "dependencies/x/renamed", 0, kPrivateFolderMode, std::nullopt, true},
+        {"the served user's", "renamed", kOther, kPrivateFolderMode, kOther, true},
+        {"root's, under a staging name", stagingName("Foo.vst3", StagingKind::Ready), 0, kPrivateFolderMode,
+         std::nullopt, true},
         {"open to its group", "renamed", 0, 0750, std::nullopt, false},
-        {"another account's", "renamed", kOther, 0700, std::nullopt, false},
+        {"another account's", "renamed", kOther, kPrivateFolderMode, std::nullopt, false},
+        {"root's, closed by a umask of 077", "dependencies", 0, 0700, std::nullopt, false},
+        {"root's, closed by a umask of 077, two levels down", "dependencies/impulses", 0, 0700, std::nullopt,
+         false},
+        {"the served user's, closed by a umask of 077", "presets", kOther, 0700, kOther, false},
+        {"root's, sticky but open to its group", "renamed", 0, 01750, std::nullopt, false},
+        {"root's, closed with another special bit", "renamed", 0, 02700, std::nullopt, false},
         {"another account's install under way", stagingName("Foo.vst3", StagingKind::Staging), kOther, 0700,
          std::nullopt, true},
         {"open to everyone under a staging name", stagingName("Foo.vst3", StagingKind::Staging), 0, 0777,
@@ -103,7 +113,7 @@ TEST(RelaxExclusionsTest, APrivateFolderIsLeftAloneUnderAnyNameAndNoOtherFolderI
 
         EXPECT_FALSE(error) << error.message();
         EXPECT_EQ(test::fileMode(shown), 0777u);
-        EXPECT_EQ(test::fileMode(folder), c.leftAlone ? c.mode : 0777u);
+        EXPECT_EQ(test::fileMode(folder), c.leftAlone ? c.mode : (c.mode & 07000) | 0777u);
         EXPECT_EQ(test::fileMode(file.parent_path()), c.leftAlone ? 0755u : 0777u);
         EXPECT_EQ(test::fileMode(file), c.leftAlone ? 0600u : 0777u);
     }

@@ -27,6 +27,7 @@
 
 #include "engine/buffered_zip_source.h"
 #include "engine/file_commands.h"
+#include "engine/private_folder_rule.h"
 #include "engine/remove_tree.h"
 #include "sdk/src/common/util/utf.h"
 #include "tests/engine/tree_digest.h"
@@ -356,9 +357,9 @@ TEST_F(StagedInstallTest, TwoInstallsOfOneBundleAtOnceEndWithOneWholeCopy) {
 // A file system that refuses to exchange two names, and a run stopped between setting the old copy
 // aside and moving the new one in: the installed name is empty, and what follows never loses the
 // product. The next install puts the whole new copy back before anything can fail; an uninstall
-// takes everything away. The same holds for what an earlier version of the installer left: the ready
-// and aside copies themselves, not folders holding them (the aside one alone when the ready one went).
-// A private aside folder holding only another install's displaced copy puts nothing at the name.
+// takes everything away. What an earlier version of the installer left (the ready and aside copies
+// themselves, not in private folders) is never put back, since nothing tells it is whole, and goes.
+// An aside folder holding only another install's displaced copy puts nothing at the name.
 TEST_F(StagedInstallTest, ARunStoppedBetweenTheTwoRenamesNeverLosesTheProduct) {
     const fs::path old = package("old", "1");
     const fs::path stopped = package("stopped", "2");
@@ -426,11 +427,11 @@ TEST_F(StagedInstallTest, ARunStoppedBetweenTheTwoRenamesNeverLosesTheProduct) {
         switch (c.then) {
             case Then::FailingInstall:
                 EXPECT_EQ(unzip(empty, bundle_, text), CommandResult::Failed);
-                if (c.left == Left::DisplacedCopyOnly) {
-                    EXPECT_FALSE(fs::exists(fs::symlink_status(bundle_)));
+                if (c.left == Left::StoppedRun) {
+                    EXPECT_EQ(test::treeDigest(bundle_), stoppedDigest);
                 } else {
-                    EXPECT_EQ(test::treeDigest(bundle_),
-                              c.left == Left::EarlierVersionAsideOnly ? oldDigest : stoppedDigest);
+                    // Copies outside private folders may hold what another account put there.
+                    EXPECT_FALSE(fs::exists(fs::symlink_status(bundle_)));
                 }
                 break;
             case Then::Install:
@@ -493,7 +494,7 @@ TEST_F(StagedInstallTest, LeftoversGoOnlyWhenThisAccountRootOrTheServedUserMadeT
                     ASSERT_EQ(::lchown(p.c_str(), leftover.owner, leftover.owner), 0);
                 if (std::string(leftover.what) == "a running install's") {
                     // A running install's private folder: only its owner can open it.
-                    fs::permissions(path, fs::owner_all);
+                    ASSERT_EQ(::chmod(path.c_str(), kPrivateFolderMode), 0);
                     held.emplace(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
                     ASSERT_EQ(::flock(held->get(), LOCK_EX | LOCK_NB), 0);
                 }
@@ -596,8 +597,8 @@ TEST_F(StagedInstallTest, TheCopySwappedInHasItsFinalModes) {
     };
     for (const Case c :
          {Case{"bundle, umask 022", 022, true, 0755}, Case{"bundle, umask 077", 077, true, 0755},
-          Case{"data, umask 022", 022, false, 0755}, Case{"data, umask 027", 027, false, 0750},
-          Case{"data, umask 002", 002, false, 0775}}) {
+          Case{"data, umask 022", 022, false, 0777}, Case{"data, umask 027", 027, false, 0777},
+          Case{"data, umask 002", 002, false, 0777}, Case{"data, umask 077", 077, false, 0777}}) {
         SCOPED_TRACE(c.name);
         fs::remove_all(vst3_);
         fs::create_directory(vst3_);
@@ -766,7 +767,7 @@ TEST_F(StagedInstallTest, ARelaxDuringAnInstallLeavesItsPrivateFoldersAlone) {
 
         ASSERT_FALSE(privateModes.empty());
         for (const auto& [name, mode] : privateModes)
-            EXPECT_EQ(mode, 0700u) << name;
+            EXPECT_EQ(mode, kPrivateFolderMode) << name;
         std::vector<std::string> openToOthers;
         for (fs::recursive_directory_iterator it(bundle_), end; it != end; ++it) {
             const fs::file_status status = it->symlink_status();
@@ -948,7 +949,7 @@ TEST_F(StagedInstallTest, ARenamedPrivateFolderNeverLetsAnotherAccountsCopyIn) {
                                 L"': its staged copy is no longer the one unpacked");
             EXPECT_EQ(test::treeDigest(bundle_), oldDigest);
         } else {
-            EXPECT_EQ(renamedMode, 0700u);
+            EXPECT_EQ(renamedMode, kPrivateFolderMode);
             EXPECT_FALSE(swap.exitedWith(0)) << swap.output;
             EXPECT_EQ(result, CommandResult::Done) << wideToUtf8(text);
             EXPECT_EQ(test::treeDigest(bundle_), freshDigest);
@@ -957,9 +958,9 @@ TEST_F(StagedInstallTest, ARenamedPrivateFolderNeverLetsAnotherAccountsCopyIn) {
     }
 }
 
-// A stopped install's ready and aside copies (in private folders, or as an earlier version left them)
-// whose move back to the installed name fails: both stay whole for the next run, which puts the new
-// one back.
+// A stopped install's ready and aside copies in private folders whose move back to the installed name
+// fails: both stay whole for the next run, which puts the new one back. The copies an earlier version
+// left under those names, not in private folders, go instead.
 TEST_F(StagedInstallTest, CopiesThatCannotBePutBackStayUntilOneStandsAtTheName) {
     const fs::path old = package("old", "1");
     const fs::path fresh = package("new", "2");
@@ -979,7 +980,9 @@ TEST_F(StagedInstallTest, CopiesThatCannotBePutBackStayUntilOneStandsAtTheName) 
             if (bare) {
                 fs::rename(from, vst3_ / name);
             } else {
-                fs::rename(from, temp_.makeFolder("VST3/" + name, 0700) / "Foo.vst3");
+                const fs::path folder = temp_.makeFolder("VST3/" + name, 0700);
+                ASSERT_EQ(::chmod(folder.c_str(), kPrivateFolderMode), 0);
+                fs::rename(from, folder / "Foo.vst3");
             }
             left[name] = test::treeDigest(bare ? vst3_ / name : vst3_ / name / "Foo.vst3");
         }
@@ -994,9 +997,14 @@ TEST_F(StagedInstallTest, CopiesThatCannotBePutBackStayUntilOneStandsAtTheName) 
         }
 
         ASSERT_FALSE(fs::exists(fs::symlink_status(bundle_)));
+        if (bare) {
+            // Not in private folders: nothing tells they are whole, and they are never put back.
+            EXPECT_TRUE(stagingNames().empty());
+            continue;
+        }
         std::map<std::string, std::string> stayed;
         for (const std::string& name : stagingNames())
-            stayed[name] = test::treeDigest(bare ? vst3_ / name : vst3_ / name / "Foo.vst3");
+            stayed[name] = test::treeDigest(vst3_ / name / "Foo.vst3");
         EXPECT_EQ(stayed, left);
         settleLeftovers(parent.get(), "Foo.vst3", bundle_, std::nullopt);
         EXPECT_EQ(test::treeDigest(bundle_), freshDigest);
@@ -1063,8 +1071,10 @@ TEST_F(StagedInstallTest, ARelaxOfTheDataFolderLeavesADependencysPrivateFoldersA
                 if (!isStagingName(name))
                     continue;
                 privateModes[name] = test::fileMode(dependencies / name);
+                // A data copy's folders are made open to everyone; its files keep their package's modes.
                 for (fs::recursive_directory_iterator it(dependencies / name), end; it != end; ++it) {
-                    if ((it->symlink_status().permissions() & (fs::group_write | fs::others_write)) != 0)
+                    if (!fs::is_directory(it->symlink_status()) &&
+                        (it->symlink_status().permissions() & (fs::group_write | fs::others_write)) != 0)
                         openedUp.push_back(it->path().string());
                 }
             }
@@ -1075,7 +1085,7 @@ TEST_F(StagedInstallTest, ARelaxOfTheDataFolderLeavesADependencysPrivateFoldersA
 
         EXPECT_EQ(privateModes.size(), c.exchange == 0 ? 1u : 2u);
         for (const auto& [name, mode] : privateModes)
-            EXPECT_EQ(mode, 0700u) << name;
+            EXPECT_EQ(mode, kPrivateFolderMode) << name;
         EXPECT_EQ(openedUp, std::vector<std::string>{});
         EXPECT_EQ(test::fileMode(installed / "lib/shared.dat"), 0644u);
         EXPECT_EQ(test::namesIn(dependencies), std::set<std::string>{"Shared"});
@@ -1093,7 +1103,6 @@ TEST_F(StagedInstallTest, ALockOnALeftoverOthersCanOpenDoesNotKeepIt) {
     const fs::path next = package("next", "3");
     const fs::path empty = temp_.path() / "empty.zip";
     test::ZipBuilder(empty).file("Bar.vst3/Contents/Info.plist", "other").close();
-    const std::string stoppedDigest = digestOf(stopped);
     const std::string nextDigest = digestOf(next);
     enum class Then { Install, Uninstall, FailingInstallOnAnEmptyName };
     struct Case {
@@ -1153,15 +1162,16 @@ TEST_F(StagedInstallTest, ALockOnALeftoverOthersCanOpenDoesNotKeepIt) {
                     << wideToUtf8(text);
                 break;
             case Then::FailingInstallOnAnEmptyName:
+                // Folders others can open may hold what another account put there: never put back.
                 EXPECT_EQ(unzip(empty, bundle_, text), CommandResult::Failed);
-                EXPECT_EQ(test::treeDigest(bundle_), stoppedDigest);
+                EXPECT_FALSE(fs::exists(fs::symlink_status(bundle_)));
                 break;
         }
 
         done.signal();
         EXPECT_EQ(other.wait(), 0);
         EXPECT_EQ(test::namesIn(vst3_),
-                  then == Then::Uninstall ? std::set<std::string>{} : std::set<std::string>{"Foo.vst3"});
+                  then == Then::Install ? std::set<std::string>{"Foo.vst3"} : std::set<std::string>{});
     }
 }
 
@@ -1301,6 +1311,124 @@ TEST_F(StagedInstallTest, APrivateFolderMovedAwayAsItIsMadeIsNotUsed) {
     EXPECT_EQ(test::treeDigest(bundle_), freshDigest);
     EXPECT_TRUE(test::namesIn(vst3_ / taken).empty());
     EXPECT_TRUE(fs::is_directory(movedTo) && test::namesIn(movedTo).empty());
+}
+
+// Leaves in the plug-in folder what a run of `zip` killed at `step` leaves: its private folder, found
+// as the one staging name beside the installed copy.
+std::string leftByARunKilledAt(StagingStep step, const fs::path& zip, const fs::path& bundle) {
+    std::set<std::string> before = test::namesIn(bundle.parent_path());
+    test::ForkedChild child = test::forkChild([&] {
+        setStagingHook([step](StagingStep at, int) {
+            if (at == step)
+                ::_exit(0);
+            return 0;
+        });
+        std::wstring text;
+        executeCommand({L"unzip", utf8ToWide(zip.string()), L"Foo.vst3", utf8ToWide(bundle.string())}, text);
+        return 1;
+    });
+    EXPECT_EQ(child.wait(), 0) << "the run was not killed where it should be";
+    std::string left;
+    for (const std::string& name : test::namesIn(bundle.parent_path())) {
+        if (!before.contains(name))
+            left = name;
+    }
+    EXPECT_TRUE(isStagingName(left)) << left;
+    return left;
+}
+
+// Another account renames, in a plug-in folder it may write, a folder to the product's ready name and
+// moves the installed copy away: a killed run's private folder whose copy was still filling, or a
+// shared folder of root's filled with its own files. The next install never puts either at the
+// installed name, not even for a moment before it ends.
+TEST_F(StagedInstallTest, AFolderAnotherAccountRenamesToAReadyNameNeverTakesTheInstalledName) {
+    QM_REQUIRE_PRIVILEGE_SPLIT();
+    const fs::path old = package("old", "1");
+    const fs::path next = package("next", "3");
+    const std::string nextDigest = digestOf(next);
+    for (const bool stoppedRun : {true, false}) {
+        SCOPED_TRACE(stoppedRun ? "a killed run's private folder, filling" : "a shared folder of root's");
+        ASSERT_NO_FATAL_FAILURE(installOnly(old));
+        fs::permissions(vst3_, fs::all_all);
+        std::string left;
+        if (stoppedRun) {
+            left = leftByARunKilledAt(StagingStep::Made, package("stopped", "2"), bundle_);
+        } else {
+            left = "presets";
+            fs::create_directory(vst3_ / left);
+            fs::permissions(vst3_ / left, fs::all_all);
+            const test::RunResult filled = test::runAsUser(
+                {"/bin/sh", "-c",
+                 "mkdir -p \"$1/Foo.vst3/Contents\" && echo theirs > \"$1/Foo.vst3/Contents/Info.plist\"",
+                 "sh", (vst3_ / left).string()});
+            ASSERT_TRUE(filled.exitedWith(0)) << filled.output;
+        }
+        const std::string ready = stagingName("Foo.vst3", StagingKind::Ready);
+        const test::RunResult moved = test::runAsUser(
+            {"/bin/sh", "-c", "mv \"$1\" \"$2\" && mv \"$3\" \"$4\"", "sh", (vst3_ / left).string(),
+             (vst3_ / ready).string(), bundle_.string(), (vst3_ / "gone").string()});
+        ASSERT_TRUE(moved.exitedWith(0)) << moved.output;
+        bool sawAnything = false;
+        const HookScope hook([&](StagingStep step, int) {
+            if (step == StagingStep::Opened)
+                sawAnything = sawAnything || fs::exists(fs::symlink_status(bundle_));
+            return 0;
+        });
+        std::wstring text;
+
+        EXPECT_EQ(unzip(next, bundle_, text), CommandResult::Done) << wideToUtf8(text);
+
+        EXPECT_FALSE(sawAnything);
+        EXPECT_EQ(test::treeDigest(bundle_), nextDigest);
+        EXPECT_EQ(test::namesIn(vst3_), (std::set<std::string>{"Foo.vst3", "gone"}));
+    }
+}
+
+// A killed run's private folder that another account renamed to a name of its choosing is still found
+// by what it is: the next install, even one that fails, puts its copy back when the run had unpacked
+// it whole and nothing stands at the installed name, and removes the folder in every case.
+TEST_F(StagedInstallTest, ARenamedAbandonedPrivateFolderIsPutBackWhenWholeAndRemoved) {
+    QM_REQUIRE_PRIVILEGE_SPLIT();
+    const fs::path old = package("old", "1");
+    const fs::path stopped = package("stopped", "2");
+    const fs::path empty = temp_.path() / "empty.zip";
+    test::ZipBuilder(empty).file("Bar.vst3/Contents/Info.plist", "other").close();
+    const std::string oldDigest = digestOf(old);
+    const std::string stoppedDigest = digestOf(stopped);
+    struct Case {
+        const char* name;
+        StagingStep killedAt;
+        bool installedMovedAway;
+        const std::string* expected;  // what stands at the installed name after; null: nothing
+    };
+    const Case cases[] = {
+        {"killed whole, nothing installed", StagingStep::Unpacked, true, &stoppedDigest},
+        {"killed whole, installed copy there", StagingStep::Unpacked, false, &oldDigest},
+        {"killed filling, nothing installed", StagingStep::Made, true, nullptr},
+        {"killed filling, installed copy there", StagingStep::Made, false, &oldDigest},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(installOnly(old));
+        fs::permissions(vst3_, fs::all_all);
+        const std::string left = leftByARunKilledAt(c.killedAt, stopped, bundle_);
+        const test::RunResult renamed =
+            test::runAsUser({"/bin/mv", (vst3_ / left).string(), (vst3_ / "renamed").string()});
+        ASSERT_TRUE(renamed.exitedWith(0)) << renamed.output;
+        if (c.installedMovedAway)
+            fs::rename(bundle_, temp_.path() / ("gone-" + left));
+        std::wstring text;
+
+        EXPECT_EQ(unzip(empty, bundle_, text), CommandResult::Failed);
+
+        if (c.expected != nullptr) {
+            EXPECT_EQ(test::treeDigest(bundle_), *c.expected);
+        } else {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(bundle_)));
+        }
+        EXPECT_FALSE(fs::exists(fs::symlink_status(vst3_ / "renamed")));
+        EXPECT_TRUE(stagingNames().empty());
+    }
 }
 
 // Turns a forked child into the other account for good.

@@ -220,6 +220,23 @@ TEST_F(ZipExtractionTest, ModesAreMaskedAndSpecialBitsNeverSurvive) {
     }
 }
 
+// The folders an unpack makes, the destination among them, get the mode meant for their content
+// whatever the process's umask: data open to every account, code readable by all.
+TEST_F(ZipExtractionTest, FoldersGetTheirModeWhateverTheUmask) {
+    ZipBuilder zip(zipPath());
+    zip.file("a/b/f", "data", 0644).file("B.bundle/Contents/MacOS/B", "code", 0755).close();
+    const mode_t saved = ::umask(077);
+    extractZip(zipPath(), L"", dest("data"), false);
+    extractZip(zipPath(), L"B.bundle", dest("code"), false);
+    ::umask(saved);
+
+    for (const char* folder : {"data", "data/a", "data/a/b"})
+        EXPECT_EQ(fileMode(dest(folder)), 0777u) << folder;
+    for (const char* folder : {"code", "code/Contents", "code/Contents/MacOS"})
+        EXPECT_EQ(fileMode(dest(folder)), 0755u) << folder;
+    EXPECT_EQ(fileMode(dest("data/a/b/f")), 0644u);
+}
+
 TEST_F(ZipExtractionTest, ExtractingAgainReplacesFilesButNeverWritesThroughWhatWasThere) {
     ZipBuilder zip(zipPath());
     zip.file("a.txt", "new a").file("b.txt", "new b").file("c.txt", "new c");
