@@ -1596,10 +1596,10 @@ TEST_F(StagedInstallTest, APrivateFolderOpenedUpBeforeTheSwapFailsTheInstallWith
     }
 }
 
-// Runs killed while filling and once unpacked, and one stopped between the two renames (the installed
-// name empty). The next install cannot move a copy to the installed name: the stopped run's copies
-// stay for a later run, but what the runs killed while filling left goes all the same; the next install
-// that can, puts a whole copy at the name and leaves nothing beside it.
+// A run killed while filling, one killed once its copy was whole, and one stopped between the two
+// renames (the installed name empty). The next install cannot move a copy to the installed name: the
+// whole copies stay for a later run, but what the run killed while filling left goes all the same; the
+// next install that can, puts a whole copy at the name and leaves nothing beside it.
 TEST_F(StagedInstallTest, CopiesThatCannotBePutBackKeepNoOtherLeftover) {
     const fs::path old = package("old", "1");
     const fs::path stopped = package("stopped", "2");
@@ -1632,12 +1632,12 @@ TEST_F(StagedInstallTest, CopiesThatCannotBePutBackKeepNoOtherLeftover) {
         ASSERT_TRUE(there.wait());
         for (const std::string& name : test::namesIn(vst3_)) {
             if (before.count(name) == 0)
-                (at == StagingStep::BetweenRenames ? copies : filling).insert(name);
+                (at == StagingStep::Made ? filling : copies).insert(name);
         }
     }
     for (test::ForkedChild& run : runs)
         run.kill();
-    ASSERT_GE(filling.size(), 2u);
+    ASSERT_FALSE(filling.empty());
     ASSERT_FALSE(fs::exists(fs::symlink_status(bundle_)));
     std::wstring text;
 
