@@ -64,11 +64,13 @@ void CommandClient::setSlotWaitLimit(std::chrono::milliseconds limit) {
     slotWaitLimit_ = limit;
 }
 
-bool CommandClient::poll(std::uint32_t n, bool& success, std::wstring& text, bool* damaged) {
+bool CommandClient::poll(std::uint32_t n, bool& success, std::wstring& text, bool* damaged, bool* answered) {
     std::lock_guard lock(mutex_);
     success = false;
     if (damaged)
         *damaged = false;
+    if (answered)
+        *answered = false;
     if (n == 0 || awaited_ != n) {
         text = kNotExecuted;
         return true;
@@ -93,6 +95,8 @@ bool CommandClient::poll(std::uint32_t n, bool& success, std::wstring& text, boo
             success = fields[1] == L"success";
             if (damaged)
                 *damaged = fields[1] == kDamagedResponse;
+            if (answered)
+                *answered = true;
             text = fields[2];
             finishLocked(n, false);
             return true;

@@ -54,8 +54,11 @@ class CommandClient {
     // failure when the elevated process never started), "Pipe error: ...", "Command queue out of
     // sync: ..." or "Received broken response: ..."); the slot is then free. False while no answer is
     // there yet. A response whose number does not read as one throws (after freeing the slot).
-    // `damaged` (when given) tells a failure the elevated side found in the package itself.
-    bool poll(std::uint32_t n, bool& success, std::wstring& text, bool* damaged = nullptr);
+    // `damaged` (when given) tells a failure the elevated side found in the package itself, and
+    // `answered` (when given) whether the outcome is the elevated side's own response rather than the
+    // client's (the process never started, the channel failed).
+    bool poll(std::uint32_t n, bool& success, std::wstring& text, bool* damaged = nullptr,
+              bool* answered = nullptr);
 
     // Gives up waiting for request n (its task was cancelled or destroyed): frees the slot, and the
     // response, when it comes, is dropped. Any thread.

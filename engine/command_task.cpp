@@ -76,12 +76,17 @@ void CommandTask::cancel() {
 TaskState CommandTask::run() {
     if (!escalated_) {
         std::wstring errorText;
-        const CommandResult result = executeCommand(words_, errorText, {.zipFile = zipFile_.get()});
+        int errorNumber = 0;
+        const CommandResult result =
+            executeCommand(words_, errorText, {.zipFile = zipFile_.get()}, &errorNumber);
         if (result == CommandResult::Done)
             return TaskState::Done;
         if (result == CommandResult::Failed || result == CommandResult::Damaged) {
             damaged_ = result == CommandResult::Damaged;
-            setError(Error(errorText));
+            Error error(errorText);
+            if (errorNumber != 0)
+                error.setErrorNumber(errorNumber);
+            setError(std::move(error));
             return TaskState::Failed;
         }
         escalated_ = true;
@@ -101,7 +106,7 @@ TaskState CommandTask::run() {
     }
     bool success = false;
     std::wstring text;
-    if (!client_->poll(requestId_.load(), success, text, &damaged_))
+    if (!client_->poll(requestId_.load(), success, text, &damaged_, &answeredByElevatedSide_))
         return TaskState::Running;
     answered_ = true;
     if (success)

@@ -50,7 +50,8 @@ class CommandTask final : public Task {
     // Also gives up a request still waiting for its answer, so the next command need not wait.
     void cancel() override;
 
-    // In-process first: Done, or Failed with the command's error text (Damaged counts as Failed). After a
+    // In-process first: Done, or Failed with the command's error text and the failed call's error number
+    // (Damaged counts as Failed). After a
     // permission refusal (escalated): sends the words once, then Running until the answer, and Done or Failed
     // with the elevated side's text, or Failed with "Failed to send command message. " + the channel's error
     // text (or the client's time-out text) when it cannot be sent.
@@ -64,6 +65,9 @@ class CommandTask final : public Task {
     // Whether it failed because the package it read is damaged (CommandResult::Damaged, here or on
     // the elevated side). Read after the task ended.
     bool damaged() const noexcept { return damaged_; }
+    // Whether the elevated process itself answered the escalated request (it ran and carried out or
+    // refused the command), as against an elevated process that never started. Read after the task ended.
+    bool answeredByElevatedSide() const noexcept { return answeredByElevatedSide_; }
 
   private:
     CommandTask(CommandClient& client, CommandWords words, UniqueFd zipFile = {});
@@ -75,6 +79,7 @@ class CommandTask final : public Task {
     bool escalated_ = false;
     bool damaged_ = false;
     bool answered_ = false;
+    bool answeredByElevatedSide_ = false;
 };
 
 }  // namespace qm

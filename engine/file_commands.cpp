@@ -76,8 +76,16 @@ bool isAbsolute(const fs::path& path, std::wstring& errorText) {
     return false;
 }
 
+// Hands the failed call's number to a caller that asked for it.
+void report(const error_code& error, int* errorNumber) {
+    if (errorNumber != nullptr) {
+        *errorNumber = error.value();
+    }
+}
+
 // A refusal for lack of permission goes to the elevated process; anything else is final.
-CommandResult failureFor(const error_code& error) {
+CommandResult failureFor(const error_code& error, int* errorNumber) {
+    report(error, errorNumber);
     return is(error, errc::permission_denied) ? CommandResult::NeedsPrivileges : CommandResult::Failed;
 }
 
@@ -164,7 +172,7 @@ TransferHook& transferHook() {
 }
 
 CommandResult executeTransfer(const CommandWords& words, std::wstring& errorText, Transfer kind,
-                              const CommandContext& context) {
+                              const CommandContext& context, int* errorNumber) {
     static const TransferCommand kCommands[] = {
         {L"Cannot copy files to root. Please check installation folders.", L"Could not copy '"},
         {L"Cannot merge files to root. Please check installation folders.", L"Could not merge '"},
@@ -191,14 +199,14 @@ CommandResult executeTransfer(const CommandWords& words, std::wstring& errorText
     const std::optional<OpenParent> to = parentOf(*target, true, error, problem, context);
     if (!to) {
         errorText = L"Could not create directory '" + plain(target->parent_path()) + L"': " + problem;
-        return failureFor(error);
+        return failureFor(error, errorNumber);
     }
     const std::wstring failure = command.failure + plain(source) + L"' to '" + plain(destination) + L"': ";
     const std::optional<OpenParent> from =
         parentOf(normalisedTarget(source).value_or(source), false, error, problem, context);
     if (!from) {
         errorText = failure + problem;
-        return failureFor(error);
+        return failureFor(error, errorNumber);
     }
     if (const TransferHook& hook = transferHook()) {
         hook();
@@ -215,13 +223,13 @@ CommandResult executeTransfer(const CommandWords& words, std::wstring& errorText
         return CommandResult::Done;
     }
     errorText = failure + message(error);
-    return failureFor(error);
+    return failureFor(error, errorNumber);
 }
 
 }  // namespace
 
 CommandResult executeCreateCommand(const CommandWords& words, std::wstring& errorText,
-                                   const CommandContext& context) {
+                                   const CommandContext& context, int* errorNumber) {
     if (!hasRightWordCount(words, 2, errorText)) {
         return CommandResult::Failed;
     }
@@ -238,12 +246,12 @@ CommandResult executeCreateCommand(const CommandWords& words, std::wstring& erro
     const std::optional<OpenParent> parent = parentOf(*target, true, error, problem, context);
     if (!parent) {
         errorText = createFailure + problem;
-        return failureFor(error);
+        return failureFor(error, errorNumber);
     }
     if (::mkdirat(parent->folder.get(), parent->name.c_str(), kMadeFolderMode) != 0 && errno != EEXIST) {
         error = error_code(errno, boost::system::system_category());
         errorText = createFailure + message(error);
-        return failureFor(error);
+        return failureFor(error, errorNumber);
     }
     // The mode changes on what stands there, never behind a link.
     const UniqueFd made(
@@ -252,7 +260,7 @@ CommandResult executeCreateCommand(const CommandWords& words, std::wstring& erro
     if (!made || ::fstat(made.get(), &st) != 0) {
         error = error_code(errno, boost::system::system_category());
         errorText = createFailure + message(error);
-        return failureFor(error);
+        return failureFor(error, errorNumber);
     }
     if (S_ISLNK(st.st_mode)) {
         // A link standing for the folder (a data folder moved to another disk) is left as it is.
@@ -260,7 +268,9 @@ CommandResult executeCreateCommand(const CommandWords& words, std::wstring& erro
     }
     if (!S_ISDIR(st.st_mode)) {
         // Something other than a folder standing there is no folder created.
-        errorText = createFailure + message(error_code(EEXIST, boost::system::system_category()));
+        error = error_code(EEXIST, boost::system::system_category());
+        errorText = createFailure + message(error);
+        report(error, errorNumber);
         return CommandResult::Failed;
     }
     makeWorldWritableQuiet(made.get(), error);
@@ -268,24 +278,25 @@ CommandResult executeCreateCommand(const CommandWords& words, std::wstring& erro
         return CommandResult::Done;
     }
     errorText = L"Could not set permissions on '" + plain(folder) + L"': " + message(error);
+    report(error, errorNumber);
     return is(error, errc::permission_denied) || is(error, errc::operation_not_permitted)
                ? CommandResult::NeedsPrivileges
                : CommandResult::Failed;
 }
 
 CommandResult executeCopyCommand(const CommandWords& words, std::wstring& errorText,
-                                 const CommandContext& context) {
-    return executeTransfer(words, errorText, Transfer::Copy, context);
+                                 const CommandContext& context, int* errorNumber) {
+    return executeTransfer(words, errorText, Transfer::Copy, context, errorNumber);
 }
 
 CommandResult executeMergeCommand(const CommandWords& words, std::wstring& errorText,
-                                  const CommandContext& context) {
-    return executeTransfer(words, errorText, Transfer::Merge, context);
+                                  const CommandContext& context, int* errorNumber) {
+    return executeTransfer(words, errorText, Transfer::Merge, context, errorNumber);
 }
 
 CommandResult executeMoveCommand(const CommandWords& words, std::wstring& errorText,
-                                 const CommandContext& context) {
-    return executeTransfer(words, errorText, Transfer::Move, context);
+                                 const CommandContext& context, int* errorNumber) {
+    return executeTransfer(words, errorText, Transfer::Move, context, errorNumber);
 }
 
 namespace {
@@ -345,7 +356,7 @@ UniqueFd openNamedPackage(const fs::path& zipFile, std::optional<uid_t> servedUs
 }  // namespace
 
 CommandResult executeUnzipCommand(const CommandWords& words, std::wstring& errorText,
-                                  const CommandContext& context) {
+                                  const CommandContext& context, int* errorNumber) {
     if (!hasRightWordCount(words, 4, errorText)) {
         return CommandResult::Failed;
     }
@@ -370,7 +381,7 @@ CommandResult executeUnzipCommand(const CommandWords& words, std::wstring& error
     const std::optional<OpenParent> parent = parentOf(*target, true, error, problem, context);
     if (!parent) {
         errorText = L"Could not create directory '" + plain(target->parent_path()) + L"': " + problem;
-        return failureFor(error);
+        return failureFor(error, errorNumber);
     }
     // The installed copy stays whole until its replacement is: any failure before the swap leaves
     // it as it was and the staged folder is removed.
@@ -390,7 +401,7 @@ CommandResult executeUnzipCommand(const CommandWords& words, std::wstring& error
 }
 
 CommandResult executeDeleteCommand(const CommandWords& words, std::wstring& errorText,
-                                   const CommandContext& context) {
+                                   const CommandContext& context, int* errorNumber) {
     if (!hasRightWordCount(words, 2, errorText)) {
         return CommandResult::Failed;
     }
@@ -420,6 +431,7 @@ CommandResult executeDeleteCommand(const CommandWords& words, std::wstring& erro
             failedAt.empty() ? message(error) : L"'" + plain(*target / failedAt) + L"': " + message(error);
     }
     errorText = L"Could not delete '" + plain(path) + L"': " + problem;
+    report(error, errorNumber);
     return is(error, errc::permission_denied) || is(error, errc::operation_not_permitted) ||
                    is(error, errc::directory_not_empty)
                ? CommandResult::NeedsPrivileges
@@ -427,7 +439,7 @@ CommandResult executeDeleteCommand(const CommandWords& words, std::wstring& erro
 }
 
 CommandResult executeRelaxCommand(const CommandWords& words, std::wstring& errorText,
-                                  const CommandContext& context) {
+                                  const CommandContext& context, int* errorNumber) {
     if (!hasRightWordCount(words, 2, errorText)) {
         return CommandResult::Failed;
     }
@@ -452,6 +464,7 @@ CommandResult executeRelaxCommand(const CommandWords& words, std::wstring& error
         problem = message(error);
     }
     errorText = L"Could not set permissions on '" + plain(path) + L"': " + problem;
+    report(error, errorNumber);
     // A link on the way is refused for good; the elevated process would refuse it too.
     return is(error, errc::too_many_symbolic_link_levels) ? CommandResult::Failed
                                                           : CommandResult::NeedsPrivileges;
@@ -462,14 +475,17 @@ void setTransferHook(TransferHook hook) {
 }
 
 CommandResult executeCommand(const CommandWords& words, std::wstring& errorText,
-                             const CommandContext& context) noexcept {
-    using Function = CommandResult (*)(const CommandWords&, std::wstring&, const CommandContext&);
+                             const CommandContext& context, int* errorNumber) noexcept {
+    using Function = CommandResult (*)(const CommandWords&, std::wstring&, const CommandContext&, int*);
     static const std::pair<const wchar_t*, Function> kCommands[] = {
         {L"create", executeCreateCommand}, {L"copy", executeCopyCommand},   {L"merge", executeMergeCommand},
         {L"move", executeMoveCommand},     {L"unzip", executeUnzipCommand}, {L"delete", executeDeleteCommand},
         {L"relax", executeRelaxCommand},
     };
     const wchar_t* const kExecutionError = L"Error when executing command: ";
+    if (errorNumber != nullptr) {
+        *errorNumber = 0;
+    }
     try {
         // In the elevated process the words come from the client: escaped, none can forge a line.
         logInfo(L"Executing command: " + formatEscapedWordList(words));
@@ -479,16 +495,21 @@ CommandResult executeCommand(const CommandWords& words, std::wstring& errorText,
         }
         for (const auto& [word, function] : kCommands) {
             if (words.front() == word) {
-                return function(words, errorText, context);
+                return function(words, errorText, context, errorNumber);
             }
         }
         errorText = L"Unknown command received: " + formatWordList(words);
         return CommandResult::Failed;
     } catch (const fs::filesystem_error& e) {
         errorText = kExecutionError + utf8ToWide(e.what());
+        report(e.code(), errorNumber);
         return e.code() == errc::permission_denied ? CommandResult::NeedsPrivileges : CommandResult::Failed;
     } catch (const std::system_error& e) {
         errorText = kExecutionError + utf8ToWide(e.what());
+        if (errorNumber != nullptr && (e.code().category() == std::generic_category() ||
+                                       e.code().category() == std::system_category())) {
+            *errorNumber = e.code().value();
+        }
         return e.code() == std::errc::permission_denied ? CommandResult::NeedsPrivileges
                                                         : CommandResult::Failed;
     } catch (const DamagedArchiveError& e) {

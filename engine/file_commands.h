@@ -46,22 +46,26 @@ struct CommandContext {
 // Reentrant, keeps no state and never throws: an exception becomes
 // "Error when executing command: " + its text read as UTF-8 (NeedsPrivileges for permission denied),
 // except a DamagedArchiveError, which gives Damaged and its text alone.
+// errorNumber (when given) receives the error number of the system call that failed, or 0 when the
+// failure came from no system call (a refused argument, a damaged package): callers decide by the
+// number, not by the text the locale translates.
 CommandResult executeCommand(const CommandWords& words, std::wstring& errorText,
-                             const CommandContext& context = {}) noexcept;
+                             const CommandContext& context = {}, int* errorNumber = nullptr) noexcept;
 
-// One function per command word; executeCommand calls them and maps their exceptions.
+// One function per command word; executeCommand calls them and maps their exceptions. errorNumber as
+// for executeCommand, set where they fail without an exception.
 // create FOLDER: the folder and its missing parents, then read, write and execute for everyone.
 CommandResult executeCreateCommand(const CommandWords& words, std::wstring& errorText,
-                                   const CommandContext& context = {});
+                                   const CommandContext& context = {}, int* errorNumber = nullptr);
 // copy SOURCE DESTINATION: recursive copy; an existing destination file is an error.
 CommandResult executeCopyCommand(const CommandWords& words, std::wstring& errorText,
-                                 const CommandContext& context = {});
+                                 const CommandContext& context = {}, int* errorNumber = nullptr);
 // merge SOURCE DESTINATION: recursive copy that leaves existing destination files untouched.
 CommandResult executeMergeCommand(const CommandWords& words, std::wstring& errorText,
-                                  const CommandContext& context = {});
+                                  const CommandContext& context = {}, int* errorNumber = nullptr);
 // move SOURCE DESTINATION: rename, after creating the destination's missing parents.
 CommandResult executeMoveCommand(const CommandWords& words, std::wstring& errorText,
-                                 const CommandContext& context = {});
+                                 const CommandContext& context = {}, int* errorNumber = nullptr);
 // unzip ZIP PREFIX DESTINATION: extractZip of the entries under the prefix into a fresh folder
 // inside a private folder beside DESTINATION (StagedFolder), held and written through its
 // descriptor, which is exchanged with DESTINATION from inside the private folder only once the unpack
@@ -70,15 +74,15 @@ CommandResult executeMoveCommand(const CommandWords& words, std::wstring& errorT
 // never the staged folder. A damaged package gives CommandResult::Damaged (DamagedArchiveError), every other
 // failure Failed or NeedsPrivileges.
 CommandResult executeUnzipCommand(const CommandWords& words, std::wstring& errorText,
-                                  const CommandContext& context = {});
+                                  const CommandContext& context = {}, int* errorNumber = nullptr);
 // delete PATH: the path and everything below it (a link itself), and what stopped installs left
 // beside it (settleLeftovers); nothing there is success.
 CommandResult executeDeleteCommand(const CommandWords& words, std::wstring& errorText,
-                                   const CommandContext& context = {});
+                                   const CommandContext& context = {}, int* errorNumber = nullptr);
 // relax PATH: read, write and execute for everyone on the tree, never through links, leaving
 // bundles and protected files alone (relax_exclusions.h).
 CommandResult executeRelaxCommand(const CommandWords& words, std::wstring& errorText,
-                                  const CommandContext& context = {});
+                                  const CommandContext& context = {}, int* errorNumber = nullptr);
 
 // Called by "copy", "merge" and "move" once both sides are reached, before anything is copied or
 // renamed. For tests only: set it while no command runs; an empty function removes it.

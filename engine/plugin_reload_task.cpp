@@ -7,6 +7,7 @@
 #include "engine/plugin_index_file.h"
 #include "engine/release_index.h"
 #include "net/data_loader.h"
+#include "net/file_read_error.h"
 #include "sdk/src/common/util/context_scope.h"
 #include "sdk/src/common/util/task_wait.h"
 #include "sdk/src/common/util/utf.h"
@@ -15,20 +16,11 @@ namespace qm {
 
 namespace {
 
-// The user sees only an error's messages: where a step threw, what it threw says what failed and why,
-// and the generic "Unexpected error." would hide it.
+// The user sees only an error's messages: what a step threw says what failed and why, where the
+// generic "Unexpected error." would hide it.
 Error unreadableIndex(const FileFuture& future, const std::wstring& why) {
     return Error(L"Could not read the release index '" + utf8ToWide(future.localPath().string()) + L"': " +
                  why);
-}
-
-Error namedLoadFailure(const FileFuture& future) {
-    const Error& error = future.error();
-    if (error.entries.size() == 2 && error.entries[0].second == L"Unexpected error." &&
-        error.entries[1].first == L"Error") {
-        return unreadableIndex(future, error.entries[1].second);
-    }
-    return error;
 }
 
 }  // namespace
@@ -60,7 +52,8 @@ TaskState PluginReloadTask::run() {
     waitForTaskEnd(*future_, std::chrono::milliseconds(20));
     const TaskState loaded = future_->state();
     if (loaded == TaskState::Failed || loaded == TaskState::Cancelled) {
-        return fail(namedLoadFailure(*future_));
+        // The loader's own Error names the file and the cause (a download, a read of the cache).
+        return fail(future_->error());
     }
     if (loaded != TaskState::Done) {
         return TaskState::Running;
@@ -69,10 +62,16 @@ TaskState PluginReloadTask::run() {
     servedFromCache_ = cacheOnlyLoader_ || future_->downloadState() != TaskState::Done;
 
     // The loader leaves room after the bytes, so the reader takes them where they lie.
-    const std::string& bytes = future_->data();
     ReleaseIndex index;
     try {
+        const std::string& bytes = future_->data();
         index = ReleaseIndex::read(bytes, bytes.capacity() - bytes.size());
+    } catch (const FileReadError& e) {
+        Error error(utf8ToWide(e.what()));
+        if (e.number() != 0) {
+            error.setErrorNumber(e.number());
+        }
+        return fail(std::move(error));
     } catch (const std::exception& e) {
         return fail(unreadableIndex(*future_, utf8ToWide(e.what())));
     }
@@ -84,7 +83,7 @@ TaskState PluginReloadTask::run() {
         try {
             writePluginIndex(pluginIndexPath(), *index.newestPlugins);
         } catch (const std::system_error& e) {
-            return fail(Error(utf8ToWide(e.what())));
+            return fail(Error(utf8ToWide(e.what())).setErrorNumber(e.code().value()));
         }
     }
     // Nobody else sees these plug-ins before the repository publishes them.

@@ -25,14 +25,17 @@ class PluginReloadTask final : public InstallerTask {
 
     // The first step asks the DataLoader for "files/releases/index.json" (cache path "index.json",
     // stale copies allowed, no reuse). Running while the file is on its way; then in one step:
-    // - the load failed or was cancelled: its Error, and Failed; where the load threw, "Could not read
-    //   the release index '<local path>': <what it threw>" instead of "Unexpected error.";
+    // - the load failed or was cancelled: its Error as the loader gave it (it names the file and the
+    //   cause, with the system's error number where a system call failed), and Failed;
+    // - the file's bytes cannot be read: the read's text ("Error reading file '<path>': [errno] <text>")
+    //   with the number, and Failed;
     // - the index does not read (ReleaseIndex::read): "Could not read the release index '<local path>':
     //   <the reader's text>", and Failed;
     // - no release at all: "Could not load release information.", and Failed;
     // A failure is logged once, by the repository that reports it.
     // - otherwise the newest plug-in list is written to pluginIndexPath() (a failure fails the task
-    //   with writePluginIndex's text, "Could not write '<path>': <the system's reason>" or the like),
+    //   with writePluginIndex's text, "Could not write '<path>': <the system's reason>" or the like, and
+    //   the number),
     //   every plug-in is rescanned against the table, and Done.
     TaskState run() override;
 

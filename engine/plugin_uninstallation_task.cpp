@@ -1,37 +1,29 @@
 #include "engine/plugin_uninstallation_task.h"
 
 #include <cerrno>
-#include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "engine/command_task.h"
 #include "engine/path_component.h"
 #include "engine/product_name.h"
-#include "sdk/src/common/util/utf.h"
 
 namespace qm {
 
 namespace {
 
-// Closing programs helps only where another program may hold the bundle: the delete was refused for
-// lack of rights (and went on to the elevated side) or met a busy file. A shortage of this machine's
-// own (descriptors, memory, space, a read error) is named without the advice.
+// Closing programs helps only where another program may hold the bundle: the delete met a busy file,
+// or was refused for lack of rights and the elevated side, which had them, failed too. A shortage of
+// this machine's own (descriptors, memory, space, a read error) is named without the advice, and so is
+// an elevated side that never started (no elevation command, the authorisation refused): its cause
+// says what to do. Decided by the system's error number, which no locale translates.
 bool programsMayBeInTheWay(const CommandTask& remove) {
     if (remove.escalated()) {
-        return true;
+        return remove.answeredByElevatedSide();
     }
-    for (const int busy : {EBUSY, ETXTBSY}) {
-        const std::wstring reason = utf8ToWide(std::strerror(busy));
-        for (const Error* error = &remove.error(); error; error = error->cause.get()) {
-            for (const auto& entry : error->entries) {
-                if (entry.second.find(reason) != std::wstring::npos) {
-                    return true;
-                }
-            }
-        }
-    }
-    return false;
+    const std::optional<int> number = remove.error().chainErrorNumber();
+    return number == EBUSY || number == ETXTBSY;
 }
 
 }  // namespace
@@ -62,12 +54,15 @@ TaskState PluginUninstallationTask::run() {
     const auto remove = CommandTask::makeDelete(*commandClient_, bundlePath(location_, fileName_));
     remove->runToCompletion();
     if (!remove->error().empty()) {
-        Error error(
-            L"Could not remove " + shownName_ +
-            (programsMayBeInTheWay(*remove)
-                 ? L".\nIf any programs are currently open that may be using any plugins, please close "
-                   L"them and try again."
-                 : L"."));
+        std::wstring message = L"Could not remove " + shownName_ + L".";
+        if (programsMayBeInTheWay(*remove)) {
+            message +=
+                L"\nIf any programs are currently open that may be using any plugins, please close them "
+                L"and try again.";
+        } else if (remove->escalated()) {
+            message += L"\nIt needs administrator rights, which could not be obtained.";
+        }
+        Error error(std::move(message));
         error.setCause(remove->error());
         setError(std::move(error));
     }

@@ -27,9 +27,11 @@ class PluginUninstallationTask final : public PluginTask {
     // One step that does everything: deletes the bundle and returns the delete command's state (Done
     // also when nothing was there). A failed delete gives "Could not remove <name>.\nIf any programs are
     // currently open that may be using any plugins, please close them and try again." with the
-    // command's Error as cause where a program may be in the way (rights refused, a busy file), and
-    // "Could not remove <name>." with that cause otherwise (no descriptors left, say); a file name that is
-    // not one path component fails before anything is touched. A prerequisite that did not end Done leaves
+    // command's Error as cause where a program may be in the way (a busy file by its error number, or
+    // rights refused here and the elevated side failing too); "Could not remove <name>.\nIt needs
+    // administrator rights, which could not be obtained." where the elevated side never started; and
+    // "Could not remove <name>." with that cause otherwise (no descriptors left, say); a file name that
+    // is not one path component fails before anything is touched. A prerequisite that did not end Done leaves
     // the bundle alone: Cancelled, no Error (its own failure has been reported).
     TaskState run() override;
 

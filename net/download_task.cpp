@@ -190,7 +190,8 @@ TaskState DownloadTask::transfer() {
 
     // A body that did not reach the disk whole must not replace the copy there.
     if (closeError != 0) {
-        return fail(Error(L"Error writing file '" + wide(partPath_) + L"': " + systemErrorText(closeError)));
+        return fail(Error(L"Error writing file '" + wide(partPath_) + L"': " + systemErrorText(closeError))
+                        .setErrorNumber(closeError));
     }
     // Without a length or chunked coding, a connection dropped in the middle looks like the end.
     if (connection() != nullptr && connection()->header(L"Content-Length").empty() &&
@@ -203,7 +204,8 @@ TaskState DownloadTask::transfer() {
     if (::renameat(folder_.get(), partPath_.filename().c_str(), folder_.get(), target_.filename().c_str()) !=
         0) {
         const int number = errno;
-        return fail(Error(L"Unable to create: " + wide(target_), {{L"Error", systemErrorText(number)}}));
+        return fail(Error(L"Unable to create: " + wide(target_), {{L"Error", systemErrorText(number)}})
+                        .setErrorNumber(number));
     }
     const HTTPRequest* request = connection();
     writeMetaFile(request != nullptr ? request->header(L"Last-Modified") : std::wstring(),
@@ -261,11 +263,13 @@ std::optional<Error> DownloadTask::resetOutput() {
     const int at = folder();
     const std::string name = partPath_.filename().string();
     if (::unlinkat(at, name.c_str(), 0) != 0 && errno != ENOENT) {
-        return Error(L"Unable to open file for writing: " + wide(partPath_));
+        const int number = errno;
+        return Error(L"Unable to open file for writing: " + wide(partPath_)).setErrorNumber(number);
     }
     UniqueFd file(::openat(at, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!file) {
-        return Error(L"Unable to open file for writing: " + wide(partPath_));
+        const int number = errno;
+        return Error(L"Unable to open file for writing: " + wide(partPath_)).setErrorNumber(number);
     }
     if (::fchmod(file.get(), kFileMode) != 0) {
         logWarning(L"Could not set permissions on '" + wide(partPath_) + L"': " +

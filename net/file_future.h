@@ -31,8 +31,8 @@ class FileFuture : public Task {
     // How far the work has come, from 0 to 1. Any thread.
     virtual float progress() const = 0;
     // The file's bytes, read from the cache at the first call after the future has ended Done. Throws
-    // std::runtime_error ("Error reading file '<path>': [errno] <text>") when that read fails, which a
-    // calling task's step turns into its Error; a file over kMaxFileDataSize fails with EFBIG ("[27]
+    // FileReadError ("Error reading file '<path>': [errno] <text>", with the number) when that read
+    // fails; a file over kMaxFileDataSize fails with EFBIG ("[27]
     // File too large"). Empty when the future did not end Done.
     virtual const std::string& data() const = 0;
     // The file in the download cache.

@@ -6,9 +6,9 @@
 
 #include <cerrno>
 #include <cstring>
-#include <stdexcept>
 
 #include "net/file_future.h"
+#include "net/file_read_error.h"
 #include "platform/linux/posix/unique_fd.h"
 #include "sdk/src/common/util/utf.h"
 
@@ -62,19 +62,19 @@ std::optional<Error> LazyFileContent::check(const boost::filesystem::path& path,
         return Error(refusalText(file));
     }
     if (!file.fd) {
-        return Error(fileReadErrorText(path, file.error, errnoText(file.error)));
+        return Error(fileReadErrorText(path, file.error, errnoText(file.error))).setErrorNumber(file.error);
     }
     struct stat info {};
     if (::fstat(file.fd.get(), &info) != 0) {
         const int number = errno;
-        return Error(fileReadErrorText(path, number, errnoText(number)));
+        return Error(fileReadErrorText(path, number, errnoText(number))).setErrorNumber(number);
     }
     if (info.st_size > 0) {
         char first = 0;
         const ssize_t got = readAt(file.fd.get(), &first, 1, 0);
         if (got != 1) {
             const int number = got < 0 ? errno : kShortFileError;
-            return Error(fileReadErrorText(path, number, errnoText(number)));
+            return Error(fileReadErrorText(path, number, errnoText(number))).setErrorNumber(number);
         }
     }
     std::lock_guard lock(mutex_);
@@ -100,12 +100,12 @@ const std::string& LazyFileContent::bytes() const {
     const auto fail = [this](int number) {
         bytes_.clear();
         bytes_.shrink_to_fit();
-        throw std::runtime_error(wideToUtf8(fileReadErrorText(path_, number, errnoText(number))));
+        throw FileReadError(wideToUtf8(fileReadErrorText(path_, number, errnoText(number))), number);
     };
     const CachedFile opened = openCachedFile(top_, path_);
     if (opened.refused()) {
         bytes_.clear();
-        throw std::runtime_error(wideToUtf8(refusalText(opened)));
+        throw FileReadError(wideToUtf8(refusalText(opened)), 0);
     }
     if (!opened.fd) {
         fail(opened.error);

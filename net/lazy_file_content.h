@@ -34,8 +34,8 @@ class LazyFileContent {
     std::uint64_t size() const;
 
     // The whole file as it is now, read at the first call (any thread; calls are serialised), with
-    // kFileDataPadding zeroed bytes of capacity after it. Throws std::runtime_error with an "Error
-    // reading file" text when the read fails, or when the file is larger than kMaxFileDataSize
+    // kFileDataPadding zeroed bytes of capacity after it. Throws FileReadError with an "Error
+    // reading file" text and the number when the read fails, or when the file is larger than kMaxFileDataSize
     // (EFBIG, before anything is allocated); a later call tries again. Empty when check never
     // succeeded.
     const std::string& bytes() const;

@@ -1,6 +1,7 @@
 #include "net/offline_file_future.h"
 
 #include <boost/filesystem/operations.hpp>
+#include <cerrno>
 
 #include "sdk/src/common/util/utf.h"
 
@@ -23,11 +24,10 @@ TaskState OfflineFileFuture::run() {
     // A damaged package is removed from the cache, and offline nothing downloads it again.
     boost::system::error_code error;
     if (boost::filesystem::symlink_status(localPath_, error).type() == boost::filesystem::file_not_found) {
-        setError(Error(L"The file '" + utf8ToWide(localPath_.string()) + L"' is not in the cache"));
+        setError(Error(L"The file '" + utf8ToWide(localPath_.string()) + L"' is not in the cache")
+                     .setErrorNumber(ENOENT));
         return TaskState::Failed;
     }
-    // Throws for anything that is not a regular file.
-    boost::filesystem::file_size(localPath_);
     if (std::optional<Error> failure = content_.check(localPath_, top_)) {
         setError(std::move(*failure));
         return TaskState::Failed;

@@ -20,10 +20,9 @@ class OfflineFileFuture : public FileFuture {
                                                        boost::filesystem::path top = {});
 
     // Done when the file is a readable regular file that may be trusted (trusted_file.h). A missing
-    // file fails with "The file '<path>' is not in the cache"; anything that is not a regular file
-    // throws the file system's error (the task fails with "Unexpected error."); a file that is refused fails
-    // with "The cached copy is not used: " + why, and one that cannot be read with "Error reading file
-    // '<path>': [errno] <text>".
+    // file fails with "The file '<path>' is not in the cache"; a file that is refused fails with "The
+    // cached copy is not used: " + why, and one that cannot be read, or is no regular file, with "Error
+    // reading file '<path>': [errno] <text>" ("[21] Is a directory" for a folder), with the number.
     TaskState run() override;
 
     TaskState downloadState() const override { return TaskState::Done; }

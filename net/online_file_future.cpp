@@ -34,6 +34,7 @@ TaskState OnlineFileFuture::run() {
         if (!openParentBelow(download_->top(), localPath_, std::nullopt, walkError) &&
             walkError.code.value() != ENOENT) {
             Error error(L"Error reading file '" + shownPath + L"': " + walkError.text());
+            error.setErrorNumber(walkError.code.value());
             if (download_->state() != TaskState::Done)
                 error.setCause(download_->error());
             setError(std::move(error));
@@ -58,7 +59,8 @@ TaskState OnlineFileFuture::run() {
         }
         if (code) {
             setError(Error(L"Error reading file '" + shownPath + L"': [" + std::to_wstring(code.value()) +
-                           L"] " + utf8ToWide(code.message())));
+                           L"] " + utf8ToWide(code.message()))
+                         .setErrorNumber(code.value()));
             return TaskState::Failed;
         }
         // The stale copy is installed without a fresh download: only one that root or this user

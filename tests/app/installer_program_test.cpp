@@ -371,11 +371,7 @@ TEST_F(InstallerProgramTest, ACatalogueThatCannotBeLoadedIsNamedInTheLastLine) {
     const Case cases[] = {
         {"the data folder's disk full", true,
          "Could not write '" + (dataFolder() / "index.json").string() + "': No space left on device"},
-        {"a folder at the cached index", false,
-         "Could not read the release index '" + index +
-             "': boost::filesystem::file_size: Operation not "
-             "permitted: \"" +
-             index + "\""},
+        {"a folder at the cached index", false, "Error reading file '" + index + "': [21] Is a directory"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -309,6 +309,41 @@ TEST_F(FileCommandsTest, RelaxOpensDataButLeavesCodeProtectedFilesAndLinksAlone)
 
 // Refusals for lack of permission, for real: the command runs as an unprivileged user against
 // folders and files owned by root.
+// The number of the system call that failed comes with the text, so callers decide by it and not by
+// the text the locale translates; a refusal of the command's own, or success, gives 0.
+TEST_F(FileCommandsTest, AFailedSystemCallGivesItsErrorNumber) {
+    temp_.writeFile("file.txt", "content");
+    temp_.writeFile("tree/other.txt", "other");
+    struct Case {
+        std::vector<std::string> words;
+        CommandResult result;
+        int number;
+    };
+    const Case cases[] = {
+        {{"create", "@/file.txt"}, CommandResult::Failed, EEXIST},
+        {{"create", "@/file.txt/sub"}, CommandResult::Failed, ENOTDIR},
+        {{"copy", "@/missing.txt", "@/copy.txt"}, CommandResult::Failed, ENOENT},
+        {{"copy", "@/tree/other.txt", "@/file.txt"}, CommandResult::Failed, EEXIST},
+        {{"move", "@/missing.txt", "@/moved.txt"}, CommandResult::Failed, ENOENT},
+        {{"relax", "@/missing"}, CommandResult::NeedsPrivileges, ENOENT},
+        {{"delete", "@/file.txt/x"}, CommandResult::Done, 0},
+        {{"delete", "@/tree"}, CommandResult::Done, 0},
+        {{"delete", "@/a/../b"}, CommandResult::Failed, 0},
+        {{"create", "@/x", "extra"}, CommandResult::Failed, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(expand(c.words.front() + " " + c.words.back()));
+        CommandWords wide;
+        for (const std::string& word : c.words) {
+            wide.push_back(utf8ToWide(expand(word)));
+        }
+        std::wstring text;
+        int number = -1;
+        EXPECT_EQ(executeCommand(wide, text, {}, &number), c.result) << wideToUtf8(text);
+        EXPECT_EQ(number, c.number);
+    }
+}
+
 TEST_F(FileCommandsTest, PermissionRefusalsAskForPrivileges) {
     QM_REQUIRE_PRIVILEGE_SPLIT();
     const fs::path locked = temp_.makeFolder("locked", 0755);  // root's, not writable by others

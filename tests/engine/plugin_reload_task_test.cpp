@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <boost/filesystem/operations.hpp>
+#include <cerrno>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -21,6 +24,7 @@
 #include "tests/engine/bundle_fixture.h"
 #include "tests/engine/fake_data_loader.h"
 #include "tests/engine/recording_error_handler.h"
+#include "tests/engine/tree_digest.h"
 #include "tests/support/sandbox_root.h"
 #include "tests/support/temp_folder.h"
 
@@ -168,6 +172,65 @@ TEST_F(PluginReloadTaskTest, ReadsTheLoadedCatalogueWhereItLiesAndRefusesOneOver
     const std::wstring refusal = L"Error reading file '" + file.wstring() + L"': [27] File too large";
     EXPECT_NE(task->error().describe().find(refusal), std::wstring::npos) << task->error().describe();
     EXPECT_TRUE(task->plugins().empty());
+}
+
+// A catalogue that cannot be loaded says what failed and why, in the user's message itself and with the
+// system's error number: a folder where the cached index should be, an index over the cap, a data folder
+// too full for the plug-in list.
+TEST_F(PluginReloadTaskTest, ACatalogueThatCannotBeLoadedNamesItsCauseWithTheErrorNumber) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path& cache)> prepare;
+        std::function<std::wstring(const fs::path& cache)> message;
+        int number;
+    };
+    const Case cases[] = {
+        {"a folder at the cached index",
+         [](const fs::path& cache) { fs::create_directories(cache / "index.json"); },
+         [](const fs::path& cache) {
+             return L"Error reading file '" + (cache / "index.json").wstring() + L"': [21] Is a directory";
+         },
+         EISDIR},
+        {"a cached index over the cap",
+         [](const fs::path& cache) {
+             std::ofstream((cache / "index.json").string()) << kCatalogue;
+             fs::resize_file(cache / "index.json", kMaxFileDataSize + 1);
+         },
+         [](const fs::path& cache) {
+             return L"Error reading file '" + (cache / "index.json").wstring() + L"': [27] File too large";
+         },
+         EFBIG},
+        {"a full data folder",
+         [](const fs::path& cache) { std::ofstream((cache / "index.json").string()) << kCatalogue; },
+         [](const fs::path&) {
+             return L"Could not write '" + pluginIndexPath().wstring() + L"': No space left on device";
+         },
+         ENOSPC},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const test::TempFolder folder;
+        const fs::path cache = folder.makeFolder("cache");
+        c.prepare(cache);
+        std::optional<test::SmallFileSystem> full;
+        if (c.number == ENOSPC) {
+            full.emplace(pluginIndexPath().parent_path(), 64 << 10);
+            ASSERT_TRUE(full->mounted()) << full->problem();
+            std::ofstream filler((pluginIndexPath().parent_path() / "filler").string(), std::ios::binary);
+            const std::string block(4096, 'x');
+            while (filler.write(block.data(), block.size()) && filler.flush()) {
+            }
+        }
+        OfflineDataLoader offline(cache);
+        ContextScope inForce(static_cast<DataLoader*>(&offline));
+        const auto task = PluginReloadTask::create();
+        task->runToCompletion();
+
+        EXPECT_EQ(task->state(), TaskState::Failed);
+        EXPECT_EQ(task->error().entries, (Error::Entries{{L"Message", c.message(cache)}}));
+        EXPECT_EQ(task->error().chainErrorNumber(), c.number);
+        EXPECT_TRUE(task->plugins().empty());
+    }
 }
 
 // The configuration screen may replace the registered configuration while a reload runs in the

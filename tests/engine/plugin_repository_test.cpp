@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <boost/filesystem/operations.hpp>
+#include <cerrno>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -161,6 +162,15 @@ TEST_F(PluginRepositoryTest, FollowsTheInstalledEngine) {
     EXPECT_EQ(changes_, 1);  // the engine's changes are not announced
 }
 
+// How a download of the index fails: the message, a detail, and the transfer's own error as cause.
+Error downloadFailure() {
+    Error error(L"Download failed for file '/c/index.json', and no local copy is available.",
+                {{L"Error", L"Connection refused"}});
+    error.setCause(Error(L"Request failed.", {{L"URL", L"http://127.0.0.1:1/files/releases/index.json"}})
+                       .setErrorNumber(ECONNREFUSED));
+    return error;
+}
+
 TEST_F(PluginRepositoryTest, ReportsAFailedReloadAsFatalAndFetchesAgainNextTime) {
     struct Case {
         const char* name;
@@ -174,12 +184,18 @@ TEST_F(PluginRepositoryTest, ReportsAFailedReloadAsFatalAndFetchesAgainNextTime)
          L"Could not reach the server."},
         {"download cancelled",
          FakeFileFuture::ended({TaskState::Cancelled, TaskState::Cancelled, "", {}, {}}), L""},
-        // What threw names the index and the reason in place of the generic "Unexpected error.".
+        // The loader's own errors name the file and the cause: they reach the user as they are, with
+        // their details, causes and error numbers, never replaced by a text of the catalogue's.
+        {"download failed with a detail and a cause",
+         FakeFileFuture::ended(
+             {TaskState::Failed, TaskState::Failed, "", downloadFailure(), "/c/index.json"}),
+         L"Download failed for file '/c/index.json', and no local copy is available."},
         {"the cached index cannot be read",
-         FakeFileFuture::ended({TaskState::Failed, TaskState::Failed, "",
-                                Error(L"Unexpected error.", {{L"Error", L"Input/output error"}}),
-                                "/c/index.json"}),
-         L"Could not read the release index '/c/index.json': Input/output error"},
+         FakeFileFuture::ended(
+             {TaskState::Failed, TaskState::Failed, "",
+              Error(L"Error reading file '/c/index.json': [5] Input/output error").setErrorNumber(EIO),
+              "/c/index.json"}),
+         L"Error reading file '/c/index.json': [5] Input/output error"},
         {"not JSON",
          FakeFileFuture::ended({TaskState::Done, TaskState::Done, "{\"releases\": [", {}, "/c/index.json"}),
          L"Could not read the release index '/c/index.json': <unspecified file>(1): expected value"},
@@ -208,6 +224,10 @@ TEST_F(PluginRepositoryTest, ReportsAFailedReloadAsFatalAndFetchesAgainNextTime)
         EXPECT_EQ(messageOf(fatal), L"Could not load plugin information.");
         ASSERT_TRUE(fatal.cause);
         EXPECT_EQ(messageOf(*fatal.cause), c.taskMessage);
+        if (c.future->state() == TaskState::Failed) {
+            EXPECT_EQ(wideToUtf8(fatal.cause->describe()), wideToUtf8(c.future->error().describe()));
+            EXPECT_EQ(fatal.cause->chainErrorNumber(), c.future->error().chainErrorNumber());
+        }
         // The ErrorHandler logs the report; the task does not log it a second time.
         if (!c.taskMessage.empty()) {
             EXPECT_EQ(log.countContaining(c.taskMessage), 0);

@@ -1,8 +1,9 @@
 #include "net/offline_data_loader.h"
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <boost/filesystem/operations.hpp>
 #include <functional>
@@ -77,29 +78,27 @@ TEST_F(OfflineDataLoaderTest, ProgressMovesFromZeroToOneWhenTheRunEnds) {
 }
 
 // A missing file (a damaged package the last run removed) is named as not in the cache; a folder in its
-// place fails as unexpected, with the path in the detail.
-TEST_F(OfflineDataLoaderTest, MissingFileIsNotInTheCacheAndAFolderFailsAsUnexpected) {
+// place is named as that, with the system's error number, where a generic text once hid it.
+TEST_F(OfflineDataLoaderTest, MissingFileIsNotInTheCacheAndAFolderIsNamedAsOne) {
     folder_.makeFolder("cache/folder.zip");
     const struct {
         std::wstring cachePath;
         std::wstring message;
-        std::size_t entries;
+        int number;
     } cases[] = {
         {L"missing.zip",
-         L"The file '" + utf8ToWide((cache() / "missing.zip").string()) + L"' is not in the cache", 1},
-        {L"folder.zip", L"Unexpected error.", 2},
+         L"The file '" + utf8ToWide((cache() / "missing.zip").string()) + L"' is not in the cache", ENOENT},
+        {L"folder.zip",
+         L"Error reading file '" + utf8ToWide((cache() / "folder.zip").string()) + L"': [21] Is a directory",
+         EISDIR},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.cachePath);
         const auto future = loader_->load(L"", c.cachePath, true, false);
         waitFor(future);
         EXPECT_EQ(future->state(), TaskState::Failed);
-        EXPECT_EQ(messageOf(future->error()), c.message);
-        ASSERT_EQ(future->error().entries.size(), c.entries);
-        if (c.entries == 2) {
-            EXPECT_EQ(future->error().entries[1].first, L"Error");
-            EXPECT_NE(future->error().entries[1].second.find(c.cachePath), std::wstring::npos);
-        }
+        EXPECT_EQ(future->error().entries, (Error::Entries{{L"Message", c.message}}));
+        EXPECT_EQ(future->error().errorNumber, c.number);
         EXPECT_EQ(future->downloadState(), TaskState::Done);
         EXPECT_FLOAT_EQ(future->progress(), 0.0f);
     }

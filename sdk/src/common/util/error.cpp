@@ -4,6 +4,7 @@
 #include <iterator>
 #include <locale>
 #include <sstream>
+#include <utility>
 
 #include "sdk/src/common/util/program_version.h"
 #include "sdk/src/common/util/source_tree_path.h"
@@ -63,13 +64,15 @@ Error::Error(std::wstring message, Entries details, SourceLocation where) : loca
     std::move(details.begin(), details.end(), std::back_inserter(entries));
 }
 
-Error::Error(Error const& other) : entries(other.entries), location(other.location) {
+Error::Error(Error const& other)
+    : entries(other.entries), location(other.location), errorNumber(other.errorNumber) {
     // Copied link by link rather than recursively, so a long chain cannot exhaust the stack.
     std::unique_ptr<Error>* target = &cause;
     for (Error const* source = other.cause.get(); source != nullptr; source = source->cause.get()) {
         auto link = std::make_unique<Error>();
         link->entries = source->entries;
         link->location = source->location;
+        link->errorNumber = source->errorNumber;
         *target = std::move(link);
         target = &(*target)->cause;
     }
@@ -84,7 +87,10 @@ Error& Error::operator=(Error const& other) {
 }
 
 Error::Error(Error&& other) noexcept
-    : entries(std::move(other.entries)), cause(std::move(other.cause)), location(other.location) {
+    : entries(std::move(other.entries)),
+      cause(std::move(other.cause)),
+      location(other.location),
+      errorNumber(std::exchange(other.errorNumber, std::nullopt)) {
     other.entries.clear();
 }
 
@@ -93,8 +99,10 @@ Error& Error::operator=(Error&& other) noexcept {
         // Take the source's parts first: `other` may live inside the chain we are about to drop.
         Entries takenEntries = std::move(other.entries);
         std::unique_ptr<Error> takenCause = std::move(other.cause);
+        const std::optional<int> takenNumber = std::exchange(other.errorNumber, std::nullopt);
         other.entries.clear();
         location = other.location;
+        errorNumber = takenNumber;
         cause.reset();
         entries.clear();
         cause = std::move(takenCause);
@@ -115,6 +123,15 @@ Error::~Error() {
 Error& Error::setCause(Error inner) {
     cause = std::make_unique<Error>(std::move(inner));
     return *this;
+}
+
+std::optional<int> Error::chainErrorNumber() const noexcept {
+    for (Error const* error = this; error != nullptr; error = error->cause.get()) {
+        if (error->errorNumber) {
+            return error->errorNumber;
+        }
+    }
+    return std::nullopt;
 }
 
 std::wstring Error::describe() const {

@@ -34,6 +34,9 @@ struct Error {
     std::unique_ptr<Error> cause;
     // Absent only for the empty error.
     std::optional<SourceLocation> location;
+    // The system's error number (errno) where the failure came from a system call, so callers decide
+    // by the number rather than by its text, which the locale translates.
+    std::optional<int> errorNumber;
 
     // The empty error: no entries, no cause, no location.
     Error() noexcept = default;
@@ -53,6 +56,12 @@ struct Error {
 
     // Takes ownership of a copy of `inner` as this error's cause, replacing any previous one.
     Error& setCause(Error inner);
+    Error& setErrorNumber(int number) noexcept {
+        errorNumber = number;
+        return *this;
+    }
+    // The first error number along the chain, this error's own before its causes'.
+    std::optional<int> chainErrorNumber() const noexcept;
 
     // The log text of this error and its whole chain.
     std::wstring describe() const;

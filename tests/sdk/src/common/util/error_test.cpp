@@ -1,8 +1,10 @@
 #include "sdk/src/common/util/error.h"
 #include "sdk/src/common/util/source_tree_path.h"
 
+#include <cerrno>
 #include <locale>
 #include <memory>
+#include <optional>
 #include <source_location>
 #include <string>
 #include <utility>
@@ -248,6 +250,54 @@ TEST(ErrorMove, AssigningFromOwnCauseKeepsTheTail) {
     std::wstring const copyTail = copyTarget.cause->cause->describe();
     copyTarget = *copyTarget.cause->cause;
     EXPECT_EQ(copyTarget.describe(), copyTail);
+}
+
+// The number of a failed system call rides with its error wherever the error goes: copied, assigned,
+// moved, or wrapped as another error's cause, at any depth.
+TEST(ErrorNumber, TravelsWithItsErrorThroughCopiesMovesAndCauses) {
+    Error inner(L"Inner", kCacheLocation);
+    inner.setErrorNumber(EBUSY);
+    Error middle(L"Middle", kLoaderLocation);
+    middle.setCause(inner);
+    Error outer(L"Outer", kJobLocation);
+    outer.setCause(middle);
+    outer.cause->setErrorNumber(ENOSPC);
+
+    EXPECT_EQ(inner.errorNumber, EBUSY);
+    EXPECT_EQ(outer.errorNumber, std::nullopt);
+    EXPECT_EQ(outer.chainErrorNumber(), ENOSPC) << "the outermost number decides";
+    EXPECT_EQ(outer.cause->cause->chainErrorNumber(), EBUSY);
+
+    struct Case {
+        const char* how;
+        Error error;
+    };
+    Error assigned(L"Old");
+    assigned.setErrorNumber(EIO);
+    assigned = outer;
+    Error moveAssigned(L"Old");
+    moveAssigned.setErrorNumber(EIO);
+    moveAssigned = Error(outer);
+    Error toMove(outer);
+    Case cases[] = {{"copied", Error(outer)},
+                    {"assigned", assigned},
+                    {"moved", Error(std::move(toMove))},
+                    {"move-assigned", std::move(moveAssigned)}};
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.how);
+        EXPECT_EQ(c.error.errorNumber, std::nullopt);
+        ASSERT_TRUE(c.error.cause && c.error.cause->cause);
+        EXPECT_EQ(c.error.cause->errorNumber, ENOSPC);
+        EXPECT_EQ(c.error.cause->cause->errorNumber, EBUSY);
+    }
+
+    Error ownNumber(L"Own");
+    ownNumber.setErrorNumber(ETXTBSY);
+    Error moved(std::move(ownNumber));
+    EXPECT_EQ(moved.errorNumber, ETXTBSY);
+    Error copied(moved);
+    EXPECT_EQ(copied.errorNumber, ETXTBSY);
+    EXPECT_EQ(Error(L"None").chainErrorNumber(), std::nullopt);
 }
 
 // A chain far deeper than the stack of the thread below could unwind link by link.
