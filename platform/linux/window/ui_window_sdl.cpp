@@ -270,9 +270,6 @@ void UIWindowSdl::onFrameNews() {
     }
     Native& native = *native_;
     ServerFrame const now = serverFrame(native);
-    if (native.x11) {
-        native.x11->watch(now.topLevel);
-    }
     std::pair<int, int> const origin{now.window.x, now.window.y};
     bool const moved = origin != native.seenAt[1];
     bool const reframed = now.frame != native.judgedFrame || now.topLevel != native.judgedTop;

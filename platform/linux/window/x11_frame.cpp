@@ -123,7 +123,7 @@ bool X11Frame::concerns(SDL_Event const& event) const {
     XEvent const& x = event.syswm.msg->msg.x11.event;
     switch (x.type) {
         case ConfigureNotify:
-            return x.xconfigure.window == window_ || (watched_ != 0 && x.xconfigure.window == watched_);
+            return x.xconfigure.window == window_;
         case ReparentNotify:
             return x.xreparent.window == window_;
         case PropertyNotify:
@@ -131,15 +131,6 @@ bool X11Frame::concerns(SDL_Event const& event) const {
         default:
             return false;
     }
-}
-
-void X11Frame::watch(unsigned long topLevel) {
-    if (topLevel == window_ || topLevel == watched_) {
-        return;
-    }
-    watched_ = topLevel;
-    XSelectInput(display_, topLevel, StructureNotifyMask);
-    XFlush(display_);
 }
 
 void X11Frame::setSizeLimits(int minWidth, int minHeight, int maxWidth, int maxHeight) const {

@@ -30,11 +30,9 @@ class X11Frame {
     // Nothing while the server cannot tell (the window or its frame going away).
     std::optional<ServerFrame> read() const;
     // Whether an SDL_SYSWMEVENT carries news of the window's place or frame: a move or resize of the
-    // window or its watched frame window, a new parent, a change of the extents property.
+    // window (a window manager that moves the frame tells the window), a new parent, a change of the
+    // extents property.
     bool concerns(SDL_Event const& event) const;
-    // Asks for the frame window's moves too (the window itself hears of them only when its window
-    // manager sends word).
-    void watch(unsigned long topLevel);
 
     // Tells the window manager the window's size limits (a maximum of 0 sets none). SDL's own call
     // also moves the window's frame to where SDL thinks its corner is, by the extents it was told:
@@ -47,7 +45,6 @@ class X11Frame {
     _XDisplay* display_;
     unsigned long window_;
     unsigned long extentsAtom_;
-    unsigned long watched_ = 0;
 };
 
 }  // namespace qm
