@@ -371,17 +371,19 @@ TEST_F(WindowPlacementXvfb, AWindowManagerStartedAgainIsJudgedAsTheFirstWas) {
 
 TEST_F(WindowPlacementXvfb, AWindowMovedTwiceByTheUserIsJudgedFromItsLastPlaceWhenAdopted) {
     start(1024, 768);
-    enum class Adoption { ShiftedThenTold, FramedSilently };
+    enum class Adoption { ShiftedThenToldAndShown, ShiftedShownThenTold, FramedSilently };
     struct Case {
         const char* what;
         Adoption adoption;
         XWindowFacts kept;
     };
+    // As a window manager that shifts the window by its frame and tells the frame afterwards, the
+    // frame, 1020 x 701, comes back onto the screen from where the user left the window (the bare
+    // server shows the window at the frame's corner).
     Case const cases[] = {
-        // As a window manager that shifts the window by its frame and tells the frame afterwards;
-        // the frame, 1020 x 701, comes back onto the screen from where the user left the window (the
-        // bare server shows the window at the frame's corner).
-        {"shifted, then told", Adoption::ShiftedThenTold, {4, 67, 1000, 675}},
+        {"shifted, then told and shown", Adoption::ShiftedThenToldAndShown, {4, 67, 1000, 675}},
+        // The news of the frame is the last the window hears.
+        {"shifted and shown, then told", Adoption::ShiftedShownThenTold, {4, 67, 1000, 675}},
         {"framed silently", Adoption::FramedSilently, {19, 89, 1000, 675}},
     };
     for (Case const& c : cases) {
@@ -394,12 +396,20 @@ TEST_F(WindowPlacementXvfb, AWindowMovedTwiceByTheUserIsJudgedFromItsLastPlaceWh
         ASSERT_TRUE(leftByUser(*window, left, 501, 401));
 
         std::optional<XFramingWindowManager> manager;
-        if (c.adoption == Adoption::ShiftedThenTold) {
-            unsigned long const xWindow = xWindowOf(*window);
-            test::moveWindow(xvfb_->name(), xWindow, 25, 115);
-            test::setFrameExtents(xvfb_->name(), xWindow, 10, 10, 22, 4);
-        } else {
-            manager.emplace(xvfb_->name(), XFramingWindowManager::Order::FramesSilently, kFrame);
+        unsigned long const xWindow = xWindowOf(*window);
+        switch (c.adoption) {
+            case Adoption::ShiftedThenToldAndShown:
+                test::moveWindow(xvfb_->name(), xWindow, 25, 115);
+                test::setFrameExtents(xvfb_->name(), xWindow, 10, 10, 22, 4);
+                break;
+            case Adoption::ShiftedShownThenTold:
+                test::moveWindow(xvfb_->name(), xWindow, 25, 115);
+                ASSERT_TRUE(handledUpTo(505, 405, {25, 115, 1000, 675}));
+                test::tellFrameExtents(xvfb_->name(), xWindow, 10, 10, 22, 4);
+                break;
+            case Adoption::FramedSilently:
+                manager.emplace(xvfb_->name(), XFramingWindowManager::Order::FramesSilently, kFrame);
+                break;
         }
         EXPECT_EQ(shownAt(c.what, c.kept), c.kept);
         EXPECT_TRUE(handledUpTo(502, 402, c.kept));
