@@ -30,6 +30,13 @@ void setFrameExtents(const std::string& displayName, unsigned long window, long 
     XSync(display.get(), False);
 }
 
+void tellFrameExtents(const std::string& displayName, unsigned long window, long left, long right, long top,
+                      long bottom) {
+    const XDisplayPtr display = openXDisplay(displayName);
+    setCardinals(display.get(), window, "_NET_FRAME_EXTENTS", {left, right, top, bottom});
+    XSync(display.get(), False);
+}
+
 void moveResizeWindow(const std::string& displayName, unsigned long window, int x, int y, unsigned width,
                       unsigned height) {
     const XDisplayPtr display = openXDisplay(displayName);

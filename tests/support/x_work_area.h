@@ -16,6 +16,9 @@ void setWorkArea(const std::string& display, long x, long y, long width, long he
 // be opened.
 void setFrameExtents(const std::string& display, unsigned long window, long left, long right, long top,
                      long bottom);
+// Only tells the extents, as a window manager does that has framed and shown the window before.
+void tellFrameExtents(const std::string& display, unsigned long window, long left, long right, long top,
+                      long bottom);
 
 // What a window manager does when the user drags or resizes a window: it moves and resizes it, from
 // a connection of its own. Throws std::runtime_error when the display cannot be opened.

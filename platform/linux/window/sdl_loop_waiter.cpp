@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "sdk/src/common/util/callback_guard.h"
 #include "sdk/src/common/util/main_loop.h"
@@ -110,6 +111,19 @@ void SdlLoopWaiter::dispatch(SDL_Event const& event) {
             }
         }
     } release{event};
+    if (event.type == SDL_SYSWMEVENT) {
+        // A window system's message names no SDL window: each window picks out its own.
+        std::vector<std::weak_ptr<SdlEventTarget>> everyone;
+        for (auto const& [id, target] : targets_) {
+            everyone.push_back(target);
+        }
+        for (auto const& weak : everyone) {
+            if (auto target = weak.lock()) {
+                runGuarded([&] { target->handleSdlEvent(event); });
+            }
+        }
+        return;
+    }
     auto const id = sdlEventWindowId(event);
     if (!id) {
         return;

@@ -42,7 +42,8 @@ class SdlLoopWaiter final : public LoopWaiter {
     void wake() noexcept override;
 
     // Events of the window go to the target while it lives (a dropped file's name is freed after
-    // the target has seen it); a second registration replaces the first.
+    // the target has seen it); a second registration replaces the first. The window system's own
+    // messages go to every target.
     void addTarget(std::uint32_t windowId, std::weak_ptr<SdlEventTarget> target);
     void removeTarget(std::uint32_t windowId);
     bool hasTargets() const { return !targets_.empty(); }

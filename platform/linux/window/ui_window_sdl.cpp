@@ -147,8 +147,18 @@ void UIWindowSdl::create(WindowType type, WindowFlags flags, void* parent, boost
         throw std::runtime_error(std::string("Cannot create a window: ") + SDL_GetError());
     }
     native->windowId = SDL_GetWindowID(native->window.get());
-    SDL_GetWindowPosition(native->window.get(), &native->askedPosition.first, &native->askedPosition.second);
-    native->seenAt = {native->askedPosition, native->askedPosition};
+    native->x11 = X11Frame::of(native->window.get());
+    if (native->x11) {
+        // The server's word on the window's parent and frame comes only with its own messages.
+        SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    }
+    {
+        ServerFrame const now = serverFrame(*native);
+        native->askedPosition = {now.window.x, now.window.y};
+        native->seenAt = {native->askedPosition, native->askedPosition};
+        native->judgedFrame = now.frame;
+        native->judgedTop = now.topLevel;
+    }
     if (type != Child && (flags & Resizable) != 0) {
         native->fitted = true;
         SDL_GetWindowSize(native->window.get(), &native->designSize.first, &native->designSize.second);
@@ -219,7 +229,8 @@ void UIWindowSdl::place(Native& native, bool fit, bool move) {
                    atLeastOne(std::ceil(root.minSize().height * s))};
     }
     int const display = std::max(0, SDL_GetWindowDisplayIndex(window));
-    native.placedFrame = frameExtents(window);
+    ServerFrame const now = serverFrame(native);
+    native.placedFrame = now.frame;
     DesktopRect const placed =
         placedWindow({displayBounds(display), usableBounds(display), native.placedFrame, wanted, minimum});
 
@@ -237,70 +248,100 @@ void UIWindowSdl::place(Native& native, bool fit, bool move) {
         }
     }
     if (move) {
-        int x = 0, y = 0;
-        SDL_GetWindowPosition(window, &x, &y);
         // Where the window already is, a move would only wait on the display for nothing.
-        if (x != placed.x || y != placed.y) {
+        if (now.window.x != placed.x || now.window.y != placed.y) {
             moveWindow(native, placed.x, placed.y);
         }
     }
 }
 
-void UIWindowSdl::refitToFrame() {
-    if (!native_ || native_->frameSettled ||
-        (!native_->fitted && !native_->centred && !native_->userPlaced)) {
+ServerFrame UIWindowSdl::serverFrame(Native const& native) {
+    if (native.x11) {
+        if (auto const told = native.x11->read()) {
+            return *told;
+        }
+    }
+    return {windowRect(native.window.get()), frameExtents(native.window.get()), 0};
+}
+
+void UIWindowSdl::onFrameNews() {
+    if (!native_) {
         return;
     }
-    SDL_Window* window = native_->window.get();
-    FrameExtents const frame = frameExtents(window);
-    if (frame == native_->placedFrame) {
+    Native& native = *native_;
+    ServerFrame const now = serverFrame(native);
+    std::pair<int, int> const origin{now.window.x, now.window.y};
+    bool const moved = origin != native.seenAt[1];
+    bool const reframed = now.frame != native.judgedFrame || now.topLevel != native.judgedTop;
+    // Every origin is recorded, whoever moved the window: the user may move it many times before a
+    // window manager adopts it from the last place.
+    if (moved) {
+        native.seenAt = {native.seenAt[1], origin};
+    }
+    native.judgedFrame = now.frame;
+    native.judgedTop = now.topLevel;
+    if (moved && !movedAsAsked(native, now)) {
+        // A window manager that frames the window shifts it by its frame from where it was (its
+        // first or a new one after a restart, or one that told its frame before the shift). No user
+        // moves a window that has not been on the screen yet: the window manager placed it.
+        bool const shifted = leftByUser(now.window, now.frame, native.seenAt) != now.window;
+        if (shifted) {
+            fitToFrame(now);
+            return;
+        }
+        if (native.exposed) {
+            endProgramPlacing();
+        }
+    }
+    if (reframed) {
+        fitToFrame(now);
+    }
+}
+
+void UIWindowSdl::fitToFrame(ServerFrame const& now) {
+    Native& native = *native_;
+    if (native.type == Child || (!native.fitted && !native.centred && !native.userPlaced)) {
         return;
     }
-    // Placed once with the frame the window manager gave it; later changes (a maximised window
-    // losing its frame, say) are the window manager's own business.
-    native_->frameSettled = true;
-    if (!native_->userPlaced) {
-        place(*native_, native_->fitted, native_->centred);
+    if (!native.userPlaced && !native.frameSettled && now.frame != native.placedFrame) {
+        // Placed once with the frame the window manager gave it; later changes (a maximised window
+        // losing its frame, say) only keep the frame on the display.
+        native.frameSettled = true;
+        place(native, native.fitted, native.centred);
         return;
     }
     // The user's window stays where the user put it, over a panel or partly off the display even;
     // only a frame that would push it off the display keeps it on. Where the window manager's
     // adoption moved it says nothing of that.
-    DesktopRect const screen = displayBounds(std::max(0, SDL_GetWindowDisplayIndex(window)));
-    DesktopRect const left = leftByUser(windowRect(window), frame, native_->seenAt);
+    DesktopRect const screen = displayBounds(std::max(0, SDL_GetWindowDisplayIndex(native.window.get())));
+    DesktopRect const left = leftByUser(now.window, now.frame, native.seenAt);
     if (keptInside(left, screen) == std::make_pair(left.x, left.y)) {
-        keepFrameInside(screen, screen);
+        keepFrameInside(now, screen, screen);
     }
 }
 
 void UIWindowSdl::moveWindow(Native& native, int x, int y) {
+    ServerFrame const now = serverFrame(native);
     native.askedPosition = {x, y};
-    native.askedFrame = frameExtents(native.window.get());
-    SDL_SetWindowPosition(native.window.get(), x, y);
+    native.askedFrame = now.frame;
+    // SDL puts the frame's corner by the extents it was told, which a window manager may never
+    // tell: the corner is asked for by the frame the server has.
+    DesktopRect const corner = framedRect({x, y, 0, 0}, now.frame);
+    auto const [sdlX, sdlY] = windowOrigin({corner.x, corner.y}, frameExtents(native.window.get()));
+    SDL_SetWindowPosition(native.window.get(), sdlX, sdlY);
 }
 
-void UIWindowSdl::onMoved(int x, int y) {
-    if (!native_) {
-        return;
-    }
-    native_->seenAt = {native_->seenAt[1], {x, y}};
-    if (!native_->mapped || native_->userPlaced) {
-        return;
-    }
-    // SDL asks the server to put the frame's corner, by the extents it knows, where the window goes,
-    // and asks again when it shows the window. A bare server puts the window itself there; a window
+bool UIWindowSdl::movedAsAsked(Native const& native, ServerFrame const& now) {
+    // The program asks for the frame's corner, by the extents it knows, where the window goes, and
+    // SDL asks again when it shows the window. A bare server puts the window itself there; a window
     // manager puts its frame there, the window inside it.
-    std::pair<int, int> const asked = native_->askedPosition;
-    FrameExtents const now = frameExtents(native_->window.get());
-    DesktopRect const corner = framedRect({asked.first, asked.second, 0, 0}, native_->askedFrame);
-    DesktopRect const cornerNow = framedRect({asked.first, asked.second, 0, 0}, now);
-    std::pair<int, int> const moved{x, y};
-    bool const asKnown = moved == asked || moved == std::make_pair(corner.x, corner.y) ||
-                         moved == std::make_pair(cornerNow.x, cornerNow.y) ||
-                         moved == windowOrigin({corner.x, corner.y}, now);
-    if (!asKnown) {
-        endProgramPlacing();
-    }
+    std::pair<int, int> const asked = native.askedPosition;
+    DesktopRect const corner = framedRect({asked.first, asked.second, 0, 0}, native.askedFrame);
+    DesktopRect const cornerNow = framedRect({asked.first, asked.second, 0, 0}, now.frame);
+    std::pair<int, int> const moved{now.window.x, now.window.y};
+    return moved == asked || moved == std::make_pair(corner.x, corner.y) ||
+           moved == std::make_pair(cornerNow.x, cornerNow.y) ||
+           moved == windowOrigin({corner.x, corner.y}, now.frame);
 }
 
 void UIWindowSdl::endProgramPlacing() {
@@ -309,12 +350,12 @@ void UIWindowSdl::endProgramPlacing() {
     native_->centred = false;
 }
 
-void UIWindowSdl::keepFrameInside(DesktopRect const& display, DesktopRect const& area) {
-    FrameExtents const f = frameExtents(native_->window.get());
-    DesktopRect const frame = framedRect(windowRect(native_->window.get()), f);
+void UIWindowSdl::keepFrameInside(ServerFrame const& now, DesktopRect const& display,
+                                  DesktopRect const& area) {
+    DesktopRect const frame = framedRect(now.window, now.frame);
     auto const kept = keptOnScreen(frame, area, display);
     if (kept != std::make_pair(frame.x, frame.y)) {
-        auto const [x, y] = windowOrigin(kept, f);
+        auto const [x, y] = windowOrigin(kept, now.frame);
         moveWindow(*native_, x, y);
     }
 }
@@ -458,7 +499,7 @@ bool UIWindowSdl::keepOnScreen(gfx::Point point, bool pointGivesScreen) {
         }
     }
     DesktopRect const screen = displayBounds(display);
-    keepFrameInside(screen, placementArea(screen, usableBounds(display)));
+    keepFrameInside(serverFrame(*native_), screen, placementArea(screen, usableBounds(display)));
     return true;
 }
 
@@ -466,11 +507,12 @@ gfx::Point UIWindowSdl::windowPosition() const {
     if (!native_) {
         return {0, 0};
     }
-    int x = 0, y = 0, top = 0, left = 0;
+    // Where the window has heard it is, less the frame the server has.
+    int x = 0, y = 0;
     SDL_GetWindowPosition(native_->window.get(), &x, &y);
-    SDL_GetWindowBordersSize(native_->window.get(), &top, &left, nullptr, nullptr);
+    FrameExtents const frame = serverFrame(*native_).frame;
     SDL_Point const origin = desktopOrigin();
-    return {float(x - left - origin.x), float(y - top - origin.y)};
+    return {float(x - frame.left - origin.x), float(y - frame.top - origin.y)};
 }
 
 gfx::Point UIWindowSdl::toScreen(gfx::Point point) const {
@@ -489,7 +531,6 @@ void UIWindowSdl::setOrigin(gfx::Point point) {
         return;
     }
     native_->centred = false;
-    SDL_Window* window = native_->window.get();
     int x = 0, y = 0;
     if (native_->type == Child) {
         // Children are placed in their parent's coordinates.
@@ -497,11 +538,10 @@ void UIWindowSdl::setOrigin(gfx::Point point) {
             SDL_GetWindowPosition(parent->native_->window.get(), &x, &y);
         }
     } else {
-        int top = 0, left = 0;
-        SDL_GetWindowBordersSize(window, &top, &left, nullptr, nullptr);
+        FrameExtents const frame = serverFrame(*native_).frame;
         SDL_Point const origin = desktopOrigin();
-        x = origin.x + left;
-        y = origin.y + top;
+        x = origin.x + frame.left;
+        y = origin.y + frame.top;
     }
     moveWindow(*native_, x + static_cast<int>(std::lround(point.x)),
                y + static_cast<int>(std::lround(point.y)));
@@ -614,7 +654,7 @@ void UIWindowSdl::mapWindow() {
 
 void UIWindowSdl::onFirstFrameShown() {
     native_->firstFrameShown = true;
-    refitToFrame();
+    onFrameNews();
     if (!native_) {
         return;
     }

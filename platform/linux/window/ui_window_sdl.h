@@ -22,6 +22,7 @@ struct SDL_Window;
 namespace qm {
 
 struct DesktopRect;
+struct ServerFrame;
 class UIRoot;
 class UIWindowSdl;
 
@@ -97,17 +98,23 @@ class UIWindowSdl : public UIWindow {
     // Sizes (fit: from the design size, within the room) and moves (move: centred) the window by the
     // placement rule, with its frame as known now.
     void place(Native& native, bool fit, bool move);
-    // Places the window again when the window manager's frame has become known since; a window the
-    // user placed is only kept on the display if its frame would push it off.
-    void refitToFrame();
+    // Heard on every change of the window's place or frame (the server's word, or SDL's where there
+    // is no X server): records the origin, tells the user's moves from the program's and from a
+    // window manager's framing, and judges the frame again on the latter.
+    void onFrameNews();
+    // A window manager framed the window (or shifted it into its frame): placed once for its first
+    // frame while the program places it; otherwise its frame is kept on the display when the window
+    // was left wholly on it.
+    void fitToFrame(ServerFrame const& now);
+    static bool movedAsAsked(Native const& native, ServerFrame const& now);
+    // The window and its frame as the server has them now.
+    static ServerFrame serverFrame(Native const& native);
     // Moves the window where the program wants it (points, the window's own top-left).
     void moveWindow(Native& native, int x, int y);
-    // A move reported by SDL: one the program did not ask for ends its placing.
-    void onMoved(int x, int y);
     void endProgramPlacing();
     // Keeps the window and its frame inside the area, or the display where the area is too small
     // (keptOnScreen).
-    void keepFrameInside(DesktopRect const& display, DesktopRect const& area);
+    void keepFrameInside(ServerFrame const& now, DesktopRect const& display, DesktopRect const& area);
     void onDrop(const SDL_Event& event);
     void afterEvent();
     void updateBackingScale();

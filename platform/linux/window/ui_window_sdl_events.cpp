@@ -50,6 +50,11 @@ void UIWindowSdl::handleEvent(const SDL_Event& event) {
         case SDL_WINDOWEVENT:
             handleWindowEvent(event);
             break;
+        case SDL_SYSWMEVENT:
+            if (native_->x11 && native_->x11->concerns(event)) {
+                onFrameNews();
+            }
+            break;
         case SDL_DROPBEGIN:
         case SDL_DROPFILE:
         case SDL_DROPCOMPLETE:
@@ -92,16 +97,12 @@ void UIWindowSdl::handleWindowEvent(const SDL_Event& event) {
                 gfx::ISize const size = native_->backBuffer->size();
                 copyToScreen(gfx::Region(gfx::IRect::makeWH(size.width, size.height)));
             }
-            // SDL learns the window manager's frame without an event of its own; framing the
-            // window shows, exposes or moves it.
-            refitToFrame();
+            native_->exposed = true;
+            onFrameNews();
             break;
         case SDL_WINDOWEVENT_SHOWN:
-            refitToFrame();
-            break;
         case SDL_WINDOWEVENT_MOVED:
-            onMoved(event.window.data1, event.window.data2);
-            refitToFrame();
+            onFrameNews();
             break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             onUserResize(event.window.data1, event.window.data2);
@@ -237,11 +238,19 @@ void UIWindowSdl::applySizeLimits() {
     auto const side = [](float v) {
         return std::isfinite(v) ? static_cast<int>(std::clamp(v, 1.0f, 16384.0f)) : 16384;
     };
-    SDL_SetWindowMinimumSize(native_->window.get(), side(std::ceil(root.minSize().width * s)),
-                             side(std::ceil(root.minSize().height * s)));
+    int const minWidth = side(std::ceil(root.minSize().width * s));
+    int const minHeight = side(std::ceil(root.minSize().height * s));
     gfx::Size const max = root.maxSize();
-    if (max.width * s < 16384 && max.height * s < 16384) {
-        SDL_SetWindowMaximumSize(native_->window.get(), side(max.width * s), side(max.height * s));
+    bool const bounded = max.width * s < 16384 && max.height * s < 16384;
+    int const maxWidth = bounded ? side(max.width * s) : 0;
+    int const maxHeight = bounded ? side(max.height * s) : 0;
+    if (native_->x11) {
+        native_->x11->setSizeLimits(minWidth, minHeight, maxWidth, maxHeight);
+        return;
+    }
+    SDL_SetWindowMinimumSize(native_->window.get(), minWidth, minHeight);
+    if (bounded) {
+        SDL_SetWindowMaximumSize(native_->window.get(), maxWidth, maxHeight);
     }
 }
 

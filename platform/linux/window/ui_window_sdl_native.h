@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "platform/linux/window/sdl_video.h"
 #include "platform/linux/window/ui_window_sdl.h"
 #include "platform/linux/window/window_placement.h"
+#include "platform/linux/window/x11_frame.h"
 #include "sdk/src/common/util/main_loop.h"
 #include "ui/core/os_drag_drop_payload.h"
 #include "ui/core/ui.h"
@@ -86,6 +88,8 @@ struct UIWindowSdl::Native {
     // The drag record of a drop in progress, and the files announced so far.
     boost::shared_ptr<OsDragRecord> drag;
     std::vector<std::string> dropPaths;
+    // The window on its X server, when it has one: where its place and frame are read and heard of.
+    std::optional<X11Frame> x11;
     // How the window was placed, so that it is placed again once the window manager's frame is
     // known: fitted from its first size (points) and centred on its display (until the program puts
     // it elsewhere), and the frame that placement allowed for.
@@ -94,13 +98,20 @@ struct UIWindowSdl::Native {
     bool centred = false;
     FrameExtents placedFrame;
     bool frameSettled = false;
-    // Where the program last put the window (points, as asked of SDL) and the frame known then, so
+    // The frame and the frame window last looked at: a change of either is a window manager framing
+    // the window (a first one, or a new one after a restart), which the frame is judged by again.
+    FrameExtents judgedFrame;
+    unsigned long judgedTop = 0;
+    // Where the program last put the window (points, its own top-left) and the frame known then, so
     // that a move it asked for is told from one the user made.
     std::pair<int, int> askedPosition;
     FrameExtents askedFrame;
-    // The window's last two origins the server reported (points), the latest last: a window manager
-    // that adopts the window shifts it by its frame before it tells the frame (leftByUser).
+    // The window's last two origins (points), the latest last, whoever moved it: a window manager
+    // that adopts the window shifts it by its frame from one of them (leftByUser).
     std::array<std::pair<int, int>, 2> seenAt;
+    // Shown on the screen: before, no user can have moved it, and a move is the window manager's
+    // placing.
+    bool exposed = false;
     // The user (or the window manager) moved or resized the window: the program places it no more.
     bool userPlaced = false;
     // The size last asked of SDL (points), so that its echo is not taken for a user resize.

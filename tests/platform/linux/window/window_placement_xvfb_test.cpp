@@ -12,6 +12,7 @@
 #include "platform/linux/window/ui_window_sdl.h"
 #include "sdk/src/common/util/event_loop.h"
 #include "tests/support/x_window_facts.h"
+#include "tests/support/x_window_manager.h"
 #include "tests/support/x_work_area.h"
 #include "tests/support/xtest_input.h"
 #include "tests/support/xvfb_display.h"
@@ -34,7 +35,12 @@ namespace qm {
 namespace {
 
 using namespace std::chrono_literals;
+using test::XFramingWindowManager;
 using test::XWindowFacts;
+
+// A title bar of 22 and borders of 4: the frames of the window managers below are 1008 x 701 around
+// a window of 1000 x 675.
+constexpr XFramingWindowManager::Extents kFrame{4, 4, 22, 4};
 
 class WindowPlacementXvfb : public ::testing::Test {
   protected:
@@ -79,6 +85,15 @@ class WindowPlacementXvfb : public ::testing::Test {
         test::XTestInput(xvfb_->name()).moveTo(x, y);
         gfx::Point const there{float(x - at.x), float(y - at.y)};
         return runEventLoopUntil([&] { return ui_->mousePosition() == there; }, 10s);
+    }
+
+    // The user leaves the window where the test says, before any window manager runs; true once the
+    // window has heard of it.
+    bool leftByUser(UIWindowSdl const& window, XWindowFacts const& at, int pointerX, int pointerY) {
+        test::moveResizeWindow(xvfb_->name(), xWindowOf(window), at.x, at.y, unsigned(at.width),
+                               unsigned(at.height));
+        return handledUpTo(pointerX, pointerY, at) &&
+               ui_->root()->size() == gfx::Size{float(at.width), float(at.height)};
     }
 
     static unsigned long xWindowOf(UIWindowSdl const& window) {
@@ -158,9 +173,9 @@ TEST_F(WindowPlacementXvfb, AWindowPutElsewhereBeforeItsFrameIsKnownStaysWhereIt
     test::setFrameExtents(xvfb_->name(), xWindowOf(*window), 10, 10, 30, 10);
     // The keyboard waits for the first frame, and with it the frame's extents.
     ASSERT_TRUE(runEventLoopUntil([&] { return ui_->hasKeyFocus(); }, 30s));
-    // Put at 100, 100 before the frame was known; as above, the bare server shows the window where
-    // the frame's top-left corner then is (centred again, it would lie near the middle).
-    XWindowFacts const put{90, 70, 1425, 675};
+    // Put at 100, 100 before the frame was known, and left there (centred again, it would lie near
+    // the middle).
+    XWindowFacts const put{100, 100, 1425, 675};
     EXPECT_EQ(shownAt("put", put), put);
     window->close();
 }
@@ -290,6 +305,153 @@ TEST_F(WindowPlacementXvfb, AWindowKeptOnScreenBeforeItsFrameIsKnownIsNotCentred
     EXPECT_TRUE(handledUpTo(800, 600, kept));
     EXPECT_EQ(test::findXWindow(xvfb_->name(), "kept"), kept);
     window->close();
+}
+
+TEST_F(WindowPlacementXvfb, AWindowManagerStartingLaterKeepsTheFrameOnTheScreenInWhateverOrderItFrames) {
+    start(1024, 768);
+    struct Case {
+        const char* what;
+        XFramingWindowManager::Order order;
+    };
+    Case const cases[] = {
+        // Judged when announced, the frame at the window's place would fit; shifted into it, the
+        // window would end 16 below the screen with its frame.
+        {"announced before the shift", XFramingWindowManager::Order::AnnouncesBeforeShift},
+        // Nothing announced: only the frame window tells.
+        {"framed silently", XFramingWindowManager::Order::FramesSilently},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto window = open(c.what);
+        ASSERT_TRUE(runEventLoopUntil([&] { return ui_->hasKeyFocus(); }, 30s));
+        XWindowFacts const fitted{0, 46, 1024, 675};
+        ASSERT_EQ(shownAt(c.what, fitted), fitted);
+        // Its bottom 10 above the screen's.
+        XWindowFacts const left{15, 83, 1000, 675};
+        ASSERT_TRUE(leftByUser(*window, left, 500, 400));
+
+        std::optional<XFramingWindowManager> manager;
+        manager.emplace(xvfb_->name(), c.order, kFrame);
+        if (c.order == XFramingWindowManager::Order::AnnouncesBeforeShift) {
+            ASSERT_TRUE(manager->waitUntilAnnounced());
+            // The window has heard of the frame and the extents before the shift.
+            ASSERT_TRUE(handledUpTo(501, 401, left));
+            manager->release();
+        }
+        // The frame's bottom on the screen's, its corner where the user left the window across.
+        XWindowFacts const kept{19, 89, 1000, 675};
+        EXPECT_EQ(shownAt(c.what, kept), kept);
+        EXPECT_TRUE(handledUpTo(502, 402, kept));
+        EXPECT_EQ(test::findXWindow(xvfb_->name(), c.what), kept);
+        manager.reset();
+        window->close();
+    }
+}
+
+TEST_F(WindowPlacementXvfb, AWindowManagerStartedAgainIsJudgedAsTheFirstWas) {
+    start(1024, 768);
+    auto window = open("started again");
+    ASSERT_TRUE(runEventLoopUntil([&] { return ui_->hasKeyFocus(); }, 30s));
+    ASSERT_TRUE(leftByUser(*window, {15, 83, 1000, 675}, 500, 400));
+    XWindowFacts kept{19, 89, 1000, 675};
+    {
+        XFramingWindowManager first(xvfb_->name(), XFramingWindowManager::Order::FramesSilently, kFrame);
+        ASSERT_EQ(shownAt("started again", kept), kept);
+        ASSERT_TRUE(handledUpTo(501, 401, kept));
+    }
+    // Killed, the first one left the window on the root where it was; the next one frames it there
+    // and shifts it down by its title: the frame, at 19, 89, would end 22 below the screen and 3
+    // past its right edge.
+    XFramingWindowManager second(xvfb_->name(), XFramingWindowManager::Order::FramesSilently, kFrame);
+    kept = {20, 89, 1000, 675};
+    EXPECT_EQ(shownAt("started again", kept), kept);
+    EXPECT_TRUE(handledUpTo(502, 402, kept));
+    EXPECT_EQ(test::findXWindow(xvfb_->name(), "started again"), kept);
+}
+
+TEST_F(WindowPlacementXvfb, AWindowMovedTwiceByTheUserIsJudgedFromItsLastPlaceWhenAdopted) {
+    start(1024, 768);
+    enum class Adoption { ShiftedThenToldAndShown, ShiftedShownThenTold, FramedSilently };
+    struct Case {
+        const char* what;
+        Adoption adoption;
+        XWindowFacts kept;
+    };
+    // As a window manager that shifts the window by its frame and tells the frame afterwards, the
+    // frame, 1020 x 701, comes back onto the screen from where the user left the window (the bare
+    // server shows the window at the frame's corner).
+    Case const cases[] = {
+        {"shifted, then told and shown", Adoption::ShiftedThenToldAndShown, {4, 67, 1000, 675}},
+        // The news of the frame is the last the window hears.
+        {"shifted and shown, then told", Adoption::ShiftedShownThenTold, {4, 67, 1000, 675}},
+        {"framed silently", Adoption::FramedSilently, {19, 89, 1000, 675}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto window = open(c.what);
+        ASSERT_TRUE(runEventLoopUntil([&] { return ui_->hasKeyFocus(); }, 30s));
+        ASSERT_TRUE(leftByUser(*window, {30, 40, 1000, 675}, 500, 400));
+        // Flush with the bottom of the screen.
+        XWindowFacts const left{15, 93, 1000, 675};
+        ASSERT_TRUE(leftByUser(*window, left, 501, 401));
+
+        std::optional<XFramingWindowManager> manager;
+        unsigned long const xWindow = xWindowOf(*window);
+        switch (c.adoption) {
+            case Adoption::ShiftedThenToldAndShown:
+                test::moveWindow(xvfb_->name(), xWindow, 25, 115);
+                test::setFrameExtents(xvfb_->name(), xWindow, 10, 10, 22, 4);
+                break;
+            case Adoption::ShiftedShownThenTold:
+                test::moveWindow(xvfb_->name(), xWindow, 25, 115);
+                ASSERT_TRUE(handledUpTo(505, 405, {25, 115, 1000, 675}));
+                test::tellFrameExtents(xvfb_->name(), xWindow, 10, 10, 22, 4);
+                break;
+            case Adoption::FramedSilently:
+                manager.emplace(xvfb_->name(), XFramingWindowManager::Order::FramesSilently, kFrame);
+                break;
+        }
+        EXPECT_EQ(shownAt(c.what, c.kept), c.kept);
+        EXPECT_TRUE(handledUpTo(502, 402, c.kept));
+        EXPECT_EQ(test::findXWindow(xvfb_->name(), c.what), c.kept);
+        manager.reset();
+        window->close();
+    }
+}
+
+TEST_F(WindowPlacementXvfb, AUsersFirstMoveToTheCornerIsTheUsers) {
+    start(1920, 1200);
+    auto window = open("to the corner");
+    ASSERT_TRUE(runEventLoopUntil([&] { return ui_->hasKeyFocus(); }, 30s));
+    XWindowFacts const centred{247, 262, 1425, 675};
+    ASSERT_EQ(shownAt("to the corner", centred), centred);
+
+    test::moveWindow(xvfb_->name(), xWindowOf(*window), 0, 0);
+    XWindowFacts const corner{0, 0, 1425, 675};
+    ASSERT_TRUE(handledUpTo(800, 500, corner));
+    test::setFrameExtents(xvfb_->name(), xWindowOf(*window), 10, 10, 30, 10);
+    // Taken for the program's, the window would be centred again with its frame, at 237, 242; the
+    // bare server shows it at its frame's corner.
+    EXPECT_TRUE(handledUpTo(801, 501, corner));
+    EXPECT_EQ(test::findXWindow(xvfb_->name(), "to the corner"), corner);
+    window->close();
+}
+
+TEST_F(WindowPlacementXvfb, AFrameBesideANarrowUsableAreaStaysOnTheScreen) {
+    start(1024, 768);
+    test::setWorkArea(xvfb_->name(), 60, 0, 964, 768);
+    // The window manager keeps frames clear of the panel when it shows them: 1008 wide at 60, the
+    // frame would reach 44 past the screen's right edge.
+    XFramingWindowManager manager(xvfb_->name(), XFramingWindowManager::Order::FramesSilently, kFrame,
+                                  {60, 0});
+    auto window = open("beside a panel");
+    // At least 1000 wide, it goes over the panel, its frame's right edge on the screen's, centred
+    // down.
+    XWindowFacts const kept{20, 55, 1000, 675};
+    EXPECT_EQ(shownAt("beside a panel", kept), kept);
+    ASSERT_TRUE(runEventLoopUntil([&] { return ui_->hasKeyFocus(); }, 30s));
+    EXPECT_TRUE(handledUpTo(500, 400, kept));
+    EXPECT_EQ(test::findXWindow(xvfb_->name(), "beside a panel"), kept);
 }
 
 }  // namespace

@@ -1,0 +1,155 @@
+#include "platform/linux/window/x11_frame.h"
+
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <climits>
+#include <memory>
+
+namespace qm {
+
+namespace {
+
+template <typename T>
+struct XFreeDeleter {
+    void operator()(T* p) const { XFree(p); }
+};
+template <typename T>
+using XPtr = std::unique_ptr<T, XFreeDeleter<T>>;
+
+// Any client may set the property: values are taken as far as an int reaches.
+int side(unsigned long v) {
+    return static_cast<int>(std::min<unsigned long>(v, INT_MAX));
+}
+
+std::optional<FrameExtents> announcedExtents(Display* display, Window window, Atom atom) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* raw = nullptr;
+    if (XGetWindowProperty(display, window, atom, 0, 4, False, XA_CARDINAL, &type, &format, &count, &after,
+                           &raw) != Success) {
+        return std::nullopt;
+    }
+    XPtr<unsigned char> const data(raw);
+    if (!data || type != XA_CARDINAL || format != 32 || count < 4) {
+        return std::nullopt;
+    }
+    // Format 32 items travel as longs.
+    auto const* v = reinterpret_cast<unsigned long const*>(data.get());
+    return FrameExtents{side(v[0]), side(v[2]), side(v[1]), side(v[3])};
+}
+
+// The root's child above the window, or the window itself when it is one.
+std::optional<Window> topLevelOf(Display* display, Window window) {
+    Window at = window;
+    for (;;) {
+        Window root = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(display, at, &root, &parent, &children, &count) == 0) {
+            return std::nullopt;
+        }
+        XPtr<Window> const release(children);
+        if (parent == 0 || parent == root) {
+            return at;
+        }
+        at = parent;
+    }
+}
+
+}  // namespace
+
+std::optional<X11Frame> X11Frame::of(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window == nullptr || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE ||
+        info.subsystem != SDL_SYSWM_X11) {
+        return std::nullopt;
+    }
+    return X11Frame(info.info.x11.display, info.info.x11.window);
+}
+
+X11Frame::X11Frame(Display* display, unsigned long window)
+    : display_(display), window_(window), extentsAtom_(XInternAtom(display, "_NET_FRAME_EXTENTS", False)) {}
+
+std::optional<ServerFrame> X11Frame::read() const {
+    Display* const d = display_;
+    Window const root = DefaultRootWindow(d);
+    std::optional<Window> const top = topLevelOf(d, window_);
+    XWindowAttributes own{};
+    Window child = 0;
+    ServerFrame s;
+    if (!top || XGetWindowAttributes(d, window_, &own) == 0 ||
+        XTranslateCoordinates(d, window_, root, 0, 0, &s.window.x, &s.window.y, &child) == 0) {
+        return std::nullopt;
+    }
+    s.window.width = own.width;
+    s.window.height = own.height;
+    s.topLevel = *top;
+    if (*top != window_) {
+        Window frameRoot = 0;
+        int x = 0, y = 0;
+        unsigned width = 0, height = 0, border = 0, depth = 0;
+        if (XGetGeometry(d, *top, &frameRoot, &x, &y, &width, &height, &border, &depth) == 0) {
+            return std::nullopt;
+        }
+        using Wide = long long;
+        Wide const right = Wide{x} + width + 2 * Wide{border};
+        Wide const bottom = Wide{y} + height + 2 * Wide{border};
+        auto const clampSide = [](Wide v) { return static_cast<int>(std::clamp<Wide>(v, 0, INT_MAX)); };
+        s.frame = {clampSide(Wide{s.window.x} - x), clampSide(Wide{s.window.y} - y),
+                   clampSide(right - s.window.x - s.window.width),
+                   clampSide(bottom - s.window.y - s.window.height)};
+    }
+    // The frame window is what is there; the property only where nothing frames the window itself
+    // (a window manager that draws no frame window, or one that has gone and left its word behind).
+    if (s.frame == FrameExtents{}) {
+        s.frame = announcedExtents(d, window_, extentsAtom_).value_or(FrameExtents{});
+    }
+    return s;
+}
+
+bool X11Frame::concerns(SDL_Event const& event) const {
+    if (event.type != SDL_SYSWMEVENT || event.syswm.msg == nullptr ||
+        event.syswm.msg->subsystem != SDL_SYSWM_X11) {
+        return false;
+    }
+    XEvent const& x = event.syswm.msg->msg.x11.event;
+    switch (x.type) {
+        case ConfigureNotify:
+            return x.xconfigure.window == window_;
+        case ReparentNotify:
+            return x.xreparent.window == window_;
+        case PropertyNotify:
+            return x.xproperty.window == window_ && x.xproperty.atom == extentsAtom_;
+        default:
+            return false;
+    }
+}
+
+void X11Frame::setSizeLimits(int minWidth, int minHeight, int maxWidth, int maxHeight) const {
+    XPtr<XSizeHints> const hints(XAllocSizeHints());
+    if (!hints) {
+        return;
+    }
+    long supplied = 0;
+    XGetWMNormalHints(display_, window_, hints.get(), &supplied);
+    hints->min_width = minWidth;
+    hints->min_height = minHeight;
+    hints->flags |= PMinSize;
+    if (maxWidth > 0 && maxHeight > 0) {
+        hints->max_width = maxWidth;
+        hints->max_height = maxHeight;
+        hints->flags |= PMaxSize;
+    }
+    XSetWMNormalHints(display_, window_, hints.get());
+    XFlush(display_);
+}
+
+}  // namespace qm

@@ -1,0 +1,50 @@
+// X11Frame: what the X server says of one window and the frame a window manager put around it. The
+// frame is read from the window's top-level ancestor (the frame window of a reparenting window manager),
+// and from _NET_FRAME_EXTENTS only where no frame window holds the window: a window manager that frames
+// without telling, or tells before it has put the window in its frame, is judged by what is there.
+#pragma once
+
+#include <optional>
+
+#include <SDL.h>
+
+#include "platform/linux/window/window_placement.h"
+
+struct _XDisplay;
+
+namespace qm {
+
+struct ServerFrame {
+    // The window's own rectangle, in root coordinates.
+    DesktopRect window;
+    FrameExtents frame;
+    // The root's child that holds the window: the frame window, or the window itself.
+    unsigned long topLevel = 0;
+};
+
+class X11Frame {
+  public:
+    // Nothing when the window does not live on an X server.
+    static std::optional<X11Frame> of(SDL_Window* window);
+
+    // Nothing while the server cannot tell (the window or its frame going away).
+    std::optional<ServerFrame> read() const;
+    // Whether an SDL_SYSWMEVENT carries news of the window's place or frame: a move or resize of the
+    // window (a window manager that moves the frame tells the window), a new parent, a change of the
+    // extents property.
+    bool concerns(SDL_Event const& event) const;
+
+    // Tells the window manager the window's size limits (a maximum of 0 sets none). SDL's own call
+    // also moves the window's frame to where SDL thinks its corner is, by the extents it was told:
+    // under a window manager that tells none, down by the frame's title each time.
+    void setSizeLimits(int minWidth, int minHeight, int maxWidth, int maxHeight) const;
+
+  private:
+    X11Frame(_XDisplay* display, unsigned long window);
+
+    _XDisplay* display_;
+    unsigned long window_;
+    unsigned long extentsAtom_;
+};
+
+}  // namespace qm
