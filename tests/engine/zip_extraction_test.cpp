@@ -859,7 +859,8 @@ TEST_F(ZipExtractionTest, ManyRecordsOfOneEntryAreRefusedBeforeItIsInflated) {
 
 // Archives as the tools that make packages write them unpack whole: Info-ZIP's zip as the sample
 // catalogue and the installer archive are made (links kept) and with Zip64 fields forced, bsdtar
-// deflating and storing (data descriptors after the data), and libzip. Each gives the same tree: contents, an
+// deflating and storing (data descriptors after the data), also given the bundle as "./Foo.vst3", and
+// libzip. Each gives the same tree: contents, an
 // executable's mode, an empty file and a link.
 TEST_F(ZipExtractionTest, ArchivesFromEveryWriterUnpack) {
     const fs::path source = temp_.makeFolder("source");
@@ -880,6 +881,7 @@ TEST_F(ZipExtractionTest, ArchivesFromEveryWriterUnpack) {
         {"zip", "zip", in + "zip -q -r -X -y '%s' Foo.vst3"},
         {"zip with Zip64 fields", "zip", in + "zip -q -r -X -y -fz '%s' Foo.vst3"},
         {"bsdtar", "bsdtar", in + "bsdtar --format zip -cf '%s' Foo.vst3"},
+        {"bsdtar given dot-slash", "bsdtar", in + "bsdtar --format zip -cf '%s' ./Foo.vst3"},
         {"bsdtar storing", "bsdtar",
          in + "bsdtar --format zip --options zip:compression=store -cf '%s' Foo.vst3"},
         {"libzip", nullptr, {}},
