@@ -124,7 +124,7 @@ class ZipExtractionTest : public ::testing::Test {
     std::set<std::string> tree() const {
         std::set<std::string> result;
         for (fs::recursive_directory_iterator it(temp_.path()), end; it != end; ++it) {
-            result.insert(fs::relative(it->path(), temp_.path()).string());
+            result.insert(it->path().lexically_relative(temp_.path()).string());
         }
         return result;
     }
@@ -1206,6 +1206,25 @@ TEST_F(HostileArchiveTest, NamelessFilesAreDamage) {
         EXPECT_FALSE(fs::exists(destination));
         checkContained(dest("target"), false);
     }
+}
+
+// A link that stood in the destination before the unpack is never written through, and an entry whose
+// way passes it is not left out without a word: the unpack fails there.
+TEST_F(HostileArchiveTest, ALinkAlreadyInTheDestinationStopsTheUnpack) {
+    ZipBuilder(zipPath()).file("B.bundle/first", "first").file("B.bundle/sub/x", "x").close();
+    fs::create_directories(dest("target/B.bundle"));
+    fs::create_directory_symlink(temp_.path() / "outside", dest("target/B.bundle/sub"));
+
+    try {
+        extractZip(zipPath(), L"B.bundle", dest("target/B.bundle"), false);
+        ADD_FAILURE() << "no exception";
+    } catch (const fs::filesystem_error& e) {
+        EXPECT_EQ(e.code().value(), ELOOP);
+        EXPECT_EQ(e.path1(), dest("target/B.bundle/sub/x"));
+    }
+    EXPECT_EQ(readFileText(dest("target/B.bundle/first")), "first");
+    EXPECT_FALSE(fs::exists(temp_.path() / "outside/x"));
+    EXPECT_EQ(readFileText(sentinel_), "untouched");
 }
 
 TEST_F(HostileArchiveTest, DestinationThatIsALinkIsRefused) {
