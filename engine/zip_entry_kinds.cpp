@@ -51,6 +51,8 @@ std::optional<EntryKindDamage> entryKindDamage(zip_t* archive, std::string_view 
     const ZipLibrary& zip = zipLibrary();
     const zip_int64_t count = zip.getNumEntries(archive, 0);
     PlaceTree tree;
+    std::string lastFolder;  // the folder of the last entry placed, and its node
+    std::uint32_t lastFolderId = PlaceTree::kTop;
     for (zip_int64_t index = 0; index < count; ++index) {
         const auto at = static_cast<zip_uint64_t>(index);
         const auto number = [index] { return "entry " + std::to_string(index + 1); };
@@ -90,17 +92,32 @@ std::optional<EntryKindDamage> entryKindDamage(zip_t* archive, std::string_view 
         if (!place || place->empty()) {
             continue;  // a folder entry for the top, or a file outside the prefix that nothing writes
         }
-        // Every folder on the way is a folder, whichever entry names it first.
-        std::uint32_t parent = PlaceTree::kTop;
-        std::string_view rest = *place;
-        for (std::size_t slash = rest.find('/'); slash != std::string_view::npos; slash = rest.find('/')) {
-            const auto [node, added] = tree.add(parent, rest.substr(0, slash), PlaceTree::Kind::Folder);
-            if (node->kind != PlaceTree::Kind::Folder) {
-                return EntryKindDamage{entry->name, "a file or link stands where its path needs a folder"};
+        // Every folder on the way is a folder, whichever entry names it first. Entries of one folder
+        // mostly follow each other: the way of the last one is walked once.
+        const std::size_t lastSlash = place->rfind('/');
+        const std::string_view folderPath = lastSlash == std::string::npos
+                                                ? std::string_view()
+                                                : std::string_view(*place).substr(0, lastSlash);
+        const std::string_view rest = lastSlash == std::string::npos
+                                          ? std::string_view(*place)
+                                          : std::string_view(*place).substr(lastSlash + 1);
+        if (folderPath != lastFolder) {
+            std::uint32_t parent = PlaceTree::kTop;
+            std::string_view way = folderPath;
+            while (!way.empty()) {
+                const std::size_t slash = way.find('/');
+                const auto [node, added] = tree.add(parent, way.substr(0, slash), PlaceTree::Kind::Folder);
+                if (node->kind != PlaceTree::Kind::Folder) {
+                    return EntryKindDamage{entry->name,
+                                           "a file or link stands where its path needs a folder"};
+                }
+                parent = node->id;
+                way = slash == std::string_view::npos ? std::string_view() : way.substr(slash + 1);
             }
-            parent = node->id;
-            rest.remove_prefix(slash + 1);
+            lastFolder.assign(folderPath);
+            lastFolderId = parent;
         }
+        const std::uint32_t parent = lastFolderId;
         const auto [node, added] =
             tree.add(parent, rest, folder ? PlaceTree::Kind::Folder : PlaceTree::Kind::File);
         if (!added && (node->kind == PlaceTree::Kind::Folder) != folder) {
