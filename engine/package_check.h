@@ -39,9 +39,9 @@ struct PackageProblem {
 // a link's data cannot be read or the unpack would refuse its target; Unchecked (with the system's or
 // the loader's reason) when this machine could not read the archive; Unsupported when the unpack would reach
 // an entry this build cannot unpack; Lacking when it would write no regular file (links and folders do
-// not count). Nothing when the unpack would write at least
-// one file. What only writing finds is left to the unpack: a name longer than the file system takes, no
-// space; a damaged entry's data or checksum is found by the unpack, which throws DamagedArchiveError then.
+// not count). Nothing when the unpack would write at least one file. What only writing finds is left to
+// the unpack: a name longer than the file system takes, no space; a damaged entry's data or checksum is
+// found by the unpack, which throws DamagedArchiveError then.
 // The descriptor stays the caller's and its offset is not used; shown names the package in the Error.
 std::optional<PackageProblem> packageProblem(int package, const boost::filesystem::path& shown,
                                              std::wstring_view prefix);
