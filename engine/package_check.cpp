@@ -82,7 +82,7 @@ std::optional<PackageProblem> packageProblem(int package, const boost::filesyste
         return damaged(shown, name + L": " + utf8ToWide(reader.damage()));
     }
     // Names and kinds are read from the directory, which the headers were just held against.
-    if (const std::optional<EntryKindDamage> damage = entryKindDamage(archive.get())) {
+    if (const std::optional<EntryKindDamage> damage = entryKindDamage(archive.get(), prefixBytes)) {
         return damaged(shown, utf8ToWide(damage->entry) + L": " + utf8ToWide(damage->what));
     }
     for (zip_int64_t index = 0; index < count; ++index) {
@@ -93,15 +93,11 @@ std::optional<PackageProblem> packageProblem(int package, const boost::filesyste
                 shown, L"entry " + std::to_wstring(index + 1) + L": its name or attributes cannot be read");
         }
         const EntryPlace place = placeEntry(*entry, prefixBytes);
+        if (place.damage) {
+            return damaged(shown, utf8ToWide(entry->name) + L": " + utf8ToWide(place.damage));
+        }
         if (!place.components) {
             continue;
-        }
-        ZipUnpackModel::Step step = unpacked.placeFolders(*place.components);
-        if (step == ZipUnpackModel::Step::Skipped) {
-            continue;
-        }
-        if (step == ZipUnpackModel::Step::Stops) {
-            break;  // the unpack fails there, before the staged copy could replace anything
         }
         // From here on the unpack opens the entry.
         const std::wstring name = utf8ToWide(entry->name);
@@ -118,7 +114,7 @@ std::optional<PackageProblem> packageProblem(int package, const boost::filesyste
                                   Error(packageText(shown) + L" cannot be unpacked: the entry '" + name +
                                         L"' " + utf8ToWide(reason))};
         }
-        if (entry->isLink()) {
+        if (entry->kind == EntryKind::Link) {
             // A link's target decides what the entries after it write; it is the only data read here.
             if (!reader.open(at) || !reader.readLinkText(linkText)) {
                 if (reader.systemError() != 0) {
@@ -129,12 +125,11 @@ std::optional<PackageProblem> packageProblem(int package, const boost::filesyste
                                           utf8ToWide(reader.damage().empty() ? "its data cannot be read"
                                                                              : reader.damage()));
             }
-            step = unpacked.addLink(*place.components, linkText);
+            if (const std::optional<LinkRefusal> refusal = unpacked.addLink(*place.components, linkText)) {
+                return damaged(shown, name + L": " + linkRefusalText(*refusal));
+            }
         } else {
-            step = unpacked.addFile(*place.components);
-        }
-        if (step == ZipUnpackModel::Step::Stops) {
-            break;
+            unpacked.addFile(*place.components);
         }
     }
     if (unpacked.files() == 0) {

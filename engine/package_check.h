@@ -36,12 +36,12 @@ struct PackageProblem {
 // header disagrees with its directory entry or its bytes overlap another entry's or the directory
 // (ZipEntryReader::checkArchive, whether the entry lies under the prefix or not), the entries' names
 // and kinds are damaged (entryKindDamage, as the unpack finds them), an entry's method does not exist,
-// or a link's data cannot be read; Unchecked (with the system's or
+// a link's data cannot be read or the unpack would refuse its target; Unchecked (with the system's or
 // the loader's reason) when this machine could not read the archive; Unsupported when the unpack would reach
-// an entry this build cannot unpack; Lacking when it would write no regular file (links, folders, refused
-// names and entries named like the bundle itself do not count). Nothing when the unpack would write at least
-// one file. What only writing finds is left to the unpack: a name longer than the file system takes, no
-// space; a damaged entry's data or checksum is found by the unpack, which throws DamagedArchiveError then.
+// an entry this build cannot unpack; Lacking when it would write no regular file (links and folders do
+// not count). Nothing when the unpack would write at least one file. What only writing finds is left to
+// the unpack: a name longer than the file system takes, no space; a damaged entry's data or checksum is
+// found by the unpack, which throws DamagedArchiveError then.
 // The descriptor stays the caller's and its offset is not used; shown names the package in the Error.
 std::optional<PackageProblem> packageProblem(int package, const boost::filesystem::path& shown,
                                              std::wstring_view prefix);

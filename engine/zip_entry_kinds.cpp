@@ -1,5 +1,7 @@
 #include "engine/zip_entry_kinds.h"
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_map>
 
@@ -8,12 +10,49 @@
 
 namespace qm {
 
-std::optional<EntryKindDamage> entryKindDamage(zip_t* archive) {
+namespace {
+
+// The archive's tree, one node per place: each keyed by its folder's node and its last component, so
+// that a deep name costs no more than its own length.
+class PlaceTree {
+  public:
+    enum class Kind : std::uint8_t { Folder, File };
+    static constexpr std::uint32_t kTop = 0;
+
+    struct Node {
+        std::uint32_t id;
+        Kind kind;
+    };
+
+    // The node at component below parent, made with kind when it is new; the bool says whether it was.
+    std::pair<Node*, bool> add(std::uint32_t parent, std::string_view component, Kind kind) {
+        const auto [at, added] = nodes_.try_emplace(
+            Key{parent, std::string(component)}, Node{static_cast<std::uint32_t>(nodes_.size() + 1), kind});
+        return {&at->second, added};
+    }
+
+  private:
+    struct Key {
+        std::uint32_t parent;
+        std::string component;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& key) const noexcept {
+            return std::hash<std::string>()(key.component) * 31 + key.parent;
+        }
+    };
+    std::unordered_map<Key, Node, KeyHash> nodes_;
+};
+
+}  // namespace
+
+std::optional<EntryKindDamage> entryKindDamage(zip_t* archive, std::string_view prefix) {
     const ZipLibrary& zip = zipLibrary();
     const zip_int64_t count = zip.getNumEntries(archive, 0);
-    // Whether each place in the tree is a folder.
-    std::unordered_map<std::string, bool> kinds;
-    kinds.reserve(count > 0 ? static_cast<std::size_t>(count) : 0);
+    PlaceTree tree;
+    std::string lastFolder;  // the folder of the last entry placed, and its node
+    std::uint32_t lastFolderId = PlaceTree::kTop;
     for (zip_int64_t index = 0; index < count; ++index) {
         const auto at = static_cast<zip_uint64_t>(index);
         const auto number = [index] { return "entry " + std::to_string(index + 1); };
@@ -24,8 +63,11 @@ std::optional<EntryKindDamage> entryKindDamage(zip_t* archive) {
         if (!entry->nameIsUtf8) {
             return EntryKindDamage{number(), "its name is not the UTF-8 the archive says it is"};
         }
-        const FolderSign sign = folderSign(*entry);
-        if (sign != FolderSign::None) {
+        if (entry->kind == EntryKind::DisputedLink) {
+            return EntryKindDamage{entry->name, "some tools unpack it as a link and others as a file"};
+        }
+        const bool folder = isFolder(entry->kind);
+        if (folder) {
             // Only folders need their sizes: a full stat converts the entry's DOS time too.
             zip_stat_t stat;
             zip.statInit(&stat);
@@ -36,20 +78,49 @@ std::optional<EntryKindDamage> entryKindDamage(zip_t* archive) {
             // Some writers deflate a folder entry's nothing into a few bytes: for a folder that every
             // reader takes for one, only a size is data. One that others write as a file holds
             // data in any byte.
-            if (stat.size > 0 || (sign == FolderSign::Attributes && stat.comp_size > 0)) {
-                return EntryKindDamage{entry->name,
-                                       sign == FolderSign::Name
-                                           ? "it is a folder entry that holds data"
-                                           : "it holds data but its attributes make it a folder"};
+            const bool byAttributes = entry->kind == EntryKind::AttributeFolder;
+            if (stat.size > 0 || (byAttributes && stat.comp_size > 0)) {
+                return EntryKindDamage{entry->name, byAttributes
+                                                        ? "it holds data but its attributes make it a folder"
+                                                        : "it is a folder entry that holds data"};
             }
         }
-        std::optional<std::string> path = entryTreePath(*entry);
-        if (!path || path->empty()) {
-            continue;  // never written
+        const std::optional<std::string> place = entryPlace(*entry);
+        if (const char* damage = placeDamage(*entry, place, prefix)) {
+            return EntryKindDamage{entry->name, damage};
         }
-        const bool folder = sign != FolderSign::None;
-        const auto [place, added] = kinds.try_emplace(std::move(*path), folder);
-        if (!added && place->second != folder) {
+        if (!place || place->empty()) {
+            continue;  // a folder entry for the top, or a file outside the prefix that nothing writes
+        }
+        // Every folder on the way is a folder, whichever entry names it first. Entries of one folder
+        // mostly follow each other: the way of the last one is walked once.
+        const std::size_t lastSlash = place->rfind('/');
+        const std::string_view folderPath = lastSlash == std::string::npos
+                                                ? std::string_view()
+                                                : std::string_view(*place).substr(0, lastSlash);
+        const std::string_view rest = lastSlash == std::string::npos
+                                          ? std::string_view(*place)
+                                          : std::string_view(*place).substr(lastSlash + 1);
+        if (folderPath != lastFolder) {
+            std::uint32_t parent = PlaceTree::kTop;
+            std::string_view way = folderPath;
+            while (!way.empty()) {
+                const std::size_t slash = way.find('/');
+                const auto [node, added] = tree.add(parent, way.substr(0, slash), PlaceTree::Kind::Folder);
+                if (node->kind != PlaceTree::Kind::Folder) {
+                    return EntryKindDamage{entry->name,
+                                           "a file or link stands where its path needs a folder"};
+                }
+                parent = node->id;
+                way = slash == std::string_view::npos ? std::string_view() : way.substr(slash + 1);
+            }
+            lastFolder.assign(folderPath);
+            lastFolderId = parent;
+        }
+        const std::uint32_t parent = lastFolderId;
+        const auto [node, added] =
+            tree.add(parent, rest, folder ? PlaceTree::Kind::Folder : PlaceTree::Kind::File);
+        if (!added && (node->kind == PlaceTree::Kind::Folder) != folder) {
             return EntryKindDamage{entry->name, "a file and a folder have the same name"};
         }
         // A second file of one name would take the first one's place unseen.

@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace qm {
 
@@ -15,11 +16,13 @@ struct EntryKindDamage {
     std::string what;   // the end of a sentence about it
 };
 
-// One pass over the directory and a hash table of the entries' places. Damage: an entry whose name,
-// attributes or sizes cannot be read; a name the archive calls UTF-8 that is not; a folder entry that holds
-// data (a folder by its name: any size; one only by its attributes, which other tools write as a file: any
-// data bytes at all); a folder and a file or link of the same name, in either order; two files or links
-// of one name.
-std::optional<EntryKindDamage> entryKindDamage(zip_t* archive);
+// One pass over the directory and a tree of the entries' places (entryPlace), each place's folders
+// included. Damage: an entry whose name, attributes or sizes cannot be read; a name the archive calls
+// UTF-8 that is not; a link to some readers that others write as a file; a folder entry that holds
+// data (a folder by its name: any size; one only by its attributes, which other tools write as a
+// file: any data bytes at all); a file or link at a place that is a folder, named as one or holding
+// another entry, in either order; two files or links of one place; and, under prefix, an entry that
+// an unpack could not put where its name says (placeDamage).
+std::optional<EntryKindDamage> entryKindDamage(zip_t* archive, std::string_view prefix);
 
 }  // namespace qm

@@ -10,8 +10,12 @@ namespace qm {
 namespace {
 
 constexpr zip_uint32_t kDosFolderAttribute = 0x10;
-// The file type a Unix mode's top four bits give a folder (S_IFDIR).
+constexpr zip_uint32_t kDosReadOnlyAttribute = 0x01;
+// The file types a Unix mode's top four bits give a folder (S_IFDIR) and a link (S_IFLNK).
 constexpr zip_uint32_t kUnixFolderType = 04;
+constexpr zip_uint32_t kUnixLinkType = 012;
+// The AtheOS maker, which libzip does not name.
+constexpr zip_uint8_t kMadeByAtheOs = 30;
 
 // Hands each component of a path with "/" between them to take, "" and "." left out; false, at once,
 // at a ".." component, which would climb out.
@@ -29,16 +33,6 @@ bool eachComponent(std::string_view rest, Take&& take) {
         }
     }
     return true;
-}
-
-// Splits the part of an entry name below the destination into components. Nothing when a ".."
-// component would climb out.
-std::optional<RelativeComponents> componentsOf(std::string_view rest) {
-    RelativeComponents components;
-    if (!eachComponent(rest, [&](std::string_view component) { components.emplace_back(component); })) {
-        return std::nullopt;
-    }
-    return components;
 }
 
 bool isWellFormedUtf8(std::string_view text) {
@@ -76,93 +70,126 @@ std::optional<ArchiveEntry> readArchiveEntry(zip_t* archive, zip_uint64_t index)
     }
     entry.name = name;
     entry.nameIsUtf8 = nameIsUtf8;
+    entry.kind = entryKind(entry.name, entry.madeBy, entry.attributes);
     return entry;
 }
 
 namespace {
 
-// The entry's name with "/" between its folders.
-std::string entryPath(std::string_view name, zip_uint8_t madeBy) {
-    std::string path(name);
-    const bool windowsMaker =
-        madeBy == ZIP_OPSYS_DOS || madeBy == ZIP_OPSYS_WINDOWS_NTFS || madeBy == ZIP_OPSYS_VFAT;
-    if (windowsMaker && path.find('/') == std::string::npos) {
-        std::replace(path.begin(), path.end(), '\\', '/');
-    }
-    return path;
+bool isWindowsMaker(zip_uint8_t madeBy) {
+    return madeBy == ZIP_OPSYS_DOS || madeBy == ZIP_OPSYS_WINDOWS_NTFS || madeBy == ZIP_OPSYS_VFAT;
 }
 
-// An entry made on Unix with a Unix mode is what its mode says: a regular file may carry the DOS
-// folder bit too, and other tools unpack it as a file.
-FolderSign signOf(std::string_view path, zip_uint8_t madeBy, zip_uint32_t attributes) {
-    if (path.ends_with('/')) {
-        return FolderSign::Name;
+// Whether the name, with "\" read as a Windows maker's separator, ends with one.
+bool endsWithSeparator(std::string_view name, zip_uint8_t madeBy) {
+    if (name.ends_with('/')) {
+        return true;
     }
-    const bool folder = madeBy == ZIP_OPSYS_UNIX && (attributes >> 16) != 0
-                            ? (attributes >> 28) == kUnixFolderType
-                            : (attributes & kDosFolderAttribute) != 0;
-    return folder ? FolderSign::Attributes : FolderSign::None;
+    return isWindowsMaker(madeBy) && name.ends_with('\\') && name.find('/') == std::string_view::npos;
 }
 
-EntryPlace placePath(std::string_view path, zip_uint8_t madeBy, zip_uint32_t attributes,
-                     std::string_view prefix) {
-    if (signOf(path, madeBy, attributes) != FolderSign::None) {
-        return {};
-    }
-    // With a prefix, an entry belongs to it only as the prefix itself or below "prefix/": the bundle
-    // "Foo.vst" must not take the entries of "Foo.vst3".
-    std::string_view rest = path;
-    if (!prefix.empty()) {
-        if (!rest.starts_with(prefix)) {
-            return {};
-        }
-        rest.remove_prefix(prefix.size());
-        if (!rest.empty() && rest.front() != '/') {
-            return {};
-        }
-    }
-    std::optional<RelativeComponents> components = componentsOf(rest);
-    if (!components) {
-        return {std::nullopt, L"its name leaves the destination"};
-    }
-    if (components->empty()) {
-        // A file named like the bundle ("Foo.vst3") is not its content: written, it would stand
-        // where the bundle's folder goes.
-        if (!prefix.empty() && rest.empty()) {
-            return {std::nullopt, L"it names the bundle itself, not a file inside it"};
-        }
-        return {};
-    }
-    if (components->size() > kMaxEntryDepth) {
-        return {std::nullopt, L"its name is nested too deeply"};
-    }
-    return {std::move(components), nullptr};
+// Whether a reader that takes the upper half of an MS-DOS maker's attributes for a Unix mode where
+// its owner bits fit the DOS bits (read-only, folder) takes them so here.
+bool dosUpperHalfIsAUnixMode(zip_uint32_t attributes) {
+    const zip_uint32_t owner = 0400 | ((attributes & kDosReadOnlyAttribute) == 0 ? 0200 : 0) |
+                               ((attributes & kDosFolderAttribute) != 0 ? 0100 : 0);
+    return ((attributes >> 16) & 0700) == owner;
 }
 
 }  // namespace
 
-EntryPlace placeEntry(const ArchiveEntry& entry, std::string_view prefix) {
-    return placePath(entryPath(entry.name, entry.madeBy), entry.madeBy, entry.attributes, prefix);
-}
-
-FolderSign folderSign(const ArchiveEntry& entry) {
-    return signOf(entryPath(entry.name, entry.madeBy), entry.madeBy, entry.attributes);
-}
-
-std::optional<std::string> entryTreePath(const ArchiveEntry& entry) {
-    // Joined as it goes: the check of a whole archive runs this for every entry.
-    const std::string path = entryPath(entry.name, entry.madeBy);
-    std::string tree;
-    tree.reserve(path.size());
-    if (!eachComponent(path, [&](std::string_view component) {
-            if (!tree.empty()) {
-                tree += '/';
+EntryKind entryKind(std::string_view name, zip_uint8_t madeBy, zip_uint32_t attributes) {
+    if (endsWithSeparator(name, madeBy)) {
+        return EntryKind::Folder;
+    }
+    const zip_uint32_t type = attributes >> 28;
+    switch (madeBy) {
+        case ZIP_OPSYS_UNIX:
+            // A regular file may carry the DOS folder bit too: its mode decides.
+            if (type == kUnixFolderType) {
+                return EntryKind::AttributeFolder;
             }
-            tree += component;
+            return type == kUnixLinkType ? EntryKind::Link : EntryKind::File;
+        case ZIP_OPSYS_DOS:
+            if ((attributes & kDosFolderAttribute) != 0) {
+                return EntryKind::AttributeFolder;
+            }
+            return type == kUnixLinkType && dosUpperHalfIsAUnixMode(attributes) ? EntryKind::DisputedLink
+                                                                                : EntryKind::File;
+        case ZIP_OPSYS_OPENVMS:
+        case ZIP_OPSYS_ATARI_ST:
+        case ZIP_OPSYS_BEOS:
+        case kMadeByAtheOs:
+            return type == kUnixLinkType ? EntryKind::DisputedLink : EntryKind::File;
+        default:
+            return EntryKind::File;
+    }
+}
+
+std::optional<std::string> entryPlace(const ArchiveEntry& entry) {
+    // Joined as it goes: the check of a whole archive runs this for every entry.
+    const bool backslashes = isWindowsMaker(entry.madeBy) && entry.name.find('/') == std::string::npos;
+    std::string path = entry.name;
+    if (backslashes) {
+        std::replace(path.begin(), path.end(), '\\', '/');
+    }
+    std::string place;
+    place.reserve(path.size());
+    if (!eachComponent(path, [&](std::string_view component) {
+            if (!place.empty()) {
+                place += '/';
+            }
+            place += component;
         })) {
         return std::nullopt;
     }
-    return tree;
+    return place;
+}
+
+const char* placeDamage(const ArchiveEntry& entry, const std::optional<std::string>& place,
+                        std::string_view prefix) {
+    if (!place) {
+        return "its name has a \"..\" component";
+    }
+    if (isFolder(entry.kind)) {
+        return nullptr;  // folders come into being as the parents of files and links
+    }
+    std::string_view rest = *place;
+    if (!prefix.empty()) {
+        if (!rest.starts_with(prefix) || (rest.size() > prefix.size() && rest[prefix.size()] != '/')) {
+            return nullptr;
+        }
+        rest.remove_prefix(std::min(rest.size(), prefix.size() + 1));
+    }
+    if (rest.empty()) {
+        // Written, it would stand where the bundle's folder goes.
+        return prefix.empty() ? "it names the folder it is unpacked into, not a file inside it"
+                              : "it names the bundle itself, not a file inside it";
+    }
+    if (static_cast<std::size_t>(std::count(rest.begin(), rest.end(), '/')) >= kMaxEntryDepth) {
+        return "its name is nested too deeply";
+    }
+    return nullptr;
+}
+
+EntryPlace placeEntry(const ArchiveEntry& entry, std::string_view prefix) {
+    const std::optional<std::string> place = entryPlace(entry);
+    if (const char* damage = placeDamage(entry, place, prefix)) {
+        return {std::nullopt, damage};
+    }
+    if (isFolder(entry.kind)) {
+        return {};
+    }
+    std::string_view rest = *place;
+    if (!prefix.empty()) {
+        if (!rest.starts_with(prefix) || rest.size() <= prefix.size() || rest[prefix.size()] != '/') {
+            return {};
+        }
+        rest.remove_prefix(prefix.size() + 1);
+    }
+    RelativeComponents components;
+    eachComponent(rest, [&](std::string_view component) { components.emplace_back(component); });
+    return {std::move(components), nullptr};
 }
 
 }  // namespace qm

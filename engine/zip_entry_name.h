@@ -14,6 +14,26 @@
 
 namespace qm {
 
+// What an entry is, read from its name, its maker (the "made by" host) and its external attributes as
+// other readers take them. Every reader takes a name ending with "/" for a folder. A Unix maker's
+// entry is what the Unix mode in the attributes' upper half says (a file when it gives none); an
+// MS-DOS maker's is a folder when its DOS folder bit is set; any other maker's is a file.
+enum class EntryKind {
+    File,
+    Folder,           // its name ends with "/"
+    AttributeFolder,  // a folder by its attributes alone, which some readers write as a file
+    Link,             // a Unix maker's entry with a link's mode
+    // A link's mode from another maker that some readers read as a Unix mode (OpenVMS, Atari, BeOS,
+    // AtheOS, or MS-DOS upper bits that fit its DOS bits) and others ignore: a link to those, a file
+    // to these.
+    DisputedLink,
+};
+EntryKind entryKind(std::string_view name, zip_uint8_t madeBy, zip_uint32_t attributes);
+
+inline bool isFolder(EntryKind kind) noexcept {
+    return kind == EntryKind::Folder || kind == EntryKind::AttributeFolder;
+}
+
 // An entry's details from the archive's directory, as the unpack reads them.
 struct ArchiveEntry {
     // The name in UTF-8, read as the format says: as UTF-8 when the entry's flag bit 11 says so;
@@ -26,8 +46,8 @@ struct ArchiveEntry {
     bool nameIsUtf8 = true;
     zip_uint8_t madeBy = 0;  // the "made by" host (ZIP_OPSYS_*)
     zip_uint32_t attributes = 0;
+    EntryKind kind = EntryKind::File;  // entryKind of the above
 
-    bool isLink() const noexcept { return (attributes >> 28) == 0xA; }
     // The Unix permission bits the archive gives (special bits included), 0 when it gives none.
     mode_t mode() const noexcept { return static_cast<mode_t>((attributes >> 16) & 07777); }
 };
@@ -38,31 +58,29 @@ std::optional<ArchiveEntry> readArchiveEntry(zip_t* archive, zip_uint64_t index)
 // Deeper names are refused. An unpack holds a bounded number of folders open, however deep.
 inline constexpr std::size_t kMaxEntryDepth = 256;
 
-// What an unpack under prefix does with an entry. Its name has "/" between its folders; MS-DOS and
-// Windows file systems (the entry's maker is MS-DOS, NTFS or VFAT) cannot hold a "\" in a file name,
-// so there "\" separates folders when the name holds no "/"; a name from any other maker keeps its
-// "\" as a character.
+// The place an entry names in the archive's tree, one text for every spelling of it: "a/b" for
+// "a/b", "./a//b/", "/a/b" and, from an MS-DOS or Windows maker, "a\b"; "" for the top. Its name has
+// "/" between its folders; MS-DOS and Windows file systems (the maker is MS-DOS, NTFS or VFAT)
+// cannot hold a "\" in a file name, so there "\" separates folders when the name holds no "/"; a
+// name from any other maker keeps its "\" as a character. Nothing when a component is "..": readers
+// disagree on where such a name goes.
+std::optional<std::string> entryPlace(const ArchiveEntry& entry);
+
+// Why an unpack under prefix cannot put a file or link entry at its place (entryPlace) as the package
+// means it, which makes the package damaged; null when it can, or when the entry is a folder or lies
+// outside the prefix. With a prefix, an entry belongs to it only as the prefix itself or below
+// "prefix/": the bundle "Foo.vst" does not take the entries of "Foo.vst3".
+const char* placeDamage(const ArchiveEntry& entry, const std::optional<std::string>& place,
+                        std::string_view prefix);
+
+// What an unpack under prefix does with an entry.
 struct EntryPlace {
-    // Set when the entry is to be written: where, below the destination (never empty).
+    // Set when the entry is to be written (a file or link under the prefix): where, below the
+    // destination (never empty).
     std::optional<RelativeComponents> components;
-    // Set when the entry lies under the prefix but is never written: why (its name would leave the
-    // destination, is nested deeper than kMaxEntryDepth, or names the bundle itself rather than a
-    // file inside it). Neither is set for a folder entry, an entry outside the prefix, or one that
-    // names no file.
-    const wchar_t* refusal = nullptr;
+    // placeDamage's reason, when there is one; components is unset then.
+    const char* damage = nullptr;
 };
-// A folder entry's name ends with "/", or its attributes say so: the Unix mode's file type when the
-// entry was made on Unix with a mode, the DOS folder bit otherwise.
 EntryPlace placeEntry(const ArchiveEntry& entry, std::string_view prefix);
-
-// What makes an entry a folder. Every reader takes a name ending with "/" for a folder; attributes
-// alone only some, while others write such an entry as a file.
-enum class FolderSign { None, Name, Attributes };
-FolderSign folderSign(const ArchiveEntry& entry);
-
-// The entry's place in the archive's tree, one text for every spelling of it: "a/b" for "a/b",
-// "./a//b/" and, from an MS-DOS or Windows maker, "a\b". Nothing when a ".." would climb (such an
-// entry is never written); "" for the top itself.
-std::optional<std::string> entryTreePath(const ArchiveEntry& entry);
 
 }  // namespace qm

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <boost/filesystem/exception.hpp>
 #include <cerrno>
 #include <memory>
 #include <optional>
@@ -19,7 +20,6 @@
 #include "engine/zip_entry_name.h"
 #include "engine/zip_entry_reader.h"
 #include "engine/zip_library.h"
-#include "sdk/src/common/util/logging.h"
 #include "sdk/src/common/util/utf.h"
 
 namespace qm {
@@ -41,10 +41,6 @@ constexpr zip_uint64_t kPreallocateFrom = 1024 * 1024;
 
 std::wstring pathText(const boost::filesystem::path& path) {
     return utf8ToWide(path.string());
-}
-
-void logSkipped(const std::string& entry, const wchar_t* reason) {
-    logWarning(L"Skipping zip entry '" + utf8ToWide(entry) + L"': " + reason);
 }
 
 bool writeAll(int fd, const char* data, std::size_t size) {
@@ -82,27 +78,34 @@ class EntryExtractor {
         }
         const std::string& name = details->name;
         const EntryPlace entry = placeEntry(*details, prefix);
-        if (entry.refusal) {
-            logSkipped(name, entry.refusal);
+        if (entry.damage) {
+            throw damagedArchive(archiveName_, name, entry.damage);
         }
         if (!entry.components) {
             return;
         }
         const std::optional<ExtractionTarget::Place> place = target_.place(*entry.components);
         if (!place) {
-            logSkipped(name, L"its path passes through a symbolic link");
-            return;
+            // Not one of the archive's links (the name pass refuses a way through those): one that
+            // stood in the destination before.
+            boost::filesystem::path path = target_.destination();
+            for (const std::string& component : *entry.components) {
+                path /= component;
+            }
+            throw boost::filesystem::filesystem_error(
+                "Refusing to extract through a symbolic link", path,
+                boost::system::error_code(ELOOP, boost::system::system_category()));
         }
 
-        if (details->isLink()) {
+        if (details->kind == EntryKind::Link) {
             open(index, name);
             std::string text;
             if (!reader_.readLinkText(text)) {
                 throwUnreadable(name);
             }
+            // A link that would lead out is never made, and the package is not installed without it.
             if (const std::optional<LinkRefusal> refusal = target_.createLink(*place, text)) {
-                logSkipped(name, linkRefusalText(*refusal));
-                return;
+                throw damagedArchive(archiveName_, name, wideToUtf8(linkRefusalText(*refusal)));
             }
         } else {
             const mode_t mode = details->mode() == 0 ? 0666 : details->mode();
@@ -251,7 +254,7 @@ std::size_t extractInto(ExtractionTarget& target, const ZipArchive& archive,
     if (count > 0) {
         extractor.checkArchive();
     }
-    if (const std::optional<EntryKindDamage> damage = entryKindDamage(archive.get())) {
+    if (const std::optional<EntryKindDamage> damage = entryKindDamage(archive.get(), prefixBytes)) {
         throw damagedArchive(archiveName, damage->entry, damage->what);
     }
     for (zip_int64_t index = 0; index < count; ++index) {

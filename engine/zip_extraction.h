@@ -43,19 +43,18 @@ bool extractZip(ZipArchive archive, const boost::filesystem::path& archiveName, 
                 const boost::filesystem::path& top = {},
                 std::optional<ExtractedContent> content = std::nullopt);
 
-// Extracts every entry of an open archive whose name (readArchiveEntry and placeEntry of
-// zip_entry_name.h: names read as the format says; "\" separates folders in names from MS-DOS and
-// Windows makers) lies below the prefix followed by "/", with the prefix cut off, below destination
-// (all entries when the prefix is empty); the archive stays open. The way down to destination starts
-// at top (ExtractionTarget). Folder entries create nothing; folders come into being as parents of
-// files and links. Skipped with a warning: names with a ".." component or nested deeper than
-// kMaxEntryDepth, an entry named like the prefix itself (it is not the bundle's content), links whose
-// target linkRefusal refuses (its reason logged), and entries whose way passes through a link. Each file
-// is created owner-only, given its blocks up front (no more than its compressed bytes could inflate to),
-// written, then given its archive mode (0666 when the archive has none) masked
-// for `content`; links keep theirs. With removeMeta, a ".meta" file beside each written entry is
-// removed. archiveName names the archive in errors. Into a fresh folder, it writes at least one
-// regular file exactly when packageProblem (package_check.h) finds nothing lacking.
+// Extracts every entry of an open archive whose place (readArchiveEntry, entryPlace and placeEntry of
+// zip_entry_name.h: names read as the format says, "." and empty components and a leading "/"
+// dropped; "\" separates folders in names from MS-DOS and Windows makers) is the prefix or lies below
+// "prefix/", with the prefix cut off, below destination (all entries when the prefix is empty); the
+// archive stays open. The way down to destination starts at top (ExtractionTarget). Folder entries
+// create nothing; folders come into being as parents of files and links. Each file is created
+// owner-only, given its blocks up front (no more than its compressed bytes could inflate to), written,
+// then given its archive mode (0666 when the archive has none) masked for `content`; links keep
+// theirs. With removeMeta, a ".meta" file beside each written entry is removed. archiveName names the
+// archive in errors. Into a fresh folder, it writes at least one regular file exactly when
+// packageProblem (package_check.h) finds nothing lacking. No entry under the prefix is left out: one
+// that cannot be written where its name says makes the archive damaged.
 // Before anything is written, every entry's local header is held against its directory entry and the
 // entries' bytes against each other's (ZipEntryReader::checkArchive). The first failure ends the
 // extraction and what was written before stays:
@@ -69,11 +68,14 @@ bool extractZip(ZipArchive archive, const boost::filesystem::path& archiveName, 
 //    when this build cannot unpack the entry (std::runtime_error);
 //  - DamagedArchiveError as well, before anything is written, when the entries' names and kinds are
 //    damaged (entryKindDamage: a name that is not the UTF-8 the archive says, a folder entry that
-//    holds data, a file and a folder of one name);
+//    holds data, a file or link where a folder is named or needed, a name with "..", and under the
+//    prefix a file or link named like the prefix itself or nested deeper than kMaxEntryDepth);
+//  - DamagedArchiveError when a link's target would lead out of the destination or passes a limit
+//    (linkRefusal, its reason named): the link is not made, and what was written before stays;
 //  - std::system_error (generic category), "Could not read '" + entry + "' from '" + archiveName +
 //    "'" and the system's reason, when reading the archive's file failed (an I/O error, no memory);
 //  - boost::filesystem::filesystem_error when a folder or link cannot be made, a ".meta" file cannot
-//    be removed, or the destination or a folder between top and it is a symbolic link;
+//    be removed, or the destination, a folder between top and it or one below it is a symbolic link;
 //  - std::system_error (generic category), "Could not write '" + entry + "' to '" + file + "'" and
 //    the system's reason, when a file cannot be created or written (a folder stands at its name).
 // Returns how many regular files it wrote.

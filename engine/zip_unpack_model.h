@@ -1,12 +1,12 @@
 // ZipUnpackModel: what an unpack into a fresh, empty folder leaves there (folders, files and links,
-// by place), worked out without writing anything. Each step answers as ExtractionTarget and the
-// unpack would on the real folder, so the check before an install counts exactly the files the
-// unpack will write.
+// by place), worked out without writing anything, so that the check before an install counts
+// exactly the files the unpack will write and refuses the links it would refuse.
 #pragma once
 
 #include <cstddef>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,20 +14,16 @@
 
 namespace qm {
 
+// The entries given are those of an archive whose places agree (entryKindDamage found nothing): no
+// two at one place, none below a file or a link.
 class ZipUnpackModel {
   public:
-    enum class Step {
-        Done,     // the folders are there / the file or link is written
-        Skipped,  // the unpack skips the entry (its way passes a link, a link's target leaves)
-        Stops,    // the unpack fails here (a file where a folder goes, a folder or name in the way)
-    };
-
-    // Makes the folders above the place at components (never empty), as ExtractionTarget::place.
-    Step placeFolders(const RelativeComponents& components);
-    // Writes a file at components, after placeFolders was Done.
-    Step addFile(const RelativeComponents& components);
-    // Makes a link with the target text at components, after placeFolders was Done.
-    Step addLink(const RelativeComponents& components, std::string_view text);
+    // Writes a file at components (never empty), making the folders above it.
+    void addFile(const RelativeComponents& components);
+    // Makes a link with the target text at components (never empty) as ExtractionTarget::createLink
+    // does: when the target, followed through the links made so far, stays inside; otherwise nothing
+    // is made, and why is given.
+    std::optional<LinkRefusal> addLink(const RelativeComponents& components, std::string_view text);
 
     // How many regular files the folder holds.
     std::size_t files() const noexcept { return files_; }
@@ -41,11 +37,10 @@ class ZipUnpackModel {
         std::map<std::string, std::unique_ptr<Node>, std::less<>> children;
     };
 
-    // The node at components; null when there is none, or a folder on the way is missing or is not
-    // a folder (as a system call does not find a name below a file or a link it does not follow).
-    const Node* find(const RelativeComponents& components) const;
-    // The folder that holds the place at components, made by placeFolders.
-    Node& parentOf(const RelativeComponents& components);
+    // The link at components; null when there is none.
+    const Node* findLink(const RelativeComponents& components) const;
+    // The node at components, made with the folders above it.
+    std::unique_ptr<Node>& make(const RelativeComponents& components);
 
     Node root_;
     std::size_t files_ = 0;

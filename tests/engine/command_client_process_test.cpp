@@ -395,14 +395,24 @@ TEST_F(ElevatedCommandProcessSplitTest, AFailedElevatedUnpackKeepsTheOldBundleAn
              test::corruptStoredData(package, "DAMAGED-SOUND-DATA-DAMAGED-SOUND-DATA");
          },
          "1"},
-        {"a file and a folder at one name",
+        {"a file where another entry's path needs a folder",
          [](const fs::path& package) {
              test::ZipBuilder(package).file("Contents/x", "file").file("Contents/x/y", "below").close();
          },
+         "1"},
+        {"a link that leads out",
+         [](const fs::path& package) { test::ZipBuilder(package).link("Contents", "../../../etc").close(); },
+         "1"},
+        {"a name longer than the file system takes",
+         [](const fs::path& package) {
+             test::ZipBuilder(package)
+                 .file("Contents/Info.plist", "plist")
+                 .file("Contents/" + std::string(300, 'n'), "long")
+                 .close();
+         },
          "0"},
         {"links only",
-         [](const fs::path& package) { test::ZipBuilder(package).link("Contents", "../../../etc").close(); },
-         "0"},
+         [](const fs::path& package) { test::ZipBuilder(package).link("Contents", ".").close(); }, "0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

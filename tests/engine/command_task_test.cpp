@@ -121,12 +121,14 @@ TEST_F(CommandTaskTest, PermissionRefusalIsCarriedOutByTheElevatedProcess) {
 // exit line and the log show the folder and the entry as they are written.
 TEST_F(CommandTaskTest, AFailedCommandNamesNonAsciiFoldersAndEntriesAsWritten) {
     test::TempFolder folder;
-    const std::string entry = "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e.txt";
+    std::string entry;
+    for (int i = 0; i < 90; ++i) {
+        entry += "\xe6\x97\xa5";  // 270 bytes: longer than the file system takes
+    }
     {
-        // The second entry needs a folder where the first wrote a file.
         test::ZipBuilder zip(folder.path() / "package.zip");
+        zip.file("first.txt", "text");
         zip.file(entry, "text");
-        zip.file(entry + "/inner.txt", "text");
         zip.close();
     }
     const fs::path destination = folder.path() / "Jos\xc3\xa9";
@@ -138,8 +140,10 @@ TEST_F(CommandTaskTest, AFailedCommandNamesNonAsciiFoldersAndEntriesAsWritten) {
 
     // The unpack writes into a hidden folder beside the destination, but names the destination.
     const std::wstring written = message(*unzip);
-    EXPECT_EQ(written, L"Error when executing command: Could not create directory: Not a directory: \"" +
-                           utf8ToWide(folder.path().string()) + L"/Jos\u00e9/\u65e5\u672c\u8a9e.txt\"");
+    const std::wstring wideEntry(90, L'\u65e5');
+    EXPECT_EQ(written, L"Error when executing command: Could not write '" + wideEntry + L"' to '" +
+                           utf8ToWide(folder.path().string()) + L"/Jos\u00e9/" + wideEntry +
+                           L"': File name too long");
     const Error& error = unzip->error();
     const ErrorDescription dialog = error.userDescription();
     EXPECT_EQ(dialog.message, written);

@@ -173,19 +173,18 @@ TEST_F(DependencyInstallationTaskTest, EarlierFilesThatCannotBeRemovedAreSwapped
     EXPECT_EQ(log.countContaining(L"Could not remove '.qm-staging-"), 1);
 }
 
-// A package that writes no file (links only) or whose unpack the file system stops (a file and a
-// folder at one name) leaves the earlier files and their marker byte for byte and stays cached.
+// A package that writes no file (links only) or whose unpack the file system stops (a name longer than
+// it takes) leaves the earlier files and their marker byte for byte and stays cached.
 TEST_F(DependencyInstallationTaskTest, APackageThatCannotReplaceTheFilesWholeLeavesThemByteForByte) {
     struct Case {
         const char* name;
         std::function<void(ZipBuilder&)> fill;
     };
     const Case cases[] = {
-        {"links only",
-         [](ZipBuilder& zip) { zip.link("lib/shared.dat", "../../../etc/passwd").link("lib2", "lib"); }},
-        {"a file and a folder at one name",
+        {"links only", [](ZipBuilder& zip) { zip.link("lib/shared.dat", "other.dat").link("lib2", "lib"); }},
+        {"a name longer than the file system takes",
          [](ZipBuilder& zip) {
-             zip.file("lib/shared.dat", "v3").file("lib/x", "file").file("lib/x/y", "below");
+             zip.file("lib/shared.dat", "v3").file("lib/" + std::string(300, 'n'), "long");
          }},
     };
     for (const Case& c : cases) {

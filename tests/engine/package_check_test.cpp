@@ -457,7 +457,8 @@ std::string shown(const std::vector<Entry>& entries) {
 }
 
 // The check passes exactly when the unpack into a fresh folder writes at least one regular file under
-// the bundle: shapes of packages from makers and from hostile hands.
+// the bundle, and finds damaged exactly what the unpack finds damaged: shapes of packages from makers
+// and from hostile hands.
 TEST(PackageCheckTest, PassesExactlyWhenTheUnpackWritesAFile) {
     const std::string deep = [] {
         std::string path;
@@ -466,48 +467,53 @@ TEST(PackageCheckTest, PassesExactlyWhenTheUnpackWritesAFile) {
         }
         return path;
     }();
+    enum Outcome { Passes, Lacking, Damaged };
     struct Case {
         const char* shape;
         std::vector<Entry> entries;
-        bool passes;
+        Outcome outcome;
     };
     const Case cases[] = {
-        {"the bundle as a single file", {{Entry::File, "Foo.vst3", {}}}, false},
+        {"the bundle as a single file", {{Entry::File, "Foo.vst3", {}}}, Damaged},
         {"the bundle as a link, as zip -y stores it",
          {{Entry::Link, "Foo.vst3", "../Shared/Foo.vst3"}},
-         false},
+         Damaged},
         {"links only, inside",
          {{Entry::Link, "Foo.vst3/Current", "."}, {Entry::Link, "Foo.vst3/A", "Current"}},
-         false},
+         Lacking},
         {"links out only",
          {{Entry::Link, "Foo.vst3/Contents", "../../../etc"},
           {Entry::Link, "Foo.vst3/Frameworks", "/usr/lib"}},
-         false},
+         Damaged},
         {"a link out, then a file where it would have been",
          {{Entry::Link, "Foo.vst3/Contents", "../.."}, {Entry::File, "Foo.vst3/Contents/Info.plist", {}}},
-         true},
+         Damaged},
         {"a link in, then a file through it",
          {{Entry::Link, "Foo.vst3/Contents", "."}, {Entry::File, "Foo.vst3/Contents/Info.plist", {}}},
-         false},
+         Damaged},
         {"folder entries only",
          {{Entry::Folder, "Foo.vst3/", {}}, {Entry::Folder, "Foo.vst3/Contents/", {}}},
-         false},
-        {"names all refused",
-         {{Entry::File, "Foo.vst3/../x", {}}, {Entry::File, "Foo.vst3/" + deep + "x", {}}},
-         false},
-        {"\\ names from a Unix maker", {{Entry::UnixFile, "Foo.vst3\\Contents\\Info.plist", {}}}, false},
-        {"\\ names from a Windows maker", {{Entry::WindowsFile, "Foo.vst3\\Contents\\Info.plist", {}}}, true},
+         Lacking},
+        {"a name with \"..\"", {{Entry::File, "Foo.vst3/../x", {}}}, Damaged},
+        {"a name too deep", {{Entry::File, "Foo.vst3/" + deep + "x", {}}}, Damaged},
+        {"\\ names from a Unix maker", {{Entry::UnixFile, "Foo.vst3\\Contents\\Info.plist", {}}}, Lacking},
+        {"\\ names from a Windows maker",
+         {{Entry::WindowsFile, "Foo.vst3\\Contents\\Info.plist", {}}},
+         Passes},
         {"another bundle",
          {{Entry::File, "Foo.vst3x/Info.plist", {}}, {Entry::File, "Bar.vst3/a", {}}},
-         false},
+         Lacking},
         {"a file, then a file below it",
          {{Entry::File, "Foo.vst3/Contents", {}}, {Entry::File, "Foo.vst3/Contents/Info.plist", {}}},
-         true},
+         Damaged},
+        {"names spelled with \"./\"",
+         {{Entry::Folder, "./Foo.vst3/", {}}, {Entry::File, "./Foo.vst3/Contents/Info.plist", {}}},
+         Passes},
         {"a good package",
          {{Entry::Folder, "Foo.vst3/", {}},
           {Entry::File, "Foo.vst3/Contents/Info.plist", {}},
           {Entry::Link, "Foo.vst3/Contents/Current", "."}},
-         true},
+         Passes},
     };
     test::TempFolder temp;
     int number = 0;
@@ -517,62 +523,114 @@ TEST(PackageCheckTest, PassesExactlyWhenTheUnpackWritesAFile) {
         write(zip, c.entries);
 
         const std::optional<PackageProblem> problem = test::packageProblemAt(zip, L"Foo.vst3");
+        bool damaged = false;
         const std::size_t files =
-            filesUnpacked(zip, L"Foo.vst3", temp.path() / std::to_string(number) / "Foo.vst3");
+            filesUnpacked(zip, L"Foo.vst3", temp.path() / std::to_string(number) / "Foo.vst3", &damaged);
 
-        EXPECT_EQ(!problem, c.passes) << shown(c.entries);
-        EXPECT_EQ(files > 0, c.passes) << shown(c.entries);
+        EXPECT_EQ(!problem, c.outcome == Passes) << shown(c.entries);
+        EXPECT_EQ(files > 0, c.outcome == Passes) << shown(c.entries);
+        EXPECT_EQ(damaged, c.outcome == Damaged) << shown(c.entries);
         if (problem) {
-            EXPECT_EQ(problem->kind, PackageProblem::Kind::Lacking);
+            EXPECT_EQ(problem->kind,
+                      c.outcome == Damaged ? PackageProblem::Kind::Damaged : PackageProblem::Kind::Lacking)
+                << wideToUtf8(problem->error.describe());
         }
     }
 }
 
-// Whether a file or link and a folder entry, or two files or links, name one place of the archive's
-// tree (anywhere, prefix or not): "\" separates folders as below, "" and "." components vanish, names with
-// ".." never count.
-bool entriesShareAName(const std::vector<Entry>& entries) {
-    std::map<std::string, bool> folders;
+// A file where another entry's path needs a folder, in either order, is damage to the check before an
+// install: the package leaves the cache, so the next run downloads it afresh instead of failing the
+// same way at every retry.
+TEST(PackageCheckTest, AFileWhereAnotherEntrysPathNeedsAFolderLeavesTheCache) {
+    const fs::path cache = test::processSandboxRoot().dataFolder() / fs::unique_path("cache-%%%%%%%%");
+    fs::create_directories(cache);
+    const fs::path package = cache / "Foo.zip";
+    const struct {
+        const char* order;
+        std::vector<Entry> entries;
+        std::string detail;
+    } cases[] = {
+        {"the file first",
+         {{Entry::File, "Foo.vst3/Contents/a", {}}, {Entry::File, "Foo.vst3/Contents/a/b", {}}},
+         "Foo.vst3/Contents/a/b: a file or link stands where its path needs a folder"},
+        {"the file after",
+         {{Entry::File, "Foo.vst3/Contents/a/b", {}}, {Entry::File, "Foo.vst3/Contents/a", {}}},
+         "Foo.vst3/Contents/a: a file and a folder have the same name"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.order);
+        write(package, c.entries);
+        std::ofstream((cache / "Foo.zip.meta").string()) << "ETag: x\n";
+        const CachedPackageFuture future(package, [] {});
+
+        const CheckedPackage checked = checkPackage(future, L"Foo.vst3");
+
+        EXPECT_FALSE(checked.file);
+        ASSERT_TRUE(checked.problem);
+        EXPECT_EQ(checked.problem->userDescription().message,
+                  L"The package '" + utf8ToWide(package.string()) + L"' is damaged (" + utf8ToWide(c.detail) +
+                      L") and was removed from the cache");
+        EXPECT_FALSE(fs::exists(package));
+        EXPECT_FALSE(fs::exists(cache / "Foo.zip.meta"));
+    }
+}
+
+// Whether the names and kinds alone make the package damaged, worked out here from the rules the
+// unpack's contract states: a name with a ".." component; anywhere in the archive, a file or link at a
+// place that is a folder (a folder entry's, or one on another entry's way), or two files or links at one
+// place; under the prefix, a file or link named like the prefix itself or more than 256 components
+// below it. "\\" separates folders as below; "" and "." components vanish.
+bool namesAreDamage(const std::vector<Entry>& entries, const std::string& prefix) {
+    std::map<std::string, bool> folders;  // by place: whether it is a folder
     for (const Entry& entry : entries) {
         std::string name = entry.name;
         if (entry.kind == Entry::WindowsFile && name.find('/') == std::string::npos) {
             std::replace(name.begin(), name.end(), '\\', '/');
         }
-        std::string place;
-        bool climbs = false;
+        std::vector<std::string> parts;
         for (std::size_t start = 0; start <= name.size();) {
             const std::size_t slash = std::min(name.find('/', start), name.size());
             const std::string part = name.substr(start, slash - start);
-            climbs = climbs || part == "..";
+            if (part == "..") {
+                return true;
+            }
             if (!part.empty() && part != ".") {
-                place += (place.empty() ? "" : "/") + part;
+                parts.push_back(part);
             }
             start = slash + 1;
         }
-        if (climbs || place.empty()) {
-            continue;
-        }
         const bool folder = entry.kind == Entry::Folder;
-        const auto [found, added] = folders.emplace(place, folder);
-        if (!added && (found->second != folder || !folder)) {
-            return true;
+        const bool underPrefix = prefix.empty() || (!parts.empty() && parts.front() == prefix);
+        if (!folder && underPrefix) {
+            const std::size_t below = parts.size() - (prefix.empty() ? 0 : 1);
+            if (below == 0 || below > 256) {
+                return true;
+            }
+        }
+        std::string place;
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            place += (place.empty() ? "" : "/") + parts[i];
+            const bool isFolder = folder || i + 1 < parts.size();
+            const auto [found, added] = folders.emplace(place, isFolder);
+            if (!added && (found->second != isFolder || !isFolder)) {
+                return true;
+            }
         }
     }
     return false;
 }
 
-// What unpacking the entries into a fresh folder leaves there, worked out here from the rules the
-// README and the unpack's contract state, not from the unpack's own placing code: the regular
-// files by their paths below the destination ("/" between components).
+// What unpacking the entries of a package whose names are no damage (namesAreDamage) into a fresh
+// folder leaves there, worked out here from the rules the README and the unpack's contract state, not
+// from the unpack's own placing code: the regular files by their paths below the destination ("/"
+// between components), and whether a link ended the unpack as damage.
 //  - "\\" separates folders only in a name from a Windows maker that holds no "/";
-//  - folder entries make nothing; with a prefix only names equal to it or below "prefix/" count,
-//    and the one equal to it is not written;
-//  - "" and "." components vanish, a ".." skips the entry, more than 256 components skip it;
-//  - nothing is written through a link (the entry is skipped); a file where a folder must go, or a
-//    folder where a file must go, or anything where a link must go, ends the unpack;
+//  - folder entries make nothing; with a prefix only names equal to it or below "prefix/" count;
+//  - "" and "." components vanish;
 //  - a link whose target is absolute or, followed as the system follows it, leads above the
-//    destination is skipped.
-std::set<std::string> expectedFiles(const std::vector<Entry>& entries, const std::string& prefix) {
+//    destination makes the package damaged there: the files before it stay.
+std::set<std::string> expectedFiles(const std::vector<Entry>& entries, const std::string& prefix,
+                                    bool& linkRefused) {
     enum class Kind { Folder, File, Link };
     struct Node {
         Kind kind;
@@ -597,17 +655,20 @@ std::set<std::string> expectedFiles(const std::vector<Entry>& entries, const std
             if (text.empty() || text.front() == '/' || hops > 40) {
                 return false;
             }
+            // A ".." after a named component is refused whatever it leads to.
+            bool named = false;
             for (const std::string& part : split(text)) {
                 if (part.empty() || part == ".") {
                     continue;
                 }
                 if (part == "..") {
-                    if (at.empty()) {
+                    if (at.empty() || named) {
                         return false;
                     }
                     at.pop_back();
                     continue;
                 }
+                named = true;
                 at.push_back(part);
                 const auto found = tree.find(at);
                 if (found != tree.end() && found->second.kind == Kind::Link) {
@@ -637,54 +698,29 @@ std::set<std::string> expectedFiles(const std::vector<Entry>& entries, const std
         if (entry.kind == Entry::Folder) {
             continue;
         }
-        if (!prefix.empty()) {
-            if (name.rfind(prefix + "/", 0) != 0) {
-                continue;
-            }
-            name.erase(0, prefix.size() + 1);
-        }
         std::vector<std::string> path;
-        bool climbs = false;
         for (const std::string& part : split(name)) {
-            climbs = climbs || part == "..";
             if (!part.empty() && part != ".") {
                 path.push_back(part);
             }
         }
-        if (climbs || path.empty() || path.size() > 256) {
-            continue;
-        }
-        bool skipped = false;
-        bool stops = false;
-        for (std::size_t depth = 1; depth < path.size() && !skipped && !stops; ++depth) {
-            const std::vector<std::string> folder(path.begin(), path.begin() + static_cast<long>(depth));
-            const auto found = tree.find(folder);
-            if (found == tree.end()) {
-                tree[folder] = {Kind::Folder, {}};
-            } else {
-                skipped = found->second.kind == Kind::Link;
-                stops = found->second.kind == Kind::File;
-            }
-        }
-        if (stops) {
-            break;
-        }
-        if (skipped) {
-            continue;
-        }
-        const auto found = tree.find(path);
-        if (entry.kind == Entry::Link) {
-            if (!staysInside(std::vector<std::string>(path.begin(), path.end() - 1), entry.target, 0)) {
+        if (!prefix.empty()) {
+            if (path.size() < 2 || path.front() != prefix) {
                 continue;
             }
-            if (found != tree.end()) {
+            path.erase(path.begin());
+        }
+        for (std::size_t depth = 1; depth < path.size(); ++depth) {
+            tree.try_emplace(std::vector<std::string>(path.begin(), path.begin() + static_cast<long>(depth)),
+                             Node{Kind::Folder, {}});
+        }
+        if (entry.kind == Entry::Link) {
+            if (!staysInside(std::vector<std::string>(path.begin(), path.end() - 1), entry.target, 0)) {
+                linkRefused = true;
                 break;
             }
             tree[path] = {Kind::Link, entry.target};
             continue;
-        }
-        if (found != tree.end() && found->second.kind == Kind::Folder) {
-            break;
         }
         tree[path] = {Kind::File, {}};
     }
@@ -841,10 +877,11 @@ TEST(PackageCheckTest, GeneratedPackagesCheckAsTheyUnpack) {
         const std::set<std::string> tempBefore = entriesBelow(temp.path(), destination);
         const std::set<std::string> sandboxBefore = entriesBelow(sandbox, destination);
 
-        // A package that names one place both a file and a folder is damaged: nothing is unpacked.
-        const bool clash = entriesShareAName(entries);
+        // A package whose names and kinds are damaged unpacks nothing.
+        const bool clash = namesAreDamage(entries, prefix);
+        bool linkRefused = false;
         const std::set<std::string> expected =
-            clash ? std::set<std::string>() : expectedFiles(entries, prefix);
+            clash ? std::set<std::string>() : expectedFiles(entries, prefix, linkRefused);
 
         const std::optional<PackageProblem> problem = test::packageProblemAt(zip, utf8ToWide(prefix));
         bool damaged = false;
@@ -856,10 +893,10 @@ TEST(PackageCheckTest, GeneratedPackagesCheckAsTheyUnpack) {
         ASSERT_EQ(entriesBelow(temp.path(), destination), tempBefore) << shape;
         ASSERT_EQ(entriesBelow(sandbox, destination), sandboxBefore) << shape;
         ASSERT_EQ(filesBelow(destination), expected) << shape;
-        ASSERT_EQ(!problem, !expected.empty()) << shape;
-        ASSERT_EQ(damaged, clash) << shape;
+        ASSERT_EQ(damaged, clash || linkRefused) << shape;
+        ASSERT_EQ(!problem, !damaged && !expected.empty()) << shape;
         if (problem) {
-            ASSERT_EQ(problem->kind, clash ? PackageProblem::Kind::Damaged : PackageProblem::Kind::Lacking)
+            ASSERT_EQ(problem->kind, damaged ? PackageProblem::Kind::Damaged : PackageProblem::Kind::Lacking)
                 << problem->error.describe();
         }
         fs::remove_all(work / std::to_string(seed));

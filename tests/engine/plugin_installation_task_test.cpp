@@ -278,8 +278,8 @@ TEST_F(PluginInstallationTaskTest, PackageThatCannotGiveTheBundleLeavesTheInstal
         {"a Unix name with backslashes",
          [](ZipBuilder& zip) { zip.fileMadeBy(ZIP_OPSYS_UNIX, "Foo.vst3\\Contents\\Info.plist", "flat"); },
          lacking},
-        {"only names that leave the bundle", [](ZipBuilder& zip) { zip.file("Foo.vst3/../escaped", "x"); },
-         lacking},
+        {"only names of a bundle whose name begins like it",
+         [](ZipBuilder& zip) { zip.file("Foo.vst3.bak/Contents/Info.plist", "x"); }, lacking},
         {"an encrypted entry",
          [](ZipBuilder& zip) {
              zip.file("Foo.vst3/Contents/Info.plist", "plist")
@@ -329,7 +329,8 @@ TEST_F(PluginInstallationTaskTest, AnUnpackThatTheFileSystemStopsNamesTheProduct
 // byte for byte and fails naming the product; the package is whole and stays cached, and nothing is
 // left beside the bundle.
 TEST_F(PluginInstallationTaskTest, EveryPackageShapeInstallsWholeOrLeavesTheOldBundleByteForByte) {
-    enum class Outcome { Installs, Refuses, Either };
+    // Damaged: refused, and the package leaves the cache.
+    enum class Outcome { Installs, Refuses, Damaged, Either };
     struct Case {
         const char* name;
         std::function<void(ZipBuilder&)> fill;
@@ -341,7 +342,7 @@ TEST_F(PluginInstallationTaskTest, EveryPackageShapeInstallsWholeOrLeavesTheOldB
         deep += "/d";
     const Case cases[] = {
         {"the prefix as a single file", [](ZipBuilder& zip) { zip.file("Foo.vst3", "twelve bytes"); },
-         Outcome::Refuses},
+         Outcome::Damaged},
         {"links only",
          [](ZipBuilder& zip) {
              zip.link("Foo.vst3/Contents/Current", "Versions").link("Foo.vst3/Info.plist", "Contents/Info");
@@ -351,20 +352,27 @@ TEST_F(PluginInstallationTaskTest, EveryPackageShapeInstallsWholeOrLeavesTheOldB
          [](ZipBuilder& zip) {
              zip.link("Foo.vst3/Contents", "../../../etc").link("Foo.vst3", "../Shared/Foo.vst3");
          },
-         Outcome::Refuses},
+         Outcome::Damaged},
         {"links in and out",
          [](ZipBuilder& zip) {
              zip.link("Foo.vst3/Contents/Current", "Versions").link("Foo.vst3/Resources", "../../../etc");
          },
-         Outcome::Refuses},
+         Outcome::Damaged},
         {"folder entries only", [](ZipBuilder& zip) { zip.folder("Foo.vst3/").folder("Foo.vst3/Contents/"); },
          Outcome::Refuses},
         {"names all refused",
          [](ZipBuilder& zip) { zip.file("Foo.vst3/../escaped", "x").file("Foo.vst3/a/../../up", "y"); },
-         Outcome::Refuses},
+         Outcome::Damaged},
         {"backslash names from a Unix maker",
          [](ZipBuilder& zip) { zip.fileMadeBy(ZIP_OPSYS_UNIX, "Foo.vst3\\Contents\\Info.plist", "flat"); },
          Outcome::Refuses},
+        {"a file where another entry's path needs a folder",
+         [](ZipBuilder& zip) {
+             zip.file("Foo.vst3/Contents/Info.plist", "new plist")
+                 .file("Foo.vst3/Contents/x", "file")
+                 .file("Foo.vst3/Contents/x/y", "below");
+         },
+         Outcome::Damaged},
         {"entries deeper than the open-file limit",
          [&deep](ZipBuilder& zip) { zip.file(deep + "/deep.txt", "deep").file("Foo.vst3/Contents/x", "x"); },
          Outcome::Either, 24},
@@ -419,7 +427,7 @@ TEST_F(PluginInstallationTaskTest, EveryPackageShapeInstallsWholeOrLeavesTheOldB
             EXPECT_EQ(test::treeDigest(bundle), before);
         }
         EXPECT_EQ(test::namesIn(vst3), std::set<std::string>{"Foo.vst3"});
-        EXPECT_TRUE(fs::exists(cache / "Foo.zip"));
+        EXPECT_EQ(fs::exists(cache / "Foo.zip"), c.outcome != Outcome::Damaged);
     }
 }
 
@@ -446,12 +454,6 @@ TEST_F(PluginInstallationTaskTest, AWriteFailureAfterTheUnpackBeganLeavesTheOldB
         {"a name too long",
          [&cjk](ZipBuilder& zip) {
              zip.file("Foo.vst3/Contents/Info.plist", "new plist").file("Foo.vst3/Contents/" + cjk, "long");
-         }},
-        {"a file and a folder at one name",
-         [](ZipBuilder& zip) {
-             zip.file("Foo.vst3/Contents/Info.plist", "new plist")
-                 .file("Foo.vst3/Contents/x", "file")
-                 .file("Foo.vst3/Contents/x/y", "below");
          }},
     };
     const fs::path vst3 = folder.path() / "VST3";

@@ -168,19 +168,18 @@ TEST_F(PresetInstallationTaskTest, PackageWithoutFilesLeavesThePresetsAsTheyWere
     EXPECT_TRUE(fs::exists(cache / "FooPresets.zip"));
 }
 
-// A package that writes no preset (links only) or whose unpack the file system stops (a file and a
-// folder at one name) leaves the old presets byte for byte and stays cached.
+// A package that writes no preset (links only) or whose unpack the file system stops (a name longer
+// than it takes) leaves the old presets byte for byte and stays cached.
 TEST_F(PresetInstallationTaskTest, APackageThatCannotReplaceThePresetsWholeLeavesThemByteForByte) {
     struct Case {
         const char* name;
         std::function<void(ZipBuilder&)> fill;
     };
     const Case cases[] = {
-        {"links only",
-         [](ZipBuilder& zip) { zip.link("Bright.preset", "../../etc/passwd").link("Pads", "."); }},
-        {"a file and a folder at one name",
+        {"links only", [](ZipBuilder& zip) { zip.link("Bright.preset", "Dark.preset").link("Pads", "."); }},
+        {"a name longer than the file system takes",
          [](ZipBuilder& zip) {
-             zip.file("Bright.preset", "bright").file("Pads", "file").file("Pads/Warm.preset", "w");
+             zip.file("Bright.preset", "bright").file("Pads/" + std::string(300, 'n') + ".preset", "w");
          }},
     };
     for (const Case& c : cases) {

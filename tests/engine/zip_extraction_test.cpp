@@ -102,11 +102,30 @@ class ZipExtractionTest : public ::testing::Test {
     fs::path zipPath(const std::string& name = "package.zip") const { return temp_.path() / name; }
     fs::path dest(const std::string& name = "dest") const { return temp_.path() / name; }
 
+    // The check before an install and the unpack both find the package damaged, with this detail
+    // ("<entry>: <what>"), before anything is written.
+    static void expectDamaged(const fs::path& zip, std::wstring_view prefix, const fs::path& destination,
+                              const std::string& detail) {
+        const std::string message = "The package '" + zip.string() + "' is damaged (" + detail + ")";
+        const std::optional<PackageProblem> problem = test::packageProblemAt(zip, prefix);
+        EXPECT_TRUE(problem && problem->kind == PackageProblem::Kind::Damaged &&
+                    problem->error.userDescription().message == utf8ToWide(message))
+            << (problem ? wideToUtf8(problem->error.describe()) : std::string("no problem"));
+        try {
+            extractZip(zip, prefix, destination, false);
+            ADD_FAILURE() << "unpacked";
+        } catch (const DamagedArchiveError& e) {
+            EXPECT_EQ(std::string(e.what()), message);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "not as damage: " << e.what();
+        }
+    }
+
     // Every path below the temp folder, relative to it, links not followed.
     std::set<std::string> tree() const {
         std::set<std::string> result;
         for (fs::recursive_directory_iterator it(temp_.path()), end; it != end; ++it) {
-            result.insert(fs::relative(it->path(), temp_.path()).string());
+            result.insert(it->path().lexically_relative(temp_.path()).string());
         }
         return result;
     }
@@ -150,33 +169,41 @@ TEST_F(ZipExtractionTest, PrefixSelectsOnlyItsOwnBundle) {
     EXPECT_EQ(tree(), expected);
 }
 
-// A file or link named like the bundle itself ("Foo.vst3", as `zip -y` stores a linked bundle) is
-// not the bundle's content: it is skipped with a warning, never put where the bundle's folder goes,
-// and the check does not count it.
-TEST_F(ZipExtractionTest, EntryNamedLikeTheBundleIsSkippedWithAWarning) {
-    for (const bool link : {false, true}) {
-        SCOPED_TRACE(link ? "a link" : "a file");
-        const fs::path zip = zipPath(link ? "link.zip" : "file.zip");
-        const fs::path bundle = dest(link ? "link/Foo.vst3" : "file/Foo.vst3");
+// A file or link named like the bundle itself ("Foo.vst3", as `zip -y` stores a linked bundle, or
+// "Foo.vst3/." holding data) is not the bundle's content and cannot be installed whole: the package is
+// damaged, and nothing is put where the bundle's folder goes. Without a prefix, so is a file named
+// like the folder the unpack writes into.
+TEST_F(ZipExtractionTest, EntryNamedLikeTheBundleIsDamage) {
+    const std::string bundleItself = "it names the bundle itself, not a file inside it";
+    const struct {
+        const char* shape;
+        std::function<void(ZipBuilder&)> add;
+        std::wstring prefix;
+        const char* entry;
+        std::string what;
+    } cases[] = {
+        {"a file", [](ZipBuilder& z) { z.file("Foo.vst3", "single file", 0755); }, L"Foo.vst3", "Foo.vst3",
+         bundleItself},
+        {"a link", [](ZipBuilder& z) { z.link("Foo.vst3", "../Shared/Foo.vst3"); }, L"Foo.vst3", "Foo.vst3",
+         bundleItself},
+        {"data under its \".\"", [](ZipBuilder& z) { z.file("Foo.vst3/.", "data"); }, L"Foo.vst3",
+         "Foo.vst3/.", bundleItself},
+        {"a spelling of it", [](ZipBuilder& z) { z.file("./Foo.vst3//", "data", 0644); }, L"Foo.vst3",
+         "./Foo.vst3//", "it is a folder entry that holds data"},
+        {"data under the top's \".\"", [](ZipBuilder& z) { z.file("./.", "data"); }, L"", "./.",
+         "it names the folder it is unpacked into, not a file inside it"},
+    };
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shape);
+        const fs::path zip = zipPath(std::to_string(++number) + ".zip");
+        const fs::path bundle = dest(std::to_string(number)) / "Foo.vst3";
         ZipBuilder builder(zip);
-        if (link) {
-            builder.link("Foo.vst3", "../Shared/Foo.vst3");
-        } else {
-            builder.file("Foo.vst3", "single file", 0755);
-        }
+        c.add(builder);
         builder.file("Foo.vst3box/x", "another bundle's").close();
-        test::LogCapture log;
 
-        const std::optional<PackageProblem> problem = test::packageProblemAt(zip, L"Foo.vst3");
-        extractZip(zip, L"Foo.vst3", bundle, false);
-
-        ASSERT_TRUE(problem);
-        EXPECT_EQ(problem->kind, PackageProblem::Kind::Lacking);
+        expectDamaged(zip, c.prefix, bundle, std::string(c.entry) + ": " + c.what);
         EXPECT_FALSE(fs::exists(fs::symlink_status(bundle)));
-        EXPECT_EQ(
-            log.countContaining(L"Skipping zip entry 'Foo.vst3': it names the bundle itself, not a file "
-                                L"inside it"),
-            1);
     }
 }
 
@@ -1099,9 +1126,9 @@ TEST_F(ZipExtractionTest, OneDirectoryReadsWhereverItsFieldsPlaceIt) {
 // Archives as the tools that make packages write them unpack whole: Info-ZIP's zip as the sample
 // catalogue and the installer archive are made (links kept) and with Zip64 fields forced, bsdtar
 // deflating and storing (data descriptors after the data), both writing into a pipe, bsdtar writing to
-// standard output (which pads what follows the end record), and libzip. Each gives the same tree:
-// contents, an executable's mode, an empty file and a link (but from Info-ZIP into a pipe, which cannot
-// stream one).
+// standard output (which pads what follows the end record), bsdtar given the bundle as "./Foo.vst3", and
+// libzip. Each gives the same tree: contents, an executable's mode, an empty file and a link (but from
+// Info-ZIP into a pipe, which cannot stream one).
 TEST_F(ZipExtractionTest, ArchivesFromEveryWriterUnpack) {
     const fs::path source = temp_.makeFolder("source");
     std::string code;
@@ -1122,6 +1149,7 @@ TEST_F(ZipExtractionTest, ArchivesFromEveryWriterUnpack) {
         {"zip", "zip", in + "zip -q -r -X -y '%s' Foo.vst3"},
         {"zip with Zip64 fields", "zip", in + "zip -q -r -X -y -fz '%s' Foo.vst3"},
         {"bsdtar", "bsdtar", in + "bsdtar --format zip -cf '%s' Foo.vst3"},
+        {"bsdtar given dot-slash", "bsdtar", in + "bsdtar --format zip -cf '%s' ./Foo.vst3"},
         {"bsdtar storing", "bsdtar",
          in + "bsdtar --format zip --options zip:compression=store -cf '%s' Foo.vst3"},
         // Into a pipe, where the sizes follow each entry's data in a descriptor.
@@ -1275,13 +1303,116 @@ TEST_F(ZipExtractionTest, OpenArchiveCanBeExtractedByTheCaller) {
     EXPECT_TRUE(closeZipArchive(std::move(archive)));
 }
 
-TEST_F(ZipExtractionTest, FileWhereAFolderIsNeededFails) {
-    ZipBuilder zip(zipPath());
-    zip.file("a", "file").file("a/b", "below a file");
-    zip.close();
+// Every folder on an entry's way is a folder: a file or link at such a place, before or after the
+// entry whose path needs it, makes the package damaged before anything is written, anywhere in the
+// archive, however the names are spelled.
+TEST_F(ZipExtractionTest, AFileWhereAnotherEntrysPathNeedsAFolderIsDamage) {
+    const std::string clash = "a file and a folder have the same name";
+    const std::string inTheWay = "a file or link stands where its path needs a folder";
+    const struct {
+        const char* shape;
+        std::function<void(ZipBuilder&)> add;
+        std::string detail;
+    } cases[] = {
+        {"the file first",
+         [](ZipBuilder& z) { z.file("Foo.vst3/Contents/a", "file").file("Foo.vst3/Contents/a/b", "below"); },
+         "Foo.vst3/Contents/a/b: " + inTheWay},
+        {"the file after",
+         [](ZipBuilder& z) { z.file("Foo.vst3/Contents/a/b", "below").file("Foo.vst3/Contents/a", "file"); },
+         "Foo.vst3/Contents/a: " + clash},
+        {"a folder further up",
+         [](ZipBuilder& z) {
+             z.file("Foo.vst3/Contents/a/b/c/d", "deep").file("./Foo.vst3/Contents", "file");
+         },
+         "./Foo.vst3/Contents: " + clash},
+        {"spelled apart",
+         [](ZipBuilder& z) {
+             z.file("Foo.vst3//Contents/./a", "file").file("/Foo.vst3/Contents/a/b", "below");
+         },
+         "/Foo.vst3/Contents/a/b: " + inTheWay},
+        {"a link first",
+         [](ZipBuilder& z) { z.link("Foo.vst3/Contents/a", "b").file("Foo.vst3/Contents/a/c", "through"); },
+         "Foo.vst3/Contents/a/c: " + inTheWay},
+        {"a link after",
+         [](ZipBuilder& z) { z.file("Foo.vst3/Contents/a/c", "below").link("Foo.vst3/Contents/a", "b"); },
+         "Foo.vst3/Contents/a: " + clash},
+        {"outside the prefix", [](ZipBuilder& z) { z.file("Other/a", "file").file("Other/a/b", "below"); },
+         "Other/a/b: " + inTheWay},
+    };
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shape);
+        const fs::path zip = zipPath(std::to_string(++number) + ".zip");
+        const fs::path bundle = dest(std::to_string(number)) / "Foo.vst3";
+        ZipBuilder builder(zip);
+        builder.file("Foo.vst3/Contents/Info.plist", "plist");
+        c.add(builder);
+        builder.close();
 
-    EXPECT_THROW(extractZip(zipPath(), L"", dest(), false), fs::filesystem_error);
-    EXPECT_EQ(readFileText(dest() / "a"), "file");
+        expectDamaged(zip, L"Foo.vst3", bundle, c.detail);
+        EXPECT_FALSE(fs::exists(bundle));
+    }
+}
+
+// Every spelling that other tools read as one place is that place: "./" before a name, "." and empty
+// components, a leading "/". Entries so spelled beside plain ones are all written, each at its place.
+TEST_F(ZipExtractionTest, EverySpellingOfAPlaceIsThatPlace) {
+    const fs::path zip = zipPath();
+    ZipBuilder(zip)
+        .file("Foo.vst3/Contents/Info.plist", "plist")
+        .file("./Foo.vst3/Contents/Resources/y", "y")
+        .file("Foo.vst3/./Contents/./MacOS/Foo", "code", 0755)
+        .file("Foo.vst3//Contents//Resources//z", "z")
+        .file("/Foo.vst3/Contents/Resources/top", "top")
+        .file("//Foo.vst3/Contents/Resources/twice", "twice")
+        .folder("./Foo.vst3/./")
+        .file("./Other/x", "not the bundle's")
+        .close();
+    const fs::path bundle = dest() / "Foo.vst3";
+
+    EXPECT_FALSE(test::packageProblemAt(zip, L"Foo.vst3"));
+    extractZip(zip, L"Foo.vst3", bundle, false);
+
+    const std::set<std::string> expected = {
+        "package.zip",
+        "dest",
+        "dest/Foo.vst3",
+        "dest/Foo.vst3/Contents",
+        "dest/Foo.vst3/Contents/Info.plist",
+        "dest/Foo.vst3/Contents/MacOS",
+        "dest/Foo.vst3/Contents/MacOS/Foo",
+        "dest/Foo.vst3/Contents/Resources",
+        "dest/Foo.vst3/Contents/Resources/top",
+        "dest/Foo.vst3/Contents/Resources/twice",
+        "dest/Foo.vst3/Contents/Resources/y",
+        "dest/Foo.vst3/Contents/Resources/z",
+    };
+    EXPECT_EQ(tree(), expected);
+    EXPECT_EQ(readFileText(bundle / "Contents/Resources/y"), "y");
+    EXPECT_EQ(fileMode(bundle / "Contents/MacOS/Foo"), 0755u);
+}
+
+// A package whose names all begin with "./Foo.vst3/", as bsdtar writes `bsdtar -cf x.zip ./Foo.vst3`,
+// holds the bundle: the check passes it and it unpacks whole.
+TEST_F(ZipExtractionTest, APackageWhoseNamesBeginWithDotSlashHoldsTheBundle) {
+    const fs::path zip = zipPath();
+    ZipBuilder(zip)
+        .folder("./Foo.vst3/")
+        .folder("./Foo.vst3/Contents/")
+        .file("./Foo.vst3/Contents/Info.plist", "plist")
+        .folder("./Foo.vst3/Contents/MacOS/")
+        .file("./Foo.vst3/Contents/MacOS/Foo", "code", 0755)
+        .link("./Foo.vst3/Contents/Current", "MacOS")
+        .close();
+    const fs::path bundle = dest() / "Foo.vst3";
+
+    const std::optional<PackageProblem> problem = test::packageProblemAt(zip, L"Foo.vst3");
+    EXPECT_FALSE(problem) << wideToUtf8(problem->error.describe());
+    EXPECT_EQ(extractZipEntries(openZipArchive(zip), zip, L"Foo.vst3", bundle, false), 2u);
+
+    EXPECT_EQ(readFileText(bundle / "Contents/Info.plist"), "plist");
+    EXPECT_EQ(readFileText(bundle / "Contents/MacOS/Foo"), "code");
+    EXPECT_EQ(fs::read_symlink(bundle / "Contents/Current"), "MacOS");
 }
 
 // Hostile archives: whatever they hold, nothing appears outside the destination, no special mode
@@ -1299,9 +1430,9 @@ class HostileArchiveTest : public ZipExtractionTest {
             const fs::path path = temp_.path() / entry;
             const std::string relative = fs::relative(destination, temp_.path()).string();
             const bool inside = entry == relative || entry.starts_with(relative + "/");
-            const std::set<std::string> expectedOutside = {"package.zip", "outside", "outside/sentinel",
-                                                           "target"};
-            EXPECT_TRUE(inside || expectedOutside.contains(entry)) << "created outside: " << entry;
+            const std::set<std::string> expectedOutside = {"outside", "outside/sentinel", "target"};
+            const bool archive = entry.ends_with(".zip") && entry.find('/') == std::string::npos;
+            EXPECT_TRUE(inside || archive || expectedOutside.contains(entry)) << "created outside: " << entry;
             if (fs::is_symlink(path)) {
                 const fs::path resolved = fs::weakly_canonical(path);
                 EXPECT_TRUE(resolved.string().starts_with(fs::canonical(destination).string()))
@@ -1320,46 +1451,81 @@ class HostileArchiveTest : public ZipExtractionTest {
     fs::path sentinel_;
 };
 
+// What stays inside is written, modes masked; each hostile entry added to it makes the package
+// damaged, and whatever was written before it stays inside: nothing appears outside, no link that
+// leads out is made, nothing is written through a link.
 TEST_F(HostileArchiveTest, CorpusStaysInsideTheDestination) {
-    ZipBuilder zip(zipPath());
-    zip.file("B.bundle/../../outside/dotdot", "x")
-        .file("B.bundle/a/../../../outside/dotdot2", "x")
-        .file("B.bundle/ok/file", "fine", 06777)
-        .link("B.bundle/up", "../../outside")
-        .link("B.bundle/abs", "/tmp")
-        .file("B.bundle/up/through-refused-link", "lands in a real folder named up")
-        .link("B.bundle/l1", ".")
-        .link("B.bundle/l1/l2", "..")  // would resolve through l1 to the bundle's parent
-        .link("B.bundle/later", "b/c/../..")
-        .link("B.bundle/b", ".")
-        .link("B.bundle/inner", "ok")  // fine: stays inside
-        .file("B.bundle/inner/written-through-link", "x")
-        .link("B.bundle/chain", "inner/../..")
-        .file("B.bundle/setuid", "x", 04755);
-    zip.close();
-
+    const auto inside = [](ZipBuilder& zip) {
+        zip.file("B.bundle/ok/file", "fine", 06777)
+            .link("B.bundle/l1", ".")
+            .link("B.bundle/inner", "ok")  // fine: stays inside
+            .file("B.bundle/setuid", "x", 04755);
+    };
+    ZipBuilder good(zipPath());
+    inside(good);
+    good.close();
     extractZip(zipPath(), L"B.bundle", dest("target/B.bundle"), false);
-
     checkContained(dest("target/B.bundle"), true);
     EXPECT_EQ(readFileText(dest("target/B.bundle/ok/file")), "fine");
     EXPECT_EQ(fileMode(dest("target/B.bundle/ok/file")), 0755u);
     EXPECT_EQ(fileMode(dest("target/B.bundle/setuid")), 0755u);
     EXPECT_EQ(fs::read_symlink(dest("target/B.bundle/inner")), fs::path("ok"));
     EXPECT_EQ(fs::read_symlink(dest("target/B.bundle/l1")), fs::path("."));
-    EXPECT_FALSE(fs::is_symlink(dest("target/B.bundle/up")));
-    EXPECT_EQ(readFileText(dest("target/B.bundle/up/through-refused-link")),
-              "lands in a real folder named up");
-    for (const char* refused : {"abs", "l2", "later", "chain", "ok/written-through-link"}) {
-        EXPECT_FALSE(fs::exists(fs::symlink_status(dest("target/B.bundle") / refused))) << refused;
+
+    const std::string dotDot = "its name has a \"..\" component";
+    const std::string throughLink = "a file or link stands where its path needs a folder";
+    const struct {
+        const char* entry;
+        std::function<void(ZipBuilder&)> add;
+        std::string what;
+    } hostile[] = {
+        {"B.bundle/../../outside/dotdot", [](ZipBuilder& z) { z.file("B.bundle/../../outside/dotdot", "x"); },
+         dotDot},
+        {"B.bundle/a/../../../outside/dotdot2",
+         [](ZipBuilder& z) { z.file("B.bundle/a/../../../outside/dotdot2", "x"); }, dotDot},
+        {"B.bundle/up", [](ZipBuilder& z) { z.link("B.bundle/up", "../../outside"); },
+         "its link target leaves the destination"},
+        {"B.bundle/abs", [](ZipBuilder& z) { z.link("B.bundle/abs", "/tmp"); },
+         "its link target leaves the destination"},
+        {"B.bundle/up/through-refused-link",
+         [](ZipBuilder& z) {
+             z.link("B.bundle/up", "../../outside").file("B.bundle/up/through-refused-link", "x");
+         },
+         throughLink},
+        {"B.bundle/l1/l2", [](ZipBuilder& z) { z.link("B.bundle/l1/l2", ".."); }, throughLink},
+        {"B.bundle/later",
+         [](ZipBuilder& z) { z.link("B.bundle/later", "b/c/../..").link("B.bundle/b", "."); },
+         "its link target has \"..\" after a name"},
+        {"B.bundle/inner/written-through-link",
+         [](ZipBuilder& z) { z.file("B.bundle/inner/written-through-link", "x"); }, throughLink},
+        {"B.bundle/chain", [](ZipBuilder& z) { z.link("B.bundle/chain", "inner/../.."); },
+         "its link target has \"..\" after a name"},
+    };
+    int number = 0;
+    for (const auto& h : hostile) {
+        SCOPED_TRACE(h.entry);
+        fs::remove_all(dest("target"));  // links of other destinations lead out of this one
+        const fs::path zip = zipPath("hostile-" + std::to_string(++number) + ".zip");
+        const fs::path destination = dest("target/B.bundle");
+        ZipBuilder builder(zip);
+        inside(builder);
+        h.add(builder);
+        builder.close();
+
+        expectDamaged(zip, L"B.bundle", destination, std::string(h.entry) + ": " + h.what);
+        if (fs::exists(destination)) {
+            checkContained(destination, true);
+        }
+        for (const char* refused :
+             {"abs", "up", "l1/l2", "ok/l2", "later", "chain", "ok/written-through-link"}) {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(destination / refused))) << refused;
+        }
     }
 }
 
-TEST_F(HostileArchiveTest, AbsoluteAndNamelessEntriesStayInsideTheDestination) {
+TEST_F(HostileArchiveTest, AbsoluteNamesStayInsideTheDestination) {
     ZipBuilder zip(zipPath());
-    zip.file("/outside/absolute", "inside after all")
-        .file("//twice", "x")
-        .file("", "no name")
-        .file(".", "dot");
+    zip.file("/outside/absolute", "inside after all").file("//twice", "x");
     zip.close();
 
     extractZip(zipPath(), L"", dest("target/dest"), false);
@@ -1367,7 +1533,45 @@ TEST_F(HostileArchiveTest, AbsoluteAndNamelessEntriesStayInsideTheDestination) {
     checkContained(dest("target/dest"), false);
     EXPECT_EQ(readFileText(dest("target/dest/outside/absolute")), "inside after all");
     EXPECT_EQ(readFileText(dest("target/dest/twice")), "x");
-    EXPECT_TRUE(fs::is_directory(dest("target/dest")));  // nameless entries never replace it
+}
+
+// A file with no name, or one that names the top ("." or "/"), would stand where the destination is:
+// damage, and the destination stays a folder.
+TEST_F(HostileArchiveTest, NamelessFilesAreDamage) {
+    int number = 0;
+    for (const char* name : {"", ".", "/", "./"}) {
+        SCOPED_TRACE(std::string("'") + name + "'");
+        const fs::path zip = zipPath("nameless-" + std::to_string(++number) + ".zip");
+        const fs::path destination = dest("target/" + std::to_string(number));
+        ZipBuilder(zip).file("first", "first").file(name, "no name").close();
+        const bool folderByName = std::string(name).ends_with('/');
+
+        expectDamaged(zip, L"", destination,
+                      std::string(name) + ": " +
+                          (folderByName ? "it is a folder entry that holds data"
+                                        : "it names the folder it is unpacked into, not a file inside it"));
+        EXPECT_FALSE(fs::exists(destination));
+        checkContained(dest("target"), false);
+    }
+}
+
+// A link that stood in the destination before the unpack is never written through, and an entry whose
+// way passes it is not left out without a word: the unpack fails there.
+TEST_F(HostileArchiveTest, ALinkAlreadyInTheDestinationStopsTheUnpack) {
+    ZipBuilder(zipPath()).file("B.bundle/first", "first").file("B.bundle/sub/x", "x").close();
+    fs::create_directories(dest("target/B.bundle"));
+    fs::create_directory_symlink(temp_.path() / "outside", dest("target/B.bundle/sub"));
+
+    try {
+        extractZip(zipPath(), L"B.bundle", dest("target/B.bundle"), false);
+        ADD_FAILURE() << "no exception";
+    } catch (const fs::filesystem_error& e) {
+        EXPECT_EQ(e.code().value(), ELOOP);
+        EXPECT_EQ(e.path1(), dest("target/B.bundle/sub/x"));
+    }
+    EXPECT_EQ(readFileText(dest("target/B.bundle/first")), "first");
+    EXPECT_FALSE(fs::exists(temp_.path() / "outside/x"));
+    EXPECT_EQ(readFileText(sentinel_), "untouched");
 }
 
 TEST_F(HostileArchiveTest, DestinationThatIsALinkIsRefused) {
@@ -1408,9 +1612,23 @@ TEST_F(ZipExtractionTest, BackslashSeparatesFoldersOnlyInNamesFromWindowsMakers)
         ZipBuilder(zip)
             .fileMadeBy(c.system, "Foo.vst3\\Contents\\Info.plist", "plist")
             .fileMadeBy(c.system, "Foo.vst3\\Contents\\MacOS\\Foo", "code")
-            .fileMadeBy(c.system, "Foo.vst3\\..\\..\\escaped", "x")
-            .fileMadeBy(c.system, "..\\escaped", "x")
             .close();
+        // A "..\\" that a Windows maker's separator makes a component is damage; a Unix maker's is a
+        // character of a name outside the prefix.
+        for (const char* climbing : {"Foo.vst3\\..\\..\\escaped", "..\\escaped"}) {
+            const fs::path up = zipPath(std::string(c.name) + "-up.zip");
+            ZipBuilder(up)
+                .fileMadeBy(c.system, "Foo.vst3\\Contents\\Info.plist", "plist")
+                .fileMadeBy(c.system, climbing, "x")
+                .close();
+            if (c.written.empty()) {
+                const std::optional<PackageProblem> lacking = test::packageProblemAt(up, L"Foo.vst3");
+                EXPECT_TRUE(lacking && lacking->kind == PackageProblem::Kind::Lacking);
+            } else {
+                expectDamaged(up, L"Foo.vst3", destination,
+                              std::string(climbing) + ": its name has a \"..\" component");
+            }
+        }
 
         // The check before an install reads the names as the unpacking does.
         const std::optional<PackageProblem> problem = test::packageProblemAt(zip, L"Foo.vst3");
@@ -1440,13 +1658,13 @@ TEST_F(ZipExtractionTest, BackslashSeparatesFoldersOnlyInNamesFromWindowsMakers)
     ZipBuilder(zipPath("kept.zip"))
         .fileMadeBy(ZIP_OPSYS_UNIX, "a\\b.txt", "unix")
         .fileMadeBy(ZIP_OPSYS_WINDOWS_NTFS, "dir/c\\d.txt", "mixed")
-        .fileMadeBy(ZIP_OPSYS_DOS, "..\\escaped", "x")
+        .fileMadeBy(ZIP_OPSYS_UNIX, "..\\kept", "x")
         .close();
     extractZip(zipPath("kept.zip"), L"", dest("kept"), false);
     EXPECT_EQ(readFileText(dest("kept") / "a\\b.txt"), "unix");
     EXPECT_EQ(readFileText(dest("kept") / "dir/c\\d.txt"), "mixed");
+    EXPECT_EQ(readFileText(dest("kept") / "..\\kept"), "x");
     EXPECT_FALSE(fs::exists(temp_.path() / "escaped"));
-    EXPECT_FALSE(fs::exists(dest("kept") / "..\\escaped"));
 }
 
 // What goes wrong while the archive's file is read is told apart: a read that fails (EIO from the read
@@ -1504,14 +1722,18 @@ TEST_F(ZipExtractionTest, AFailedReadIsThisMachinesAndAnArchiveCutShortIsDamage)
     }
 }
 
-// An entry made on Unix with a Unix mode is what its mode says, whatever the DOS folder bit says (some
-// makers set it on files): a regular file is unpacked, and is a file the check counts. Without a Unix
-// mode, or from another maker, the DOS folder bit makes a folder. A folder by its attributes alone
-// is a file to other tools, so one that holds data is damage, found before anything is written:
-// neither a file nor a folder is made silently in its place.
-TEST_F(ZipExtractionTest, AUnixEntryIsWhatItsModeSaysWhateverTheDosFolderBit) {
+// Whether an entry is a file, a folder or a link is read from its maker and attributes as other tools
+// read them. Made on Unix, the Unix mode in the upper half decides (a file when there is none), whatever
+// the DOS folder bit says; made on MS-DOS, the DOS folder bit; from any other maker the entry is a
+// file. A folder by its attributes alone is a file to other tools, so one that holds data is damage; a
+// link's mode from a maker that some tools read as Unix and others not is a link to some and a file to
+// others: damage too. Damage is found before anything is written.
+TEST_F(ZipExtractionTest, AnEntrysKindIsReadFromItsMakerAndAttributes) {
     constexpr zip_uint32_t kDosFolder = 0x10;
-    enum Outcome { Written, Folder, Damaged };
+    constexpr zip_uint32_t kDosArchive = 0x20;
+    constexpr zip_uint8_t kAtheOs = 30;
+    enum Outcome { Written, Folder, Damaged, Linked, Disputed };
+    const zip_uint32_t linkMode = (S_IFLNK | 0777u) << 16;
     const struct {
         const char* entry;
         zip_uint8_t madeBy;
@@ -1528,10 +1750,25 @@ TEST_F(ZipExtractionTest, AUnixEntryIsWhatItsModeSaysWhateverTheDosFolderBit) {
         {"a Unix folder mode on data of no size", ZIP_OPSYS_UNIX, (S_IFDIR | 0755u) << 16, "plist", Damaged,
          true},
         {"a Unix folder mode without data", ZIP_OPSYS_UNIX, (S_IFDIR | 0755u) << 16, "", Folder},
-        {"a Unix entry without a mode, on data", ZIP_OPSYS_UNIX, kDosFolder, "plist", Damaged},
-        {"a Unix entry without a mode or data", ZIP_OPSYS_UNIX, kDosFolder, "", Folder},
+        {"a Unix entry without a mode, on data", ZIP_OPSYS_UNIX, kDosFolder, "plist", Written},
+        {"a Unix entry without a mode or data", ZIP_OPSYS_UNIX, kDosFolder, "", Written},
+        {"a Unix link", ZIP_OPSYS_UNIX, linkMode, "MacOS/Foo", Linked},
         {"an MS-DOS entry on data", ZIP_OPSYS_DOS, kDosFolder, "plist", Damaged},
         {"an MS-DOS entry without data", ZIP_OPSYS_DOS, kDosFolder, "", Folder},
+        {"an MS-DOS folder mode without the DOS bit", ZIP_OPSYS_DOS, (S_IFDIR | 0755u) << 16 | kDosArchive,
+         "plist", Written},
+        {"an MS-DOS link mode whose owner bits do not fit", ZIP_OPSYS_DOS, linkMode, "MacOS/Foo", Written},
+        {"an MS-DOS link mode whose owner bits fit", ZIP_OPSYS_DOS, (S_IFLNK | 0644u) << 16, "MacOS/Foo",
+         Disputed},
+        {"an NTFS entry with the DOS folder bit", ZIP_OPSYS_WINDOWS_NTFS, kDosFolder, "plist", Written},
+        {"a VFAT entry with the DOS folder bit", ZIP_OPSYS_VFAT, kDosFolder, "plist", Written},
+        {"an NTFS link mode", ZIP_OPSYS_WINDOWS_NTFS, linkMode, "MacOS/Foo", Written},
+        {"an OS X link mode", ZIP_OPSYS_OS_X, linkMode, "MacOS/Foo", Written},
+        {"an OS X folder mode", ZIP_OPSYS_OS_X, (S_IFDIR | 0755u) << 16, "plist", Written},
+        {"an OpenVMS link mode", ZIP_OPSYS_OPENVMS, linkMode, "MacOS/Foo", Disputed},
+        {"an Atari link mode", ZIP_OPSYS_ATARI_ST, linkMode, "MacOS/Foo", Disputed},
+        {"a BeOS link mode", ZIP_OPSYS_BEOS, linkMode, "MacOS/Foo", Disputed},
+        {"an AtheOS link mode", kAtheOs, linkMode, "MacOS/Foo", Disputed},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.entry);
@@ -1546,33 +1783,30 @@ TEST_F(ZipExtractionTest, AUnixEntryIsWhatItsModeSaysWhateverTheDosFolderBit) {
                                    [](std::uint32_t) { return 0u; });
         }
 
-        const std::optional<PackageProblem> problem = test::packageProblemAt(zip, L"Foo.vst3");
-        const std::string damage = "The package '" + zip.string() +
-                                   "' is damaged (Foo.vst3/Contents/Info.plist: it holds data but its "
-                                   "attributes make it a folder)";
-        if (c.outcome == Damaged) {
-            ASSERT_TRUE(problem);
-            EXPECT_EQ(problem->kind, PackageProblem::Kind::Damaged);
-            EXPECT_EQ(wideToUtf8(problem->error.userDescription().message), damage);
-            try {
-                extractZip(zip, L"Foo.vst3", bundle, false);
-                ADD_FAILURE() << "unpacked";
-            } catch (const DamagedArchiveError& e) {
-                EXPECT_EQ(std::string(e.what()), damage);
-            }
+        if (c.outcome == Damaged || c.outcome == Disputed) {
+            expectDamaged(zip, L"Foo.vst3", bundle,
+                          std::string("Foo.vst3/Contents/Info.plist: ") +
+                              (c.outcome == Damaged ? "it holds data but its attributes make it a folder"
+                                                    : "some tools unpack it as a link and others as a file"));
             EXPECT_FALSE(fs::exists(bundle));
             continue;
         }
-        EXPECT_FALSE(problem);
+        const std::optional<PackageProblem> problem = test::packageProblemAt(zip, L"Foo.vst3");
+        EXPECT_FALSE(problem) << wideToUtf8(problem->error.describe());
         extractZip(zip, L"Foo.vst3", bundle, false);
+        const fs::path plist = bundle / "Contents/Info.plist";
         EXPECT_EQ(readFileText(bundle / "Contents/MacOS/Foo"), "code");
-        EXPECT_EQ(fs::is_regular_file(bundle / "Contents/Info.plist"), c.outcome == Written);
-        EXPECT_EQ(fs::exists(bundle / "Contents/Info.plist"), c.outcome == Written);
+        EXPECT_EQ(fs::is_regular_file(fs::symlink_status(plist)), c.outcome == Written);
+        EXPECT_EQ(fs::is_symlink(plist), c.outcome == Linked);
+        EXPECT_EQ(fs::exists(fs::symlink_status(plist)), c.outcome != Folder);
         if (c.outcome == Written) {
-            EXPECT_EQ(readFileText(bundle / "Contents/Info.plist"), "plist");
-            EXPECT_EQ(fileMode(bundle / "Contents/Info.plist"), 0644u);
+            EXPECT_EQ(readFileText(plist), c.content);
+        }
+        if (c.outcome == Linked) {
+            EXPECT_EQ(fs::read_symlink(plist), c.content);
         }
     }
+    EXPECT_EQ(fileMode(dest("a Unix file with the DOS folder bit") / "Foo.vst3/Contents/Info.plist"), 0644u);
 }
 
 // A file (or link) and a folder of one name, in either order and however the name is spelled, are
@@ -1658,6 +1892,22 @@ TEST_F(ZipExtractionTest, AFolderEntryThatHoldsDataIsDamage) {
     EXPECT_THROW(extractZip(zipPath("data.zip"), L"Foo.vst3", dest() / "Foo.vst3", false),
                  DamagedArchiveError);
     EXPECT_FALSE(fs::exists(dest()));
+
+    // Some writers deflate a folder's nothing into two bytes (an empty final block): a folder by its
+    // name that holds no data, whatever its compressed bytes.
+    const fs::path deflated = zipPath("deflated.zip");
+    const std::string folder = "Foo.vst3/Contents/Resources/";
+    test::writeRawZip(deflated,
+                      {{"Foo.vst3/Contents/Info.plist", "plist"}, {folder, std::string("\x03\x00", 2)}});
+    test::changeEntryMethod(deflated, folder, ZIP_CM_DEFLATE);
+    for (const test::EntryField field : {test::EntryField::Size, test::EntryField::Crc}) {
+        test::changeEntryField(deflated, folder, field, [](std::uint32_t) { return 0u; });
+    }
+    const std::optional<PackageProblem> empty = test::packageProblemAt(deflated, L"Foo.vst3");
+    EXPECT_FALSE(empty) << wideToUtf8(empty->error.describe());
+    extractZip(deflated, L"Foo.vst3", dest("deflated") / "Foo.vst3", false);
+    EXPECT_EQ(readFileText(dest("deflated") / "Foo.vst3/Contents/Info.plist"), "plist");
+    EXPECT_FALSE(fs::exists(dest("deflated") / "Foo.vst3/Contents/Resources"));
 }
 
 // An entry compressed with a method this build lacks, or encrypted, is whole: the check and the
@@ -1756,37 +2006,31 @@ std::string nested(std::size_t levels) {
     return name + "deep.txt";
 }
 
-// Names 256 folders and a file deep are written, one level deeper is skipped with a warning, and
-// their siblings are written either way; the check counts the same.
-TEST_F(ZipExtractionTest, NamesDeeperThanTheCapAreSkippedAndTheirSiblingsWritten) {
-    struct Case {
-        std::size_t folders;
-        bool written;
-    };
-    for (const Case& c : {Case{255, true}, Case{256, false}}) {
-        SCOPED_TRACE(std::to_string(c.folders + 1) + " levels");
-        const fs::path zip = zipPath(std::to_string(c.folders) + ".zip");
-        const fs::path bundle = dest(std::to_string(c.folders) + "/Foo.vst3");
+// Names 256 folders and a file deep are written with their siblings; one level deeper makes the package
+// damaged before anything is written, for the check and the unpack alike.
+TEST_F(ZipExtractionTest, NamesDeeperThanTheCapAreDamage) {
+    for (const std::size_t folders : {std::size_t{255}, std::size_t{256}}) {
+        SCOPED_TRACE(std::to_string(folders + 1) + " levels");
+        const bool written = folders == 255;
+        const fs::path zip = zipPath(std::to_string(folders) + ".zip");
+        const fs::path bundle = dest(std::to_string(folders) + "/Foo.vst3");
+        const std::string deep = std::string("Foo.vst3/").append(nested(folders));
         ZipBuilder(zip)
             .file("Foo.vst3/first.txt", "first")
-            .file(std::string("Foo.vst3/").append(nested(c.folders)), "deep")
+            .file(deep, "deep")
             .file("Foo.vst3/last.txt", "last")
             .close();
-        test::LogCapture log;
 
+        if (!written) {
+            expectDamaged(zip, L"Foo.vst3", bundle, deep + ": its name is nested too deeply");
+            EXPECT_FALSE(fs::exists(bundle));
+            continue;
+        }
+        EXPECT_FALSE(test::packageProblemAt(zip, L"Foo.vst3"));
         extractZip(zip, L"Foo.vst3", bundle, false);
-
-        EXPECT_EQ(fs::exists(bundle / nested(c.folders)), c.written);
-        EXPECT_EQ(log.countContaining(std::wstring(L"Skipping zip entry 'Foo.vst3/")
-                                          .append(utf8ToWide(nested(c.folders)))
-                                          .append(L"': its name is nested too deeply")),
-                  c.written ? 0 : 1);
+        EXPECT_EQ(readFileText(bundle / nested(folders)), "deep");
         EXPECT_EQ(readFileText(bundle / "first.txt"), "first");
         EXPECT_EQ(readFileText(bundle / "last.txt"), "last");
-        // Only the deep entry in a package: the check passes exactly when it is written.
-        const fs::path alone = zipPath(std::to_string(c.folders) + "-alone.zip");
-        ZipBuilder(alone).file(std::string("Foo.vst3/").append(nested(c.folders)), "deep").close();
-        EXPECT_EQ(!test::packageProblemAt(alone, L"Foo.vst3"), c.written);
     }
 }
 
@@ -1929,43 +2173,56 @@ TEST_F(ZipExtractionTest, AFlaggedNameThatIsNotUtf8IsDamage) {
     }
 }
 
-// A link that stays inside but passes a limit is skipped with that limit named, not as a link that
-// leaves: a target longer than a link holds, a NUL byte, a chain longer than the kernel follows, a
-// ".." after a name. Links within the limits are made.
-TEST_F(ZipExtractionTest, ALinkSkippedForALimitNamesIt) {
+// A link that would lead out, or passes a limit, is never made, and the package is damaged with the
+// reason named, not installed without it: a target longer than a link holds, a NUL byte, a chain
+// longer than the kernel follows, a ".." after a name, one that leaves, an empty one. The check finds it
+// before anything is installed; the unpack when it reaches the link. Links within the limits are made.
+TEST_F(ZipExtractionTest, ALinkRefusedForALimitIsDamageNamingIt) {
     constexpr int kChain = 45;
-    ZipBuilder builder(zipPath());
-    builder.file("d/t", "target").link("long", std::string(4200, 'a')).link("nul", std::string("d\0t", 3));
     // c45 -> d/t, c44 -> c45, ...: c6 starts a chain of 40 links, as many as the system follows; c5
-    // one of 41 (then c4 names nothing).
-    for (int i = kChain; i >= 1; --i) {
-        builder.link("c" + std::to_string(i), i == kChain ? std::string("d/t") : "c" + std::to_string(i + 1));
-    }
-    builder.link("updown", "d/../d/t").link("out", "../x").link("empty", "");
-    builder.close();
-    test::LogCapture log;
-
+    // one of 41.
+    const auto chain = [](ZipBuilder& builder, int first) {
+        for (int i = kChain; i >= first; --i) {
+            builder.link("c" + std::to_string(i),
+                         i == kChain ? std::string("d/t") : "c" + std::to_string(i + 1));
+        }
+    };
+    ZipBuilder good(zipPath());
+    good.file("d/t", "target");
+    chain(good, 6);
+    good.close();
     EXPECT_FALSE(test::packageProblemAt(zipPath(), L""));
     extractZip(zipPath(), L"", dest(), false);
+    EXPECT_EQ(readFileText(dest() / "c6"), "target");
 
     const struct {
         const char* link;
-        std::wstring reason;
-    } skipped[] = {
-        {"long", L"its link target is longer than 4095 bytes"},
-        {"nul", L"its link target holds a NUL byte"},
-        {"c5", L"its link target makes a chain of more than 40 links"},
-        {"updown", L"its link target has \"..\" after a name"},
-        {"out", L"its link target leaves the destination"},
-        {"empty", L"its link target is empty"},
+        std::function<void(ZipBuilder&)> add;
+        std::string reason;
+    } refused[] = {
+        {"long", [](ZipBuilder& z) { z.link("long", std::string(4200, 'a')); },
+         "its link target is longer than 4095 bytes"},
+        {"nul", [](ZipBuilder& z) { z.link("nul", std::string("d\0t", 3)); },
+         "its link target holds a NUL byte"},
+        {"c5", [&](ZipBuilder& z) { chain(z, 5); }, "its link target makes a chain of more than 40 links"},
+        {"updown", [](ZipBuilder& z) { z.link("updown", "d/../d/t"); },
+         "its link target has \"..\" after a name"},
+        {"out", [](ZipBuilder& z) { z.link("out", "../x"); }, "its link target leaves the destination"},
+        {"empty", [](ZipBuilder& z) { z.link("empty", ""); }, "its link target is empty"},
     };
-    for (const auto& s : skipped) {
-        SCOPED_TRACE(s.link);
-        EXPECT_EQ(log.countContaining(L"Skipping zip entry '" + utf8ToWide(s.link) + L"': " + s.reason), 1);
-        EXPECT_FALSE(fs::exists(fs::symlink_status(dest() / s.link)));
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.link);
+        const fs::path zip = zipPath(std::string(r.link) + ".zip");
+        const fs::path destination = dest(r.link);
+        ZipBuilder builder(zip);
+        builder.file("d/t", "target");
+        r.add(builder);
+        builder.close();
+
+        expectDamaged(zip, L"", destination, std::string(r.link) + ": " + r.reason);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(destination / r.link)));
+        EXPECT_EQ(readFileText(destination / "d/t"), "target");  // written before the link was reached
     }
-    EXPECT_EQ(readFileText(dest() / "c6"), "target");
-    EXPECT_EQ(log.countContaining(L"Skipping zip entry"), 6);
 }
 
 }  // namespace
