@@ -254,6 +254,12 @@ std::size_t extractInto(ExtractionTarget& target, const ZipArchive& archive,
     if (const std::optional<EntryKindDamage> damage = entryKindDamage(archive.get())) {
         throw damagedArchive(archiveName, damage->entry, damage->what);
     }
+    // Entries are written in the directory's order, also when it lists them out of the order they lie
+    // in: which entry a failure names, whether a link stands on another entry's way or a file where
+    // one needs a folder, which ".meta" survives beside a file, and so the files written, all follow
+    // that order, and the check before an install (packageProblem) counts along it. The archive's
+    // reader reads ahead only as far as reading on shows it needs, so a jump to an entry elsewhere
+    // costs a read of about that entry.
     for (zip_int64_t index = 0; index < count; ++index) {
         extractor.extract(static_cast<zip_uint64_t>(index), prefixBytes, removeMeta);
     }

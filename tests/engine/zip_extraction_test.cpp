@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <set>
@@ -92,6 +93,20 @@ std::pair<std::uint64_t, int> unpackDamagedClaim(const fs::path& zip, const fs::
         EXPECT_EQ(std::string(e.what()), message);
     }
     return {watch.least(), watch.reads()};
+}
+
+// Bytes this process has read with read calls so far, from the page cache or a disk alike.
+std::uint64_t bytesReadSoFar() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    std::uint64_t value = 0;
+    while (io >> key >> value) {
+        if (key == "rchar:") {
+            return value;
+        }
+    }
+    ADD_FAILURE() << "no rchar in /proc/self/io";
+    return 0;
 }
 
 class ZipExtractionTest : public ::testing::Test {
@@ -504,6 +519,33 @@ TEST_F(ZipExtractionTest, DeflatedEntryClaimingMoreTakesNoMoreRoomThanItsDataJus
         EXPECT_FALSE(fs::exists(file));
         EXPECT_EQ(freeBytes(root), freeBefore);
     }
+}
+
+// The same small files listed in the order they lie and in a shuffled order unpack alike, and the
+// shuffled listing reads little more of the archive: each jump reads about its entry, not a large
+// read ahead.
+TEST_F(ZipExtractionTest, ADirectoryOutOfFileOrderReadsLittleMoreThanOneInOrder) {
+    const fs::path ordered = zipPath("ordered.zip");
+    const fs::path shuffled = zipPath("shuffled.zip");
+    {
+        ZipBuilder zip(ordered);
+        for (int i = 0; i < 600; ++i) {
+            zip.file("bank" + std::to_string(i / 50) + "/preset" + std::to_string(i),
+                     test::incompressibleBytes(2048 + 7 * static_cast<std::size_t>(i)), 0644, true);
+        }
+        zip.close();
+    }
+    test::shuffleCentralDirectory(ordered, shuffled, 0x0dd);
+    std::uint64_t read[2] = {};
+    const fs::path packages[2] = {ordered, shuffled};
+    for (int i = 0; i < 2; ++i) {
+        const std::uint64_t before = bytesReadSoFar();
+        EXPECT_EQ(extractZip(packages[i], L"", dest(std::to_string(i)), false), true);
+        read[i] = bytesReadSoFar() - before;
+    }
+    EXPECT_EQ(test::treeDigest(dest("0")), test::treeDigest(dest("1")));
+    EXPECT_GT(read[0], fs::file_size(ordered));
+    EXPECT_LE(read[1], read[0] + read[0] / 2) << "in order: " << read[0];
 }
 
 // An entry whose local header says something else than its directory entry (another name, checksum,
