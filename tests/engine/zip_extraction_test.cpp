@@ -1,8 +1,10 @@
 #include "engine/zip_extraction.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <boost/filesystem.hpp>
@@ -24,6 +26,7 @@
 #include "engine/package_check.h"
 #include "engine/zip_archive.h"
 #include "engine/zip_library.h"
+#include "platform/linux/posix/unique_fd.h"
 #include "sdk/src/common/util/utf.h"
 #include "tests/engine/package_problem_at.h"
 #include "tests/engine/tree_digest.h"
@@ -546,6 +549,58 @@ TEST_F(ZipExtractionTest, ADirectoryOutOfFileOrderReadsLittleMoreThanOneInOrder)
     EXPECT_EQ(test::treeDigest(dest("0")), test::treeDigest(dest("1")));
     EXPECT_GT(read[0], fs::file_size(ordered));
     EXPECT_LE(read[1], read[0] + read[0] / 2) << "in order: " << read[0];
+}
+
+// A large entry gets its blocks ahead of its data, in steps, until the file system refuses a step;
+// from then on the rest is written without reserving, even once room is free again. Seen at every read
+// of the stored entry's data (a read hook): the blocks the file holds against the bytes read so far,
+// which bound what can have been written. The file system has room for the first step and not the
+// second; once the data is well past that refusal, the room is given back.
+TEST_F(ZipExtractionTest, BlocksAreReservedAheadOfTheDataUntilAStepIsRefused) {
+    constexpr std::uint64_t kMiB = 1u << 20;
+    const std::string content = test::incompressibleBytes(16 * kMiB);
+    ZipBuilder(zipPath()).file("big.bin", content, 0644, true).close();
+    const fs::path root = dest("reserve");
+    fs::create_directories(root);
+    const test::SmallFileSystem small(root, 64 * kMiB);
+    if (!small.mounted()) {
+        GTEST_SKIP() << "a small file system cannot be mounted here: " << small.problem();
+    }
+    fs::create_directory(root / "data");
+    // Room for the data up to where the room comes back, and for the first step of 2 MiB, but not for
+    // the second, which would reach 6 MiB at the third MiB.
+    const UniqueFd filler(::open((root / "filler").c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600));
+    ASSERT_TRUE(filler);
+    ASSERT_EQ(::posix_fallocate(filler.get(), 0, static_cast<off_t>(freeBytes(root) - 5 * kMiB)), 0);
+
+    const fs::path file = root / "data/big.bin";
+    int aheadBeforeRefusal = 0;
+    int aheadAfterRefusal = 0;
+    bool roomGivenBack = false;
+    {
+        const ArchiveReadHookScope hook([&](zip_uint64_t offset) {
+            struct stat info {};
+            if (::stat(file.c_str(), &info) != 0) {
+                return 0;
+            }
+            // The entry's data begins a few bytes into the archive: no more than `offset` was read.
+            const bool ahead = static_cast<std::uint64_t>(info.st_blocks) * 512 > offset + 64 * 1024;
+            if (offset < 2 * kMiB) {
+                aheadBeforeRefusal += ahead ? 1 : 0;
+            } else if (offset > 2 * kMiB + kMiB / 2) {
+                aheadAfterRefusal += ahead ? 1 : 0;
+            }
+            if (offset >= 4 * kMiB && !roomGivenBack) {
+                roomGivenBack = ::ftruncate(filler.get(), 0) == 0;
+            }
+            return 0;
+        });
+        EXPECT_EQ(extractZip(zipPath(), L"", root / "data", false), true);
+    }
+    EXPECT_GT(aheadBeforeRefusal, 0) << "no blocks were reserved ahead of the data";
+    ASSERT_TRUE(roomGivenBack);
+    EXPECT_EQ(aheadAfterRefusal, 0) << "blocks were reserved again after a refused step";
+    EXPECT_TRUE(readFileText(file) == content);
 }
 
 // An entry whose local header says something else than its directory entry (another name, checksum,
