@@ -526,7 +526,7 @@ TEST_F(ZipExtractionTest, DeflatedEntryClaimingMoreTakesNoMoreRoomThanItsDataJus
 
 // The same small files listed in the order they lie and in a shuffled order unpack alike, and the
 // shuffled listing reads little more of the archive: each jump reads about its entry, not a large
-// read ahead.
+// read ahead. In order, the entries come in a few large reads.
 TEST_F(ZipExtractionTest, ADirectoryOutOfFileOrderReadsLittleMoreThanOneInOrder) {
     const fs::path ordered = zipPath("ordered.zip");
     const fs::path shuffled = zipPath("shuffled.zip");
@@ -540,8 +540,13 @@ TEST_F(ZipExtractionTest, ADirectoryOutOfFileOrderReadsLittleMoreThanOneInOrder)
     }
     test::shuffleCentralDirectory(ordered, shuffled, 0x0dd);
     std::uint64_t read[2] = {};
+    int reads[2] = {};
     const fs::path packages[2] = {ordered, shuffled};
     for (int i = 0; i < 2; ++i) {
+        const ArchiveReadHookScope hook([&reads, i](zip_uint64_t) {
+            ++reads[i];
+            return 0;
+        });
         const std::uint64_t before = bytesReadSoFar();
         EXPECT_EQ(extractZip(packages[i], L"", dest(std::to_string(i)), false), true);
         read[i] = bytesReadSoFar() - before;
@@ -549,6 +554,7 @@ TEST_F(ZipExtractionTest, ADirectoryOutOfFileOrderReadsLittleMoreThanOneInOrder)
     EXPECT_EQ(test::treeDigest(dest("0")), test::treeDigest(dest("1")));
     EXPECT_GT(read[0], fs::file_size(ordered));
     EXPECT_LE(read[1], read[0] + read[0] / 2) << "in order: " << read[0];
+    EXPECT_LT(reads[0], 60);
 }
 
 // A large entry gets its blocks ahead of its data, in steps, until the file system refuses a step;
