@@ -49,6 +49,10 @@ class ZipHeaderCheck {
 
     int systemError() const noexcept { return systemError_; }
 
+    // Once checkArchive agreed: the entries (directory indexes) in the order of their offsets; empty
+    // when the directory lists them in that order.
+    const std::vector<std::size_t>& offsetOrder() const noexcept { return offsetOrder_; }
+
   private:
     // What the directory gives of an entry.
     struct Record {
@@ -82,6 +86,7 @@ class ZipHeaderCheck {
     std::vector<unsigned char> directory_;
     std::uint64_t directoryOffset_ = 0;
     std::vector<Record> records_;
+    std::vector<std::size_t> offsetOrder_;
     std::vector<unsigned char> window_;
     std::uint64_t windowStart_ = 0;
     zip_uint64_t failedEntry_ = 0;

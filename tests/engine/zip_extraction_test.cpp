@@ -557,6 +557,73 @@ TEST_F(ZipExtractionTest, ADirectoryOutOfFileOrderReadsLittleMoreThanOneInOrder)
     EXPECT_LT(reads[0], 60);
 }
 
+// A directory listed in another order than the entries lie in unpacks as that listing says, whatever
+// order the entries are written in: of two damaged entries, the one listed first is named and what is
+// listed before it is written; a link listed before an entry below it turns that entry away, and a
+// file one below it stops the unpack; links are checked against those listed before them; with removeMeta, an
+// entry "x.meta" listed after "x" stays. Each package lists its entries last first.
+TEST_F(ZipExtractionTest, ADirectoryOutOfFileOrderUnpacksAsItsListingSays) {
+    const auto reversed = [this](const std::string& name, const std::function<void(ZipBuilder&)>& add) {
+        const fs::path laid = zipPath(name + "-laid.zip");
+        ZipBuilder zip(laid);
+        add(zip);
+        zip.close();
+        const fs::path listed = zipPath(name + ".zip");
+        test::reverseCentralDirectory(laid, listed);
+        return listed;
+    };
+
+    const fs::path damaged = reversed("damaged", [](ZipBuilder& zip) {
+        zip.file("first.txt", "first", 0644, true)
+            .file("damagedA.bin", "AAAAAAAAAAAAAAAA", 0644, true)
+            .file("middle.txt", "middle", 0644, true)
+            .file("damagedB.bin", "BBBBBBBBBBBBBBBB", 0644, true)
+            .file("last.txt", "last", 0644, true);
+    });
+    test::corruptStoredData(damaged, "AAAAAAAAAAAAAAAA");
+    test::corruptStoredData(damaged, "BBBBBBBBBBBBBBBB");
+    try {
+        extractZip(damaged, L"", dest("damaged"), false);
+        ADD_FAILURE() << "no exception";
+    } catch (const DamagedArchiveError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "The package '" + damaged.string() +
+                      "' is damaged (damagedB.bin: its checksum does not match its data)");
+    }
+    EXPECT_EQ(readFileText(dest("damaged") / "last.txt"), "last");
+
+    const fs::path linked = reversed("linked", [](ZipBuilder& zip) {
+        zip.file("folder/below.txt", "below a link").file("sub/kept.txt", "kept").link("folder", "sub");
+    });
+    EXPECT_EQ(extractZip(linked, L"", dest("linked"), false), true);
+    EXPECT_TRUE(fs::is_symlink(dest("linked") / "folder"));
+    EXPECT_FALSE(fs::exists(dest("linked") / "sub/below.txt"));
+    EXPECT_EQ(readFileText(dest("linked") / "sub/kept.txt"), "kept");
+
+    // Listed l0 (to l1) first and l40 (to t) last: each is made before the link it points to, so no
+    // chain is longer than one link when it is checked. Made the other way, l0 would end a chain of 41.
+    const fs::path chain = reversed("chain", [](ZipBuilder& zip) {
+        zip.file("t", "end");
+        for (int i = 40; i >= 0; --i) {
+            zip.link("l" + std::to_string(i), i == 40 ? "t" : "l" + std::to_string(i + 1));
+        }
+    });
+    EXPECT_EQ(extractZip(chain, L"", dest("chain"), false), true);
+    EXPECT_TRUE(fs::is_symlink(dest("chain") / "l0"));
+
+    const fs::path fileAbove =
+        reversed("file", [](ZipBuilder& zip) { zip.file("a/b", "below a file").file("a", "file"); });
+    EXPECT_THROW(extractZip(fileAbove, L"", dest("file"), false), fs::filesystem_error);
+    EXPECT_EQ(readFileText(dest("file") / "a"), "file");
+
+    const fs::path meta = reversed("meta", [](ZipBuilder& zip) {
+        zip.file("a.bin.meta", "listed last").file("a.bin", "listed first").file("b.bin", "b");
+    });
+    EXPECT_EQ(extractZip(meta, L"", dest("meta"), true), true);
+    EXPECT_EQ(readFileText(dest("meta") / "a.bin.meta"), "listed last");
+    EXPECT_EQ(readFileText(dest("meta") / "a.bin"), "listed first");
+}
+
 // A large entry gets its blocks ahead of its data, in steps, until the file system refuses a step;
 // from then on the rest is written without reserving, even once room is free again. Seen at every read
 // of the stored entry's data (a read hook): the blocks the file holds against the bytes read so far,
