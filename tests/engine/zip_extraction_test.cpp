@@ -524,9 +524,10 @@ TEST_F(ZipExtractionTest, DeflatedEntryClaimingMoreTakesNoMoreRoomThanItsDataJus
     }
 }
 
-// The same small files listed in the order they lie and in a shuffled order unpack alike, and the
-// shuffled listing reads little more of the archive: each jump reads about its entry, not a large
-// read ahead. In order, the entries come in a few large reads.
+// The same small files listed in the order they lie and in a shuffled order unpack alike. Written in
+// file order, the shuffled listing reads the archive in a few large reads, as one in order does;
+// written in the listing's order (removeMeta keeps that order), it reads little more than one in
+// order: each jump reads about its entry, not a large read ahead.
 TEST_F(ZipExtractionTest, ADirectoryOutOfFileOrderReadsLittleMoreThanOneInOrder) {
     const fs::path ordered = zipPath("ordered.zip");
     const fs::path shuffled = zipPath("shuffled.zip");
@@ -539,22 +540,26 @@ TEST_F(ZipExtractionTest, ADirectoryOutOfFileOrderReadsLittleMoreThanOneInOrder)
         zip.close();
     }
     test::shuffleCentralDirectory(ordered, shuffled, 0x0dd);
-    std::uint64_t read[2] = {};
-    int reads[2] = {};
-    const fs::path packages[2] = {ordered, shuffled};
-    for (int i = 0; i < 2; ++i) {
+    const struct {
+        const fs::path& package;
+        bool removeMeta;
+    } cases[] = {{ordered, false}, {shuffled, false}, {shuffled, true}};
+    std::uint64_t read[3] = {};
+    int reads[3] = {};
+    for (int i = 0; i < 3; ++i) {
         const ArchiveReadHookScope hook([&reads, i](zip_uint64_t) {
             ++reads[i];
             return 0;
         });
         const std::uint64_t before = bytesReadSoFar();
-        EXPECT_EQ(extractZip(packages[i], L"", dest(std::to_string(i)), false), true);
+        EXPECT_EQ(extractZip(cases[i].package, L"", dest(std::to_string(i)), cases[i].removeMeta), true);
         read[i] = bytesReadSoFar() - before;
+        EXPECT_EQ(test::treeDigest(dest(std::to_string(i))), test::treeDigest(dest("0")));
     }
-    EXPECT_EQ(test::treeDigest(dest("0")), test::treeDigest(dest("1")));
     EXPECT_GT(read[0], fs::file_size(ordered));
-    EXPECT_LE(read[1], read[0] + read[0] / 2) << "in order: " << read[0];
     EXPECT_LT(reads[0], 60);
+    EXPECT_LT(reads[1], 60);
+    EXPECT_LE(read[2], read[0] + read[0] / 2) << "in order: " << read[0];
 }
 
 // A directory listed in another order than the entries lie in unpacks as that listing says, whatever
