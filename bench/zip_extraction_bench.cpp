@@ -1,8 +1,14 @@
-// Zip extraction speed. Four modes:
+// Zip extraction speed. Six modes:
 //   zip_extraction_bench make-package FILE [MiB]  writes a deterministic product-like package of about
 //                                                 MiB (default 256) with a few thousand entries
 //   zip_extraction_bench make-large-package FILE  writes a package of six large files, 201 MiB in all
 //                                                 (sample libraries, installers of their own)
+//   zip_extraction_bench make-small-package FILE [ENTRIES]
+//                                                 writes a package of ENTRIES (default 50,000) presets
+//                                                 of 1 to 4 KiB, fifty to a folder
+//   zip_extraction_bench shuffle-directory IN OUT writes IN with its directory's records in a fixed
+//                                                 random order (the same files, listed out of the
+//                                                 order they lie in, which the format allows)
 //   zip_extraction_bench install FILE PREFIX DEST does once what an install does with a package
 //                                                 (tools/zip_extraction_benchmark.sh times it against
 //                                                 bsdtar): the check of the archive's directory, then
@@ -126,6 +132,17 @@ void makeLargePackage(const fs::path& file) {
     package.close();
 }
 
+// Many small files, as a preset library is packed.
+void makeSmallPackage(const fs::path& file, std::size_t entries) {
+    qm::test::ZipBuilder package(file);
+    Random random(0x5a11);
+    for (std::size_t i = 0; i < entries; ++i) {
+        package.file("Library/bank" + std::to_string(i / 50) + "/preset" + std::to_string(i) + ".xml",
+                     presetText(random, 1024 + random.next() % 3072), 0644);
+    }
+    package.close();
+}
+
 void BM_ExtractPackage(benchmark::State& state) {
     const fs::path folder = fs::temp_directory_path() / fs::unique_path("qm-zip-bench-%%%%%%");
     fs::create_directories(folder);
@@ -197,6 +214,14 @@ int main(int argc, char** argv) {
         }
         if (mode == "make-large-package" && argc == 3) {
             makeLargePackage(argv[2]);
+            return 0;
+        }
+        if (mode == "make-small-package" && (argc == 3 || argc == 4)) {
+            makeSmallPackage(argv[2], argc == 4 ? std::strtoul(argv[3], nullptr, 10) : 50000);
+            return 0;
+        }
+        if (mode == "shuffle-directory" && argc == 4) {
+            qm::test::shuffleCentralDirectory(argv[2], argv[3], 0x5b0ff1e);
             return 0;
         }
         if (mode == "install" && argc == 5) {

@@ -15,6 +15,11 @@ namespace {
 
 // Large enough that reading a big package takes a few hundred reads.
 constexpr std::size_t kBufferSize = 1 << 20;
+// The fill after a jump: an entry's local header, and with it the whole of a small entry. Reading
+// on from where the last fill ended doubles the fill up to kBufferSize, so a run of entries in file
+// order costs a few hundred reads, and one in another order (a directory listed out of file order)
+// reads ahead no more than about what each entry holds.
+constexpr std::size_t kFirstFill = 8 * 1024;
 // Reads at least this large that the buffer does not hold bypass it.
 constexpr zip_uint64_t kDirectReadSize = 64 * 1024;
 
@@ -138,7 +143,7 @@ class BufferedFile final : public ArchiveFile {
                     done += static_cast<zip_uint64_t>(count);
                     continue;
                 }
-                if (!fill(at)) {
+                if (!fill(at, length - done)) {
                     return -1;
                 }
                 if (buffered_ == 0) {
@@ -170,11 +175,19 @@ class BufferedFile final : public ArchiveFile {
         return count;
     }
 
-    bool fill(zip_uint64_t at) {
+    // Reads at least `wanted` bytes at `at` (fewer where the file ends) into the buffer.
+    bool fill(zip_uint64_t at, zip_uint64_t wanted) {
         if (!buffer_) {
             buffer_ = std::make_unique_for_overwrite<char[]>(kBufferSize);
         }
-        const ssize_t count = preadAt(buffer_.get(), kBufferSize, at);
+        // A read a little past the buffer's end (the next local header's fields after its signature)
+        // goes on reading onward as well.
+        const zip_uint64_t end = bufferStart_ + buffered_;
+        const bool onward = buffered_ > 0 && at >= end && at - end <= kFirstFill;
+        fillSize_ = onward ? std::min(kBufferSize, 2 * fillSize_) : kFirstFill;
+        const std::size_t size = static_cast<std::size_t>(
+            std::min<zip_uint64_t>(kBufferSize, std::max<zip_uint64_t>(fillSize_, wanted)));
+        const ssize_t count = preadAt(buffer_.get(), size, at);
         buffered_ = count < 0 ? 0 : static_cast<zip_uint64_t>(count);
         if (count < 0) {
             return false;
@@ -192,6 +205,7 @@ class BufferedFile final : public ArchiveFile {
     // Only the bytes read are ever looked at: the buffer is never cleared.
     std::unique_ptr<char[]> buffer_;
     zip_uint64_t buffered_ = 0;
+    std::size_t fillSize_ = kFirstFill;
     zip_error_t error_;
 };
 

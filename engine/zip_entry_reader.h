@@ -42,6 +42,9 @@ class ZipEntryReader {
     // could not be read (systemError, at checkedEntry).
     bool checkArchive();
     zip_uint64_t checkedEntry() const noexcept { return headers_.failedEntry(); }
+    // Once checkArchive agreed: the entries in the order their bytes lie in the file; empty when the
+    // directory lists them so (ZipHeaderCheck::offsetOrder).
+    const std::vector<std::size_t>& offsetOrder() const noexcept { return headers_.offsetOrder(); }
 
     // Opens the entry at index, closing the one open before. False when its details cannot be read
     // or are damaged (damageOf), the archive's headers disagree (checkArchive, run here first when it

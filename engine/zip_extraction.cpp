@@ -7,11 +7,14 @@
 #include <algorithm>
 #include <boost/filesystem/exception.hpp>
 #include <cerrno>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "engine/buffered_zip_source.h"
@@ -130,6 +133,9 @@ class EntryExtractor {
     // Regular files written so far.
     std::size_t filesWritten() const noexcept { return filesWritten_; }
 
+    // After checkArchive: the entries in the order their bytes lie, empty when listed so.
+    const std::vector<std::size_t>& offsetOrder() const noexcept { return reader_.offsetOrder(); }
+
   private:
     [[noreturn]] void throwUnreadable(const std::string& entry) const {
         // A read of the file that failed is this machine's, whatever libzip made of it.
@@ -241,6 +247,36 @@ class EntryExtractor {
     std::size_t filesWritten_ = 0;
 };
 
+// Whether writing the entries in any order leaves what the directory's order leaves: no link (a
+// link's check follows the links made before it, and one stands on the way of entries below it) and
+// no file whose place lies below another file's (the folder or the file, whichever comes first, stops
+// the other). With two entries of one place already damage, each entry then lands or fails by itself.
+bool writesAlikeInAnyOrder(zip_t* archive) {
+    const zip_int64_t count = zipLibrary().getNumEntries(archive, 0);
+    std::unordered_set<std::string> files;
+    for (zip_int64_t index = 0; index < count; ++index) {
+        const std::optional<ArchiveEntry> entry = readArchiveEntry(archive, static_cast<zip_uint64_t>(index));
+        if (!entry || entry->isLink()) {
+            return false;
+        }
+        if (folderSign(*entry) != FolderSign::None) {
+            continue;  // makes nothing
+        }
+        if (std::optional<std::string> path = entryTreePath(*entry); path && !path->empty()) {
+            files.insert(std::move(*path));
+        }
+    }
+    for (const std::string& file : files) {
+        for (std::size_t slash = file.find('/'); slash != std::string::npos;
+             slash = file.find('/', slash + 1)) {
+            if (files.contains(file.substr(0, slash))) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 mode_t folderModeFor(ExtractedContent content) {
     return content == ExtractedContent::Code ? 0755 : 0777;
 }
@@ -257,8 +293,36 @@ std::size_t extractInto(ExtractionTarget& target, const ZipArchive& archive,
     if (const std::optional<EntryKindDamage> damage = entryKindDamage(archive.get(), prefixBytes)) {
         throw damagedArchive(archiveName, damage->entry, damage->what);
     }
-    for (zip_int64_t index = 0; index < count; ++index) {
-        extractor.extract(static_cast<zip_uint64_t>(index), prefixBytes, removeMeta);
+    // What is written, what is skipped, which ".meta" survives beside a file and which entry a
+    // failure names are those of the directory's order, which the check before an install
+    // (packageProblem) follows too. A directory listed out of the order the entries lie in is written
+    // in file order, which reads the archive onward and fills one folder after another, where that
+    // gives the same: without removeMeta (an entry "x.meta" listed after "x" stays) and when
+    // writesAlikeInAnyOrder. Of the entries that fail, the one listed first is named: after a
+    // failure, those listed before it are still written, and the first of them to fail takes its
+    // place, as it would have stopped the directory's order there.
+    const std::vector<std::size_t>& order = extractor.offsetOrder();
+    if (order.empty() || removeMeta || !writesAlikeInAnyOrder(archive.get())) {
+        for (zip_int64_t index = 0; index < count; ++index) {
+            extractor.extract(static_cast<zip_uint64_t>(index), prefixBytes, removeMeta);
+        }
+        return extractor.filesWritten();
+    }
+    std::exception_ptr failure;
+    std::size_t failedIndex = order.size();
+    for (const std::size_t index : order) {
+        if (index > failedIndex) {
+            continue;
+        }
+        try {
+            extractor.extract(index, prefixBytes, removeMeta);
+        } catch (...) {
+            failure = std::current_exception();
+            failedIndex = index;
+        }
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
     }
     return extractor.filesWritten();
 }

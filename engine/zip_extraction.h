@@ -56,8 +56,9 @@ bool extractZip(ZipArchive archive, const boost::filesystem::path& archiveName, 
 // packageProblem (package_check.h) finds nothing lacking. No entry under the prefix is left out: one
 // that cannot be written where its name says makes the archive damaged.
 // Before anything is written, every entry's local header is held against its directory entry and the
-// entries' bytes against each other's (ZipEntryReader::checkArchive). The first failure ends the
-// extraction and what was written before stays:
+// entries' bytes against each other's (ZipEntryReader::checkArchive). The first failure in the
+// directory's order ends the extraction and what was written before stays (entries listed after it
+// too, when a directory listed out of file order was written in file order):
 //  - DamagedArchiveError (damagedArchive: "The package '" + archiveName + "' is damaged (" + entry +
 //    ": " + what + ")") when any entry's local header disagrees with its directory entry or its bytes
 //    overlap another entry's or the directory (found before anything is written), when an entry's

@@ -200,7 +200,8 @@ ZipHeaderCheck::Result ZipHeaderCheck::checkArchive(zip_uint64_t entries) {
     const auto byOffset = [this](std::size_t a, std::size_t b) {
         return records_[a].offset < records_[b].offset;
     };
-    if (!std::is_sorted(order.begin(), order.end(), byOffset)) {
+    const bool listedInOrder = std::is_sorted(order.begin(), order.end(), byOffset);
+    if (!listedInOrder) {
         // Stable: of two entries at one offset, the later in the directory is the one named.
         std::stable_sort(order.begin(), order.end(), byOffset);
     }
@@ -222,6 +223,9 @@ ZipHeaderCheck::Result ZipHeaderCheck::checkArchive(zip_uint64_t entries) {
             return fail(index, Result::Differs, kOverlapsDirectory);
         }
         reached = end;
+    }
+    if (!listedInOrder) {
+        offsetOrder_ = std::move(order);
     }
     return Result::Agrees;
 }

@@ -57,6 +57,10 @@ class ZipHeaderCheck {
     // Differs at the first entry that is not, as damage; checkArchive's result when it did not agree.
     Result checkReader(zip_t* archive);
 
+    // Once checkArchive agreed: the entries (directory indexes) in the order of their offsets; empty
+    // when the directory lists them in that order.
+    const std::vector<std::size_t>& offsetOrder() const noexcept { return offsetOrder_; }
+
   private:
     // What the directory gives of an entry.
     struct Record {
@@ -93,6 +97,7 @@ class ZipHeaderCheck {
     std::vector<unsigned char> directory_;
     std::uint64_t directoryOffset_ = 0;
     std::vector<Record> records_;
+    std::vector<std::size_t> offsetOrder_;
     std::vector<unsigned char> window_;
     std::uint64_t windowStart_ = 0;
     zip_uint64_t failedEntry_ = 0;

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# Times what an install does with a package against `bsdtar -xf` of the same archive, for two
-# packages: a 256 MiB product-like package of a few thousand entries, and six large files of 201 MiB
-# in all. The installer's side ("zip_extraction_bench install") checks the archive's directory,
+# Times what an install does with a package against `bsdtar -xf` of the same archive, for three
+# packages: a 256 MiB product-like package of a few thousand entries, six large files of 201 MiB in
+# all, and 50,000 presets of 1 to 4 KiB whose directory lists them in a shuffled order (the same
+# files as a copy listed in the order they lie, which the format does not require). The installer's side ("zip_extraction_bench install") checks the archive's directory,
 # unpacks the entries into a fresh staging folder beside the destination and swaps that into the
 # destination's place, as the installation tasks do; bsdtar extracts the archive into the folder.
 # Each package is timed twice: a first install into an empty folder, and an upgrade over an installed
 # copy (put there, untimed, by bsdtar before every run), where the install also swaps the copies and
 # removes the old one and bsdtar writes over the files in place.
-# Both write the same tree: the product-like package is unpacked under its bundle's prefix, the other
-# with an empty prefix, as presets and additional files are. The sides run interleaved
+# Both write the same tree: the product-like package is unpacked under its bundle's prefix, the others
+# with an empty prefix, as presets and additional files are. The shuffled package is timed for a first
+# install only, with a third side: the same install of the copy listed in order ("ordered"). The sides run interleaved
 # (tools/side_by_side.py: each round runs every side once, in a rotating order), pinned to one core,
 # each into an emptied folder with nothing left to write back from the run before; printed are the
 # medians and the round-by-round ratios of the installer's time to bsdtar's (min, median, max).
@@ -16,9 +18,10 @@
 # with bsdtar's (names, types, modes and bytes): a difference ends the script with 1.
 # The work differs in one respect: bsdtar restores each entry's modification time (a utimensat per
 # file), which the installer does not; the ratios include that difference.
-# Target: the median wall-time ratio of the install to bsdtar at most 0.85 for both packages, first
-# install and upgrade alike, on a quiet machine and on a busy one; the script ends with 1 when any of
-# the four misses it.
+# Target: the median wall-time ratio of the install to bsdtar at most 0.85 for every package, first
+# install and upgrade alike, on a quiet machine and on a busy one; and the shuffled package's install
+# costs no more than the ordered copy's beyond noise (median ratio at most 1.05). The script ends with
+# 1 when any of the five cases misses a target.
 # LOAD=busy keeps every other allowed core busy for the timed cases, as a parallel build does: on each
 # one a process that fills 256 MiB of fresh memory and frees it, over and over. On a virtual machine
 # that hands free memory back to its host, memory that comes and goes like that leaves few free
@@ -30,9 +33,11 @@
 # BUILD_DIR (default build-bench beside the repository) gets an optimised build with the benchmarks;
 # WORK_DIR (default a fresh folder under ${TMPDIR:-/tmp}; put it on the file system to measure) holds
 # the packages and the extracted trees. In the environment: RUNS (default 15) rounds, MIB (default
-# 256) for the product-like package, CORE (default the last one), TARGET (default 0.85), LOAD (quiet,
-# the default, or busy; see above), and BASELINE, the bench program of another build, timed as one
-# more side (to compare two versions of the install in one run; not judged).
+# 256) for the product-like package, CORE (default the last one), TARGET (default 0.85), NOISE
+# (default 1.05, the shuffled install's most against the ordered one's), LOAD (quiet, the default, or
+# busy; see above), CASES (default all five: many/install many/upgrade large/install large/upgrade
+# shuffled/install), and BASELINE, the bench program of another build, timed as one more side (to
+# compare two versions of the install in one run; not judged).
 set -euo pipefail
 
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -41,6 +46,8 @@ work="${2:-$(mktemp -d "${TMPDIR:-/tmp}/qm-zip-bench.XXXXXX")}"
 runs="${RUNS:-15}"
 mib="${MIB:-256}"
 target="${TARGET:-0.85}"
+noise="${NOISE:-1.05}"
+cases="${CASES:-many/install many/upgrade large/install large/upgrade shuffled/install}"
 # shellcheck source=bench/cpu_affinity.sh
 . "$repo/bench/cpu_affinity.sh"
 core="${CORE:-$(allowed_cores | tail -n 1)}"
@@ -67,6 +74,8 @@ echo "file system of $work: $(df -T "$work" | awk 'NR == 2 { print $2 }')"
 
 [[ -f "$work/many.zip" ]] || "$bench" make-package "$work/many.zip" "$mib"
 [[ -f "$work/large.zip" ]] || "$bench" make-large-package "$work/large.zip"
+[[ -f "$work/ordered.zip" ]] || "$bench" make-small-package "$work/ordered.zip"
+[[ -f "$work/shuffled.zip" ]] || "$bench" shuffle-directory "$work/ordered.zip" "$work/shuffled.zip"
 
 out="$work/out"
 check="$work/check"
@@ -116,6 +125,9 @@ sides_into() {
         destination="$1"
     fi
     sides=("quillmarsh=$(printf '%q install %q %q %q' "$bench" "$zip" "$prefix" "$destination")")
+    if [[ "$package" == shuffled ]]; then
+        sides+=("ordered=$(printf '%q install %q %q %q' "$bench" "$work/ordered.zip" "$prefix" "$destination")")
+    fi
     if [[ -n "${BASELINE:-}" ]]; then
         sides+=("baseline=$(printf '%q install %q %q %q' "$BASELINE" "$zip" "$prefix" "$destination")")
     fi
@@ -173,7 +185,7 @@ else
 fi
 
 missed=0
-for run in many/install many/upgrade large/install large/upgrade; do
+for run in $cases; do
     package=${run%/*}
     case=${run#*/}
     zip="$work/$package.zip"
@@ -190,15 +202,21 @@ for run in many/install many/upgrade large/install large/upgrade; do
     wait "$rounds_pid"
     rounds_pid=""
     # The verdict, from the round-by-round wall times.
-    if ! python3 - "$work/$package-$case.json" "$target" "$package, $case" <<'PY'; then
+    if ! python3 - "$work/$package-$case.json" "$target" "$noise" "$package, $case" <<'PY'; then
 import json, statistics, sys
 runs = {side["name"]: [run["wall"] for run in side["runs"]] for side in json.load(open(sys.argv[1]))["sides"]}
-ratios = sorted(a / b for a, b in zip(runs["quillmarsh"], runs["bsdtar"]))
-median = statistics.median(ratios)
-verdict = "met" if median <= float(sys.argv[2]) else "MISSED"
-print(f"{sys.argv[3]}: install / bsdtar wall ratio min {ratios[0]:.3f}  median {median:.3f}  "
-      f"max {ratios[-1]:.3f}; target {sys.argv[2]}: {verdict}")
-sys.exit(0 if verdict == "met" else 1)
+met = True
+# The install against bsdtar, and a shuffled directory's install against the ordered copy's.
+for other, what, target in (("bsdtar", "install / bsdtar", sys.argv[2]), ("ordered", "shuffled / ordered", sys.argv[3])):
+    if other not in runs:
+        continue
+    ratios = sorted(a / b for a, b in zip(runs["quillmarsh"], runs[other]))
+    median = statistics.median(ratios)
+    verdict = "met" if median <= float(target) else "MISSED"
+    met = met and verdict == "met"
+    print(f"{sys.argv[4]}: {what} wall ratio min {ratios[0]:.3f}  median {median:.3f}  "
+          f"max {ratios[-1]:.3f}; target {target}: {verdict}")
+sys.exit(0 if met else 1)
 PY
         missed=1
     fi

@@ -3,7 +3,8 @@
 // corruptStoredData damages an entry's data so that its checksum no longer matches; changeEntryField,
 // changeEntryMethod, changeLocalField16, changeLocalName, changeCentralField, changeCentralName,
 // repeatCentralRecord, overwriteEntryData and reverseCentralRecords change an archive behind libzip's
-// back in other ways.
+// back in other ways; reorderCentralDirectory and its shuffle and reversal list the entries in another
+// order.
 // writeRawZip writes stored entries byte for byte as given (names, flags, extra fields), for what
 // libzip will not write.
 #pragma once
@@ -11,6 +12,7 @@
 #include <sys/stat.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <boost/filesystem/path.hpp>
 #include <cstdint>
 #include <deque>
@@ -169,6 +171,55 @@ inline std::uint32_t littleEndian32(const std::string& bytes, std::size_t at) {
 inline std::uint16_t littleEndian16(const std::string& bytes, std::size_t at) {
     return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[at]) |
                                       static_cast<unsigned char>(bytes[at + 1]) << 8);
+}
+
+// Copies an archive without Zip64 records to `out` with its directory's records put in another order
+// by `reorder`: the bytes and offsets stay, only the order the entries are listed in changes.
+inline void reorderCentralDirectory(const boost::filesystem::path& in, const boost::filesystem::path& out,
+                                    const std::function<void(std::vector<std::string>&)>& reorder) {
+    std::string bytes = readArchiveBytes(in);
+    const std::size_t end = bytes.rfind(std::string("PK\5\6", 4));
+    if (end == std::string::npos || end + 22 > bytes.size()) {
+        throw std::runtime_error("no end record in " + in.string());
+    }
+    const std::size_t count = littleEndian16(bytes, end + 10);
+    const std::size_t offset = littleEndian32(bytes, end + 16);
+    std::vector<std::string> records;
+    for (std::size_t at = offset; records.size() < count;) {
+        if (at + 46 > end || littleEndian32(bytes, at) != 0x02014b50) {
+            throw std::runtime_error("an unreadable directory in " + in.string());
+        }
+        const std::size_t size = 46u + littleEndian16(bytes, at + 28) + littleEndian16(bytes, at + 30) +
+                                 littleEndian16(bytes, at + 32);
+        records.push_back(bytes.substr(at, size));
+        at += size;
+    }
+    reorder(records);
+    std::string directory;
+    for (const std::string& record : records) {
+        directory += record;
+    }
+    bytes.replace(offset, directory.size(), directory);
+    writeArchiveBytes(out, bytes);
+}
+
+// The same with the records in a random order drawn from seed.
+inline void shuffleCentralDirectory(const boost::filesystem::path& in, const boost::filesystem::path& out,
+                                    std::uint64_t seed) {
+    reorderCentralDirectory(in, out, [seed](std::vector<std::string>& records) mutable {
+        for (std::size_t i = records.size(); i > 1; --i) {
+            seed ^= seed << 13;
+            seed ^= seed >> 7;
+            seed ^= seed << 17;
+            std::swap(records[i - 1], records[seed % i]);
+        }
+    });
+}
+
+// The same with the records listed last first.
+inline void reverseCentralDirectory(const boost::filesystem::path& in, const boost::filesystem::path& out) {
+    reorderCentralDirectory(
+        in, out, [](std::vector<std::string>& records) { std::reverse(records.begin(), records.end()); });
 }
 
 // The offsets of the named entry's local header and central directory header.

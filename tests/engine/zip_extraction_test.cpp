@@ -1,8 +1,10 @@
 #include "engine/zip_extraction.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <boost/filesystem.hpp>
@@ -10,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <set>
@@ -23,6 +26,7 @@
 #include "engine/package_check.h"
 #include "engine/zip_archive.h"
 #include "engine/zip_library.h"
+#include "platform/linux/posix/unique_fd.h"
 #include "sdk/src/common/util/utf.h"
 #include "tests/engine/package_problem_at.h"
 #include "tests/engine/tree_digest.h"
@@ -93,6 +97,20 @@ std::pair<std::uint64_t, int> unpackDamagedClaim(const fs::path& zip, const fs::
         EXPECT_EQ(std::string(e.what()), message);
     }
     return {watch.least(), watch.reads()};
+}
+
+// Bytes this process has read with read calls so far, from the page cache or a disk alike.
+std::uint64_t bytesReadSoFar() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    std::uint64_t value = 0;
+    while (io >> key >> value) {
+        if (key == "rchar:") {
+            return value;
+        }
+    }
+    ADD_FAILURE() << "no rchar in /proc/self/io";
+    return 0;
 }
 
 class ZipExtractionTest : public ::testing::Test {
@@ -549,6 +567,163 @@ TEST_F(ZipExtractionTest, DeflatedEntryClaimingMoreTakesNoMoreRoomThanItsDataJus
         EXPECT_FALSE(fs::exists(file));
         EXPECT_EQ(freeBytes(root), freeBefore);
     }
+}
+
+// The same small files listed in the order they lie and in a shuffled order unpack alike. Written in
+// file order, the shuffled listing reads the archive in a few large reads, as one in order does;
+// written in the listing's order (removeMeta keeps that order), it reads little more than one in
+// order: each jump reads about its entry, not a large read ahead.
+TEST_F(ZipExtractionTest, ADirectoryOutOfFileOrderReadsLittleMoreThanOneInOrder) {
+    const fs::path ordered = zipPath("ordered.zip");
+    const fs::path shuffled = zipPath("shuffled.zip");
+    {
+        ZipBuilder zip(ordered);
+        for (int i = 0; i < 600; ++i) {
+            zip.file("bank" + std::to_string(i / 50) + "/preset" + std::to_string(i),
+                     test::incompressibleBytes(2048 + 7 * static_cast<std::size_t>(i)), 0644, true);
+        }
+        zip.close();
+    }
+    test::shuffleCentralDirectory(ordered, shuffled, 0x0dd);
+    const struct {
+        const fs::path& package;
+        bool removeMeta;
+    } cases[] = {{ordered, false}, {shuffled, false}, {shuffled, true}};
+    std::uint64_t read[3] = {};
+    int reads[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        const ArchiveReadHookScope hook([&reads, i](zip_uint64_t) {
+            ++reads[i];
+            return 0;
+        });
+        const std::uint64_t before = bytesReadSoFar();
+        EXPECT_EQ(extractZip(cases[i].package, L"", dest(std::to_string(i)), cases[i].removeMeta), true);
+        read[i] = bytesReadSoFar() - before;
+        EXPECT_EQ(test::treeDigest(dest(std::to_string(i))), test::treeDigest(dest("0")));
+    }
+    EXPECT_GT(read[0], fs::file_size(ordered));
+    EXPECT_LT(reads[0], 60);
+    EXPECT_LT(reads[1], 60);
+    EXPECT_LE(read[2], read[0] + read[0] / 2) << "in order: " << read[0];
+}
+
+// A directory listed in another order than the entries lie in unpacks as that listing says, whatever
+// order the entries are written in: of two damaged entries, the one listed first is named and what is
+// listed before it is written; a link listed before an entry below it turns that entry away, and a
+// file one below it stops the unpack; links are checked against those listed before them; with removeMeta, an
+// entry "x.meta" listed after "x" stays. Each package lists its entries last first.
+TEST_F(ZipExtractionTest, ADirectoryOutOfFileOrderUnpacksAsItsListingSays) {
+    const auto reversed = [this](const std::string& name, const std::function<void(ZipBuilder&)>& add) {
+        const fs::path laid = zipPath(name + "-laid.zip");
+        ZipBuilder zip(laid);
+        add(zip);
+        zip.close();
+        const fs::path listed = zipPath(name + ".zip");
+        test::reverseCentralDirectory(laid, listed);
+        return listed;
+    };
+
+    const fs::path damaged = reversed("damaged", [](ZipBuilder& zip) {
+        zip.file("first.txt", "first", 0644, true)
+            .file("damagedA.bin", "AAAAAAAAAAAAAAAA", 0644, true)
+            .file("middle.txt", "middle", 0644, true)
+            .file("damagedB.bin", "BBBBBBBBBBBBBBBB", 0644, true)
+            .file("last.txt", "last", 0644, true);
+    });
+    test::corruptStoredData(damaged, "AAAAAAAAAAAAAAAA");
+    test::corruptStoredData(damaged, "BBBBBBBBBBBBBBBB");
+    try {
+        extractZip(damaged, L"", dest("damaged"), false);
+        ADD_FAILURE() << "no exception";
+    } catch (const DamagedArchiveError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "The package '" + damaged.string() +
+                      "' is damaged (damagedB.bin: its checksum does not match its data)");
+    }
+    EXPECT_EQ(readFileText(dest("damaged") / "last.txt"), "last");
+
+    const fs::path linked = reversed("linked", [](ZipBuilder& zip) {
+        zip.file("folder/below.txt", "below a link").file("sub/kept.txt", "kept").link("folder", "sub");
+    });
+    EXPECT_EQ(extractZip(linked, L"", dest("linked"), false), true);
+    EXPECT_TRUE(fs::is_symlink(dest("linked") / "folder"));
+    EXPECT_FALSE(fs::exists(dest("linked") / "sub/below.txt"));
+    EXPECT_EQ(readFileText(dest("linked") / "sub/kept.txt"), "kept");
+
+    // Listed l0 (to l1) first and l40 (to t) last: each is made before the link it points to, so no
+    // chain is longer than one link when it is checked. Made the other way, l0 would end a chain of 41.
+    const fs::path chain = reversed("chain", [](ZipBuilder& zip) {
+        zip.file("t", "end");
+        for (int i = 40; i >= 0; --i) {
+            zip.link("l" + std::to_string(i), i == 40 ? "t" : "l" + std::to_string(i + 1));
+        }
+    });
+    EXPECT_EQ(extractZip(chain, L"", dest("chain"), false), true);
+    EXPECT_TRUE(fs::is_symlink(dest("chain") / "l0"));
+
+    const fs::path fileAbove =
+        reversed("file", [](ZipBuilder& zip) { zip.file("a/b", "below a file").file("a", "file"); });
+    EXPECT_THROW(extractZip(fileAbove, L"", dest("file"), false), fs::filesystem_error);
+    EXPECT_EQ(readFileText(dest("file") / "a"), "file");
+
+    const fs::path meta = reversed("meta", [](ZipBuilder& zip) {
+        zip.file("a.bin.meta", "listed last").file("a.bin", "listed first").file("b.bin", "b");
+    });
+    EXPECT_EQ(extractZip(meta, L"", dest("meta"), true), true);
+    EXPECT_EQ(readFileText(dest("meta") / "a.bin.meta"), "listed last");
+    EXPECT_EQ(readFileText(dest("meta") / "a.bin"), "listed first");
+}
+
+// A large entry gets its blocks ahead of its data, in steps, until the file system refuses a step;
+// from then on the rest is written without reserving, even once room is free again. Seen at every read
+// of the stored entry's data (a read hook): the blocks the file holds against the bytes read so far,
+// which bound what can have been written. The file system has room for the first step and not the
+// second; once the data is well past that refusal, the room is given back.
+TEST_F(ZipExtractionTest, BlocksAreReservedAheadOfTheDataUntilAStepIsRefused) {
+    constexpr std::uint64_t kMiB = 1u << 20;
+    const std::string content = test::incompressibleBytes(16 * kMiB);
+    ZipBuilder(zipPath()).file("big.bin", content, 0644, true).close();
+    const fs::path root = dest("reserve");
+    fs::create_directories(root);
+    const test::SmallFileSystem small(root, 64 * kMiB);
+    if (!small.mounted()) {
+        GTEST_SKIP() << "a small file system cannot be mounted here: " << small.problem();
+    }
+    fs::create_directory(root / "data");
+    // Room for the data up to where the room comes back, and for the first step of 2 MiB, but not for
+    // the second, which would reach 6 MiB at the third MiB.
+    const UniqueFd filler(::open((root / "filler").c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600));
+    ASSERT_TRUE(filler);
+    ASSERT_EQ(::posix_fallocate(filler.get(), 0, static_cast<off_t>(freeBytes(root) - 5 * kMiB)), 0);
+
+    const fs::path file = root / "data/big.bin";
+    int aheadBeforeRefusal = 0;
+    int aheadAfterRefusal = 0;
+    bool roomGivenBack = false;
+    {
+        const ArchiveReadHookScope hook([&](zip_uint64_t offset) {
+            struct stat info {};
+            if (::stat(file.c_str(), &info) != 0) {
+                return 0;
+            }
+            // The entry's data begins a few bytes into the archive: no more than `offset` was read.
+            const bool ahead = static_cast<std::uint64_t>(info.st_blocks) * 512 > offset + 64 * 1024;
+            if (offset < 2 * kMiB) {
+                aheadBeforeRefusal += ahead ? 1 : 0;
+            } else if (offset > 2 * kMiB + kMiB / 2) {
+                aheadAfterRefusal += ahead ? 1 : 0;
+            }
+            if (offset >= 4 * kMiB && !roomGivenBack) {
+                roomGivenBack = ::ftruncate(filler.get(), 0) == 0;
+            }
+            return 0;
+        });
+        EXPECT_EQ(extractZip(zipPath(), L"", root / "data", false), true);
+    }
+    EXPECT_GT(aheadBeforeRefusal, 0) << "no blocks were reserved ahead of the data";
+    ASSERT_TRUE(roomGivenBack);
+    EXPECT_EQ(aheadAfterRefusal, 0) << "blocks were reserved again after a refused step";
+    EXPECT_TRUE(readFileText(file) == content);
 }
 
 // An entry whose local header says something else than its directory entry (another name, checksum,
