@@ -256,13 +256,13 @@ bool writesAlikeInAnyOrder(zip_t* archive) {
     std::unordered_set<std::string> files;
     for (zip_int64_t index = 0; index < count; ++index) {
         const std::optional<ArchiveEntry> entry = readArchiveEntry(archive, static_cast<zip_uint64_t>(index));
-        if (!entry || entry->isLink()) {
+        if (!entry || (entry->kind != EntryKind::File && !isFolder(entry->kind))) {
             return false;
         }
-        if (folderSign(*entry) != FolderSign::None) {
+        if (isFolder(entry->kind)) {
             continue;  // makes nothing
         }
-        if (std::optional<std::string> path = entryTreePath(*entry); path && !path->empty()) {
+        if (std::optional<std::string> path = entryPlace(*entry); path && !path->empty()) {
             files.insert(std::move(*path));
         }
     }

@@ -645,10 +645,11 @@ TEST_F(ZipExtractionTest, ADirectoryOutOfFileOrderUnpacksAsItsListingSays) {
     const fs::path linked = reversed("linked", [](ZipBuilder& zip) {
         zip.file("folder/below.txt", "below a link").file("sub/kept.txt", "kept").link("folder", "sub");
     });
-    EXPECT_EQ(extractZip(linked, L"", dest("linked"), false), true);
-    EXPECT_TRUE(fs::is_symlink(dest("linked") / "folder"));
-    EXPECT_FALSE(fs::exists(dest("linked") / "sub/below.txt"));
-    EXPECT_EQ(readFileText(dest("linked") / "sub/kept.txt"), "kept");
+    // A path through an archive's own link, and a file below a file, are damage in either listing:
+    // found before anything is written, whatever order the writing would take.
+    EXPECT_THROW(extractZip(linked, L"", dest("linked"), false), DamagedArchiveError);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dest("linked") / "folder")));
+    EXPECT_FALSE(fs::exists(dest("linked") / "sub"));
 
     // Listed l0 (to l1) first and l40 (to t) last: each is made before the link it points to, so no
     // chain is longer than one link when it is checked. Made the other way, l0 would end a chain of 41.
@@ -663,8 +664,8 @@ TEST_F(ZipExtractionTest, ADirectoryOutOfFileOrderUnpacksAsItsListingSays) {
 
     const fs::path fileAbove =
         reversed("file", [](ZipBuilder& zip) { zip.file("a/b", "below a file").file("a", "file"); });
-    EXPECT_THROW(extractZip(fileAbove, L"", dest("file"), false), fs::filesystem_error);
-    EXPECT_EQ(readFileText(dest("file") / "a"), "file");
+    EXPECT_THROW(extractZip(fileAbove, L"", dest("file"), false), DamagedArchiveError);
+    EXPECT_FALSE(fs::exists(dest("file") / "a"));
 
     const fs::path meta = reversed("meta", [](ZipBuilder& zip) {
         zip.file("a.bin.meta", "listed last").file("a.bin", "listed first").file("b.bin", "b");
