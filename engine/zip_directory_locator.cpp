@@ -6,6 +6,8 @@
 #include <optional>
 #include <queue>
 
+#include "engine/little_endian.h"
+
 namespace qm {
 
 namespace {
@@ -32,18 +34,6 @@ constexpr std::uint64_t kCountWrap = 0x10000;
 constexpr const char* kUnreadable = "its directory entry cannot be read";
 constexpr const char* kTwoDirectories = "the archive holds more than one directory";
 constexpr const char* kEndsElsewhere = "the archive's directory does not end where its end record begins";
-
-std::uint16_t get16(const unsigned char* at) {
-    return static_cast<std::uint16_t>(at[0] | at[1] << 8);
-}
-
-std::uint32_t get32(const unsigned char* at) {
-    return static_cast<std::uint32_t>(get16(at)) | static_cast<std::uint32_t>(get16(at + 2)) << 16;
-}
-
-std::uint64_t get64(const unsigned char* at) {
-    return static_cast<std::uint64_t>(get32(at)) | static_cast<std::uint64_t>(get32(at + 4)) << 32;
-}
 
 // A directory an end record gives, as far as its fields say.
 struct Candidate {

@@ -8,6 +8,7 @@
 #include <span>
 #include <utility>
 
+#include "engine/little_endian.h"
 #include "engine/zip_directory_locator.h"
 #include "engine/zip_library.h"
 
@@ -32,18 +33,6 @@ constexpr std::uint32_t kUnset32 = 0xFFFFFFFF;
 constexpr std::uint16_t kAesMethod = 99;
 constexpr zip_uint64_t kComparedDetails =
     ZIP_STAT_NAME | ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD;
-
-std::uint16_t get16(const unsigned char* at) {
-    return static_cast<std::uint16_t>(at[0] | at[1] << 8);
-}
-
-std::uint32_t get32(const unsigned char* at) {
-    return static_cast<std::uint32_t>(get16(at)) | static_cast<std::uint32_t>(get16(at + 2)) << 16;
-}
-
-std::uint64_t get64(const unsigned char* at) {
-    return static_cast<std::uint64_t>(get32(at)) | static_cast<std::uint64_t>(get32(at + 4)) << 32;
-}
 
 // The data of the extra field with that id; nothing when there is none or the fields run over.
 std::optional<std::span<const unsigned char>> extraField(const unsigned char* extra, std::size_t length,
