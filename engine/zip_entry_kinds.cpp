@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "engine/zip_entry_name.h"
@@ -45,6 +46,13 @@ class PlaceTree {
     std::unordered_map<Key, Node, KeyHash> nodes_;
 };
 
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const noexcept {
+        return std::hash<std::string_view>()(text);
+    }
+};
+
 }  // namespace
 
 std::optional<EntryKindDamage> entryKindDamage(zip_t* archive, std::string_view prefix) {
@@ -53,6 +61,9 @@ std::optional<EntryKindDamage> entryKindDamage(zip_t* archive, std::string_view 
     PlaceTree tree;
     std::string lastFolder;  // the folder of the last entry placed, and its node
     std::uint32_t lastFolderId = PlaceTree::kTop;
+    // Every folder walked, by its path: a directory listed out of the order its entries lie in visits
+    // its folders in turn, and each is walked once all the same.
+    std::unordered_map<std::string, std::uint32_t, TextHash, std::equal_to<>> walked;
     for (zip_int64_t index = 0; index < count; ++index) {
         const auto at = static_cast<zip_uint64_t>(index);
         const auto number = [index] { return "entry " + std::to_string(index + 1); };
@@ -102,6 +113,12 @@ std::optional<EntryKindDamage> entryKindDamage(zip_t* archive, std::string_view 
                                           ? std::string_view(*place)
                                           : std::string_view(*place).substr(lastSlash + 1);
         if (folderPath != lastFolder) {
+            if (const auto known = walked.find(folderPath); known != walked.end()) {
+                lastFolder.assign(folderPath);
+                lastFolderId = known->second;
+            }
+        }
+        if (folderPath != lastFolder) {
             std::uint32_t parent = PlaceTree::kTop;
             std::string_view way = folderPath;
             while (!way.empty()) {
@@ -116,6 +133,7 @@ std::optional<EntryKindDamage> entryKindDamage(zip_t* archive, std::string_view 
             }
             lastFolder.assign(folderPath);
             lastFolderId = parent;
+            walked.emplace(lastFolder, parent);
         }
         const std::uint32_t parent = lastFolderId;
         const auto [node, added] =

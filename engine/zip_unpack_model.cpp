@@ -5,7 +5,7 @@ namespace qm {
 const ZipUnpackModel::Node* ZipUnpackModel::findLink(const RelativeComponents& components) const {
     const Node* node = &root_;
     for (const std::string& component : components) {
-        // As a system call does not find a name below a file or a link it does not follow.
+        // As a system call does not find a name below a link it does not follow.
         if (node->kind != Kind::Folder) {
             return nullptr;
         }
@@ -30,8 +30,9 @@ std::unique_ptr<ZipUnpackModel::Node>& ZipUnpackModel::make(const RelativeCompon
     return node->children[components.back()];
 }
 
-void ZipUnpackModel::addFile(const RelativeComponents& components) {
-    make(components) = std::make_unique<Node>(Node{Kind::File, {}, {}});
+void ZipUnpackModel::addFile(const RelativeComponents&) {
+    // Only links are ever looked up, and no file shares a place with another entry or stands on its
+    // way (entryKindDamage): a file needs no node, which spares a tree of every file.
     ++files_;
 }
 

@@ -18,7 +18,8 @@ namespace qm {
 // two at one place, none below a file or a link.
 class ZipUnpackModel {
   public:
-    // Writes a file at components (never empty), making the folders above it.
+    // Writes a file at components (never empty), making the folders above it: counted, since only
+    // links are looked up.
     void addFile(const RelativeComponents& components);
     // Makes a link with the target text at components (never empty) as ExtractionTarget::createLink
     // does: when the target, followed through the links made so far, stays inside; otherwise nothing
@@ -29,7 +30,7 @@ class ZipUnpackModel {
     std::size_t files() const noexcept { return files_; }
 
   private:
-    enum class Kind { Folder, File, Link };
+    enum class Kind { Folder, Link };
     // A tree, so that a place costs one step per component whatever the length of the names above.
     struct Node {
         Kind kind = Kind::Folder;
