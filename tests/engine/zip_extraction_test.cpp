@@ -1231,21 +1231,7 @@ TEST_F(ZipExtractionTest, AnArchiveThatReadsMoreThanOneWayIsDamage) {
         const fs::path zip = zipPath(std::to_string(++number) + ".zip");
         const fs::path bundle = dest(std::to_string(number)) / "Foo.vst3";
         c.make(zip);
-        const std::string message =
-            "The package '" + zip.string() + "' is damaged (" + plist + ": " + c.what + ")";
-
-        const std::optional<PackageProblem> problem = test::packageProblemAt(zip, L"Foo.vst3");
-        EXPECT_TRUE(problem && problem->kind == PackageProblem::Kind::Damaged &&
-                    problem->error.userDescription().message == utf8ToWide(message))
-            << (problem ? problem->error.describe() : std::wstring(L"no problem"));
-        try {
-            extractZip(zip, L"Foo.vst3", bundle, false);
-            ADD_FAILURE() << "no exception";
-        } catch (const DamagedArchiveError& e) {
-            EXPECT_EQ(std::string(e.what()), message);
-        } catch (const std::exception& e) {
-            ADD_FAILURE() << "not as damage: " << e.what();
-        }
+        expectDamaged(zip, L"Foo.vst3", bundle, plist + ": " + c.what);
         EXPECT_FALSE(fs::exists(bundle));
     }
 }
