@@ -304,7 +304,8 @@ std::string discardedCopyName(std::string_view installed) {
 }
 
 // The mark of the whole copy the held private folder `folder` holds at `name`, listed in `names`: a
-// folder of ours whose inode a mark there names.
+// folder whose inode a mark there names, made by root, this account or the served user (an old copy
+// another account made never comes back).
 std::optional<Mark> wholeCopyIn(int folder, const std::vector<std::string>& names, const std::string& name,
                                 std::optional<uid_t> servedUser) {
     struct stat copy {};
@@ -407,11 +408,11 @@ void settleLeftovers(int parent, const std::string& name, const boost::filesyste
         struct stat info {};
         if (::fstatat(parent, leftover.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
-        // Under another name, only a private folder holding this product's copy, whole or not, is one
-        // of its leftovers: another account may rename a private folder, never make one of root's.
+        // Under another name, only a private folder is a leftover: another account may rename a private
+        // folder, never make one of root's.
         if (!named && !isPrivateFolder(info, servedUser))
             continue;
-        if (info.st_uid != ::geteuid() && info.st_uid != 0 && !(servedUser && info.st_uid == *servedUser)) {
+        if (!madeByUs(info, servedUser)) {
             logInfo(L"Leaving '" + utf8ToWide(leftover) + L"' alone: another account made it");
             continue;
         }
@@ -433,11 +434,11 @@ void settleLeftovers(int parent, const std::string& name, const boost::filesyste
             // Renamed: this product's when it holds a copy of it, filling, whole or going; any
             // product's when it holds no copy at all (a run stopped as it made it, or once its copy
             // had gone), for nobody can tell whose it was.
-            const auto isOurs = [&](const std::string& entry) {
+            const auto isCopy = [&](const std::string& entry) {
                 return entry == name || entry == partial || entry == discarded;
             };
             const auto isMark = [](const std::string& entry) { return parseMark(entry).has_value(); };
-            if (!names || (std::none_of(names->begin(), names->end(), isOurs) &&
+            if (!names || (std::none_of(names->begin(), names->end(), isCopy) &&
                            !std::all_of(names->begin(), names->end(), isMark)))
                 continue;
         }
