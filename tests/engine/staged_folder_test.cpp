@@ -1766,22 +1766,33 @@ TEST_F(StagedInstallTest, ANewCopyThatCannotBeMovedToWaitForTheNameLeavesTheOldO
     EXPECT_EQ(test::namesIn(vst3_), std::set<std::string>{"Foo.vst3"});
 }
 
-// A run killed while it removes the old copy it swapped out (where names are exchanged, or from its
-// aside folder where they are not); another account then empties the installed name. What the run
-// left is no whole copy, and the next install, failing, puts nothing of it at the name.
-TEST_F(StagedInstallTest, AnOldCopyPartlyRemovedIsNeverPutBack) {
+// A run killed once it swapped the old copy out, before it removed it, or while it removed it (where
+// names are exchanged, or from its aside folder where they are not); another account then empties the
+// installed name. The old copy is no copy the run marked whole, and the next install, failing, puts
+// nothing of it at the name.
+TEST_F(StagedInstallTest, AnOldCopySwappedOutIsNeverPutBack) {
     QM_REQUIRE_PRIVILEGE_SPLIT();
     const fs::path old = package("old", "1", 60);
     const fs::path stopped = package("stopped", "2", 60);
     const fs::path empty = temp_.path() / "empty.zip";
     test::ZipBuilder(empty).file("Bar.vst3/Contents/Info.plist", "other").close();
-    for (const int exchange : {0, EINVAL}) {
-        SCOPED_TRACE(exchange == 0 ? "names exchanged" : "names not exchanged");
+    struct Case {
+        const char* name;
+        int exchange;
+        bool whileRemoving;  // else just after the exchange
+    };
+    for (const Case c :
+         {Case{"exchanged, then killed", 0, false}, Case{"exchanged, killed while removing", 0, true},
+          Case{"not exchanged, killed while removing", EINVAL, true}}) {
+        SCOPED_TRACE(c.name);
         ASSERT_NO_FATAL_FAILURE(installOnly(old));
         fs::permissions(vst3_, fs::all_all);
         test::ForkedChild child = test::forkChild([&] {
-            setStagingHook(
-                [exchange](StagingStep step, int) { return step == StagingStep::Exchange ? exchange : 0; });
+            setStagingHook([c](StagingStep step, int) {
+                if (step == StagingStep::Exchanged && !c.whileRemoving)
+                    ::_exit(0);
+                return step == StagingStep::Exchange ? c.exchange : 0;
+            });
             // Below the copy's top, its files there are gone: Contents/Info.plist among them.
             setRemoveTreeStepHook([](int, std::size_t depth) {
                 if (depth >= 2)
@@ -1791,7 +1802,7 @@ TEST_F(StagedInstallTest, AnOldCopyPartlyRemovedIsNeverPutBack) {
             unzip(stopped, bundle_, childText);
             return 1;
         });
-        ASSERT_EQ(child.wait(), 0) << "the run was not killed removing the old copy";
+        ASSERT_EQ(child.wait(), 0) << "the run was not killed where it should be";
         ASSERT_FALSE(stagingNames().empty());
         const test::RunResult emptied =
             test::runAsUser({"/bin/mv", bundle_.string(), (vst3_ / "gone").string()});
