@@ -1878,6 +1878,48 @@ TEST_F(StagedInstallTest, AnotherAccountsFolderExchangedOutIsNeverPutBack) {
     EXPECT_EQ(test::namesIn(vst3_), std::set<std::string>{"gone"});
 }
 
+// Where names cannot be exchanged, root's install sets another account's folder at the installed name
+// aside, and is killed once its new copy took the name, before the aside folder went; the account then
+// moves root's copy away. The next run never puts that folder at the installed name.
+TEST_F(StagedInstallTest, AnotherAccountsFolderSetAsideIsNeverPutBack) {
+    QM_REQUIRE_PRIVILEGE_SPLIT();
+    const fs::path fresh = package("new", "2");
+    const fs::path empty = temp_.path() / "empty.zip";
+    test::ZipBuilder(empty).file("Bar.vst3/Contents/Info.plist", "other").close();
+    fs::permissions(vst3_, fs::all_all);
+    const test::RunResult planted = test::runAsUser(
+        {"/bin/sh", "-c", "mkdir -p \"$1/Contents\" && echo theirs > \"$1/Contents/Info.plist\"", "sh",
+         bundle_.string()});
+    ASSERT_TRUE(planted.exitedWith(0)) << planted.output;
+    test::ForkedChild child = test::forkChild([&] {
+        setStagingHook([](StagingStep step, int) {
+            if (step == StagingStep::BetweenRenames)
+                ::_exit(0);
+            return step == StagingStep::Exchange ? EINVAL : 0;
+        });
+        std::wstring childText;
+        unzip(fresh, bundle_, childText);
+        return 1;
+    });
+    ASSERT_EQ(child.wait(), 0) << "the run did not stop between the renames";
+    std::string ready;
+    for (const std::string& name : stagingNames()) {
+        if (name.starts_with(".qm-ready-"))
+            ready = name;
+    }
+    ASSERT_FALSE(ready.empty());
+    // The run's next step, where it would have been killed: its new copy takes the name.
+    fs::rename(vst3_ / ready / "Foo.vst3", bundle_);
+    const test::RunResult moved = test::runAsUser({"/bin/mv", bundle_.string(), (vst3_ / "gone").string()});
+    ASSERT_TRUE(moved.exitedWith(0)) << moved.output;
+    std::wstring text;
+
+    EXPECT_EQ(unzip(empty, bundle_, text), CommandResult::Failed);
+
+    EXPECT_FALSE(fs::exists(fs::symlink_status(bundle_)));
+    EXPECT_EQ(test::namesIn(vst3_), std::set<std::string>{"gone"});
+}
+
 // A run stopped between the two renames where names cannot be exchanged leaves the new copy in its
 // ready folder and the old one aside, the installed name empty; another account gives each folder the
 // other's name. The next install, failing, still puts the new copy back.
