@@ -431,9 +431,9 @@ void settleLeftovers(int parent, const std::string& name, const boost::filesyste
             continue;
         const std::optional<std::vector<std::string>> names = namesInHeld(folder.get());
         if (!named) {
-            // Renamed: this product's when it holds a copy of it, filling, whole or going; any
-            // product's when it holds no copy at all (a run stopped as it made it, or once its copy
-            // had gone), for nobody can tell whose it was.
+            // Renamed: a leftover of this product when it holds a copy at its name, or one filling or
+            // going (names every product's copies share); of any product when it holds no copy at all
+            // (a run stopped as it made it, or once its copy had gone), for nothing tells whose it was.
             const auto isCopy = [&](const std::string& entry) {
                 return entry == name || entry == partial || entry == discarded;
             };
