@@ -146,6 +146,106 @@ std::optional<bool> isEmptyFolder(int folder) {
     return true;
 }
 
+// The names the held folder lists but "." and "..", read through its own descriptor; nothing when it
+// cannot be read, with errno set.
+std::optional<std::vector<std::string>> namesInHeld(int folder) {
+    std::vector<std::string> names;
+    alignas(8) std::array<char, 1024> buffer{};
+    ::lseek(folder, 0, SEEK_SET);
+    for (;;) {
+        const long read = ::syscall(SYS_getdents64, folder, buffer.data(), buffer.size());
+        if (read < 0)
+            return std::nullopt;
+        if (read == 0)
+            break;
+        for (long offset = 0; offset < read;) {
+            unsigned short length = 0;
+            std::memcpy(&length, buffer.data() + offset + 16, sizeof length);
+            const std::string_view name(buffer.data() + offset + 19);
+            if (name != "." && name != "..")
+                names.emplace_back(name);
+            offset += length;
+        }
+    }
+    ::lseek(folder, 0, SEEK_SET);
+    return names;
+}
+
+// What a run marks a copy in its private folder as: the one it unpacked, or the installed one it set
+// aside. Only such a mark tells a settle that the copy is whole, and which comes back first.
+enum class CopyRole { New, Old };
+
+// ".qm-whole-<new|old>-<time>-<inode>": an empty file beside the copy, made in one step, naming the
+// copy by its inode, so that no other entry that comes to the copy's name (the old copy an exchange
+// brings in) reads as whole.
+constexpr std::string_view kMarkStart = ".qm-whole-";
+constexpr std::size_t kMarkNumberLength = 16;
+
+struct Mark {
+    CopyRole role;
+    std::uint64_t time;  // nanoseconds since the epoch when it was made
+    ino_t copy;
+};
+
+std::optional<std::uint64_t> hexValue(std::string_view text) {
+    if (!isHex(text, kMarkNumberLength))
+        return std::nullopt;
+    std::uint64_t value = 0;
+    for (const char c : text)
+        value = value * 16 + static_cast<std::uint64_t>(c <= '9' ? c - '0' : c - 'a' + 10);
+    return value;
+}
+
+std::optional<Mark> parseMark(std::string_view entry) {
+    if (!entry.starts_with(kMarkStart))
+        return std::nullopt;
+    entry.remove_prefix(kMarkStart.size());
+    CopyRole role = CopyRole::New;
+    if (entry.starts_with("new-")) {
+        role = CopyRole::New;
+    } else if (entry.starts_with("old-")) {
+        role = CopyRole::Old;
+    } else {
+        return std::nullopt;
+    }
+    entry.remove_prefix(4);
+    if (entry.size() != 2 * kMarkNumberLength + 1 || entry[kMarkNumberLength] != '-')
+        return std::nullopt;
+    const std::optional<std::uint64_t> time = hexValue(entry.substr(0, kMarkNumberLength));
+    const std::optional<std::uint64_t> copy = hexValue(entry.substr(kMarkNumberLength + 1));
+    if (!time || !copy)
+        return std::nullopt;
+    return Mark{role, *time, static_cast<ino_t>(*copy)};
+}
+
+// Marks the copy `copy` in the held private folder as whole in `role`. Needs no descriptor.
+bool markCopy(int folder, CopyRole role, ino_t copy) {
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    std::string name(kMarkStart);
+    name += role == CopyRole::New ? "new-" : "old-";
+    appendHex(name,
+              static_cast<std::uint64_t>(now.tv_sec) * 1000000000u + static_cast<std::uint64_t>(now.tv_nsec),
+              kMarkNumberLength);
+    name += '-';
+    appendHex(name, copy, kMarkNumberLength);
+    return ::mknodat(folder, name.c_str(), S_IFREG | S_IRUSR | S_IWUSR, 0) == 0;
+}
+
+// Takes the marks out of the held folder, so that nothing it holds reads as whole any more.
+bool removeMarks(int folder, const std::vector<std::string>& names) {
+    for (const std::string& name : names) {
+        if (parseMark(name) && ::unlinkat(folder, name.c_str(), 0) != 0 && errno != ENOENT)
+            return false;
+    }
+    return true;
+}
+
+// Who may have made an entry a settle acts on: root, this account or the served user.
+bool madeByUs(const struct stat& info, std::optional<uid_t> servedUser) {
+    return info.st_uid == 0 || info.st_uid == ::geteuid() || (servedUser && info.st_uid == *servedUser);
+}
+
 UniqueFd openFolder(int parent, const std::string& name) {
     return UniqueFd(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
@@ -191,15 +291,34 @@ void logNotRemoved(const std::string& entry, const boost::filesystem::path& show
 // checked.
 struct Leftover {
     std::string name;
-    std::optional<StagingKind> kind;  // nothing: renamed by another account
     UniqueFd folder;
     struct stat identity;
-    bool copyStuck = false;  // holds a copy that could not be put back
+    std::optional<Mark> whole;  // the mark of the whole copy it holds at the installed name, if any
+    bool copyStuck = false;     // holds a copy that could not be put back
 };
 
-bool holdsEntry(int folder, const std::string& entry) {
-    struct stat info {};
-    return ::fstatat(folder, entry.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT;
+// The name an old copy takes inside its private folder before it goes, never the installed one, so
+// that a removal stopped halfway leaves nothing at the copy's name.
+std::string discardedCopyName(std::string_view installed) {
+    return installed == ".discarded" ? ".discarded-copy" : ".discarded";
+}
+
+// The mark of the whole copy the held private folder `folder` holds at `name`, listed in `names`: a
+// folder whose inode a mark there names, made by root, this account or the served user (an old copy
+// another account made never comes back).
+std::optional<Mark> wholeCopyIn(int folder, const std::vector<std::string>& names, const std::string& name,
+                                std::optional<uid_t> servedUser) {
+    struct stat copy {};
+    if (::fstatat(folder, name.c_str(), &copy, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(copy.st_mode) ||
+        !madeByUs(copy, servedUser))
+        return std::nullopt;
+    std::optional<Mark> found;
+    for (const std::string& entry : names) {
+        const std::optional<Mark> mark = entry == name ? std::nullopt : parseMark(entry);
+        if (mark && mark->copy == copy.st_ino && (!found || mark->time > found->time))
+            found = mark;
+    }
+    return found;
 }
 
 // Puts the whole copy a private leftover holds at `name`. A copy that is there but could not be moved
@@ -210,7 +329,12 @@ bool putBackAt(int parent, Leftover& leftover, const std::string& name, std::opt
                int& number) {
     callHook(StagingStep::PuttingBack, leftover.folder.get());
     struct stat now {};
-    if (::fstat(leftover.folder.get(), &now) != 0 || !isPrivateFolder(now, servedUser))
+    if (!leftover.whole || ::fstat(leftover.folder.get(), &now) != 0 || !isPrivateFolder(now, servedUser))
+        return false;
+    const std::optional<std::vector<std::string>> names = namesInHeld(leftover.folder.get());
+    const std::optional<Mark> whole =
+        names ? wholeCopyIn(leftover.folder.get(), *names, name, servedUser) : std::nullopt;
+    if (!whole || whole->copy != leftover.whole->copy)
         return false;
     if (moveFresh(leftover.folder.get(), parent, name))
         return true;
@@ -221,20 +345,14 @@ bool putBackAt(int parent, Leftover& leftover, const std::string& name, std::opt
     return false;
 }
 
-// Where a kind's copy stands in the order of put-backs: the new copy before the old one, and one whose
-// folder was renamed last.
-int putBackRank(const std::optional<StagingKind>& kind) {
-    if (!kind)
-        return 3;
-    switch (*kind) {
-        case StagingKind::Ready:
-            return 0;
-        case StagingKind::Aside:
-            return 1;
-        case StagingKind::Staging:
-            return 2;
-    }
-    return 3;
+// The order of put-backs, from the marks alone: a new copy before an old one, the later marked first;
+// what holds no whole copy last.
+bool putBackFirst(const Leftover& a, const Leftover& b) {
+    if (!a.whole || !b.whole)
+        return a.whole.has_value() && !b.whole.has_value();
+    if (a.whole->role != b.whole->role)
+        return a.whole->role == CopyRole::New;
+    return a.whole->time > b.whole->time;
 }
 
 }  // namespace
@@ -275,6 +393,7 @@ void settleLeftovers(int parent, const std::string& name, const boost::filesyste
                      std::optional<uid_t> servedUser) {
     const std::string tag = tagOf(name);
     const std::string partial = partialCopyName(name);
+    const std::string discarded = discardedCopyName(name);
     std::vector<Leftover> leftovers;
     const OpenDir dir = openListing(parent, ".");
     while (const dirent* entry = dir ? ::readdir(dir.get()) : nullptr) {
@@ -289,11 +408,11 @@ void settleLeftovers(int parent, const std::string& name, const boost::filesyste
         struct stat info {};
         if (::fstatat(parent, leftover.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
-        // Under another name, only a private folder holding this product's copy, whole or not, is one
-        // of its leftovers: another account may rename a private folder, never make one of root's.
+        // Under another name, only a private folder is a leftover: another account may rename a private
+        // folder, never make one of root's.
         if (!named && !isPrivateFolder(info, servedUser))
             continue;
-        if (info.st_uid != ::geteuid() && info.st_uid != 0 && !(servedUser && info.st_uid == *servedUser)) {
+        if (!madeByUs(info, servedUser)) {
             logInfo(L"Leaving '" + utf8ToWide(leftover) + L"' alone: another account made it");
             continue;
         }
@@ -310,18 +429,31 @@ void settleLeftovers(int parent, const std::string& name, const boost::filesyste
         struct stat held {};
         if (!folder || ::fstat(folder.get(), &held) != 0 || !sameFile(held, info))
             continue;
-        if (!named && !holdsEntry(folder.get(), name) && !holdsEntry(folder.get(), partial))
-            continue;
+        const std::optional<std::vector<std::string>> names = namesInHeld(folder.get());
+        if (!named) {
+            // Renamed: a leftover of this product when it holds a copy at its name, or one filling or
+            // going (names every product's copies share); of any product when it holds no copy at all
+            // (a run stopped as it made it, or once its copy had gone), for nothing tells whose it was.
+            const auto isCopy = [&](const std::string& entry) {
+                return entry == name || entry == partial || entry == discarded;
+            };
+            const auto isMark = [](const std::string& entry) { return parseMark(entry).has_value(); };
+            if (!names || (std::none_of(names->begin(), names->end(), isCopy) &&
+                           !std::all_of(names->begin(), names->end(), isMark)))
+                continue;
+        }
         // A lock held on a folder only its owner can open means an install still fills or moves it; on
         // one that others can open, whoever holds it decides nothing.
         if (::flock(folder.get(), LOCK_EX | LOCK_NB) != 0 && isPrivateFolder(held, servedUser))
             continue;
-        leftovers.push_back(Leftover{std::move(leftover), named ? std::optional(parsed->kind) : std::nullopt,
-                                     std::move(folder), held});
+        // Whole is told by a mark the run made inside, never by a name: one another account gave the
+        // folder, or an old copy an exchange brought to the copy's name. Only where no other account
+        // can write is a mark believed (putBackAt).
+        std::optional<Mark> whole =
+            names ? wholeCopyIn(folder.get(), *names, name, servedUser) : std::nullopt;
+        leftovers.push_back(Leftover{std::move(leftover), std::move(folder), held, whole});
     }
-    std::stable_sort(leftovers.begin(), leftovers.end(), [](const Leftover& a, const Leftover& b) {
-        return putBackRank(a.kind) < putBackRank(b.kind);
-    });
+    std::stable_sort(leftovers.begin(), leftovers.end(), putBackFirst);
     // Until a copy stands at the name, the leftovers holding one that could not be put back stay.
     bool keepStuck = false;
     if (!existsAt(parent, name)) {
@@ -354,6 +486,13 @@ void settleLeftovers(int parent, const std::string& name, const boost::filesyste
             continue;
         logInfo(L"Removing '" + utf8ToWide(leftover.name) + L"' left by an earlier install");
         boost::system::error_code error;
+        // Unmarked first: a removal stopped halfway leaves no copy that reads as whole.
+        if (const std::optional<std::vector<std::string>> names = namesInHeld(leftover.folder.get());
+            !names || !removeMarks(leftover.folder.get(), *names)) {
+            const int number = errno;
+            logNotRemoved(leftover.name, shown, std::generic_category().message(number));
+            continue;
+        }
         removeFolderAt(parent, leftover.name, leftover.identity.st_dev, leftover.identity.st_ino, error);
         if (error)
             logNotRemoved(leftover.name, shown, error.message());
@@ -442,18 +581,24 @@ void PrivateFolder::dispose() noexcept {
     if (!folder_)
         return;
     boost::system::error_code error;
-    removeTreeAt(folder_.get(), installed_, error);
+    // Unmarked, and the copy out of its name, before anything goes: a removal stopped halfway leaves
+    // nothing that reads as whole, and an old copy that will not go (another account's, that it keeps
+    // filling) is never taken for one.
+    const std::optional<std::vector<std::string>> names = namesInHeld(folder_.get());
+    const std::string discarded = discardedCopyName(installed_);
+    if (!names || !removeMarks(folder_.get(), *names) ||
+        (::renameat(folder_.get(), installed_.c_str(), folder_.get(), discarded.c_str()) != 0 &&
+         errno != ENOENT)) {
+        error = boost::system::error_code(errno, boost::system::generic_category());
+    } else {
+        removeTreeAt(folder_.get(), discarded, error);
+    }
     if (!error)
         removeTreeAt(folder_.get(), partialCopyName(installed_), error);
-    // Under another name: a copy still filling, or one another install put at the name meanwhile.
-    if (const std::optional<bool> empty = isEmptyFolder(folder_.get()); !error && empty && !*empty) {
-        if (const OpenDir dir = openListing(folder_.get(), ".")) {
-            while (const dirent* entry = ::readdir(dir.get())) {
-                const std::string_view other = entry->d_name;
-                if (!error && other != "." && other != "..")
-                    removeTreeAt(folder_.get(), entry->d_name, error);
-            }
-        }
+    // Under another name: one another install put at the name meanwhile.
+    for (const std::string& other : names ? *names : std::vector<std::string>{}) {
+        if (!error && other != installed_ && !parseMark(other))
+            removeTreeAt(folder_.get(), other, error);
     }
     if (error) {
         logNotRemoved(name_, shown_, error.message());
@@ -539,8 +684,11 @@ void StagedFolder::replaceInstalled(mode_t mode) {
         const int number = errno;
         fail(number, "Could not open up the staged folder of " + quoted(shown_));
     }
-    // Whole, with its modes: a run stopped from here on leaves a copy the next one may put back.
-    if (::renameat(held, partialCopyName(name_).c_str(), held, name_.c_str()) != 0) {
+    // Whole, with its modes: marked so by what it is, then named so; a run stopped from here on leaves
+    // a copy the next one may put back.
+    struct stat unpacked {};
+    if (::fstat(copy_.get(), &unpacked) != 0 || !markCopy(held, CopyRole::New, unpacked.st_ino) ||
+        ::renameat(held, partialCopyName(name_).c_str(), held, name_.c_str()) != 0) {
         const int number = errno;
         fail(number, "Could not swap in the new " + quoted(shown_));
     }
@@ -598,7 +746,11 @@ void StagedFolder::swapWithoutExchange() {
         PrivateFolder::make(parent, name_, StagingKind::Ready, shown_, number);
     if (!ready)
         fail(number, "Could not move the new " + quoted(shown_) + " into place");
-    if (::renameat(private_->folder(), name_.c_str(), ready->folder(), name_.c_str()) != 0) {
+    // The copy checked in replaceInstalled: nothing else can have come to its name in a private folder.
+    struct stat copy {};
+    if (::fstatat(private_->folder(), name_.c_str(), &copy, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !markCopy(ready->folder(), CopyRole::New, copy.st_ino) ||
+        ::renameat(private_->folder(), name_.c_str(), ready->folder(), name_.c_str()) != 0) {
         number = errno;
         fail(number, "Could not move the new " + quoted(shown_) + " into place");
     }
@@ -607,6 +759,16 @@ void StagedFolder::swapWithoutExchange() {
         PrivateFolder::make(parent, name_, StagingKind::Aside, shown_, number);
     if (!aside)
         fail(number, "Could not set the old " + quoted(shown_) + " aside");
+    // Marked as what stood at the name: should another entry come there first, it reads as no copy.
+    struct stat installed {};
+    if (::fstatat(parent, name_.c_str(), &installed, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (!markCopy(aside->folder(), CopyRole::Old, installed.st_ino)) {
+            number = errno;
+            fail(number, "Could not set the old " + quoted(shown_) + " aside");
+        }
+    } else if (number = errno; number != ENOENT) {
+        fail(number, "Could not set the old " + quoted(shown_) + " aside");
+    }
     bool setAside = false;
     if (::renameat(parent, name_.c_str(), aside->folder(), name_.c_str()) == 0) {
         setAside = true;

@@ -37,13 +37,15 @@ std::string partialCopyName(std::string_view installed);
 // Settles what killed runs left beside `name` in the open folder `parent`: entries of its product
 // owned by this account, root or `servedUser` and not locked by a running install (a lock counts only
 // on a private folder, isPrivateFolder). Those are the entries under its private names
-// (isStagingName), and private folders under any other name that hold a copy of it, whole (at `name`)
-// or not (at partialCopyName). When nothing stands at `name`, a whole copy a private folder holds is put
-// back there (a ready one's first, then an aside one's); what a folder that is not private holds (an
-// earlier version's, or one another account could write) never is. Then they all go whole (a link
-// itself), except, while still nothing stands at `name`, those holding a copy that could not be moved
-// there: they stay for the next run. Another account's entry is left alone. Failures are only
-// logged; what a warning names is `shown`, the installed path.
+// (isStagingName), and private folders under any other name that hold a copy of it (at `name`, at
+// partialCopyName, or one going) or no copy at all. When nothing stands at `name`, a copy a private
+// folder holds there is put back only when the run marked it whole inside that folder: a new copy
+// before an old one set aside, the later marked first. A copy nothing marks (an earlier version's, an
+// old one an exchange brought in or a removal stopped in) or in a folder that is not private, and an
+// old copy another account made, never is. Then they all go whole (a link itself), except, while
+// still nothing stands at `name`, those holding a copy that could not be moved there: they stay for
+// the next run. Another account's entry is left alone. Failures are only logged; what a warning
+// names is `shown`, the installed path.
 void settleLeftovers(int parent, const std::string& name, const boost::filesystem::path& shown,
                      std::optional<uid_t> servedUser);
 
@@ -82,7 +84,8 @@ class PrivateFolder {
     ~PrivateFolder() { dispose(); }
 
     int folder() const noexcept { return folder_.get(); }
-    // Removes it with what it holds, by its descriptor, wherever its name went meanwhile.
+    // Removes it with what it holds, by its descriptor, wherever its name went meanwhile: the marks
+    // first, then the copy, out of its name.
     void dispose() noexcept;
     // Lets it go as it is, unlocked.
     void keep() noexcept { folder_.reset(); }
@@ -115,10 +118,11 @@ class StagedFolder {
     // The held folder of the new copy, to write it through.
     int folder() const noexcept { return copy_.get(); }
 
-    // Gives the new copy `mode` and exchanges it, from inside the private folder, with the installed
-    // one (or moves it to the installed name when nothing is there); the old copy then goes with the
-    // private folder. Where the file system cannot exchange two names, the old copy waits in a
-    // private aside folder until the new one has its name, and is put back when that fails. Nothing is
+    // Gives the new copy `mode`, marks it whole inside the private folder, and exchanges it from there
+    // with the installed one (or moves it to the installed name when nothing is there); the old copy
+    // then goes with the private folder. Where the file system cannot exchange two names, the new copy
+    // waits, marked new, in a private ready folder and the old one, marked old, in a private aside
+    // folder until the new one has its name, and is put back when that fails. Nothing is
     // moved unless the private folder is still private and holds the folder unpacked. Throws
     // std::system_error (std::runtime_error when the staged copy is no longer the one unpacked) when the
     // swap fails; the installed copy is unchanged then.

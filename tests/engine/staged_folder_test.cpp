@@ -959,34 +959,56 @@ TEST_F(StagedInstallTest, ARenamedPrivateFolderNeverLetsAnotherAccountsCopyIn) {
 }
 
 // A stopped install's ready and aside copies in private folders whose move back to the installed name
-// fails: both stay whole for the next run, which puts the new one back. The copies an earlier version
-// left under those names, not in private folders, go instead.
+// fails: both stay whole for the next run, which puts the new one back. Copies nothing marks whole go
+// instead: an earlier version's left under those names, not in private folders, and those in private
+// folders that an earlier version made without marks.
 TEST_F(StagedInstallTest, CopiesThatCannotBePutBackStayUntilOneStandsAtTheName) {
     const fs::path old = package("old", "1");
     const fs::path fresh = package("new", "2");
     const std::string oldDigest = digestOf(old);
     const std::string freshDigest = digestOf(fresh);
-    for (const bool bare : {false, true}) {
-        SCOPED_TRACE(bare ? "an earlier version's copies" : "copies in private folders");
+    enum class Left { StoppedRun, Bare, Unmarked };
+    for (const Left left : {Left::StoppedRun, Left::Bare, Left::Unmarked}) {
+        SCOPED_TRACE(left == Left::StoppedRun ? "a stopped run's copies"
+                     : left == Left::Bare     ? "an earlier version's copies"
+                                              : "an earlier version's copies in private folders");
         ASSERT_NO_FATAL_FAILURE(installOnly(old));
-        const fs::path copy = temp_.path() / "copy" / "Foo.vst3";
-        fs::remove_all(copy.parent_path());
-        std::wstring text;
-        ASSERT_EQ(unzip(fresh, copy, text), CommandResult::Done) << wideToUtf8(text);
-        std::map<std::string, std::string> left;  // name -> digest of the copy it holds
-        for (const auto& [kind, from] :
-             {std::pair{StagingKind::Aside, bundle_}, std::pair{StagingKind::Ready, copy}}) {
-            const std::string name = stagingName("Foo.vst3", kind);
-            if (bare) {
-                fs::rename(from, vst3_ / name);
-            } else {
-                const fs::path folder = temp_.makeFolder("VST3/" + name, 0700);
-                ASSERT_EQ(::chmod(folder.c_str(), kPrivateFolderMode), 0);
-                fs::rename(from, folder / "Foo.vst3");
+        if (left == Left::StoppedRun) {
+            test::ForkedChild child = test::forkChild([&] {
+                setStagingHook([](StagingStep step, int) {
+                    if (step == StagingStep::BetweenRenames)
+                        ::_exit(0);
+                    return step == StagingStep::Exchange ? EINVAL : 0;
+                });
+                std::wstring childText;
+                unzip(fresh, bundle_, childText);
+                return 1;
+            });
+            ASSERT_EQ(child.wait(), 0) << "the run did not stop between the renames";
+        } else {
+            const fs::path copy = temp_.path() / "copy" / "Foo.vst3";
+            fs::remove_all(copy.parent_path());
+            std::wstring text;
+            ASSERT_EQ(unzip(fresh, copy, text), CommandResult::Done) << wideToUtf8(text);
+            for (const auto& [kind, from] :
+                 {std::pair{StagingKind::Aside, bundle_}, std::pair{StagingKind::Ready, copy}}) {
+                const std::string name = stagingName("Foo.vst3", kind);
+                if (left == Left::Bare) {
+                    fs::rename(from, vst3_ / name);
+                } else {
+                    const fs::path folder = temp_.makeFolder("VST3/" + name, 0700);
+                    ASSERT_EQ(::chmod(folder.c_str(), kPrivateFolderMode), 0);
+                    fs::rename(from, folder / "Foo.vst3");
+                }
             }
-            left[name] = test::treeDigest(bare ? vst3_ / name : vst3_ / name / "Foo.vst3");
         }
-        ASSERT_EQ((std::set<std::string>{left.begin()->second, left.rbegin()->second}),
+        std::map<std::string, std::string> copies;  // name -> digest of the copy it holds
+        for (const std::string& name : stagingNames()) {
+            const fs::path copy = left == Left::Bare ? vst3_ / name : vst3_ / name / "Foo.vst3";
+            copies[name] = test::treeDigest(copy);
+        }
+        ASSERT_EQ(copies.size(), 2u);
+        ASSERT_EQ((std::set<std::string>{copies.begin()->second, copies.rbegin()->second}),
                   (std::set<std::string>{oldDigest, freshDigest}));
         const UniqueFd parent(::open(vst3_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         ASSERT_TRUE(parent.valid());
@@ -997,15 +1019,15 @@ TEST_F(StagedInstallTest, CopiesThatCannotBePutBackStayUntilOneStandsAtTheName) 
         }
 
         ASSERT_FALSE(fs::exists(fs::symlink_status(bundle_)));
-        if (bare) {
-            // Not in private folders: nothing tells they are whole, and they are never put back.
+        if (left != Left::StoppedRun) {
+            // Nothing tells they are whole, and they are never put back.
             EXPECT_TRUE(stagingNames().empty());
             continue;
         }
         std::map<std::string, std::string> stayed;
         for (const std::string& name : stagingNames())
             stayed[name] = test::treeDigest(vst3_ / name / "Foo.vst3");
-        EXPECT_EQ(stayed, left);
+        EXPECT_EQ(stayed, copies);
         settleLeftovers(parent.get(), "Foo.vst3", bundle_, std::nullopt);
         EXPECT_EQ(test::treeDigest(bundle_), freshDigest);
         EXPECT_TRUE(stagingNames().empty());
@@ -1330,7 +1352,7 @@ std::string leftByARunKilledAt(StagingStep step, const fs::path& zip, const fs::
     EXPECT_EQ(child.wait(), 0) << "the run was not killed where it should be";
     std::string left;
     for (const std::string& name : test::namesIn(bundle.parent_path())) {
-        if (!before.contains(name))
+        if (!before.contains(name) && isStagingName(name))
             left = name;
     }
     EXPECT_TRUE(isStagingName(left)) << left;
@@ -1742,6 +1764,257 @@ TEST_F(StagedInstallTest, ANewCopyThatCannotBeMovedToWaitForTheNameLeavesTheOldO
     EXPECT_NE(text.find(L"Input/output error"), std::wstring::npos) << wideToUtf8(text);
     EXPECT_EQ(test::treeDigest(bundle_), oldDigest);
     EXPECT_EQ(test::namesIn(vst3_), std::set<std::string>{"Foo.vst3"});
+}
+
+// A run killed once it swapped the old copy out, before it removed it, or while it removed it (where
+// names are exchanged, or from its aside folder where they are not); another account then empties the
+// installed name. The old copy is no copy the run marked whole, and the next install, failing, puts
+// nothing of it at the name.
+TEST_F(StagedInstallTest, AnOldCopySwappedOutIsNeverPutBack) {
+    QM_REQUIRE_PRIVILEGE_SPLIT();
+    const fs::path old = package("old", "1", 60);
+    const fs::path stopped = package("stopped", "2", 60);
+    const fs::path empty = temp_.path() / "empty.zip";
+    test::ZipBuilder(empty).file("Bar.vst3/Contents/Info.plist", "other").close();
+    struct Case {
+        const char* name;
+        int exchange;
+        bool whileRemoving;  // else just after the exchange
+    };
+    for (const Case c :
+         {Case{"exchanged, then killed", 0, false}, Case{"exchanged, killed while removing", 0, true},
+          Case{"not exchanged, killed while removing", EINVAL, true}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(installOnly(old));
+        fs::permissions(vst3_, fs::all_all);
+        test::ForkedChild child = test::forkChild([&] {
+            setStagingHook([c](StagingStep step, int) {
+                if (step == StagingStep::Exchanged && !c.whileRemoving)
+                    ::_exit(0);
+                return step == StagingStep::Exchange ? c.exchange : 0;
+            });
+            // Below the copy's top, its files there are gone: Contents/Info.plist among them.
+            setRemoveTreeStepHook([](int, std::size_t depth) {
+                if (depth >= 2)
+                    ::_exit(0);
+            });
+            std::wstring childText;
+            unzip(stopped, bundle_, childText);
+            return 1;
+        });
+        ASSERT_EQ(child.wait(), 0) << "the run was not killed where it should be";
+        ASSERT_FALSE(stagingNames().empty());
+        const test::RunResult emptied =
+            test::runAsUser({"/bin/mv", bundle_.string(), (vst3_ / "gone").string()});
+        ASSERT_TRUE(emptied.exitedWith(0)) << emptied.output;
+        std::wstring text;
+
+        EXPECT_EQ(unzip(empty, bundle_, text), CommandResult::Failed);
+
+        EXPECT_FALSE(fs::exists(fs::symlink_status(bundle_)));
+        EXPECT_EQ(test::namesIn(vst3_), std::set<std::string>{"gone"});
+        fs::remove_all(vst3_ / "gone");
+    }
+}
+
+// Another account puts a folder of its own at the installed name, keeps it open and writes into it
+// through its descriptor while root's install removes it from the private folder the exchange put it
+// in, so that it cannot go; then it moves root's copy away. The next run never puts that folder at the
+// installed name.
+TEST_F(StagedInstallTest, AnotherAccountsFolderExchangedOutIsNeverPutBack) {
+    QM_REQUIRE_PRIVILEGE_SPLIT();
+    const fs::path fresh = package("new", "2");
+    const std::string freshDigest = digestOf(fresh);
+    const fs::path empty = temp_.path() / "empty.zip";
+    test::ZipBuilder(empty).file("Bar.vst3/Contents/Info.plist", "other").close();
+    fs::permissions(vst3_, fs::all_all);
+    test::SyncPipe made;
+    test::SyncPipe write;
+    test::SyncPipe written;
+    test::SyncPipe moveAway;
+    test::SyncPipe movedAway;
+    test::ForkedChild other = test::forkChild([&] {
+        if (!becomeTheOtherAccount() || ::mkdir(bundle_.c_str(), 0755) != 0)
+            return 2;
+        const UniqueFd theirs(::open(bundle_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!theirs || ::mkdirat(theirs.get(), "Contents", 0755) != 0)
+            return 3;
+        made.signal();
+        if (!write.wait(std::chrono::seconds(60)))
+            return 4;
+        const UniqueFd late(::openat(theirs.get(), "late", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+        written.signal();
+        if (!late || !moveAway.wait(std::chrono::seconds(60)))
+            return 5;
+        const int moved = ::rename(bundle_.c_str(), (vst3_ / "gone").c_str());
+        movedAway.signal();
+        return moved == 0 ? 0 : 6;
+    });
+    ASSERT_TRUE(made.wait());
+    struct stat theirs {};
+    ASSERT_EQ(::lstat(bundle_.c_str(), &theirs), 0);
+    ASSERT_EQ(theirs.st_uid, test::kUnprivilegedUid);
+    bool wrote = false;
+    std::wstring text;
+    {
+        const RemoveHookScope removeHook([&](int folder, std::size_t depth) {
+            if (depth == 0 && !wrote && identityOf(folder) == Identity{theirs.st_dev, theirs.st_ino}) {
+                wrote = true;
+                write.signal();
+                EXPECT_TRUE(written.wait());
+            }
+        });
+        EXPECT_EQ(unzip(fresh, bundle_, text), CommandResult::Done) << wideToUtf8(text);
+    }
+    ASSERT_TRUE(wrote) << "the install did not try to remove the other account's folder";
+    EXPECT_EQ(test::treeDigest(bundle_), freshDigest);
+    moveAway.signal();
+    ASSERT_TRUE(movedAway.wait());
+    EXPECT_EQ(other.wait(), 0);
+
+    EXPECT_EQ(unzip(empty, bundle_, text), CommandResult::Failed);
+
+    EXPECT_FALSE(fs::exists(fs::symlink_status(bundle_)));
+    EXPECT_EQ(test::namesIn(vst3_), std::set<std::string>{"gone"});
+}
+
+// Where names cannot be exchanged, root's install sets another account's folder at the installed name
+// aside, and is killed once its new copy took the name, before the aside folder went; the account then
+// moves root's copy away. The next run never puts that folder at the installed name.
+TEST_F(StagedInstallTest, AnotherAccountsFolderSetAsideIsNeverPutBack) {
+    QM_REQUIRE_PRIVILEGE_SPLIT();
+    const fs::path fresh = package("new", "2");
+    const fs::path empty = temp_.path() / "empty.zip";
+    test::ZipBuilder(empty).file("Bar.vst3/Contents/Info.plist", "other").close();
+    fs::permissions(vst3_, fs::all_all);
+    const test::RunResult planted = test::runAsUser(
+        {"/bin/sh", "-c", "mkdir -p \"$1/Contents\" && echo theirs > \"$1/Contents/Info.plist\"", "sh",
+         bundle_.string()});
+    ASSERT_TRUE(planted.exitedWith(0)) << planted.output;
+    test::ForkedChild child = test::forkChild([&] {
+        setStagingHook([](StagingStep step, int) {
+            if (step == StagingStep::BetweenRenames)
+                ::_exit(0);
+            return step == StagingStep::Exchange ? EINVAL : 0;
+        });
+        std::wstring childText;
+        unzip(fresh, bundle_, childText);
+        return 1;
+    });
+    ASSERT_EQ(child.wait(), 0) << "the run did not stop between the renames";
+    std::string ready;
+    for (const std::string& name : stagingNames()) {
+        if (name.starts_with(".qm-ready-"))
+            ready = name;
+    }
+    ASSERT_FALSE(ready.empty());
+    // The run's next step, where it would have been killed: its new copy takes the name.
+    fs::rename(vst3_ / ready / "Foo.vst3", bundle_);
+    const test::RunResult moved = test::runAsUser({"/bin/mv", bundle_.string(), (vst3_ / "gone").string()});
+    ASSERT_TRUE(moved.exitedWith(0)) << moved.output;
+    std::wstring text;
+
+    EXPECT_EQ(unzip(empty, bundle_, text), CommandResult::Failed);
+
+    EXPECT_FALSE(fs::exists(fs::symlink_status(bundle_)));
+    EXPECT_EQ(test::namesIn(vst3_), std::set<std::string>{"gone"});
+}
+
+// A run stopped between the two renames where names cannot be exchanged leaves the new copy in its
+// ready folder and the old one aside, the installed name empty; another account gives each folder the
+// other's name. The next install, failing, still puts the new copy back.
+TEST_F(StagedInstallTest, ReadyAndAsideFoldersRenamedIntoEachOtherPutTheNewCopyBack) {
+    QM_REQUIRE_PRIVILEGE_SPLIT();
+    const fs::path old = package("old", "1");
+    const fs::path stopped = package("stopped", "2");
+    const std::string stoppedDigest = digestOf(stopped);
+    const fs::path empty = temp_.path() / "empty.zip";
+    test::ZipBuilder(empty).file("Bar.vst3/Contents/Info.plist", "other").close();
+    ASSERT_NO_FATAL_FAILURE(installOnly(old));
+    fs::permissions(vst3_, fs::all_all);
+    test::ForkedChild child = test::forkChild([&] {
+        setStagingHook([](StagingStep step, int) {
+            if (step == StagingStep::BetweenRenames)
+                ::_exit(0);
+            return step == StagingStep::Exchange ? EINVAL : 0;
+        });
+        std::wstring childText;
+        unzip(stopped, bundle_, childText);
+        return 1;
+    });
+    ASSERT_EQ(child.wait(), 0) << "the run did not stop between the renames";
+    std::string ready;
+    std::string aside;
+    for (const std::string& name : stagingNames())
+        (name.starts_with(".qm-ready-") ? ready : aside) = name;
+    ASSERT_TRUE(ready.starts_with(".qm-ready-") && aside.starts_with(".qm-aside-")) << ready << " " << aside;
+    const test::RunResult swapped = test::runAsUser(
+        {"/bin/sh", "-c", "mv \"$1/$2\" \"$1/t\" && mv \"$1/$3\" \"$1/$2\" && mv \"$1/t\" \"$1/$3\"", "sh",
+         vst3_.string(), ready, aside});
+    ASSERT_TRUE(swapped.exitedWith(0)) << swapped.output;
+    std::wstring text;
+
+    EXPECT_EQ(unzip(empty, bundle_, text), CommandResult::Failed);
+
+    EXPECT_EQ(test::treeDigest(bundle_), stoppedDigest);
+    EXPECT_EQ(test::namesIn(vst3_), std::set<std::string>{"Foo.vst3"});
+}
+
+// A run killed as soon as its private folder is made, and one killed once its copy took the name that
+// nothing stood at, leave a private folder that holds no copy; another account renames it. It is still
+// known by what it is, and the next install removes it.
+TEST_F(StagedInstallTest, ARenamedPrivateFolderHoldingNoCopyIsRemoved) {
+    QM_REQUIRE_PRIVILEGE_SPLIT();
+    const fs::path stopped = package("stopped", "2");
+    const fs::path next = package("next", "3");
+    const std::string nextDigest = digestOf(next);
+    for (const StagingStep killedAt : {StagingStep::Opened, StagingStep::Exchanged}) {
+        SCOPED_TRACE(killedAt == StagingStep::Opened ? "killed as it was made" : "killed once its copy went");
+        fs::remove_all(vst3_);
+        fs::create_directory(vst3_);
+        fs::permissions(vst3_, fs::all_all);
+        const std::string left = leftByARunKilledAt(killedAt, stopped, bundle_);
+        ASSERT_EQ(test::fileMode(vst3_ / left), kPrivateFolderMode);
+        const test::RunResult renamed =
+            test::runAsUser({"/bin/mv", (vst3_ / left).string(), (vst3_ / "renamed").string()});
+        ASSERT_TRUE(renamed.exitedWith(0)) << renamed.output;
+        std::wstring text;
+
+        EXPECT_EQ(unzip(next, bundle_, text), CommandResult::Done) << wideToUtf8(text);
+
+        EXPECT_EQ(test::treeDigest(bundle_), nextDigest);
+        EXPECT_EQ(test::namesIn(vst3_), std::set<std::string>{"Foo.vst3"});
+    }
+}
+
+// Folders of the user's beside the installed copy under other names are no leftovers, whatever they
+// hold, unless private: a backup holding a copy of the bundle, an empty folder, one a umask of 077
+// closed. An install and an uninstall leave them as they are.
+TEST_F(StagedInstallTest, PlainFoldersUnderOtherNamesAreNoLeftovers) {
+    const fs::path fresh = package("new", "2");
+    for (const bool install : {true, false}) {
+        SCOPED_TRACE(install ? "install" : "uninstall");
+        fs::remove_all(vst3_);
+        fs::create_directory(vst3_);
+        const fs::path kept = temp_.writeFile("VST3/backup/Foo.vst3/keep.txt", "mine", 0644);
+        ASSERT_EQ(::chmod(kept.parent_path().parent_path().c_str(), 0755), 0);
+        temp_.makeFolder("VST3/empty", 0755);
+        temp_.writeFile("VST3/closed/Foo.vst3/Contents/Info.plist", "mine", 0644);
+        ASSERT_EQ(::chmod((vst3_ / "closed").c_str(), 0700), 0);
+        const std::map<std::string, std::string> before = entriesWithOwners(vst3_);
+        std::wstring text;
+
+        if (install) {
+            EXPECT_EQ(unzip(fresh, bundle_, text), CommandResult::Done) << wideToUtf8(text);
+        } else {
+            EXPECT_EQ(executeCommand({L"delete", utf8ToWide(bundle_.string())}, text), CommandResult::Done)
+                << wideToUtf8(text);
+        }
+
+        std::map<std::string, std::string> after = entriesWithOwners(vst3_);
+        after.erase("Foo.vst3");
+        EXPECT_EQ(after, before);
+    }
 }
 
 }  // namespace
