@@ -62,8 +62,8 @@ ZipArchive openZipArchive(UniqueFd fd, const boost::filesystem::path& shown) {
     if (source.file) {
         // libzip weighs every end record in its tail against the others, reading each one's directory
         // (comments full of them cost minutes): it is shown the one the check takes, or where the
-        // archive is damaged the last that gives a directory, and the check says why. Where none
-        // does, libzip would find none either: the archive is damaged without weighing them again.
+        // archive is damaged one that gives a directory, and the check says why. Where none does,
+        // libzip would find none either: the archive is damaged without weighing them again.
         located = std::make_shared<ZipDirectory>();
         const DirectorySearch search = locateZipDirectory(*source.file, *located);
         if (located->endRecord) {
