@@ -22,6 +22,11 @@ constexpr std::size_t kBufferSize = 1 << 20;
 constexpr std::size_t kFirstFill = 8 * 1024;
 // Reads at least this large that the buffer does not hold bypass it.
 constexpr zip_uint64_t kDirectReadSize = 64 * 1024;
+// libzip searches for end records in the last bytes that hold an end record with the longest comment
+// and a Zip64 locator before it, from after the locator's room.
+constexpr zip_uint64_t kEndRecordSize = 22;
+constexpr zip_uint64_t kZip64LocatorSize = 20;
+constexpr zip_uint64_t kLibzipTail = 0xFFFF + kEndRecordSize + kZip64LocatorSize;
 
 ArchiveReadHook& readHook() {
     static ArchiveReadHook hook;
@@ -69,7 +74,10 @@ class BufferedFile final : public ArchiveFile {
 
     zip_uint64_t size() const noexcept override { return size_; }
     int readError() const noexcept override { return readError_; }
-    void hideFromLibzip(zip_uint64_t offset) noexcept override { hiddenFrom_ = offset; }
+    void showLibzipOnlyEndRecord(zip_uint64_t endRecord) noexcept override {
+        hiddenFrom_ = endRecord + kEndRecordSize;
+        shownSize_ = endRecord + kLibzipTail - kZip64LocatorSize;
+    }
 
     zip_int64_t handle(void* data, zip_uint64_t length, zip_source_cmd_t command) {
         switch (command) {
@@ -77,15 +85,18 @@ class BufferedFile final : public ArchiveFile {
                 position_ = 0;
                 return 0;
             case ZIP_SOURCE_READ: {
-                const zip_int64_t count = read(position_, static_cast<char*>(data), length);
-                if (count > 0) {
-                    const zip_uint64_t end = position_ + static_cast<zip_uint64_t>(count);
-                    if (end > hiddenFrom_) {
-                        const zip_uint64_t from = std::max(position_, hiddenFrom_);
-                        std::memset(static_cast<char*>(data) + (from - position_), 0, end - from);
-                    }
-                    position_ = end;
+                const zip_uint64_t shown = std::min(length, shownSize_ - std::min(position_, shownSize_));
+                const zip_uint64_t real =
+                    position_ < hiddenFrom_ ? std::min(shown, hiddenFrom_ - position_) : 0;
+                zip_int64_t count = real > 0 ? read(position_, static_cast<char*>(data), real) : 0;
+                if (count < 0) {
+                    return -1;
                 }
+                if (static_cast<zip_uint64_t>(count) == real) {
+                    std::memset(static_cast<char*>(data) + real, 0, shown - real);
+                    count = static_cast<zip_int64_t>(shown);
+                }
+                position_ += static_cast<zip_uint64_t>(count);
                 return count;
             }
             case ZIP_SOURCE_CLOSE:
@@ -97,7 +108,7 @@ class BufferedFile final : public ArchiveFile {
                 }
                 zip_stat_t* stat = static_cast<zip_stat_t*>(data);
                 zipLibrary().statInit(stat);
-                stat->size = size_;
+                stat->size = shownSize_;
                 stat->valid |= ZIP_STAT_SIZE;
                 return sizeof(zip_stat_t);
             }
@@ -105,7 +116,7 @@ class BufferedFile final : public ArchiveFile {
                 return zipLibrary().errorToData(&error_, data, length);
             case ZIP_SOURCE_SEEK: {
                 const zip_int64_t offset =
-                    zipLibrary().sourceSeekComputeOffset(position_, size_, data, length, &error_);
+                    zipLibrary().sourceSeekComputeOffset(position_, shownSize_, data, length, &error_);
                 if (offset < 0) {
                     return -1;
                 }
@@ -200,7 +211,9 @@ class BufferedFile final : public ArchiveFile {
     int readError_ = 0;
     zip_uint64_t size_;
     zip_uint64_t position_ = 0;
+    // What libzip is shown: the file up to hiddenFrom_, then zeros up to shownSize_.
     zip_uint64_t hiddenFrom_ = UINT64_MAX;
+    zip_uint64_t shownSize_ = size_;
     zip_uint64_t bufferStart_ = 0;
     // Only the bytes read are ever looked at: the buffer is never cleared.
     std::unique_ptr<char[]> buffer_;

@@ -27,10 +27,11 @@ class ArchiveFile {
     // The error number of the last read of the file that failed, 0 while none did: libzip reports
     // some of them as a short archive.
     virtual int readError() const noexcept = 0;
-    // From offset on, libzip reads zeros: what follows the end record the check took (its comment)
-    // then holds no other end record for libzip to weigh, at whatever cost, against it. The reads
-    // above still see the file as it is.
-    virtual void hideFromLibzip(zip_uint64_t offset) noexcept = 0;
+    // libzip reads the file up to the end of the fixed part of the end record at endRecord, and zeros
+    // after it, in a file just long enough that the tail it searches for end records begins there: it
+    // weighs that end record and no other (each other one can cost it a reading of a directory). The
+    // reads above still see the file as it is.
+    virtual void showLibzipOnlyEndRecord(zip_uint64_t endRecord) noexcept = 0;
 };
 
 struct BufferedZipSource {

@@ -60,14 +60,21 @@ ZipArchive openZipArchive(UniqueFd fd, const boost::filesystem::path& shown) {
     BufferedZipSource source =
         createBufferedZipSource(std::move(fd), static_cast<zip_uint64_t>(st.st_size), &error);
     if (source.file) {
-        // libzip weighs every end record in the tail against the others, reading each one's directory
-        // (a comment full of them cost minutes); where the one reading the check allows is found, libzip
-        // sees nothing after its end record. Otherwise it opens as it would, and the check says why
-        // the archive is damaged.
+        // libzip weighs every end record in its tail against the others, reading each one's directory
+        // (comments full of them cost minutes): it is shown the one the check takes, or where the
+        // archive is damaged one that gives a directory, and the check says why. Where none does,
+        // libzip would find none either: the archive is damaged without weighing them again.
         located = std::make_shared<ZipDirectory>();
-        if (locateZipDirectory(*source.file, *located).result == DirectorySearch::Result::Found) {
-            source.file->hideFromLibzip(located->endRecord + kZipEndRecordSize);
-        } else {
+        const DirectorySearch search = locateZipDirectory(*source.file, *located);
+        if (located->endRecord) {
+            source.file->showLibzipOnlyEndRecord(*located->endRecord);
+        } else if (search.result == DirectorySearch::Result::Damaged &&
+                   static_cast<std::uint64_t>(st.st_size) >= kZipEndRecordSize) {
+            zip.errorFini(&error);
+            zip.sourceFree(source.source);
+            throw DamagedArchiveError(failure);
+        }
+        if (search.result != DirectorySearch::Result::Found) {
             located.reset();
         }
     }

@@ -32,7 +32,6 @@ constexpr std::uint64_t kNone = UINT64_MAX;
 constexpr std::uint64_t kCountWrap = 0x10000;
 
 constexpr const char* kUnreadable = "its directory entry cannot be read";
-constexpr const char* kTwoDirectories = "the archive holds more than one directory";
 constexpr const char* kEndsElsewhere = "the archive's directory does not end where its end record begins";
 
 // A directory an end record gives, as far as its fields say.
@@ -82,28 +81,44 @@ class Locator {
         if (!walk(candidates)) {
             return failed();
         }
-        const Candidate* found = nullptr;
+        // Readers that search back from the end take the last end record; libzip takes the one whose
+        // entries span the most bytes, the first of equals. An empty directory before the last spans
+        // none: where it lies inside an entry's data (an empty archive stored in the package, which
+        // the header check holds it to), every reader takes the last one.
+        std::vector<const Candidate*> readable;
         for (const Candidate& candidate : candidates) {
             const std::optional<std::uint64_t> records = recordsIn(candidate);
-            const bool readable =
-                records && (candidate.zip64 ? *records == candidate.entries
+            if (records && (candidate.zip64 ? *records == candidate.entries
                                             : *records >= candidate.entries &&
-                                                  (*records - candidate.entries) % kCountWrap == 0);
-            if (!readable) {
-                continue;
+                                                  (*records - candidate.entries) % kCountWrap == 0)) {
+                readable.push_back(&candidate);
             }
-            if (found) {
-                return damaged(kTwoDirectories);
-            }
-            found = &candidate;
         }
-        if (!found) {
+        if (readable.empty()) {
             return damaged(kUnreadable);
         }
-        if (found->offset + found->size != found->endsAt) {
+        const Candidate& found = *readable.back();
+        // libzip is shown this one alone; where the archive is damaged, one with entries where there
+        // is one (as libzip prefers it), so that the check reads and names them.
+        const auto withEntries =
+            std::find_if(readable.begin(), readable.end(),
+                         [](const Candidate* candidate) { return candidate->size != 0; });
+        directory.endRecord = (withEntries != readable.end() ? *withEntries : &found)->endRecord;
+        directory.emptyBefore.clear();
+        for (const Candidate* other : readable) {
+            if (other == &found) {
+                continue;
+            }
+            if (other->size != 0 || found.size == 0) {
+                return damaged(kZipTwoDirectories);
+            }
+            directory.emptyBefore.push_back(other->endRecord);
+        }
+        if (found.offset + found.size != found.endsAt) {
             return damaged(kEndsElsewhere);
         }
-        return load(*found, directory);
+        directory.endRecord = found.endRecord;
+        return load(found, directory);
     }
 
   private:
@@ -321,7 +336,6 @@ class Locator {
             return damaged(kUnreadable);  // the file shrank under the walk
         }
         directory.offset = candidate.offset;
-        directory.endRecord = candidate.endRecord;
         directory.records.clear();
         for (std::size_t at = 0; at < directory.bytes.size();) {
             const unsigned char* record = directory.bytes.data() + at;

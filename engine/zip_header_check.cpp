@@ -139,6 +139,7 @@ ZipHeaderCheck::Result ZipHeaderCheck::loadDirectory() {
     }
     directory_ = std::move(directory.bytes);
     directoryOffset_ = directory.offset;
+    emptyBefore_ = std::move(directory.emptyBefore);
     records_.clear();
     records_.reserve(directory.records.size());
     for (const std::size_t at : directory.records) {
@@ -195,6 +196,8 @@ ZipHeaderCheck::Result ZipHeaderCheck::checkArchive(zip_uint64_t entries) {
         std::stable_sort(order.begin(), order.end(), byOffset);
     }
     std::uint64_t reached = 0;
+    // The empty directories' end records before the directory's own, each inside an entry's data.
+    std::size_t nextEmpty = 0;
     for (std::size_t position = 0; position < order.size(); ++position) {
         const std::size_t index = order[position];
         const std::uint64_t offset = records_[index].offset;
@@ -204,14 +207,25 @@ ZipHeaderCheck::Result ZipHeaderCheck::checkArchive(zip_uint64_t entries) {
         if (offset >= directoryOffset_) {
             return fail(index, Result::Differs, kOverlapsDirectory);
         }
+        std::uint64_t dataAt = 0;
         std::uint64_t end = 0;
-        if (const Result local = checkLocal(order, position, end); local != Result::Agrees) {
+        if (const Result local = checkLocal(order, position, dataAt, end); local != Result::Agrees) {
             return local;
         }
         if (end > directoryOffset_) {
             return fail(index, Result::Differs, kOverlapsDirectory);
         }
+        const std::uint64_t compressed = records_[index].compressed;
+        const std::uint64_t dataEnd = compressed > UINT64_MAX - dataAt ? UINT64_MAX : dataAt + compressed;
+        for (; nextEmpty < emptyBefore_.size() && emptyBefore_[nextEmpty] < dataEnd; ++nextEmpty) {
+            if (emptyBefore_[nextEmpty] < dataAt || dataEnd - emptyBefore_[nextEmpty] < kZipEndRecordSize) {
+                return fail(0, Result::Differs, kZipTwoDirectories);
+            }
+        }
         reached = end;
+    }
+    if (nextEmpty < emptyBefore_.size()) {
+        return fail(0, Result::Differs, kZipTwoDirectories);
     }
     if (!listedInOrder) {
         offsetOrder_ = std::move(order);
@@ -257,7 +271,7 @@ ZipHeaderCheck::Result ZipHeaderCheck::readLocal(std::size_t index, std::uint64_
 }
 
 ZipHeaderCheck::Result ZipHeaderCheck::checkLocal(const std::vector<std::size_t>& order, std::size_t position,
-                                                  std::uint64_t& end) {
+                                                  std::uint64_t& dataAt, std::uint64_t& end) {
     const std::size_t index = order[position];
     const Record& entry = records_[index];
     const unsigned char* record = directory_.data() + entry.at;
@@ -314,7 +328,7 @@ ZipHeaderCheck::Result ZipHeaderCheck::checkLocal(const std::vector<std::size_t>
         return fail(index, Result::Differs, kOtherEncryption);
     }
 
-    const std::uint64_t dataAt = entry.offset + want;
+    dataAt = entry.offset + want;
     end = entry.compressed > UINT64_MAX - dataAt ? UINT64_MAX : dataAt + entry.compressed;
     // A local header that defers to a data descriptor may leave a field at zero for the descriptor to
     // give; a value it gives is still the directory's, or other readers unpack other bytes.

@@ -34,7 +34,8 @@ class ZipHeaderCheck {
     // where either gives them (or zero where the local header defers them to a data descriptor, flag
     // bit 3, whose bytes then count as the entry's data below).
     // And no entry's local header and data may reach into another's or into the directory: an offset
-    // named twice included. The directory is read once and each local header once, in the order of
+    // named twice included. An end record of an empty directory before the directory's own must lie
+    // inside an entry's data. The directory is read once and each local header once, in the order of
     // their offsets (one sort, skipped when the directory lists them in that order already: n log n at
     // worst). Done at the first call; later calls give its result.
     Result checkArchive(zip_uint64_t entries);
@@ -74,8 +75,9 @@ class ZipHeaderCheck {
     // The directory the archive reads as, found once (locateZipDirectory), or why there is none.
     Result loadDirectory();
     // Checks the local header of the entry at order[position] (entries in the order of their offsets);
-    // its header, data and data descriptor end at end.
-    Result checkLocal(const std::vector<std::size_t>& order, std::size_t position, std::uint64_t& end);
+    // its data begins at dataAt, and its header, data and data descriptor end at end.
+    Result checkLocal(const std::vector<std::size_t>& order, std::size_t position, std::uint64_t& dataAt,
+                      std::uint64_t& end);
     // Where a read from `from` that must reach `through` ends when it takes in the local headers of
     // order[next] and on that follow close by.
     std::uint64_t readThrough(const std::vector<std::size_t>& order, std::size_t next, std::uint64_t from,
@@ -96,6 +98,7 @@ class ZipHeaderCheck {
     Result result_ = Result::Agrees;
     std::vector<unsigned char> directory_;
     std::uint64_t directoryOffset_ = 0;
+    std::vector<std::uint64_t> emptyBefore_;  // ZipDirectory::emptyBefore
     std::vector<Record> records_;
     std::vector<std::size_t> offsetOrder_;
     std::vector<unsigned char> window_;

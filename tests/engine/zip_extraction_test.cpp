@@ -1211,6 +1211,31 @@ TEST_F(ZipExtractionTest, AnArchiveThatReadsMoreThanOneWayIsDamage) {
              });
          },
          twoWays},
+        // An empty directory's end record counts as data only inside an entry's data.
+        {"an empty end record in the comment of the directory's last record",
+         [&](const fs::path& zip) {
+             std::string bytes = test::localHeaderBytes(plist, "plist") + "plist";
+             std::string directory =
+                 test::centralRecordBytes(plist, "plist", 0) + test::endRecordBytes(0, 0, 0);
+             put16(directory, 32, 22);
+             const auto directoryAt = static_cast<std::uint32_t>(bytes.size());
+             bytes += directory +
+                      test::endRecordBytes(1, static_cast<std::uint32_t>(directory.size()), directoryAt);
+             test::writeArchiveBytes(zip, bytes);
+         },
+         twoWays},
+        {"an empty end record across the end of an entry's data",
+         [&](const fs::path& zip) {
+             const std::string data = "plist" + test::endRecordBytes(0, 0, 0).substr(0, 12);
+             std::string bytes =
+                 test::localHeaderBytes(plist, data) + data + test::endRecordBytes(0, 0, 0).substr(12);
+             const std::string directory = test::centralRecordBytes(plist, data, 0);
+             const auto directoryAt = static_cast<std::uint32_t>(bytes.size());
+             bytes += directory +
+                      test::endRecordBytes(1, static_cast<std::uint32_t>(directory.size()), directoryAt);
+             test::writeArchiveBytes(zip, bytes);
+         },
+         twoWays},
         {"an end record whose counts and size leave out the last record",
          [&](const fs::path& zip) {
              build(zip);
@@ -1258,11 +1283,25 @@ TEST_F(ZipExtractionTest, OneDirectoryReadsWhereverItsFieldsPlaceIt) {
     const std::string zip64Offset =
         test::centralRecordBytes(plist, "plist", 0) +
         test::centralRecordBytes(code, codeBytes, 0xFFFFFFFF, test::zip64OffsetField(codeAt));
+    // End records in the comment that no reader takes: an empty directory's, each with one field that
+    // rules it out (the byte at `at` changed to `value`).
+    const auto notAnEndRecord = [](std::size_t at, char value) {
+        std::string bytes = test::endRecordBytes(0, 0, 0);
+        bytes[at] = value;
+        return bytes;
+    };
     const struct {
         const char* layout;
         std::string bytes;
     } cases[] = {
         {"a comment after the end record", withEnd(inOrder, "Made by hand; PK\x05\x06 is only text here.")},
+        {"an end record in the comment whose own comment runs past the file",
+         withEnd(inOrder, notAnEndRecord(20, 1))},
+        {"an end record in the comment on another disk", withEnd(inOrder, notAnEndRecord(4, 1))},
+        {"an end record in the comment whose directory begins on another disk",
+         withEnd(inOrder, notAnEndRecord(6, 1))},
+        {"an end record in the comment counting entries on this disk apart from the total",
+         withEnd(inOrder, notAnEndRecord(8, 1))},
         {"records out of the order of their data", withEnd(test::centralRecordBytes(code, codeBytes, codeAt) +
                                                                test::centralRecordBytes(plist, "plist", 0),
                                                            "")},
@@ -1359,6 +1398,80 @@ TEST_F(ZipExtractionTest, ArchivesFromEveryWriterUnpack) {
         if (w.link) {
             EXPECT_EQ(fs::read_symlink(bundle / "Contents/Current"), "MacOS");
         }
+    }
+}
+
+// An empty zip file is one end record: stored in a package (as every writer below stores it), or inside
+// a stored text file, it lies in an entry's data before the package's own end record. Every reader
+// takes the package's directory (those that search back from the end take the last end record, libzip
+// the one whose entries span the most bytes): such a package installs, the empty zip as its bytes.
+TEST_F(ZipExtractionTest, PackagesHoldingAnEmptyZipInstall) {
+    const std::string emptyZip = std::string("PK\x05\x06", 4) + std::string(18, '\0');
+    const std::string notes = "Notes.\n" + emptyZip + "\nThe end.\n";
+    const fs::path source = temp_.makeFolder("source");
+    temp_.writeFile("source/Foo.vst3/Contents/Info.plist", "the bundle's plist");
+    temp_.writeFile("source/Foo.vst3/Contents/Resources/empty.zip", emptyZip);
+    temp_.writeFile("source/Foo.vst3/Contents/Resources/notes.txt", notes);
+    const std::string in = "cd '" + source.string() + "' && ";
+    const std::string python =
+        "import os, sys, zipfile\n"
+        "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+        "    for folder, _, names in sorted(os.walk('Foo.vst3')):\n"
+        "        for name in sorted(names):\n"
+        "            z.write(os.path.join(folder, name))\n";
+    const struct {
+        const char* writer;
+        const char* tool;      // null: the test's own builder
+        std::string command;   // %s: the archive
+        bool required = true;  // a tool of the package list, not merely one this machine may have
+    } writers[] = {
+        {"Info-ZIP at its default level", "zip", in + "zip -q -r -X '%s' Foo.vst3"},
+        {"Info-ZIP storing", "zip", in + "zip -q -r -X -0 '%s' Foo.vst3"},
+        {"Python zipfile, storing by default", "python3", in + "python3 -c \"" + python + "\" '%s'"},
+        {"jar storing", "jar", in + "jar cf0 '%s' Foo.vst3", false},
+        {"7-Zip copying", "7z", in + "7z a -tzip -mm=Copy '%s' Foo.vst3 > /dev/null", false},
+        {"libzip storing", nullptr, {}},
+    };
+    for (const auto& w : writers) {
+        SCOPED_TRACE(w.writer);
+        const fs::path zip = zipPath(std::string(w.writer) + ".zip");
+        if (w.tool == nullptr) {
+            ZipBuilder(zip)
+                .file("Foo.vst3/Contents/Info.plist", "the bundle's plist")
+                .file("Foo.vst3/Contents/Resources/empty.zip", emptyZip, 0644, true)
+                .file("Foo.vst3/Contents/Resources/notes.txt", notes, 0644, true)
+                .close();
+        } else {
+            if (std::system(("command -v " + std::string(w.tool) + " > /dev/null").c_str()) != 0) {
+                if (w.required) {
+                    ADD_FAILURE() << w.tool << " is not installed";
+                } else {
+                    std::printf("[ SKIPPED  ] %s: %s is not installed\n", w.writer, w.tool);
+                }
+                continue;
+            }
+            char command[2048];
+            std::snprintf(command, sizeof command, w.command.c_str(), zip.c_str());
+            ASSERT_EQ(std::system(command), 0) << command;
+        }
+        // The empty zip lies in the package as it is, within the tail readers search.
+        const std::string bytes = test::readArchiveBytes(zip);
+        const std::size_t inside = bytes.find(emptyZip);
+        ASSERT_NE(inside, std::string::npos);
+        ASSERT_LT(bytes.size() - inside, 0x10000u);
+        const fs::path bundle = dest(w.writer) / "Foo.vst3";
+
+        const std::optional<PackageProblem> problem = test::packageProblemAt(zip, L"Foo.vst3");
+        EXPECT_FALSE(problem) << problem->error.describe();
+        try {
+            extractZip(zip, L"Foo.vst3", bundle, false);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << e.what();
+            continue;
+        }
+        EXPECT_EQ(readFileText(bundle / "Contents/Info.plist"), "the bundle's plist");
+        EXPECT_TRUE(readFileText(bundle / "Contents/Resources/empty.zip") == emptyZip);
+        EXPECT_TRUE(readFileText(bundle / "Contents/Resources/notes.txt") == notes);
     }
 }
 

@@ -56,7 +56,7 @@ class PiecedArchive final : public ArchiveFile {
     }
     zip_uint64_t size() const noexcept override { return size_; }
     int readError() const noexcept override { return 0; }
-    void hideFromLibzip(zip_uint64_t) noexcept override {}
+    void showLibzipOnlyEndRecord(zip_uint64_t) noexcept override {}
 
     std::uint64_t bytesRead() const noexcept { return bytesRead_; }
     std::uint64_t largestRead() const noexcept { return largestRead_; }
@@ -235,6 +235,59 @@ TEST(ZipHeaderCheckTest, EndRecordsInTheCommentAreNotWeighedByLibzip) {
     EXPECT_EQ(zip_get_num_entries(archive.get(), 0), kEntries);
     ZipEntryReader reader(archive);
     EXPECT_TRUE(reader.checkArchive()) << reader.damage();
+}
+
+// End records in the comment of the directory's last record, before the real end record, each naming
+// the directory's start, its count and everything up to itself: libzip read the directory for each one
+// it found in the tail. It is shown the real end record alone, and reads the directory it gives.
+TEST(ZipHeaderCheckTest, EndRecordsInTheLastRecordsCommentAreNotWeighedByLibzip) {
+    const test::TempFolder temp;
+    const fs::path package = temp.path() / "records.zip";
+    constexpr std::uint32_t kEntries = 5000;
+    constexpr std::uint16_t kFakes = 300;
+    std::string bytes;
+    std::string directory;
+    for (std::uint32_t i = 0; i < kEntries; ++i) {
+        const std::string name = "Foo.vst3/Contents/Resources/r" + std::to_string(100000 + i);
+        std::string record = test::centralRecordBytes(name, "", static_cast<std::uint32_t>(bytes.size()));
+        if (i + 1 == kEntries) {
+            record[32] = static_cast<char>((kFakes * 22) & 0xFF);
+            record[33] = static_cast<char>((kFakes * 22) >> 8);
+        }
+        directory += record;
+        bytes += test::localHeaderBytes(name, "");
+    }
+    const std::uint64_t directoryAt = bytes.size();
+    for (std::uint16_t i = 0; i < kFakes; ++i) {
+        const std::uint64_t at = directoryAt + directory.size();
+        directory += test::endRecordBytes(static_cast<std::uint16_t>(kEntries),
+                                          static_cast<std::uint32_t>(at - directoryAt),
+                                          static_cast<std::uint32_t>(directoryAt));
+    }
+    bytes += directory;
+    const std::uint64_t endAt = bytes.size();
+    bytes += test::endRecordBytes(static_cast<std::uint16_t>(kEntries),
+                                  static_cast<std::uint32_t>(directory.size()),
+                                  static_cast<std::uint32_t>(directoryAt));
+    test::writeArchiveBytes(package, bytes);
+
+    std::size_t directoryReads = 0;
+    setArchiveReadHook([&](zip_uint64_t offset) {
+        directoryReads += offset >= directoryAt && offset < endAt ? 1 : 0;
+        return 0;
+    });
+    const ZipArchive archive = openZipArchive(package);
+    setArchiveReadHook({});
+    EXPECT_LT(directoryReads, kFakes / 3u);
+    RecordProperty("directoryReads", std::to_string(directoryReads));
+    EXPECT_EQ(zip_get_num_entries(archive.get(), 0), kEntries);
+    ZipEntryReader reader(archive);
+    EXPECT_TRUE(reader.checkArchive()) << reader.damage();
+    zip_stat_t last;
+    zip_stat_init(&last);
+    ASSERT_EQ(zip_stat_index(archive.get(), kEntries - 1, ZIP_FL_ENC_RAW, &last), 0);
+    EXPECT_STREQ(last.name,
+                 ("Foo.vst3/Contents/Resources/r" + std::to_string(100000 + kEntries - 1)).c_str());
 }
 
 // Half a million entries, counted by a Zip64 end record, read as one directory that libzip reads too.
