@@ -1,8 +1,10 @@
 // Which of the X server's messages an open window lets into SDL's queue: the news of its place (its
 // moves and resizes, a new parent, its frame's extents, the work area, the screens), and nothing that
 // pointer moves bring.
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include <X11/extensions/randr.h>
 #include <gtest/gtest.h>
 
+#include "platform/linux/window/sdl_video.h"
 #include "platform/linux/window/ui_window_sdl.h"
 #include "platform/linux/window/x11_frame.h"
 #include "sdk/src/common/util/event_loop.h"
@@ -162,6 +165,42 @@ TEST_F(SysWmFilterXvfb, TheNewsOfThePlaceStillReachesTheQueue) {
             },
             10s));
     }
+}
+
+// A filter the application had set still judges every event while windows are open, and is set again
+// with the messages off once the last window has closed.
+TEST_F(SysWmFilterXvfb, TheFilterSetBeforeStillJudgesAndComesBackWithTheMessagesOffAfterTheLastWindow) {
+    // SDL's events keep their state only while video runs.
+    std::shared_ptr<SdlVideo> const video = SdlVideo::acquire();
+    window_->close();
+    window_.reset();
+    ASSERT_EQ(SDL_EventState(SDL_SYSWMEVENT, SDL_QUERY), SDL_DISABLE);
+    std::uint32_t const dropped = SDL_RegisterEvents(1);
+    struct Previous {
+        static int filter(void* data, SDL_Event* event) {
+            return event->type == *static_cast<std::uint32_t*>(data) ? 0 : 1;
+        }
+    };
+    std::uint32_t droppedType = dropped;
+    SDL_SetEventFilter(&Previous::filter, &droppedType);
+    window_ = makeUIWindowSdl();
+    window_->create(UIWindow::Normal, UIWindow::NoFlags, nullptr, ui_);
+    EXPECT_EQ(SDL_EventState(SDL_SYSWMEVENT, SDL_QUERY), SDL_ENABLE);
+    SDL_Event event{};
+    event.type = dropped;
+    EXPECT_EQ(SDL_PushEvent(&event), 0) << "the previous filter let through what it drops";
+    SDL_Event passing{};
+    passing.type = SDL_RegisterEvents(1);
+    EXPECT_EQ(SDL_PushEvent(&passing), 1);
+    window_->close();
+    window_.reset();
+    EXPECT_EQ(SDL_EventState(SDL_SYSWMEVENT, SDL_QUERY), SDL_DISABLE);
+    SDL_EventFilter filter = nullptr;
+    void* data = nullptr;
+    EXPECT_EQ(SDL_GetEventFilter(&filter, &data), SDL_TRUE);
+    EXPECT_EQ(filter, &Previous::filter);
+    EXPECT_EQ(data, &droppedType);
+    SDL_SetEventFilter(nullptr, nullptr);
 }
 
 // Messages made up here, as the server would send them: which of them are news of the window's place.
