@@ -150,7 +150,8 @@ void UIWindowSdl::create(WindowType type, WindowFlags flags, void* parent, boost
     native->x11 = X11Frame::of(native->window.get());
     if (native->x11) {
         // The server's word on the window's parent and frame comes only with its own messages.
-        SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+        native->frameNews = std::make_unique<SysWmSubscription>(
+            [&x11 = *native->x11](SDL_Event const& event) { return x11.concerns(event); });
     }
     {
         ServerFrame const now = serverFrame(*native);

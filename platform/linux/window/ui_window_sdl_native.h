@@ -19,6 +19,7 @@
 #include "platform/linux/window/sdl_cursors.h"
 #include "platform/linux/window/sdl_input.h"
 #include "platform/linux/window/sdl_loop_waiter.h"
+#include "platform/linux/window/sdl_syswm_filter.h"
 #include "platform/linux/window/sdl_video.h"
 #include "platform/linux/window/ui_window_sdl.h"
 #include "platform/linux/window/window_placement.h"
@@ -90,6 +91,8 @@ struct UIWindowSdl::Native {
     std::vector<std::string> dropPaths;
     // The window on its X server, when it has one: where its place and frame are read and heard of.
     std::optional<X11Frame> x11;
+    // Lets into SDL's queue only the server's messages that x11 says are news of the window's place.
+    std::unique_ptr<SysWmSubscription> frameNews;
     // How the window was placed, so that it is placed again once the window manager's frame is
     // known: fitted from its first size (points) and centred on its display (until the program puts
     // it elsewhere), and the frame that placement allowed for.

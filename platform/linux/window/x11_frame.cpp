@@ -4,6 +4,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/randr.h>
 
 #include <algorithm>
 #include <climits>
@@ -76,7 +77,15 @@ std::optional<X11Frame> X11Frame::of(SDL_Window* window) {
 }
 
 X11Frame::X11Frame(Display* display, unsigned long window)
-    : display_(display), window_(window), extentsAtom_(XInternAtom(display, "_NET_FRAME_EXTENTS", False)) {}
+    : display_(display),
+      window_(window),
+      extentsAtom_(XInternAtom(display, "_NET_FRAME_EXTENTS", False)),
+      workAreaAtom_(XInternAtom(display, "_NET_WORKAREA", False)) {
+    int opcode = 0, events = 0, errors = 0;
+    if (XQueryExtension(display, "RANDR", &opcode, &events, &errors)) {
+        randrEvents_ = events;
+    }
+}
 
 std::optional<ServerFrame> X11Frame::read() const {
     Display* const d = display_;
@@ -127,9 +136,11 @@ bool X11Frame::concerns(SDL_Event const& event) const {
         case ReparentNotify:
             return x.xreparent.window == window_;
         case PropertyNotify:
-            return x.xproperty.window == window_ && x.xproperty.atom == extentsAtom_;
+            return (x.xproperty.window == window_ && x.xproperty.atom == extentsAtom_) ||
+                   (x.xproperty.window == DefaultRootWindow(display_) && x.xproperty.atom == workAreaAtom_);
         default:
-            return false;
+            return randrEvents_ &&
+                   (x.type == *randrEvents_ + RRScreenChangeNotify || x.type == *randrEvents_ + RRNotify);
     }
 }
 

@@ -29,9 +29,10 @@ class X11Frame {
 
     // Nothing while the server cannot tell (the window or its frame going away).
     std::optional<ServerFrame> read() const;
-    // Whether an SDL_SYSWMEVENT carries news of the window's place or frame: a move or resize of the
-    // window (a window manager that moves the frame tells the window), a new parent, a change of the
-    // extents property.
+    // Whether an SDL_SYSWMEVENT carries news for the window's place: a move or resize of the window (a
+    // window manager that moves the frame tells the window), a new parent, a change of the extents
+    // property, of the root's work area, or of the screens (RandR). Asked of every message the
+    // server sends before SDL queues it: the others never reach the loop.
     bool concerns(SDL_Event const& event) const;
 
     // Tells the window manager the window's size limits (a maximum of 0 sets none). SDL's own call
@@ -45,6 +46,9 @@ class X11Frame {
     _XDisplay* display_;
     unsigned long window_;
     unsigned long extentsAtom_;
+    unsigned long workAreaAtom_;
+    // The first event code of RandR; none without the extension.
+    std::optional<int> randrEvents_;
 };
 
 }  // namespace qm
