@@ -170,21 +170,25 @@ TEST(UIComponentPaint, ShadowRepaintsAndTransformsRefreshTheAncestorsBounds) {
 }
 
 TEST(UIComponentPaint, ALayerPaintSendsTheWholeSubtreeAsDrawnAlsoWhereChildrenReachOut) {
-    // A sticker on a small holder: moved above it and turned, as a badge over a name.
+    // A sticker on a small holder inside the component at (30, 40): moved above it and turned, as a
+    // badge over a name.
     Placed p;
+    const auto holder = make();
     const auto sticker = make();
-    p.component->addChild(sticker);
-    sticker->setPosition(5, -8);
+    p.component->addChild(holder);
+    holder->setMargin(3, 0, 0, 4);
+    holder->setFixedSize(10, 6);
+    holder->addChild(sticker);
     sticker->setMargin(-8, 0, 0, 5);
     sticker->setFixedSize(20, 10);
     sticker->setTransform(gfx::Matrix::rotateDegrees(-20, gfx::Point{10, 5}));
     p.ui->processPendingUpdates();
     p.takeDirty();
-    // Where the turned sticker is drawn, in the window: above and right of the holder at (30, 40).
-    const gfx::Rect drawn =
-        p.component->subtreePaintBounds().makeOffset(p.component->position().x, p.component->position().y);
-    ASSERT_LT(drawn.top, 40);
-    ASSERT_GT(drawn.right, 50);
+    ASSERT_EQ(holder->windowRect(), gfx::Rect::makeXYWH(34, 43, 10, 6));
+    // Where the turned sticker is drawn, in the window: above and right of the holder.
+    const gfx::Rect drawn = holder->subtreePaintBounds().makeOffset(34, 43);
+    ASSERT_LT(drawn.top, 43);
+    ASSERT_GT(drawn.right, 44);
 
     struct Case {
         const char* name;
@@ -200,7 +204,7 @@ TEST(UIComponentPaint, ALayerPaintSendsTheWholeSubtreeAsDrawnAlsoWhereChildrenRe
         {"end of the fade", [](UIComponent& c) { c.clearLayerPaint(); }},
     };
     for (const Case& c : cases) {
-        c.change(*p.component);
+        c.change(*holder);
         const gfx::Region dirty = p.ui->dirtyRegion();
         p.takeDirty();
         // Left out, the part of the sticker outside the holder would stay on screen as it was.
