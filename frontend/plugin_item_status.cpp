@@ -113,7 +113,10 @@ void PluginItem::update(const ChangeSet& changes) {
 
 void PluginItem::tick() {
     UIComponent::tick();
-    const float level = colorLevel();
+    // One reading of the clock for the level and the decision to go on: read again, a later time
+    // could end the fade after a level short of its end was drawn, and no tick would follow.
+    const std::int64_t now = currentTimeMillis();
+    const float level = levelAt(now);
     if (level == 1) {
         contentRow_->clearLayerPaint();
     } else {
@@ -121,7 +124,7 @@ void PluginItem::tick() {
         paint.setColorFilter(blendFromDisabled(styles().value<styles::DisabledColorMatrix>(), level));
         contentRow_->setLayerPaint(paint);
     }
-    if (levelDuration_ > 0 && float(currentTimeMillis() - levelStart_) * 0.001f < levelDuration_) {
+    if (levelDuration_ > 0 && float(now - levelStart_) * 0.001f < levelDuration_) {
         requestTick();
     }
     repaint();

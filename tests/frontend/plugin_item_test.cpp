@@ -337,6 +337,34 @@ TEST_F(PluginItemTest, AChangeInMidFadeContinuesFromThePointReached) {
     EXPECT_FALSE(tile->contentRow()->hasLayerPaint());
 }
 
+TEST_F(PluginItemTest, AnInstalledTileReachesFullColourAndDropsItsBadgeHoweverLateItsFramesCome) {
+    // Frames at every moment around the fades' ends, on a clock that moves on with each reading as
+    // on a busy machine: the last frame of a fade may find it ended after it drew a step short.
+    for (std::int64_t late = 40; late <= 110; ++late) {
+        SCOPED_TRACE("first frame " + std::to_string(late) + " ms after the install");
+        setInstalled({});
+        const auto tile = placeTile(L"synth");
+        step(200);
+        ASSERT_EQ(tile->freeBadge()->toOpacity(), 1);
+
+        setInstalled({{L"synth", "2.0.0"}});
+        tile->setUnselectedColorLevel(1);
+        settle();
+        clock.advanceOnEveryRead(1);
+        step(late);
+        for (int frame = 0; frame < 20 && (tile->tickPending() || tile->freeBadge()->tickPending()); ++frame)
+            step(16);
+        clock.advanceOnEveryRead(0);
+
+        EXPECT_FALSE(tile->contentRow()->hasLayerPaint());
+        EXPECT_FALSE(tile->tickPending());
+        ASSERT_TRUE(tile->freeBadge()->hasLayerPaint());
+        EXPECT_EQ(tile->freeBadge()->layerPaint().alpha(), 0);
+        EXPECT_FALSE(tile->freeBadge()->tickPending());
+        tile->removeFromParent();
+    }
+}
+
 TEST_F(PluginItemTest, LevelsBelowZeroGoPastTheDisabledLook) {
     const auto tile = placeTile(L"delay");
     tile->setUnselectedColorLevel(-0.35f);

@@ -9,20 +9,23 @@ namespace qm::test {
 namespace {
 
 std::atomic<std::int64_t> fakeNow{0};
+std::atomic<std::int64_t> stepPerRead{0};
 
 std::int64_t readFakeNow() {
-    return fakeNow.load();
+    return fakeNow.fetch_add(stepPerRead.load());
 }
 
 }  // namespace
 
 FakeMillisClock::FakeMillisClock(std::int64_t start) {
     fakeNow = start;
+    stepPerRead = 0;
     setCurrentTimeMillisSource(&readFakeNow);
 }
 
 FakeMillisClock::~FakeMillisClock() {
     setCurrentTimeMillisSource(nullptr);
+    stepPerRead = 0;
 }
 
 std::int64_t FakeMillisClock::now() const {
@@ -31,6 +34,10 @@ std::int64_t FakeMillisClock::now() const {
 
 void FakeMillisClock::advance(std::int64_t ms) {
     fakeNow += ms;
+}
+
+void FakeMillisClock::advanceOnEveryRead(std::int64_t ms) {
+    stepPerRead = ms;
 }
 
 }  // namespace qm::test

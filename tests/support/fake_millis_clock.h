@@ -15,6 +15,9 @@ class FakeMillisClock {
 
     std::int64_t now() const;
     void advance(std::int64_t ms);
+    // Each later reading comes ms after the one before, as on a machine so busy that time passes
+    // between two readings of one step; 0 holds the clock still again.
+    void advanceOnEveryRead(std::int64_t ms);
 };
 
 }  // namespace qm::test

@@ -390,6 +390,11 @@ class UIComponent : public boost::enable_shared_from_raw {
     };
 
     void attachChild(std::size_t index, const Ptr& child);
+    // Sends the area a layer paint changes: the whole subtree as drawn, which children placed or
+    // turned outside the component reach beyond its own rectangle.
+    void invalidateSubtreePaintedArea();
+    // Sends a rectangle in window points to the UI as dirty, cut to the root.
+    void sendDirty(gfx::Rect area) const;
     void setParent(const Ptr& parent);
     void setUI(const boost::shared_ptr<UI>& ui);
     void prepareDetach();

@@ -24,9 +24,35 @@ void UIComponent::invalidatePaintedArea(bool force) {
     if (!force && !isShown()) {
         return;
     }
+    const float margin = float(paintMargin());
+    sendDirty(windowRect().makeOutset(margin, margin));
+}
+
+void UIComponent::invalidateSubtreePaintedArea() {
+    invalidateFilteredLayers();
+    if (!isShown() || ui_.expired()) {
+        return;
+    }
+    // The subtree's bounds are in the parent's frame less the position, the own transform applied:
+    // the rest of the way to the window is the position and the ancestors' transforms and positions.
+    gfx::Rect bounds = subtreePaintBounds();
+    Ptr parent = parent_.lock();
+    if (!parent) {
+        sendDirty(bounds);
+        return;
+    }
+    gfx::Matrix collected = gfx::Matrix::translate(position_);
+    for (const UIComponent* at = parent.get(); (parent = at->parent_.lock()); at = parent.get()) {
+        if (!at->transform_.isIdentity()) {
+            collected.postConcat(at->transform_);
+        }
+        collected.postConcat(gfx::Matrix::translate(at->position_));
+    }
+    sendDirty(collected.mapRect(bounds));
+}
+
+void UIComponent::sendDirty(gfx::Rect area) const {
     if (const boost::shared_ptr<UI> ui = ui_.lock()) {
-        const float margin = float(paintMargin());
-        gfx::Rect area = windowRect().makeOutset(margin, margin);
         // What lies beyond the root is never drawn. Left in, the rows of a long scrolled list would
         // make the dirty region one rectangle per row, each union slower than the last.
         const gfx::Size root = ui->root()->size();
@@ -91,14 +117,14 @@ void UIComponent::setPaintMargin(int margin) {
 void UIComponent::setLayerPaint(const gfx::Paint& paint) {
     hasLayerPaint_ = true;
     layerPaint_ = paint;
-    invalidatePaintedArea();
+    invalidateSubtreePaintedArea();
 }
 
 void UIComponent::clearLayerPaint() {
     hasLayerPaint_ = false;
     filteredLayer_.reset();
     layerPaint_ = gfx::Paint();
-    invalidatePaintedArea();
+    invalidateSubtreePaintedArea();
 }
 
 gfx::Rect UIComponent::subtreePaintBounds() {

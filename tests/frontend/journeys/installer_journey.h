@@ -7,6 +7,7 @@
 
 #include <boost/filesystem/operations.hpp>
 #include <boost/shared_ptr.hpp>
+#include <cmath>
 #include <functional>
 #include <optional>
 #include <string>
@@ -24,6 +25,8 @@
 #include "ui/core/ui_component.h"
 #include "ui/core/ui_root.h"
 #include "ui/core/ui_window.h"
+#include "ui/gfx/raster_surface.h"
+#include "ui/gfx/region.h"
 #include "ui/widgets/popup_host.h"
 
 namespace qm::test {
@@ -161,6 +164,49 @@ inline bool waitUntilDrawn(JourneyDriver& driver, const std::wstring& text,
         }
         return false;
     });
+}
+
+// Driver thread: once every change is drawn, whether the screen shows in the area (window points) what
+// a whole new drawing of the UI shows there: no change left a piece of an older picture behind.
+inline bool screenShowsWholeDrawing(JourneyDriver& driver, const std::function<gfx::Rect()>& area) {
+    struct Expected {
+        gfx::IRect screen;
+        std::vector<std::uint32_t> pixels;
+    };
+    std::optional<Expected> expected;
+    if (!driver.waitFor([&] {
+            if (!uiSettled())
+                return false;
+            const auto& ui = runningController()->ui();
+            const std::optional<gfx::IRect> window = installerWindowRect();
+            const gfx::ISize size = ui->pixelSize();
+            const auto surface = gfx::RasterSurface::make(size);
+            if (!window || !surface)
+                return false;
+            const float scale = float(size.width) / ui->root()->size().width;
+            const gfx::Rect points = area();
+            gfx::IRect device = gfx::IRect::makeLTRB(
+                int(std::floor(points.left * scale)), int(std::floor(points.top * scale)),
+                int(std::ceil(points.right * scale)), int(std::ceil(points.bottom * scale)));
+            if (!device.intersect(gfx::IRect::makeWH(size.width, size.height)))
+                return false;
+            ui->render(surface->canvas(), gfx::Region(gfx::IRect::makeWH(size.width, size.height)));
+            Expected made{device, {}};
+            made.screen.offset(window->left, window->top);
+            for (int y = device.top; y < device.bottom; ++y) {
+                for (int x = device.left; x < device.right; ++x)
+                    made.pixels.push_back(surface->pixelAt(x, y) | 0xff000000u);
+            }
+            expected = std::move(made);
+            return true;
+        })) {
+        ADD_FAILURE() << "the window never came to rest";
+        return false;
+    }
+    const gfx::IRect& r = expected->screen;
+    const std::vector<std::uint32_t> shown =
+        driver.input().capture(r.left, r.top, int(r.width()), int(r.height()));
+    return shown == expected->pixels;
 }
 
 // Driver thread: waits until the controller runs and shows the product list at rest (Idle).

@@ -105,9 +105,20 @@ TEST(J3Install, ChoosesOneProductAndInstallsItAfterTheEngine) {
             });
             ASSERT_TRUE(test::waitUntilDrawn(driver, L"Sweet!", 0xff222222));
             // The installed product in full colour without its badge.
+            // The badge's own steps ended, not only its time: the last one drew it at 0.
             EXPECT_TRUE(driver.waitFor([] {
                 const auto tile = test::tileOf(L"gamma");
-                return !tile->contentRow()->hasLayerPaint() && tile->freeBadge()->opacity() == 0;
+                const auto& badge = tile->freeBadge();
+                return !tile->contentRow()->hasLayerPaint() && !tile->tickPending() &&
+                       !badge->tickPending() && badge->hasLayerPaint() && badge->layerPaint().alpha() == 0;
+            }));
+            // Nothing of it is left on the screen, also where the turned sticker reaches out of the tile.
+            EXPECT_TRUE(test::screenShowsWholeDrawing(driver, [] {
+                const auto& badge = test::tileOf(L"gamma")->freeBadge();
+                gfx::Rect drawn = badge->windowRect();
+                for (const auto& child : badge->children())
+                    drawn.join(child->windowRect());
+                return drawn.makeOutset(2, 2);
             }));
             driver.screenshot("done");
 

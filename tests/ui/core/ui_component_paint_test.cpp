@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "tests/ui/core/component_fixture.h"
 #include "ui/core/decoration.h"
 
@@ -165,6 +167,54 @@ TEST(UIComponentPaint, ShadowRepaintsAndTransformsRefreshTheAncestorsBounds) {
     child->repaint();
     child->setTransform(gfx::Matrix::translate(0, 30));
     EXPECT_EQ(parent->subtreePaintBounds(), gfx::Rect::makeLTRB(0, 0, 10, 40));
+}
+
+TEST(UIComponentPaint, ALayerPaintSendsTheWholeSubtreeAsDrawnAlsoWhereChildrenReachOut) {
+    // A sticker on a small holder inside the component at (30, 40): moved above it and turned, as a
+    // badge over a name.
+    Placed p;
+    const auto holder = make();
+    const auto sticker = make();
+    p.component->addChild(holder);
+    holder->setMargin(3, 0, 0, 4);
+    holder->setFixedSize(10, 6);
+    holder->addChild(sticker);
+    sticker->setMargin(-8, 0, 0, 5);
+    sticker->setFixedSize(20, 10);
+    sticker->setTransform(gfx::Matrix::rotateDegrees(-20, gfx::Point{10, 5}));
+    p.ui->processPendingUpdates();
+    p.takeDirty();
+    ASSERT_EQ(holder->windowRect(), gfx::Rect::makeXYWH(34, 43, 10, 6));
+    // Where the turned sticker is drawn, in the window: above and right of the holder.
+    const gfx::Rect drawn = holder->subtreePaintBounds().makeOffset(34, 43);
+    ASSERT_LT(drawn.top, 43);
+    ASSERT_GT(drawn.right, 44);
+
+    struct Case {
+        const char* name;
+        void (*change)(UIComponent&);
+    };
+    const Case cases[] = {
+        {"fade",
+         [](UIComponent& c) {
+             gfx::Paint paint;
+             paint.setAlpha(40);
+             c.setLayerPaint(paint);
+         }},
+        {"end of the fade", [](UIComponent& c) { c.clearLayerPaint(); }},
+    };
+    for (const Case& c : cases) {
+        c.change(*holder);
+        const gfx::Region dirty = p.ui->dirtyRegion();
+        p.takeDirty();
+        // Left out, the part of the sticker outside the holder would stay on screen as it was.
+        const gfx::IRect outer =
+            gfx::IRect::makeLTRB(int(std::floor(drawn.left)), int(std::floor(drawn.top)),
+                                 int(std::ceil(drawn.right)), int(std::ceil(drawn.bottom)));
+        gfx::Region missing(outer);
+        missing.op(dirty, gfx::Region::Op::Difference);
+        EXPECT_TRUE(missing.isEmpty()) << c.name;
+    }
 }
 
 TEST(UIComponentPaint, LayerFlags) {
