@@ -28,12 +28,13 @@ void ExpandContainer::setAxis(std::int32_t axis) {
     setProperty(axis_, axis);
 }
 
+float ExpandContainer::progressAt(std::int64_t now) const {
+    return duration_ > 0 ? std::min(float(now - startTime_) * 0.001f / duration_, 1.0f) : 1.0f;
+}
+
 void ExpandContainer::tick() {
-    float p = 1;
-    if (duration_ > 0) {
-        p = std::min(float(currentTimeMillis() - startTime_) * 0.001f / duration_, 1.0f);
-    }
-    const float e = std::clamp(1 - std::pow(1 - p, 4.0f), 0.0f, 1.0f);
+    progress_ = progressAt(currentTimeMillis());
+    const float e = std::clamp(1 - std::pow(1 - progress_, 4.0f), 0.0f, 1.0f);
     fraction_ = (1 - e) * fromFraction_ + e * toFraction_;
     applyFraction();
 }
@@ -75,7 +76,9 @@ void ExpandContainer::applyFraction() {
             appliedFixedHeight_ = fixedSize().height;
             break;
     }
-    if (duration_ > 0 && float(currentTimeMillis() - startTime_) * 0.001f < duration_) {
+    // Ended only once the last tick applied the end: a fresh reading of the clock could be past the
+    // end while the fraction applied falls short of it, and no tick would follow.
+    if (progress_ < 1) {
         requestTick();
         return;
     }
@@ -92,6 +95,7 @@ void ExpandContainer::setExpanded(bool expand, bool immediately) {
         const std::int64_t ms = animationMillis(duration_);
         const std::int64_t elapsed = now - startTime_;
         startTime_ = now - ms + std::min(elapsed, ms);
+        progress_ = progressAt(now);
         requestTick();
         isExpanded_ = expand;
         (expand ? expanding : collapsing).emit(*this);

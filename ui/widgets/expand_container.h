@@ -48,12 +48,16 @@ class ExpandContainer : public UIComponent {
     void setRemoveWhenDone(bool remove) { removeWhenDone_ = remove; }
 
   private:
+    float progressAt(std::int64_t now) const;
+
     std::int32_t axis_ = kAxisHeight;
     float fromFraction_ = 0;
     float toFraction_ = 1;
     float duration_ = 0.2f;
     std::int64_t startTime_ = 0;
     float fraction_ = 0;
+    // How far the animation had come at the last tick (or start); 0 until the first tick.
+    float progress_ = 0;
     bool isExpanded_ = true;
     bool removeWhenDone_ = false;
     // The fixed width and height this container set last; -2 for none.

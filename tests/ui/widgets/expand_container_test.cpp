@@ -87,6 +87,28 @@ TEST_F(ExpandContainerTest, ExpandsAlongTheEaseOutCurve) {
     EXPECT_FALSE(expand->tickPending());
 }
 
+// On a busy machine time passes between two readings of the clock within one step (30 ms here):
+// wherever the frames fall, the expansion ends at its full size and says so only then.
+TEST_F(ExpandContainerTest, EndsAtFullSizeHoweverLateItsFramesCome) {
+    for (std::int64_t firstFrame = 100; firstFrame <= 230; ++firstFrame) {
+        clock.advanceOnEveryRead(0);
+        expand->setExpanded(false, true);
+        ui->processPendingUpdates();
+        events.clear();
+        clock.advanceOnEveryRead(30);
+        expand->setExpanded(true, false);
+        step(firstFrame);
+        for (int frames = 0; frames < 1000 && expand->tickPending(); ++frames) {
+            step(0);
+        }
+        EXPECT_FLOAT_EQ(expand->fraction(), 1) << firstFrame;
+        EXPECT_FLOAT_EQ(expand->size().height, 80) << firstFrame;
+        EXPECT_FALSE(expand->tickPending()) << firstFrame;
+        ASSERT_FALSE(events.empty()) << firstFrame;
+        EXPECT_EQ(events.back(), "expanded") << firstFrame;
+    }
+}
+
 TEST_F(ExpandContainerTest, ReversalContinuesAsFarFromItsEndAsTheInterruptedAnimationHadRun) {
     expand->setExpanded(false, true);
     expand->setExpanded(true, false);
