@@ -1,0 +1,227 @@
+#include "platform/linux/window/placement_tracker.h"
+
+#include <algorithm>
+#include <climits>
+#include <tuple>
+
+namespace qm {
+
+namespace {
+
+using Wide = long long;
+
+std::pair<int, int> originOf(DesktopRect const& r) {
+    return {r.x, r.y};
+}
+std::pair<int, int> sizeOf(DesktopRect const& r) {
+    return {r.width, r.height};
+}
+
+bool inside(DesktopRect const& r, DesktopRect const& screen) {
+    return r.x >= screen.x && r.y >= screen.y && Wide{r.x} + r.width <= Wide{screen.x} + screen.width &&
+           Wide{r.y} + r.height <= Wide{screen.y} + screen.height;
+}
+
+bool meets(DesktopRect const& r, DesktopRect const& screen) {
+    return Wide{r.x} < Wide{screen.x} + screen.width && Wide{screen.x} < Wide{r.x} + r.width &&
+           Wide{r.y} < Wide{screen.y} + screen.height && Wide{screen.y} < Wide{r.y} + r.height;
+}
+
+bool framed(PlacementNews const& n) {
+    return n.holder != 0 || n.frame != FrameExtents{};
+}
+
+// The room the work area leaves the window beside its frame.
+std::pair<int, int> roomFor(DesktopRect const& area, FrameExtents const& f) {
+    auto const side = [](Wide v) { return static_cast<int>(std::clamp<Wide>(v, 1, INT_MAX)); };
+    return {side(Wide{area.width} - f.left - f.right), side(Wide{area.height} - f.top - f.bottom)};
+}
+
+}  // namespace
+
+PlacementTracker::PlacementTracker(std::pair<int, int> wanted, std::pair<int, int> minimum, bool fit)
+    : wanted_(wanted), minimum_(minimum), fit_(fit) {}
+
+PlacementAnswer PlacementTracker::open(PlacementNews const& now) {
+    last_ = now;
+    settled_ = framedRect(now.window, now.frame);
+    placing_ = Placing::Centred;
+    return place(now, fit_);
+}
+
+PlacementAnswer PlacementTracker::hear(PlacementNews const& now) {
+    if (!last_) {
+        last_ = now;
+        settled_ = framedRect(now.window, now.frame);
+        return {};
+    }
+    PlacementNews const before = *last_;
+    bool const reframed =
+        now.holder != before.holder || now.reparents != before.reparents || now.frame != before.frame;
+    bool const desktopChanged = now.screen != before.screen || now.workArea != before.workArea;
+    DesktopRect const frameNow = framedRect(now.window, now.frame);
+    Mover const by = judge(now, reframed);
+    if (reframed) {
+        ++frames_;
+        if (lastMover_ == Mover::User && settledBefore_ && originOf(frameNow) == originOf(*settledBefore_) &&
+            originOf(before.window) != originOf(*settledBefore_)) {
+            // The last move, from where the window was left, was the new frame's window manager
+            // shifting the window into the frame it tells of only now.
+            settled_ = *settledBefore_;
+        } else if (originOf(now.window) != originOf(before.window) &&
+                   originOf(frameNow) != originOf(framedRect(before.window, before.frame)) &&
+                   !askedFor(now) &&
+                   (now.pointerHeld ||
+                    (!framed(before) && now.holder == before.holder && now.reparents == before.reparents))) {
+            // Moved elsewhere than into the frame as only the extents came, nothing framing the window
+            // before: by the user, as well. A new frame window goes wherever its manager puts it.
+            takenByUser();
+            settle(framedRect(now.window, before.frame));
+        }
+    }
+    last_ = now;
+    verdict_ = by;
+    if (by != Mover::Nobody) {
+        lastMover_ = by;
+    }
+    PlacementAnswer answer;
+    switch (by) {
+        case Mover::Nobody:
+            break;
+        case Mover::Program:
+            if (originOf(now.window) != originOf(before.window)) {
+                askedCorner_.reset();
+            }
+            if (sizeOf(now.window) != sizeOf(before.window)) {
+                askedSize_.reset();
+            }
+            settle(frameNow);
+            break;
+        case Mover::User:
+            takenByUser();
+            settle(frameNow);
+            if (!now.screen.isEmpty() && !meets(frameNow, now.screen)) {
+                answer = ask({std::nullopt, keptInside(frameNow, now.screen)}, now);
+            }
+            break;
+        case Mover::WindowManager:
+            if (reframed && placing_ == Placing::Centred && !placedForFrame_ && now.frame != FrameExtents{}) {
+                placedForFrame_ = true;
+                answer = place(now, fit_);
+            } else if (!now.screen.isEmpty() && !inside(frameNow, now.screen) &&
+                       inside(settled_, now.screen) && putBackFor_ != frames_) {
+                putBackFor_ = frames_;
+                answer = ask({std::nullopt, keptInside(frameNow, now.screen)}, now);
+            }
+            break;
+    }
+    if (answer.empty() && desktopChanged && !now.screen.isEmpty()) {
+        answer = placing_ == Placing::Centred ? place(now, fit_) : bringInside(now);
+    }
+    return answer;
+}
+
+void PlacementTracker::takenByUser() {
+    placing_ = Placing::ByUser;
+    fit_ = false;
+    askedCorner_.reset();
+    askedSize_.reset();
+}
+
+void PlacementTracker::settle(DesktopRect const& frame) {
+    if (frame != settled_) {
+        settledBefore_ = settled_;
+        settled_ = frame;
+    }
+}
+
+PlacementAnswer PlacementTracker::centre(PlacementNews const& now) {
+    placing_ = Placing::Centred;
+    return place(now, false);
+}
+
+PlacementAnswer PlacementTracker::keepInside(PlacementNews const& now, DesktopRect const& screen,
+                                             DesktopRect const& area) {
+    if (placing_ == Placing::Centred) {
+        placing_ = Placing::Kept;
+    }
+    DesktopRect const frame = framedRect(now.window, now.frame);
+    return ask({std::nullopt, keptOnScreen(frame, placementArea(screen, area), screen)}, now);
+}
+
+PlacementAnswer PlacementTracker::moveTo(PlacementNews const& now, std::pair<int, int> corner) {
+    if (placing_ == Placing::Centred) {
+        placing_ = Placing::Kept;
+    }
+    return ask({std::nullopt, corner}, now);
+}
+
+Mover PlacementTracker::judge(PlacementNews const& now, bool reframed) const {
+    if (reframed) {
+        return Mover::WindowManager;
+    }
+    if (now.window == last_->window) {
+        return Mover::Nobody;
+    }
+    if (askedFor(now)) {
+        return Mover::Program;
+    }
+    if (now.pointerHeld || lastMover_ == Mover::User || !framed(now)) {
+        return Mover::User;
+    }
+    return Mover::WindowManager;
+}
+
+bool PlacementTracker::askedFor(PlacementNews const& now) const {
+    DesktopRect const& before = last_->window;
+    if (originOf(now.window) != originOf(before)) {
+        // A window manager puts its frame's corner where the program asked; a bare server the window.
+        DesktopRect const frame = framedRect(now.window, now.frame);
+        if (!askedCorner_ || (originOf(frame) != *askedCorner_ && originOf(now.window) != *askedCorner_)) {
+            return false;
+        }
+    }
+    return sizeOf(now.window) == sizeOf(before) || sizeOf(now.window) == askedSize_;
+}
+
+PlacementAnswer PlacementTracker::place(PlacementNews const& now, bool fitSize) {
+    DesktopRect const area = placementArea(now.screen, now.workArea);
+    std::pair<int, int> const size =
+        fitSize ? fittedSize(wanted_, minimum_, roomFor(area, now.frame)) : sizeOf(now.window);
+    DesktopRect frame = framedRect({0, 0, size.first, size.second}, now.frame);
+    std::tie(frame.x, frame.y) = centeredOn(frame, area);
+    return ask({size, keptOnScreen(frame, area, now.screen)}, now);
+}
+
+PlacementAnswer PlacementTracker::bringInside(PlacementNews const& now) {
+    DesktopRect const area = placementArea(now.screen, now.workArea);
+    DesktopRect frame = framedRect(now.window, now.frame);
+    std::pair<int, int> size = sizeOf(now.window);
+    if (!inside({now.screen.x, now.screen.y, frame.width, frame.height}, now.screen)) {
+        size = fittedSize(size, minimum_, roomFor(area, now.frame));
+        DesktopRect const smaller =
+            framedRect({now.window.x, now.window.y, size.first, size.second}, now.frame);
+        frame.width = smaller.width;
+        frame.height = smaller.height;
+    }
+    return ask({size, keptOnScreen(frame, area, now.screen)}, now);
+}
+
+PlacementAnswer PlacementTracker::ask(PlacementAnswer answer, PlacementNews const& now) {
+    // Only what differs from what the window has is asked for.
+    if (answer.size == sizeOf(now.window)) {
+        answer.size.reset();
+    }
+    if (answer.corner == originOf(framedRect(now.window, now.frame))) {
+        answer.corner.reset();
+    }
+    if (answer.size) {
+        askedSize_ = answer.size;
+    }
+    if (answer.corner) {
+        askedCorner_ = answer.corner;
+    }
+    return answer;
+}
+
+}  // namespace qm
