@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <tuple>
 
 namespace qm {
@@ -90,7 +91,15 @@ PlacementAnswer PlacementTracker::hear(PlacementNews const& now) {
             break;
         case Mover::Program:
             if (originOf(now.window) != originOf(before.window)) {
+                std::pair<int, int> const asked = *askedCorner_;
+                std::pair<int, int> const landed{frameNow.x - asked.first, frameNow.y - asked.second};
                 askedCorner_.reset();
+                if (originOf(now.window) != asked && landed != landing_ && wantedCorner_) {
+                    // This window manager puts the frame off the corner asked for by as much each
+                    // time: asked again, allowing for it.
+                    landing_ = landed;
+                    answer = ask({std::nullopt, *wantedCorner_}, now);
+                }
             }
             if (sizeOf(now.window) != sizeOf(before.window)) {
                 askedSize_.reset();
@@ -176,8 +185,17 @@ bool PlacementTracker::askedFor(PlacementNews const& now) const {
     DesktopRect const& before = last_->window;
     if (originOf(now.window) != originOf(before)) {
         // A window manager puts its frame's corner where the program asked; a bare server the window.
+        // Some put it off that corner by less than their frame (by their border, say).
+        if (!askedCorner_) {
+            return false;
+        }
         DesktopRect const frame = framedRect(now.window, now.frame);
-        if (!askedCorner_ || (originOf(frame) != *askedCorner_ && originOf(now.window) != *askedCorner_)) {
+        FrameExtents const& f = now.frame;
+        long long const dx = Wide{frame.x} - askedCorner_->first;
+        long long const dy = Wide{frame.y} - askedCorner_->second;
+        bool const nearby =
+            std::abs(dx) <= std::max(f.left, f.right) && std::abs(dy) <= std::max(f.top, f.bottom);
+        if (originOf(now.window) != *askedCorner_ && !nearby) {
             return false;
         }
     }
@@ -219,6 +237,9 @@ PlacementAnswer PlacementTracker::ask(PlacementAnswer answer, PlacementNews cons
         askedSize_ = answer.size;
     }
     if (answer.corner) {
+        wantedCorner_ = answer.corner;
+        answer.corner =
+            std::pair{answer.corner->first - landing_.first, answer.corner->second - landing_.second};
         askedCorner_ = answer.corner;
     }
     return answer;

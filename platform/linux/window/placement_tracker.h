@@ -9,10 +9,12 @@
 //   centred in the work area, kept on the screen. Until the user moves or resizes it, the first frame
 //   a window manager gives it places it once more the same way.
 // - Who moved it: a change that matches what the program asked is the program's, and is never
-//   answered. A new frame (another frame window, or other extents) is the window manager's. A change
-//   while a pointer button is held, or right after one the user made with the same frame, is the
-//   user's (any manager's drag holds the button to its end). With nothing framing the window, only
-//   another client can have moved it: the user's. Anything else is the window manager's.
+//   answered; where it puts the frame off the corner asked for by less than the frame's extents (as
+//   twm does by its border), the corner is asked for again, once, allowing for that. A new frame (another
+//   frame window, or other extents) is the window manager's. A change while a pointer button is held, or
+//   right after one the user made with the same frame, is the user's (any manager's drag holds the button to
+//   its end). With nothing framing the window, only another client can have moved it: the user's. Anything
+//   else is the window manager's.
 // - The user's place and size are never undone, except that a frame left wholly off the screen comes
 //   back onto it.
 // - The window manager's change that leaves partly off the screen a frame that the program or the user
@@ -52,7 +54,8 @@ struct PlacementNews {
 struct PlacementAnswer {
     // The window's own size.
     std::optional<std::pair<int, int>> size;
-    // Where the frame's top-left corner goes.
+    // Where the frame's top-left corner is asked to go (allowing for how far off this window
+    // manager puts it).
     std::optional<std::pair<int, int>> corner;
     bool empty() const { return !size && !corner; }
     friend bool operator==(PlacementAnswer const&, PlacementAnswer const&) = default;
@@ -112,8 +115,11 @@ class PlacementTracker {
     // Frames heard so far; the window manager's change is put back once per frame.
     int frames_ = 0;
     int putBackFor_ = -1;
-    // What the program asked and has not yet seen done.
+    // What the program asked and has not yet seen done, and where it wants the frame's corner.
     std::optional<std::pair<int, int>> askedCorner_;
+    std::optional<std::pair<int, int>> wantedCorner_;
+    // How far from the corner asked for this window manager puts the frame's corner.
+    std::pair<int, int> landing_{0, 0};
     std::optional<std::pair<int, int>> askedSize_;
 };
 
