@@ -23,9 +23,32 @@ bool inside(DesktopRect const& r, DesktopRect const& screen) {
            Wide{r.y} + r.height <= Wide{screen.y} + screen.height;
 }
 
-bool meets(DesktopRect const& r, DesktopRect const& screen) {
-    return Wide{r.x} < Wide{screen.x} + screen.width && Wide{screen.x} < Wide{r.x} + r.width &&
-           Wide{r.y} < Wide{screen.y} + screen.height && Wide{screen.y} < Wide{r.y} + r.height;
+// Whether enough of a frame is on the screen to take hold of: as much as its title bar is high, each
+// way (a pixel, for a window without a frame).
+bool graspable(DesktopRect const& r, FrameExtents const& f, DesktopRect const& screen) {
+    Wide const hold = std::max(1, f.top);
+    Wide const across =
+        std::min(Wide{r.x} + r.width, Wide{screen.x} + screen.width) - std::max(r.x, screen.x);
+    Wide const down =
+        std::min(Wide{r.y} + r.height, Wide{screen.y} + screen.height) - std::max(r.y, screen.y);
+    return across >= std::min<Wide>(hold, r.width) && down >= std::min<Wide>(hold, r.height);
+}
+
+// The origin on one axis at which a frame sticks out of the screen no further, on either side, than
+// the frame it is judged by did.
+int heldTo(Wide start, Wide length, Wide screenStart, Wide screenLength, DesktopRect const& by, bool across) {
+    Wide const byStart = across ? by.x : by.y;
+    Wide const byEnd = byStart + (across ? by.width : by.height);
+    Wide const outBefore = std::max<Wide>(0, screenStart - byStart);
+    Wide const outAfter = std::max<Wide>(0, byEnd - (screenStart + screenLength));
+    Wide const v =
+        std::max(screenStart - outBefore, std::min(screenStart + screenLength + outAfter - length, start));
+    return static_cast<int>(std::clamp<Wide>(v, INT_MIN, INT_MAX));
+}
+
+std::pair<int, int> heldTo(DesktopRect const& frame, DesktopRect const& screen, DesktopRect const& by) {
+    return {heldTo(frame.x, frame.width, screen.x, screen.width, by, true),
+            heldTo(frame.y, frame.height, screen.y, screen.height, by, false)};
 }
 
 bool framed(PlacementNews const& n) {
@@ -64,6 +87,8 @@ PlacementAnswer PlacementTracker::hear(PlacementNews const& now) {
     Mover const by = judge(now, reframed);
     if (reframed) {
         ++frames_;
+        movesInFrame_ = 0;
+        quietInFrame_ = false;
         if (lastMover_ == Mover::User && settledBefore_ && originOf(frameNow) == originOf(*settledBefore_) &&
             originOf(before.window) != originOf(*settledBefore_)) {
             // The last move, from where the window was left, was the new frame's window manager
@@ -82,6 +107,11 @@ PlacementAnswer PlacementTracker::hear(PlacementNews const& now) {
     }
     last_ = now;
     verdict_ = by;
+    if (by == Mover::Nobody && !reframed) {
+        quietInFrame_ = true;
+    } else if (!reframed) {
+        ++movesInFrame_;
+    }
     if (by != Mover::Nobody) {
         lastMover_ = by;
     }
@@ -109,7 +139,7 @@ PlacementAnswer PlacementTracker::hear(PlacementNews const& now) {
         case Mover::User:
             takenByUser();
             settle(frameNow);
-            if (!now.screen.isEmpty() && !meets(frameNow, now.screen)) {
+            if (!now.screen.isEmpty() && !graspable(frameNow, now.frame, now.screen)) {
                 answer = ask({std::nullopt, keptInside(frameNow, now.screen)}, now);
             }
             break;
@@ -117,10 +147,15 @@ PlacementAnswer PlacementTracker::hear(PlacementNews const& now) {
             if (reframed && placing_ == Placing::Centred && !placedForFrame_ && now.frame != FrameExtents{}) {
                 placedForFrame_ = true;
                 answer = place(now, fit_);
-            } else if (!now.screen.isEmpty() && !inside(frameNow, now.screen) &&
-                       inside(settled_, now.screen) && putBackFor_ != frames_) {
-                putBackFor_ = frames_;
-                answer = ask({std::nullopt, keptInside(frameNow, now.screen)}, now);
+            } else if (!now.screen.isEmpty() &&
+                       heldTo(frameNow, now.screen, settled_) != originOf(frameNow) &&
+                       frameNow != putBackFrom_ && (putBacks_.first != frames_ || putBacks_.second < 2)) {
+                // Put back where it was left, the frame's corner at the corner left, sticking out no
+                // further than it was left.
+                putBacks_ = {frames_, putBacks_.first == frames_ ? putBacks_.second + 1 : 1};
+                putBackFrom_ = frameNow;
+                DesktopRect const left{settled_.x, settled_.y, frameNow.width, frameNow.height};
+                answer = ask({std::nullopt, heldTo(left, now.screen, settled_)}, now);
             }
             break;
     }
@@ -175,7 +210,19 @@ Mover PlacementTracker::judge(PlacementNews const& now, bool reframed) const {
     if (askedFor(now)) {
         return Mover::Program;
     }
-    if (now.pointerHeld || lastMover_ == Mover::User || !framed(now)) {
+    if (now.pointerHeld) {
+        return Mover::User;
+    }
+    // The first move in a new frame that puts the frame's corner where the window's was is its window
+    // manager shifting the window into the frame.
+    if (movesInFrame_ == 0 && now.frame != FrameExtents{} &&
+        originOf(framedRect(now.window, now.frame)) == originOf(last_->window)) {
+        return Mover::WindowManager;
+    }
+    // Once the window manager has gone quiet about a frame (some news of the window changed nothing),
+    // it has placed it: what moves it later is the user's, whose manager may tell only once the drag
+    // is over.
+    if (lastMover_ == Mover::User || !framed(now) || quietInFrame_) {
         return Mover::User;
     }
     return Mover::WindowManager;

@@ -9,20 +9,23 @@
 //   centred in the work area, kept on the screen. Until the user moves or resizes it, the first frame
 //   a window manager gives it places it once more the same way.
 // - Who moved it: a change that matches what the program asked is the program's, and is never
-//   answered; where it puts the frame off the corner asked for by less than the frame's extents (as
-//   twm does by its border), the corner is asked for again, once, allowing for that. A new frame (another
-//   frame window, or other extents) is the window manager's. A change while a pointer button is held, or
-//   right after one the user made with the same frame, is the user's (any manager's drag holds the button to
-//   its end). With nothing framing the window, only another client can have moved it: the user's. Anything
-//   else is the window manager's.
-// - The user's place and size are never undone, except that a frame left wholly off the screen comes
-//   back onto it.
-// - The window manager's change that leaves partly off the screen a frame that the program or the user
-//   left on it is put back on the screen once for each new frame, never chased. A window manager that
-//   shifts the window into its frame before telling of the frame is judged from where the window
-//   was before the shift. A move folded into the same news as new extents, that does not keep the
-//   frame's corner where it was, is the user's (with a button held, or with nothing framing the
-//   window before and no new frame window).
+//   answered; where a window manager puts the frame off the corner asked for by less than the frame's
+//   extents (as twm does by its border), the corner is asked for again, once, allowing for that. A new
+//   frame (another frame window, a reparent or unmap, or other extents) is the window manager's, and
+//   so is the first move in it that puts the frame's corner where the window's was (the shift into
+//   the frame). Any other change is the user's when a pointer button is held, right after the user's
+//   own change, with nothing framing the window (only another client can have moved it), or once the
+//   manager has gone quiet about the frame (news came that changed nothing): some managers tell of a
+//   drag only once the button is up. Anything else is the window manager's.
+// - The user's place and size are never undone, except that a frame left with less of it on the
+//   screen than its title bar is high, across or down (nothing to take hold of), comes back onto it.
+// - The window manager's change that takes the frame further out of the screen, on any side, than
+//   the program or the user left it is put back: the frame's corner where it was left, sticking out
+//   no further than it did. Once for each place the manager gives it, at most twice for one frame,
+//   never chased. A window manager that shifts the window into its frame before telling of the frame
+//   is judged from where the window was before the shift. A move folded into the same news as new
+//   extents, that does not keep the frame's corner where it was, is the user's (with a button held,
+//   or with nothing framing the window before and no new frame window).
 // - A change of the screen or the work area brings the frame back inside the work area (inside the
 //   screen where the area is too small; narrowed to the room when the screen is too small), or places
 //   the window afresh while the program still places it.
@@ -114,7 +117,13 @@ class PlacementTracker {
     Mover verdict_ = Mover::Nobody;
     // Frames heard so far; the window manager's change is put back once per frame.
     int frames_ = 0;
-    int putBackFor_ = -1;
+    // Moves heard in this frame, and whether news that changed nothing came in it.
+    int movesInFrame_ = 0;
+    bool quietInFrame_ = false;
+    // How many times the frame was put back for which frame, and the window manager's place it was
+    // last put back from.
+    std::pair<int, int> putBacks_{-1, 0};
+    DesktopRect putBackFrom_;
     // What the program asked and has not yet seen done, and where it wants the frame's corner.
     std::optional<std::pair<int, int>> askedCorner_;
     std::optional<std::pair<int, int>> wantedCorner_;

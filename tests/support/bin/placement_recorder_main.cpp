@@ -1,5 +1,5 @@
 // placement_recorder TITLE SECONDS: opens the installer's kind of window (1425 x 675, at least
-// 1000 x 400, centred) on $DISPLAY under the title and writes each news its placement hears, with the
+// 1000 x 400, centred) on $DISPLAY under the title, tells its X window on standard error, and writes each news its placement hears, with the
 // answer, as rows of the placement tracker's tests on standard output, for SECONDS.
 // tools/record-placement runs it under real window managers.
 #include <chrono>
@@ -8,6 +8,8 @@
 #include <iostream>
 #include <string>
 
+#include <SDL.h>
+#include <SDL_syswm.h>
 #include <boost/make_shared.hpp>
 
 #include "platform/linux/window/placement_tracker.h"
@@ -38,6 +40,12 @@ int main(int argc, char** argv) {
     window->setTitle(std::wstring(title.begin(), title.end()));
     window->centerOnScreen();
     window->bringToFront();
+    // The X window, for the script that acts on it.
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(static_cast<SDL_Window*>(window->nativeHandle()), &info) == SDL_TRUE) {
+        std::cerr << "window " << info.info.x11.window << std::endl;
+    }
     qm::runEventLoopUntil([] { return false; }, seconds);
     window->close();
     qm::UIWindowSdl::setPlacementWitness(nullptr);
