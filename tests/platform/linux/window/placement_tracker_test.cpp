@@ -160,6 +160,31 @@ TEST(PlacementTrackerTest, TheScriptedWindowManagerAdoptsAndIsKilledAndStartedAg
             }});
 }
 
+// A drag that some managers tell of while it goes on: the button held makes it the user's even
+// before the manager has gone quiet about the frame, so the frame left partly below the screen stays.
+TEST(PlacementTrackerTest, AMoveWithTheButtonHeldIsTheUsersAsSoonAsTheFrameCame) {
+    constexpr DesktopRect screen{0, 0, 1024, 768};
+    constexpr DesktopRect none{};
+    replay({"dragged with the button held",
+            {
+                {open, {0, 46, 1024, 675}, {}, 0, 0, screen, none, free, Nobody, {}, {}},
+                {hear,
+                 {4, 68, 1016, 675},
+                 {4, 22, 4, 4},
+                 1,
+                 1,
+                 screen,
+                 none,
+                 free,
+                 WindowManager,
+                 {},
+                 {{0, 33}}},
+                {hear, {4, 55, 1016, 675}, {4, 22, 4, 4}, 1, 1, screen, none, free, Program, {}, {}},
+                {hear, {104, 268, 1016, 675}, {4, 22, 4, 4}, 1, 1, screen, none, held, User, {}, {}},
+                {hear, {104, 268, 1016, 675}, {4, 22, 4, 4}, 1, 1, screen, none, free, Nobody, {}, {}},
+            }});
+}
+
 // Rows recorded by tools/record-placement: the installer's window on a private Xvfb under Debian's
 // window managers, acted on as a user or a desktop would. The answers are those that end with the
 // frame on the screen and the user's place kept (checked on the server at the end of each recording).
