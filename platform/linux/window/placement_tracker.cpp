@@ -154,8 +154,15 @@ PlacementAnswer PlacementTracker::hear(PlacementNews const& now) {
                 // further than it was left.
                 putBacks_ = {frames_, putBacks_.first == frames_ ? putBacks_.second + 1 : 1};
                 putBackFrom_ = frameNow;
-                DesktopRect const left{settled_.x, settled_.y, frameNow.width, frameNow.height};
-                answer = ask({std::nullopt, heldTo(left, now.screen, settled_)}, now);
+                // A manager that framed the window about where it was left moved it by its frame at
+                // most: held from there. One that put it elsewhere (or is still placing its frame) is
+                // undone: from where it was left.
+                FrameExtents const& f = now.frame;
+                bool const near = std::abs(Wide{frameNow.x} - settled_.x) <= Wide{f.left} + f.right &&
+                                  std::abs(Wide{frameNow.y} - settled_.y) <= Wide{f.top} + f.bottom;
+                DesktopRect const from =
+                    near ? frameNow : DesktopRect{settled_.x, settled_.y, frameNow.width, frameNow.height};
+                answer = ask({std::nullopt, heldTo(from, now.screen, settled_)}, now);
             }
             break;
     }

@@ -20,12 +20,13 @@
 // - The user's place and size are never undone, except that a frame left with less of it on the
 //   screen than its title bar is high, across or down (nothing to take hold of), comes back onto it.
 // - The window manager's change that takes the frame further out of the screen, on any side, than
-//   the program or the user left it is put back: the frame's corner where it was left, sticking out
-//   no further than it did. Once for each place the manager gives it, at most twice for one frame,
-//   never chased. A window manager that shifts the window into its frame before telling of the frame
-//   is judged from where the window was before the shift. A move folded into the same news as new
-//   extents, that does not keep the frame's corner where it was, is the user's (with a button held,
-//   or with nothing framing the window before and no new frame window).
+//   the program or the user left it is put back, sticking out no further than it did: from where it
+//   is when the manager framed it about where it was left (within its extents), else (placed
+//   elsewhere, or a frame still being placed) from where it was left. Once for each place the manager gives
+//   it, at most twice for one frame, never chased. A window manager that shifts the window into its frame
+//   before telling of the frame is judged from where the window was before the shift. A move folded into the
+//   same news as new extents, that does not keep the frame's corner where it was, is the user's (with a
+//   button held, or with nothing framing the window before and no new frame window).
 // - A change of the screen or the work area brings the frame back inside the work area (inside the
 //   screen where the area is too small; narrowed to the room when the screen is too small), or places
 //   the window afresh while the program still places it.

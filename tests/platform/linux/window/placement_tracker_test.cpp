@@ -96,7 +96,7 @@ TEST(PlacementTrackerTest, TheScriptedWindowManagerAdoptsAndIsKilledAndStartedAg
                 {hear, {19, 89, 1000, 675}, {4, 22, 4, 4}, 1, 1, screen, none, free, Program, {}, {}},
                 // Killed: the window is back on the root where it was.
                 {hear, {19, 89, 1000, 675}, {}, 0, 2, screen, none, free, WindowManager, {}, {}},
-                // The next one's frame window bears the same id: put back where the frame was left.
+                // The next one's frame window bears the same id.
                 {hear,
                  {23, 111, 1000, 675},
                  {4, 22, 4, 4},
@@ -107,8 +107,8 @@ TEST(PlacementTrackerTest, TheScriptedWindowManagerAdoptsAndIsKilledAndStartedAg
                  free,
                  WindowManager,
                  {},
-                 {{15, 67}}},
-                {hear, {19, 89, 1000, 675}, {4, 22, 4, 4}, 1, 3, screen, none, free, WindowManager, {}, {}},
+                 {{16, 67}}},
+                {hear, {20, 89, 1000, 675}, {4, 22, 4, 4}, 1, 3, screen, none, free, WindowManager, {}, {}},
             }});
     replay({"beside a panel the manager keeps frames clear of",
             {
