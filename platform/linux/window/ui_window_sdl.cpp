@@ -22,6 +22,11 @@ namespace qm {
 
 namespace {
 
+UIWindowSdl::PlacementWitness& placementWitness() {
+    static UIWindowSdl::PlacementWitness witness;
+    return witness;
+}
+
 // Open windows by native handle, so that a child finds its parent.
 std::map<void*, boost::weak_ptr<UIWindowSdl>>& openWindows() {
     static std::map<void*, boost::weak_ptr<UIWindowSdl>> windows;
@@ -153,17 +158,19 @@ void UIWindowSdl::create(WindowType type, WindowFlags flags, void* parent, boost
         native->frameNews = std::make_unique<SysWmSubscription>(
             [&x11 = *native->x11](SDL_Event const& event) { return x11.concerns(event); });
     }
-    {
-        ServerFrame const now = serverFrame(*native);
-        native->askedPosition = {now.window.x, now.window.y};
-        native->seenAt = {native->askedPosition, native->askedPosition};
-        native->judgedFrame = now.frame;
-        native->judgedTop = now.topLevel;
-    }
-    if (type != Child && (flags & Resizable) != 0) {
-        native->fitted = true;
-        SDL_GetWindowSize(native->window.get(), &native->designSize.first, &native->designSize.second);
-        place(*native, true, false);
+    if (type != Child) {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(native->window.get(), &w, &h);
+        bool const fit = (flags & Resizable) != 0;
+        native->placement.emplace(std::make_pair(w, h), fit ? minimumSize(*native) : std::make_pair(w, h),
+                                  fit);
+        if (fit) {
+            if (auto const now = news(*native)) {
+                PlacementAnswer const answer = native->placement->open(*now);
+                witness("open", *native, *now, answer);
+                carryOut(*native, answer);
+            }
+        }
     }
 
     // The UI's slots, silenced when the window closes.
@@ -212,152 +219,90 @@ void UIWindowSdl::create(WindowType type, WindowFlags flags, void* parent, boost
     native_->frames.arm();
 }
 
-void UIWindowSdl::place(Native& native, bool fit, bool move) {
-    SDL_Window* window = native.window.get();
-    int w = 0, h = 0;
-    SDL_GetWindowSize(window, &w, &h);
-    UI& ui = *native.ui;
-    UIRoot& root = *ui.root();
-    float const s = ui.scale();
-    std::pair<int, int> wanted{w, h};
-    std::pair<int, int> minimum{w, h};
-    if (fit) {
-        auto const atLeastOne = [](float v) {
-            return std::isfinite(v) ? std::max(1, static_cast<int>(v)) : 1;
-        };
-        wanted = native.designSize;
-        minimum = {atLeastOne(std::ceil(root.minSize().width * s)),
-                   atLeastOne(std::ceil(root.minSize().height * s))};
-    }
-    int const display = std::max(0, SDL_GetWindowDisplayIndex(window));
-    ServerFrame const now = serverFrame(native);
-    native.placedFrame = now.frame;
-    DesktopRect const placed =
-        placedWindow({displayBounds(display), usableBounds(display), native.placedFrame, wanted, minimum});
+std::pair<int, int> UIWindowSdl::minimumSize(Native const& native) {
+    UIRoot const& root = *native.ui->root();
+    float const s = native.ui->scale();
+    auto const atLeastOne = [](float v) { return std::isfinite(v) ? std::max(1, static_cast<int>(v)) : 1; };
+    return {atLeastOne(std::ceil(root.minSize().width * s)),
+            atLeastOne(std::ceil(root.minSize().height * s))};
+}
 
-    if (placed.width != w || placed.height != h) {
-        resizeRoot(root, {float(placed.width) / s, float(placed.height) / s});
+std::optional<PlacementNews> UIWindowSdl::news(Native const& native) {
+    SDL_Window* window = native.window.get();
+    int const display = std::max(0, SDL_GetWindowDisplayIndex(window));
+    DesktopRect const bounds = displayBounds(display);
+    if (!native.x11) {
+        // Without an X server SDL's word is all there is.
+        PlacementNews n;
+        n.window = windowRect(window);
+        n.frame = frameExtents(window);
+        n.screen = bounds;
+        n.workArea = usableBounds(display);
+        return n;
+    }
+    std::optional<ServerFrame> const told = native.x11->read();
+    if (!told) {
+        return std::nullopt;
+    }
+    // The display as SDL knows it, within the screen the server has now (which RandR may have shrunk).
+    PlacementNews n;
+    n.window = told->window;
+    n.frame = told->frame;
+    n.holder = told->frameWindow;
+    n.reparents = native.reparents;
+    n.screen = placementArea(told->root, bounds);
+    n.workArea = told->workArea;
+    n.pointerHeld = told->pointerHeld;
+    return n;
+}
+
+void UIWindowSdl::carryOut(Native& native, PlacementAnswer const& answer) {
+    SDL_Window* window = native.window.get();
+    if (answer.size) {
+        UI& ui = *native.ui;
+        float const s = ui.scale();
+        resizeRoot(*ui.root(), {float(answer.size->first) / s, float(answer.size->second) / s});
         ui.processPendingUpdates();
         // An open window follows its root by itself; a window being made does not yet.
         gfx::ISize const pixels = ui.pixelSize();
         float const b = ui.backingScale();
         int const pw = pointsFor(float(pixels.width), b);
         int const ph = pointsFor(float(pixels.height), b);
+        int w = 0, h = 0;
         SDL_GetWindowSize(window, &w, &h);
         if (pw != w || ph != h) {
+            native.requestedWidth = pw;
+            native.requestedHeight = ph;
             SDL_SetWindowSize(window, pw, ph);
         }
     }
-    if (move) {
-        // Where the window already is, a move would only wait on the display for nothing.
-        if (now.window.x != placed.x || now.window.y != placed.y) {
-            moveWindow(native, placed.x, placed.y);
-        }
+    if (answer.corner) {
+        // SDL puts the frame's corner by the extents it was told, which a window manager may never
+        // tell: the window's origin is given by them, so that the corner lands where it is asked.
+        auto const [x, y] = windowOrigin(*answer.corner, frameExtents(window));
+        SDL_SetWindowPosition(window, x, y);
     }
-}
-
-ServerFrame UIWindowSdl::serverFrame(Native const& native) {
-    if (native.x11) {
-        if (auto const told = native.x11->read()) {
-            return *told;
-        }
-    }
-    return {windowRect(native.window.get()), frameExtents(native.window.get()), 0};
 }
 
 void UIWindowSdl::onFrameNews() {
-    if (!native_) {
+    if (!native_ || !native_->placement) {
         return;
     }
-    Native& native = *native_;
-    ServerFrame const now = serverFrame(native);
-    std::pair<int, int> const origin{now.window.x, now.window.y};
-    bool const moved = origin != native.seenAt[1];
-    bool const reframed = now.frame != native.judgedFrame || now.topLevel != native.judgedTop;
-    // Every origin is recorded, whoever moved the window: the user may move it many times before a
-    // window manager adopts it from the last place.
-    if (moved) {
-        native.seenAt = {native.seenAt[1], origin};
-    }
-    native.judgedFrame = now.frame;
-    native.judgedTop = now.topLevel;
-    if (moved && !movedAsAsked(native, now)) {
-        // A window manager that frames the window shifts it by its frame from where it was (its
-        // first or a new one after a restart, or one that told its frame before the shift). No user
-        // moves a window that has not been on the screen yet: the window manager placed it.
-        bool const shifted = leftByUser(now.window, now.frame, native.seenAt) != now.window;
-        if (shifted) {
-            fitToFrame(now);
-            return;
-        }
-        if (native.exposed) {
-            endProgramPlacing();
-        }
-    }
-    if (reframed) {
-        fitToFrame(now);
+    if (auto const now = news(*native_)) {
+        PlacementAnswer const answer = native_->placement->hear(*now);
+        witness("hear", *native_, *now, answer);
+        carryOut(*native_, answer);
     }
 }
 
-void UIWindowSdl::fitToFrame(ServerFrame const& now) {
-    Native& native = *native_;
-    if (native.type == Child || (!native.fitted && !native.centred && !native.userPlaced)) {
-        return;
-    }
-    if (!native.userPlaced && !native.frameSettled && now.frame != native.placedFrame) {
-        // Placed once with the frame the window manager gave it; later changes (a maximised window
-        // losing its frame, say) only keep the frame on the display.
-        native.frameSettled = true;
-        place(native, native.fitted, native.centred);
-        return;
-    }
-    // The user's window stays where the user put it, over a panel or partly off the display even;
-    // only a frame that would push it off the display keeps it on. Where the window manager's
-    // adoption moved it says nothing of that.
-    DesktopRect const screen = displayBounds(std::max(0, SDL_GetWindowDisplayIndex(native.window.get())));
-    DesktopRect const left = leftByUser(now.window, now.frame, native.seenAt);
-    if (keptInside(left, screen) == std::make_pair(left.x, left.y)) {
-        keepFrameInside(now, screen, screen);
-    }
+void UIWindowSdl::setPlacementWitness(PlacementWitness witness) {
+    placementWitness() = std::move(witness);
 }
 
-void UIWindowSdl::moveWindow(Native& native, int x, int y) {
-    ServerFrame const now = serverFrame(native);
-    native.askedPosition = {x, y};
-    native.askedFrame = now.frame;
-    // SDL puts the frame's corner by the extents it was told, which a window manager may never
-    // tell: the corner is asked for by the frame the server has.
-    DesktopRect const corner = framedRect({x, y, 0, 0}, now.frame);
-    auto const [sdlX, sdlY] = windowOrigin({corner.x, corner.y}, frameExtents(native.window.get()));
-    SDL_SetWindowPosition(native.window.get(), sdlX, sdlY);
-}
-
-bool UIWindowSdl::movedAsAsked(Native const& native, ServerFrame const& now) {
-    // The program asks for the frame's corner, by the extents it knows, where the window goes, and
-    // SDL asks again when it shows the window. A bare server puts the window itself there; a window
-    // manager puts its frame there, the window inside it.
-    std::pair<int, int> const asked = native.askedPosition;
-    DesktopRect const corner = framedRect({asked.first, asked.second, 0, 0}, native.askedFrame);
-    DesktopRect const cornerNow = framedRect({asked.first, asked.second, 0, 0}, now.frame);
-    std::pair<int, int> const moved{now.window.x, now.window.y};
-    return moved == asked || moved == std::make_pair(corner.x, corner.y) ||
-           moved == std::make_pair(cornerNow.x, cornerNow.y) ||
-           moved == windowOrigin({corner.x, corner.y}, now.frame);
-}
-
-void UIWindowSdl::endProgramPlacing() {
-    native_->userPlaced = true;
-    native_->fitted = false;
-    native_->centred = false;
-}
-
-void UIWindowSdl::keepFrameInside(ServerFrame const& now, DesktopRect const& display,
-                                  DesktopRect const& area) {
-    DesktopRect const frame = framedRect(now.window, now.frame);
-    auto const kept = keptOnScreen(frame, area, display);
-    if (kept != std::make_pair(frame.x, frame.y)) {
-        auto const [x, y] = windowOrigin(kept, now.frame);
-        moveWindow(*native_, x, y);
+void UIWindowSdl::witness(char const* request, Native const& native, PlacementNews const& news,
+                          PlacementAnswer const& answer) {
+    if (placementWitness()) {
+        placementWitness()(request, news, answer, static_cast<int>(native.placement->verdict()));
     }
 }
 
@@ -472,19 +417,20 @@ bool UIWindowSdl::centerOnScreen() {
     if (!native_) {
         return false;
     }
-    // Asked again, the program takes the placing back from the user.
-    native_->userPlaced = false;
-    native_->centred = true;
-    place(*native_, false, true);
+    if (native_->placement) {
+        if (auto const now = news(*native_)) {
+            PlacementAnswer const answer = native_->placement->centre(*now);
+            witness("centre", *native_, *now, answer);
+            carryOut(*native_, answer);
+        }
+    }
     return true;
 }
 
 bool UIWindowSdl::keepOnScreen(gfx::Point point, bool pointGivesScreen) {
-    if (!native_ || native_->type == Child) {
+    if (!native_ || !native_->placement) {
         return false;
     }
-    // The program has placed the window itself: the frame, once known, must not centre it again.
-    native_->centred = false;
     SDL_Window* window = native_->window.get();
     int display = std::max(0, SDL_GetWindowDisplayIndex(window));
     if (pointGivesScreen) {
@@ -499,8 +445,10 @@ bool UIWindowSdl::keepOnScreen(gfx::Point point, bool pointGivesScreen) {
             }
         }
     }
-    DesktopRect const screen = displayBounds(display);
-    keepFrameInside(serverFrame(*native_), screen, placementArea(screen, usableBounds(display)));
+    if (auto const now = news(*native_)) {
+        carryOut(*native_,
+                 native_->placement->keepInside(*now, displayBounds(display), usableBounds(display)));
+    }
     return true;
 }
 
@@ -508,12 +456,20 @@ gfx::Point UIWindowSdl::windowPosition() const {
     if (!native_) {
         return {0, 0};
     }
-    // Where the window has heard it is, less the frame the server has.
-    int x = 0, y = 0;
-    SDL_GetWindowPosition(native_->window.get(), &x, &y);
-    FrameExtents const frame = serverFrame(*native_).frame;
+    // The frame's corner: where the server has it, or SDL without one.
+    DesktopRect window;
+    FrameExtents frame;
+    if (native_->x11) {
+        if (auto const told = native_->x11->read()) {
+            window = told->window;
+            frame = told->frame;
+        }
+    } else {
+        window = windowRect(native_->window.get());
+        frame = frameExtents(native_->window.get());
+    }
     SDL_Point const origin = desktopOrigin();
-    return {float(x - frame.left - origin.x), float(y - frame.top - origin.y)};
+    return {float(window.x - frame.left - origin.x), float(window.y - frame.top - origin.y)};
 }
 
 gfx::Point UIWindowSdl::toScreen(gfx::Point point) const {
@@ -531,21 +487,21 @@ void UIWindowSdl::setOrigin(gfx::Point point) {
     if (!native_) {
         return;
     }
-    native_->centred = false;
-    int x = 0, y = 0;
-    if (native_->type == Child) {
+    int const dx = static_cast<int>(std::lround(point.x));
+    int const dy = static_cast<int>(std::lround(point.y));
+    if (!native_->placement) {
         // Children are placed in their parent's coordinates.
+        int x = 0, y = 0;
         if (auto const parent = native_->parent.lock(); parent && parent->native_) {
             SDL_GetWindowPosition(parent->native_->window.get(), &x, &y);
         }
-    } else {
-        FrameExtents const frame = serverFrame(*native_).frame;
-        SDL_Point const origin = desktopOrigin();
-        x = origin.x + frame.left;
-        y = origin.y + frame.top;
+        SDL_SetWindowPosition(native_->window.get(), x + dx, y + dy);
+        return;
     }
-    moveWindow(*native_, x + static_cast<int>(std::lround(point.x)),
-               y + static_cast<int>(std::lround(point.y)));
+    SDL_Point const origin = desktopOrigin();
+    if (auto const now = news(*native_)) {
+        carryOut(*native_, native_->placement->moveTo(*now, {origin.x + dx, origin.y + dy}));
+    }
 }
 
 gfx::Size UIWindowSdl::desktopSize() const {

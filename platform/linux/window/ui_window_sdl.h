@@ -5,8 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <boost/shared_ptr.hpp>
@@ -21,8 +24,8 @@ struct SDL_Window;
 
 namespace qm {
 
-struct DesktopRect;
-struct ServerFrame;
+struct PlacementAnswer;
+struct PlacementNews;
 class UIRoot;
 class UIWindowSdl;
 
@@ -80,6 +83,12 @@ class UIWindowSdl : public UIWindow {
     void onRootSizeChanged();
     void setCursor(const MouseCursor& cursor);
 
+    // Tests and the placement recorder: told of each request to the placement ("open", "centre" or
+    // "hear"), the news it came with, the answer and who was judged the mover; on the main thread.
+    using PlacementWitness =
+        std::function<void(char const* request, PlacementNews const&, PlacementAnswer const&, int mover)>;
+    static void setPlacementWitness(PlacementWitness witness);
+
     // A copy of the back buffer: premultiplied ARGB rows of *width pixels; empty while closed or
     // before the first frame.
     std::vector<std::uint32_t> backBufferPixels(int* width, int* height) const;
@@ -95,26 +104,17 @@ class UIWindowSdl : public UIWindow {
     void translateInput(const SDL_Event& event);
     void onUserResize(int width, int height);
     static void resizeRoot(UIRoot& root, gfx::Size next);
-    // Sizes (fit: from the design size, within the room) and moves (move: centred) the window by the
-    // placement rule, with its frame as known now.
-    void place(Native& native, bool fit, bool move);
-    // Heard on every change of the window's place or frame (the server's word, or SDL's where there
-    // is no X server): records the origin, tells the user's moves from the program's and from a
-    // window manager's framing, and judges the frame again on the latter.
+    // The window's minimum size (points).
+    static std::pair<int, int> minimumSize(Native const& native);
+    // What the server says now of the window's place, frame and desktop (SDL's word without an X
+    // server); nothing while the server cannot tell.
+    static std::optional<PlacementNews> news(Native const& native);
+    // Heard on every change of the window's place, frame or desktop: the placement decides.
     void onFrameNews();
-    // A window manager framed the window (or shifted it into its frame): placed once for its first
-    // frame while the program places it; otherwise its frame is kept on the display when the window
-    // was left wholly on it.
-    void fitToFrame(ServerFrame const& now);
-    static bool movedAsAsked(Native const& native, ServerFrame const& now);
-    // The window and its frame as the server has them now.
-    static ServerFrame serverFrame(Native const& native);
-    // Moves the window where the program wants it (points, the window's own top-left).
-    void moveWindow(Native& native, int x, int y);
-    void endProgramPlacing();
-    // Keeps the window and its frame inside the area, or the display where the area is too small
-    // (keptOnScreen).
-    void keepFrameInside(ServerFrame const& now, DesktopRect const& display, DesktopRect const& area);
+    // Resizes and moves the window as the placement answered.
+    static void carryOut(Native& native, PlacementAnswer const& answer);
+    static void witness(char const* request, Native const& native, PlacementNews const& news,
+                        PlacementAnswer const& answer);
     void onDrop(const SDL_Event& event);
     void afterEvent();
     void updateBackingScale();

@@ -52,6 +52,7 @@ void UIWindowSdl::handleEvent(const SDL_Event& event) {
             break;
         case SDL_SYSWMEVENT:
             if (native_->x11 && native_->x11->concerns(event)) {
+                native_->reparents += native_->x11->reparents(event) ? 1 : 0;
                 onFrameNews();
             }
             break;
@@ -97,7 +98,6 @@ void UIWindowSdl::handleWindowEvent(const SDL_Event& event) {
                 gfx::ISize const size = native_->backBuffer->size();
                 copyToScreen(gfx::Region(gfx::IRect::makeWH(size.width, size.height)));
             }
-            native_->exposed = true;
             onFrameNews();
             break;
         case SDL_WINDOWEVENT_SHOWN:
@@ -107,6 +107,7 @@ void UIWindowSdl::handleWindowEvent(const SDL_Event& event) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             onUserResize(event.window.data1, event.window.data2);
             updateBackingScale();
+            onFrameNews();
             break;
         case SDL_WINDOWEVENT_DISPLAY_CHANGED:
             updateBackingScale();
@@ -144,14 +145,6 @@ void UIWindowSdl::onUserResize(int width, int height) {
         return;
     }
     boost::shared_ptr<UI> const ui = native_->ui;
-    // A size the shown window did not have and the program did not ask for: the user's.
-    if (native_->mapped) {
-        gfx::ISize const shown = ui->pixelSize();
-        float const b = backingScaleFactor();
-        if (width != std::lround(shown.width / b) || height != std::lround(shown.height / b)) {
-            endProgramPlacing();
-        }
-    }
     UIRoot& root = *ui->root();
     float const s = ui->scale();
     gfx::Size const next{float(width) / s, float(height) / s};
@@ -244,6 +237,9 @@ void UIWindowSdl::applySizeLimits() {
     bool const bounded = max.width * s < 16384 && max.height * s < 16384;
     int const maxWidth = bounded ? side(max.width * s) : 0;
     int const maxHeight = bounded ? side(max.height * s) : 0;
+    if (native_->placement) {
+        native_->placement->setMinimum({minWidth, minHeight});
+    }
     if (native_->x11) {
         native_->x11->setSizeLimits(minWidth, minHeight, maxWidth, maxHeight);
         return;

@@ -2,7 +2,6 @@
 // registration, the frame timer, the back buffer and the input state. Private to the window's sources.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -16,6 +15,7 @@
 #include <boost/weak_ptr.hpp>
 
 #include "platform/linux/window/frame_timer.h"
+#include "platform/linux/window/placement_tracker.h"
 #include "platform/linux/window/sdl_cursors.h"
 #include "platform/linux/window/sdl_input.h"
 #include "platform/linux/window/sdl_loop_waiter.h"
@@ -93,30 +93,9 @@ struct UIWindowSdl::Native {
     std::optional<X11Frame> x11;
     // Lets into SDL's queue only the server's messages that x11 says are news of the window's place.
     std::unique_ptr<SysWmSubscription> frameNews;
-    // How the window was placed, so that it is placed again once the window manager's frame is
-    // known: fitted from its first size (points) and centred on its display (until the program puts
-    // it elsewhere), and the frame that placement allowed for.
-    bool fitted = false;
-    std::pair<int, int> designSize;
-    bool centred = false;
-    FrameExtents placedFrame;
-    bool frameSettled = false;
-    // The frame and the frame window last looked at: a change of either is a window manager framing
-    // the window (a first one, or a new one after a restart), which the frame is judged by again.
-    FrameExtents judgedFrame;
-    unsigned long judgedTop = 0;
-    // Where the program last put the window (points, its own top-left) and the frame known then, so
-    // that a move it asked for is told from one the user made.
-    std::pair<int, int> askedPosition;
-    FrameExtents askedFrame;
-    // The window's last two origins (points), the latest last, whoever moved it: a window manager
-    // that adopts the window shifts it by its frame from one of them (leftByUser).
-    std::array<std::pair<int, int>, 2> seenAt;
-    // Shown on the screen: before, no user can have moved it, and a move is the window manager's
-    // placing.
-    bool exposed = false;
-    // The user (or the window manager) moved or resized the window: the program places it no more.
-    bool userPlaced = false;
+    // Where the window goes, decided from the server's news; none for a child window.
+    std::optional<PlacementTracker> placement;
+    unsigned reparents = 0;
     // The size last asked of SDL (points), so that its echo is not taken for a user resize.
     int requestedWidth = -1;
     int requestedHeight = -1;

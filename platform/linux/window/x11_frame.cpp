@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <climits>
 #include <memory>
+#include <vector>
 
 namespace qm {
 
@@ -45,6 +46,43 @@ std::optional<FrameExtents> announcedExtents(Display* display, Window window, At
     return FrameExtents{side(v[0]), side(v[2]), side(v[1]), side(v[3])};
 }
 
+// `count` items of a CARDINAL list property from item `first`; nothing when it holds fewer.
+std::optional<std::vector<long>> cardinals(Display* display, Window window, Atom atom, long first,
+                                           long count) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long got = 0;
+    unsigned long after = 0;
+    unsigned char* raw = nullptr;
+    if (XGetWindowProperty(display, window, atom, first, count, False, XA_CARDINAL, &type, &format, &got,
+                           &after, &raw) != Success) {
+        return std::nullopt;
+    }
+    XPtr<unsigned char> const data(raw);
+    if (!data || type != XA_CARDINAL || format != 32 || got < static_cast<unsigned long>(count)) {
+        return std::nullopt;
+    }
+    auto const* v = reinterpret_cast<long const*>(data.get());
+    return std::vector<long>(v, v + count);
+}
+
+// The current desktop's work area; empty when the desktop reports none.
+DesktopRect workAreaOf(Display* display, Window root, Atom workArea, Atom currentDesktop) {
+    long desktop = 0;
+    if (auto const current = cardinals(display, root, currentDesktop, 0, 1)) {
+        desktop = std::clamp((*current)[0], 0L, 1L << 20);
+    }
+    auto area = cardinals(display, root, workArea, desktop * 4, 4);
+    if (!area && desktop != 0) {
+        area = cardinals(display, root, workArea, 0, 4);
+    }
+    if (!area) {
+        return {};
+    }
+    auto const value = [](long v) { return static_cast<int>(std::clamp<long>(v, INT_MIN, INT_MAX)); };
+    return {value((*area)[0]), value((*area)[1]), value((*area)[2]), value((*area)[3])};
+}
+
 // The root's child above the window, or the window itself when it is one.
 std::optional<Window> topLevelOf(Display* display, Window window) {
     Window at = window;
@@ -79,11 +117,18 @@ std::optional<X11Frame> X11Frame::of(SDL_Window* window) {
 X11Frame::X11Frame(Display* display, unsigned long window)
     : display_(display),
       window_(window),
+      root_(DefaultRootWindow(display)),
       extentsAtom_(XInternAtom(display, "_NET_FRAME_EXTENTS", False)),
-      workAreaAtom_(XInternAtom(display, "_NET_WORKAREA", False)) {
+      workAreaAtom_(XInternAtom(display, "_NET_WORKAREA", False)),
+      currentDesktopAtom_(XInternAtom(display, "_NET_CURRENT_DESKTOP", False)) {
     int opcode = 0, events = 0, errors = 0;
     if (XQueryExtension(display, "RANDR", &opcode, &events, &errors)) {
         randrEvents_ = events;
+    }
+    // The root tells of a new screen size (RandR) and of a new work area; what SDL selects on it stays.
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display, root_, &attributes) != 0) {
+        XSelectInput(display, root_, attributes.your_event_mask | StructureNotifyMask | PropertyChangeMask);
     }
 }
 
@@ -100,8 +145,8 @@ std::optional<ServerFrame> X11Frame::read() const {
     }
     s.window.width = own.width;
     s.window.height = own.height;
-    s.topLevel = *top;
-    if (*top != window_) {
+    s.frameWindow = *top != window_ ? *top : 0;
+    if (s.frameWindow != 0) {
         Window frameRoot = 0;
         int x = 0, y = 0;
         unsigned width = 0, height = 0, border = 0, depth = 0;
@@ -115,6 +160,25 @@ std::optional<ServerFrame> X11Frame::read() const {
         s.frame = {clampSide(Wide{s.window.x} - x), clampSide(Wide{s.window.y} - y),
                    clampSide(right - s.window.x - s.window.width),
                    clampSide(bottom - s.window.y - s.window.height)};
+    }
+    {
+        Window rootAgain = 0;
+        int x = 0, y = 0;
+        unsigned width = 0, height = 0, border = 0, depth = 0;
+        if (XGetGeometry(d, root, &rootAgain, &x, &y, &width, &height, &border, &depth) == 0) {
+            return std::nullopt;
+        }
+        s.root = {0, 0, static_cast<int>(std::min<unsigned>(width, INT_MAX)),
+                  static_cast<int>(std::min<unsigned>(height, INT_MAX))};
+    }
+    s.workArea = workAreaOf(d, root, workAreaAtom_, currentDesktopAtom_);
+    {
+        Window pointerRoot = 0, pointerChild = 0;
+        int rootX = 0, rootY = 0, winX = 0, winY = 0;
+        unsigned mask = 0;
+        if (XQueryPointer(d, root, &pointerRoot, &pointerChild, &rootX, &rootY, &winX, &winY, &mask) != 0) {
+            s.pointerHeld = (mask & (Button1Mask | Button2Mask | Button3Mask)) != 0;
+        }
     }
     // The frame window is what is there; the property only where nothing frames the window itself
     // (a window manager that draws no frame window, or one that has gone and left its word behind).
@@ -132,16 +196,30 @@ bool X11Frame::concerns(SDL_Event const& event) const {
     XEvent const& x = event.syswm.msg->msg.x11.event;
     switch (x.type) {
         case ConfigureNotify:
-            return x.xconfigure.window == window_;
+            return x.xconfigure.window == window_ || x.xconfigure.window == root_;
         case ReparentNotify:
             return x.xreparent.window == window_;
+        case UnmapNotify:
+            return x.xunmap.window == window_;
         case PropertyNotify:
             return (x.xproperty.window == window_ && x.xproperty.atom == extentsAtom_) ||
-                   (x.xproperty.window == DefaultRootWindow(display_) && x.xproperty.atom == workAreaAtom_);
+                   (x.xproperty.window == root_ &&
+                    (x.xproperty.atom == workAreaAtom_ || x.xproperty.atom == currentDesktopAtom_));
         default:
             return randrEvents_ &&
                    (x.type == *randrEvents_ + RRScreenChangeNotify || x.type == *randrEvents_ + RRNotify);
     }
+}
+
+bool X11Frame::reparents(SDL_Event const& event) const {
+    if (event.type != SDL_SYSWMEVENT || event.syswm.msg == nullptr ||
+        event.syswm.msg->subsystem != SDL_SYSWM_X11) {
+        return false;
+    }
+    // SDL keeps ReparentNotify to itself; the server unmaps a shown window to put it elsewhere.
+    XEvent const& x = event.syswm.msg->msg.x11.event;
+    return (x.type == ReparentNotify && x.xreparent.window == window_) ||
+           (x.type == UnmapNotify && x.xunmap.window == window_);
 }
 
 void X11Frame::setSizeLimits(int minWidth, int minHeight, int maxWidth, int maxHeight) const {

@@ -18,8 +18,15 @@ struct ServerFrame {
     // The window's own rectangle, in root coordinates.
     DesktopRect window;
     FrameExtents frame;
-    // The root's child that holds the window: the frame window, or the window itself.
-    unsigned long topLevel = 0;
+    // The root's child that holds the window (a window manager's frame window); 0 when the window is
+    // one itself.
+    unsigned long frameWindow = 0;
+    // The root window's rectangle: the screen, as large as it is now.
+    DesktopRect root;
+    // _NET_WORKAREA of the current desktop; empty when the desktop reports none.
+    DesktopRect workArea;
+    // A pointer button held as the server was asked: a drag in progress.
+    bool pointerHeld = false;
 };
 
 class X11Frame {
@@ -30,10 +37,14 @@ class X11Frame {
     // Nothing while the server cannot tell (the window or its frame going away).
     std::optional<ServerFrame> read() const;
     // Whether an SDL_SYSWMEVENT carries news for the window's place: a move or resize of the window (a
-    // window manager that moves the frame tells the window), a new parent, a change of the extents
-    // property, of the root's work area, or of the screens (RandR). Asked of every message the
-    // server sends before SDL queues it: the others never reach the loop.
+    // window manager that moves the frame tells the window), a new parent or an unmap, a change of the
+    // extents property, of the screen's size, of the root's work area, or of the screens (RandR).
+    // Asked of every message the server sends before SDL queues it: the others never reach the loop.
     bool concerns(SDL_Event const& event) const;
+    // Whether the event tells that the window was put into another parent (a window manager framing
+    // it, or one gone) or taken off the screen, as the server does before it reparents a shown
+    // window. A new window manager's frame window may bear the id of the one before.
+    bool reparents(SDL_Event const& event) const;
 
     // Tells the window manager the window's size limits (a maximum of 0 sets none). SDL's own call
     // also moves the window's frame to where SDL thinks its corner is, by the extents it was told:
@@ -45,10 +56,12 @@ class X11Frame {
 
     _XDisplay* display_;
     unsigned long window_;
+    unsigned long root_;
     unsigned long extentsAtom_;
     unsigned long workAreaAtom_;
     // The first event code of RandR; none without the extension.
     std::optional<int> randrEvents_;
+    unsigned long currentDesktopAtom_;
 };
 
 }  // namespace qm

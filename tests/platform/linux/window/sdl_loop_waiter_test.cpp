@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "sdk/src/common/util/eventfd_waiter.h"
 #include "platform/linux/window/sdl_video.h"
+#include "sdk/src/common/util/eventfd_waiter.h"
 #include "sdk/src/common/util/main_loop.h"
 
 namespace qm {

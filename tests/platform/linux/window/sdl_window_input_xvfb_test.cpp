@@ -8,10 +8,10 @@
 
 #include <gtest/gtest.h>
 
-#include "sdk/src/common/util/event_loop.h"
 #include "platform/linux/window/sdl_input.h"
 #include "platform/linux/window/sdl_loop_waiter.h"
 #include "platform/linux/window/sdl_video.h"
+#include "sdk/src/common/util/event_loop.h"
 #include "sdk/src/common/util/main_loop.h"
 #include "tests/platform/linux/window/recording_input_sink.h"
 #include "tests/support/xtest_input.h"

@@ -1,6 +1,8 @@
 // Where a resizable window with a design size and a minimum opens on a real X server, whatever the
 // desktop reports as its usable area, and where it goes once a window manager frames it.
 #include <cstdlib>
+#include <iostream>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -11,6 +13,7 @@
 
 #include "platform/linux/window/ui_window_sdl.h"
 #include "sdk/src/common/util/event_loop.h"
+#include "tests/support/placement_record.h"
 #include "tests/support/x_window_facts.h"
 #include "tests/support/x_window_manager.h"
 #include "tests/support/x_work_area.h"
@@ -44,7 +47,16 @@ constexpr XFramingWindowManager::Extents kFrame{4, 4, 22, 4};
 
 class WindowPlacementXvfb : public ::testing::Test {
   protected:
+    ~WindowPlacementXvfb() override { UIWindowSdl::setPlacementWitness(nullptr); }
+
     void start(int width, int height) {
+        // QM_PLACEMENT_RECORD=1 writes what the placement hears, as rows of its tests.
+        if (std::getenv("QM_PLACEMENT_RECORD") != nullptr) {
+            UIWindowSdl::setPlacementWitness(
+                [record = std::make_shared<test::PlacementRecord>(std::cerr)](
+                    char const* request, PlacementNews const& news, PlacementAnswer const& answer,
+                    int mover) { record->write(request, news, answer, static_cast<Mover>(mover)); });
+        }
         xvfb_.emplace(width, height);
         setenv("DISPLAY", xvfb_->name().c_str(), 1);
         setenv("SDL_VIDEODRIVER", "x11", 1);
@@ -154,14 +166,15 @@ TEST_F(WindowPlacementXvfb, AFrameKnownOnlyOnceShownIsPlacedAgainClearOfThePanel
     auto window = open("framed");
     // Shown, with the size limits and the keyboard it gets with its first frame.
     ASSERT_TRUE(runEventLoopUntil([&] { return ui_->hasKeyFocus(); }, 30s));
-    XWindowFacts const unframed{247, 300, 1425, 675};
+    // Centred in the usable area below the panel.
+    XWindowFacts const unframed{247, 412, 1425, 675};
     ASSERT_EQ(shownAt("framed", unframed), unframed);
 
     test::setFrameExtents(xvfb_->name(), xWindowOf(*window), 10, 10, 30, 10);
 
     // No window manager puts a frame around it here: a move of the window lands where its frame's
-    // top-left corner would be. The frame, 1445 x 715, is centred across and meets the panel's edge.
-    XWindowFacts const framed{237, 300, 1425, 675};
+    // top-left corner would be. The frame, 1445 x 715, is centred in the usable area.
+    XWindowFacts const framed{237, 392, 1425, 675};
     EXPECT_EQ(shownAt("framed", framed), framed);
     window->close();
 }

@@ -93,7 +93,8 @@ TEST(WindowSurfaceCopyFormats, EveryTargetFormatShowsTheSameColours) {
     std::vector<std::uint32_t> buffer(std::size_t(kStridePixels * kHeight), 0xFF0000FFu);
     for (int y = 0; y < kHeight; ++y) {
         for (int x = 0; x < kWidth; ++x) {
-            buffer[std::size_t(y * kStridePixels + x)] = 0xFF000000u | std::uint32_t(x * 20) << 16 | std::uint32_t(y * 30);
+            buffer[std::size_t(y * kStridePixels + x)] =
+                0xFF000000u | std::uint32_t(x * 20) << 16 | std::uint32_t(y * 30);
         }
     }
     buffer[std::size_t(2 * kStridePixels + 3)] = 0x00000000u;
@@ -101,14 +102,16 @@ TEST(WindowSurfaceCopyFormats, EveryTargetFormatShowsTheSameColours) {
     BackBufferPixels const pixels{reinterpret_cast<std::uint8_t const*>(buffer.data()), kWidth, kHeight,
                                   kStridePixels * 4};
 
-    for (Uint32 const format : {SDL_PIXELFORMAT_RGB888, SDL_PIXELFORMAT_ARGB8888, SDL_PIXELFORMAT_BGR888,
-                                SDL_PIXELFORMAT_RGB565}) {
+    for (Uint32 const format :
+         {SDL_PIXELFORMAT_RGB888, SDL_PIXELFORMAT_ARGB8888, SDL_PIXELFORMAT_BGR888, SDL_PIXELFORMAT_RGB565}) {
         SCOPED_TRACE(SDL_GetPixelFormatName(format));
-        std::unique_ptr<SDL_Surface, SurfaceDeleter> target(SDL_CreateRGBSurfaceWithFormat(0, 10, 6, 32, format));
+        std::unique_ptr<SDL_Surface, SurfaceDeleter> target(
+            SDL_CreateRGBSurfaceWithFormat(0, 10, 6, 32, format));
         ASSERT_NE(target, nullptr) << SDL_GetError();
         SDL_FillRect(target.get(), nullptr, SDL_MapRGB(target->format, 0, 0xFF, 0));
         std::vector<SDL_Rect> shown;
-        ASSERT_TRUE(copyToSurface(target.get(), pixels, {{1, 1, 5, 3}, {8, 4, 10, 10}}, shown)) << SDL_GetError();
+        ASSERT_TRUE(copyToSurface(target.get(), pixels, {{1, 1, 5, 3}, {8, 4, 10, 10}}, shown))
+            << SDL_GetError();
         ASSERT_EQ(shown.size(), 2u);
         EXPECT_EQ(shown[1].w, 2);
         EXPECT_EQ(shown[1].h, 2);

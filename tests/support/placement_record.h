@@ -1,0 +1,22 @@
+// PlacementRecord: writes the news a window's placement hears, with its answer and verdict, as rows of
+// the placement tracker's tests. Frame windows are numbered in the order they appear.
+#pragma once
+
+#include <map>
+#include <ostream>
+
+#include "platform/linux/window/placement_tracker.h"
+
+namespace qm::test {
+
+class PlacementRecord {
+  public:
+    explicit PlacementRecord(std::ostream& out) : out_(out) {}
+    void write(char const* request, PlacementNews const& news, PlacementAnswer const& answer, Mover verdict);
+
+  private:
+    std::ostream& out_;
+    std::map<unsigned long, unsigned long> holders_;
+};
+
+}  // namespace qm::test
