@@ -9,13 +9,14 @@
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <unordered_map>
 
 #include "engine/zip_archive.h"
 #include "engine/zip_entry_kinds.h"
 #include "engine/zip_entry_name.h"
 #include "engine/zip_entry_reader.h"
 #include "engine/zip_library.h"
-#include "engine/zip_unpack_model.h"
+#include "engine/zip_link_set.h"
 #include "platform/linux/no_follow_walk.h"
 #include "sdk/src/common/util/logging.h"
 #include "sdk/src/common/util/paths.h"
@@ -65,7 +66,7 @@ std::optional<PackageProblem> packageProblem(int package, const boost::filesyste
     }
     const ZipLibrary& zip = zipLibrary();
     const std::string prefixBytes = wideToUtf8(prefix);
-    ZipUnpackModel unpacked;
+    std::size_t files = 0;
     ZipEntryReader reader(archive);
     std::string linkText;
     const zip_int64_t count = zip.getNumEntries(archive.get(), 0);
@@ -82,9 +83,14 @@ std::optional<PackageProblem> packageProblem(int package, const boost::filesyste
         return damaged(shown, name + L": " + utf8ToWide(reader.damage()));
     }
     // Names and kinds are read from the directory, which the headers were just held against.
-    if (const std::optional<EntryKindDamage> damage = entryKindDamage(archive.get(), prefixBytes)) {
-        return damaged(shown, utf8ToWide(damage->entry) + L": " + utf8ToWide(damage->what));
+    const EntryKinds kinds = entryKinds(archive.get(), prefixBytes);
+    if (kinds.damage) {
+        return damaged(shown, utf8ToWide(kinds.damage->entry) + L": " + utf8ToWide(kinds.damage->what));
     }
+    // As the unpack judges them: each link with all the others made.
+    const std::unordered_map<zip_uint64_t, LinkRefusal> linkRefusals =
+        kinds.links.empty() ? std::unordered_map<zip_uint64_t, LinkRefusal>()
+                            : archiveLinkRefusals(archive.get(), reader, kinds.links, prefixBytes);
     for (zip_int64_t index = 0; index < count; ++index) {
         const auto at = static_cast<zip_uint64_t>(index);
         const std::optional<ArchiveEntry> entry = readArchiveEntry(archive.get(), at);
@@ -115,7 +121,10 @@ std::optional<PackageProblem> packageProblem(int package, const boost::filesyste
                                         L"' " + utf8ToWide(reason))};
         }
         if (entry->kind == EntryKind::Link) {
-            // A link's target decides what the entries after it write; it is the only data read here.
+            if (const auto refused = linkRefusals.find(at); refused != linkRefusals.end()) {
+                return damaged(shown, name + L": " + linkRefusalText(refused->second));
+            }
+            // A link's target is the only data read here.
             if (!reader.open(at) || !reader.readLinkText(linkText)) {
                 if (reader.systemError() != 0) {
                     return unchecked(shown, L"the entry '" + name + L"' cannot be read: " +
@@ -125,14 +134,11 @@ std::optional<PackageProblem> packageProblem(int package, const boost::filesyste
                                           utf8ToWide(reader.damage().empty() ? "its data cannot be read"
                                                                              : reader.damage()));
             }
-            if (const std::optional<LinkRefusal> refusal = unpacked.addLink(*place.components, linkText)) {
-                return damaged(shown, name + L": " + linkRefusalText(*refusal));
-            }
         } else {
-            unpacked.addFile(*place.components);
+            ++files;
         }
     }
-    if (unpacked.files() == 0) {
+    if (files == 0) {
         return PackageProblem{
             PackageProblem::Kind::Lacking,
             Error(prefix.empty() ? packageText(shown) + L" holds no files"

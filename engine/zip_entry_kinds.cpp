@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 #include "engine/zip_entry_name.h"
 #include "engine/zip_library.h"
@@ -55,8 +56,12 @@ struct TextHash {
 
 }  // namespace
 
-std::optional<EntryKindDamage> entryKindDamage(zip_t* archive, std::string_view prefix) {
+EntryKinds entryKinds(zip_t* archive, std::string_view prefix) {
     const ZipLibrary& zip = zipLibrary();
+    const auto damaged = [](std::string entry, std::string what) {
+        return EntryKinds{EntryKindDamage{std::move(entry), std::move(what)}, {}};
+    };
+    EntryKinds kinds;
     const zip_int64_t count = zip.getNumEntries(archive, 0);
     PlaceTree tree;
     std::string lastFolder;  // the folder of the last entry placed, and its node
@@ -69,13 +74,13 @@ std::optional<EntryKindDamage> entryKindDamage(zip_t* archive, std::string_view 
         const auto number = [index] { return "entry " + std::to_string(index + 1); };
         const std::optional<ArchiveEntry> entry = readArchiveEntry(archive, at);
         if (!entry) {
-            return EntryKindDamage{number(), "its name or attributes cannot be read"};
+            return damaged(number(), "its name or attributes cannot be read");
         }
         if (!entry->nameIsUtf8) {
-            return EntryKindDamage{number(), "its name is not the UTF-8 the archive says it is"};
+            return damaged(number(), "its name is not the UTF-8 the archive says it is");
         }
         if (entry->kind == EntryKind::DisputedLink) {
-            return EntryKindDamage{entry->name, "some tools unpack it as a link and others as a file"};
+            return damaged(entry->name, "some tools unpack it as a link and others as a file");
         }
         const bool folder = isFolder(entry->kind);
         if (folder) {
@@ -84,24 +89,26 @@ std::optional<EntryKindDamage> entryKindDamage(zip_t* archive, std::string_view 
             zip.statInit(&stat);
             if (zip.statIndex(archive, at, 0, &stat) != 0 ||
                 (stat.valid & (ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE)) != (ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE)) {
-                return EntryKindDamage{entry->name, "its details cannot be read"};
+                return damaged(entry->name, "its details cannot be read");
             }
             // Some writers deflate a folder entry's nothing into a few bytes: for a folder that every
             // reader takes for one, only a size is data. One that others write as a file holds
             // data in any byte.
             const bool byAttributes = entry->kind == EntryKind::AttributeFolder;
             if (stat.size > 0 || (byAttributes && stat.comp_size > 0)) {
-                return EntryKindDamage{entry->name, byAttributes
-                                                        ? "it holds data but its attributes make it a folder"
-                                                        : "it is a folder entry that holds data"};
+                return damaged(entry->name, byAttributes ? "it holds data but its attributes make it a folder"
+                                                         : "it is a folder entry that holds data");
             }
         }
         const std::optional<std::string> place = entryPlace(*entry);
         if (const char* damage = placeDamage(*entry, place, prefix)) {
-            return EntryKindDamage{entry->name, damage};
+            return damaged(entry->name, damage);
         }
         if (!place || place->empty()) {
             continue;  // a folder entry for the top, or a file outside the prefix that nothing writes
+        }
+        if (entry->kind == EntryKind::Link && placeBelow(*place, prefix)) {
+            kinds.links.push_back(at);
         }
         // Every folder on the way is a folder, whichever entry names it first. Entries of one folder
         // mostly follow each other: the way of the last one is walked once.
@@ -125,8 +132,7 @@ std::optional<EntryKindDamage> entryKindDamage(zip_t* archive, std::string_view 
                 const std::size_t slash = way.find('/');
                 const auto [node, added] = tree.add(parent, way.substr(0, slash), PlaceTree::Kind::Folder);
                 if (node->kind != PlaceTree::Kind::Folder) {
-                    return EntryKindDamage{entry->name,
-                                           "a file or link stands where its path needs a folder"};
+                    return damaged(entry->name, "a file or link stands where its path needs a folder");
                 }
                 parent = node->id;
                 way = slash == std::string_view::npos ? std::string_view() : way.substr(slash + 1);
@@ -139,14 +145,14 @@ std::optional<EntryKindDamage> entryKindDamage(zip_t* archive, std::string_view 
         const auto [node, added] =
             tree.add(parent, rest, folder ? PlaceTree::Kind::Folder : PlaceTree::Kind::File);
         if (!added && (node->kind == PlaceTree::Kind::Folder) != folder) {
-            return EntryKindDamage{entry->name, "a file and a folder have the same name"};
+            return damaged(entry->name, "a file and a folder have the same name");
         }
         // A second file of one name would take the first one's place unseen.
         if (!added && !folder) {
-            return EntryKindDamage{entry->name, "the archive holds another entry of this name"};
+            return damaged(entry->name, "the archive holds another entry of this name");
         }
     }
-    return std::nullopt;
+    return kinds;
 }
 
 }  // namespace qm

@@ -8,12 +8,22 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qm {
 
 struct EntryKindDamage {
     std::string entry;  // the entry's name, or "entry <number>" when it has none to show
     std::string what;   // the end of a sentence about it
+};
+
+// What the pass over an archive's directory decides of its entries.
+struct EntryKinds {
+    std::optional<EntryKindDamage> damage;
+    // When there is none: the link entries an unpack under the prefix writes, in directory order. Only
+    // these make the order of writing matter (no file lies below another, no path passes a link: that
+    // is damage), and only these are followed (archiveLinkRefusals).
+    std::vector<zip_uint64_t> links;
 };
 
 // One pass over the directory and a tree of the entries' places (entryPlace), each place's folders
@@ -23,6 +33,6 @@ struct EntryKindDamage {
 // file: any data bytes at all); a file or link at a place that is a folder, named as one or holding
 // another entry, in either order; two files or links of one place; and, under prefix, an entry that
 // an unpack could not put where its name says (placeDamage).
-std::optional<EntryKindDamage> entryKindDamage(zip_t* archive, std::string_view prefix);
+EntryKinds entryKinds(zip_t* archive, std::string_view prefix);
 
 }  // namespace qm

@@ -166,7 +166,7 @@ const char* placeDamage(const ArchiveEntry& entry, const std::optional<std::stri
         return prefix.empty() ? "it names the folder it is unpacked into, not a file inside it"
                               : "it names the bundle itself, not a file inside it";
     }
-    if (static_cast<std::size_t>(std::count(rest.begin(), rest.end(), '/')) >= kMaxEntryDepth) {
+    if (static_cast<std::size_t>(std::count(rest.begin(), rest.end(), '/')) > kMaxEntryDepth) {
         return "its name is nested too deeply";
     }
     return nullptr;
@@ -180,16 +180,23 @@ EntryPlace placeEntry(const ArchiveEntry& entry, std::string_view prefix) {
     if (isFolder(entry.kind)) {
         return {};
     }
-    std::string_view rest = *place;
-    if (!prefix.empty()) {
-        if (!rest.starts_with(prefix) || rest.size() <= prefix.size() || rest[prefix.size()] != '/') {
-            return {};
-        }
-        rest.remove_prefix(prefix.size() + 1);
+    const std::optional<std::string_view> rest = placeBelow(*place, prefix);
+    if (!rest) {
+        return {};
     }
     RelativeComponents components;
-    eachComponent(rest, [&](std::string_view component) { components.emplace_back(component); });
+    eachComponent(*rest, [&](std::string_view component) { components.emplace_back(component); });
     return {std::move(components), nullptr};
+}
+
+std::optional<std::string_view> placeBelow(std::string_view place, std::string_view prefix) {
+    if (prefix.empty()) {
+        return place.empty() ? std::nullopt : std::optional<std::string_view>(place);
+    }
+    if (!place.starts_with(prefix) || place.size() <= prefix.size() + 1 || place[prefix.size()] != '/') {
+        return std::nullopt;
+    }
+    return place.substr(prefix.size() + 1);
 }
 
 }  // namespace qm

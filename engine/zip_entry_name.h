@@ -55,7 +55,8 @@ struct ArchiveEntry {
 // Nothing when the archive's directory does not give the entry's name or attributes.
 std::optional<ArchiveEntry> readArchiveEntry(zip_t* archive, zip_uint64_t index);
 
-// Deeper names are refused. An unpack holds a bounded number of folders open, however deep.
+// The most folders an entry may lie below the folder it is unpacked into (the bundle under a prefix);
+// deeper names are refused. An unpack holds a bounded number of folders open, however deep.
 inline constexpr std::size_t kMaxEntryDepth = 256;
 
 // The place an entry names in the archive's tree, one text for every spelling of it: "a/b" for
@@ -72,6 +73,11 @@ std::optional<std::string> entryPlace(const ArchiveEntry& entry);
 // "prefix/": the bundle "Foo.vst" does not take the entries of "Foo.vst3".
 const char* placeDamage(const ArchiveEntry& entry, const std::optional<std::string>& place,
                         std::string_view prefix);
+
+// The part of a place (entryPlace) below prefix: "Contents/x" for "Foo.vst3/Contents/x" under
+// "Foo.vst3", the whole place when prefix is empty. Nothing for the prefix itself, for a place
+// outside it ("Foo.vst3x") and for the top.
+std::optional<std::string_view> placeBelow(std::string_view place, std::string_view prefix);
 
 // What an unpack under prefix does with an entry.
 struct EntryPlace {

@@ -13,7 +13,7 @@
 #include <stdexcept>
 #include <string>
 #include <system_error>
-#include <unordered_set>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -23,6 +23,7 @@
 #include "engine/zip_entry_name.h"
 #include "engine/zip_entry_reader.h"
 #include "engine/zip_library.h"
+#include "engine/zip_link_set.h"
 #include "sdk/src/common/util/utf.h"
 
 namespace qm {
@@ -101,6 +102,9 @@ class EntryExtractor {
         }
 
         if (details->kind == EntryKind::Link) {
+            if (const auto refused = linkRefusals_.find(index); refused != linkRefusals_.end()) {
+                throw damagedArchive(archiveName_, name, wideToUtf8(linkRefusalText(refused->second)));
+            }
             open(index, name);
             std::string text;
             if (!reader_.readLinkText(text)) {
@@ -128,6 +132,12 @@ class EntryExtractor {
         const zip_uint64_t index = reader_.checkedEntry();
         const std::optional<ArchiveEntry> details = readArchiveEntry(archive_, index);
         throwUnreadable(details ? details->name : "entry " + std::to_string(index + 1));
+    }
+
+    // Before anything is written: the links an unpack under prefix makes, judged together, so that
+    // each is refused as it is reached when it would be refused with all of them made.
+    void judgeLinks(const std::vector<zip_uint64_t>& links, const std::string& prefix) {
+        linkRefusals_ = archiveLinkRefusals(archive_, reader_, links, prefix);
     }
 
     // Regular files written so far.
@@ -245,37 +255,8 @@ class EntryExtractor {
     ZipEntryReader reader_;
     std::unique_ptr<char[]> buffer_;
     std::size_t filesWritten_ = 0;
+    std::unordered_map<zip_uint64_t, LinkRefusal> linkRefusals_;
 };
-
-// Whether writing the entries in any order leaves what the directory's order leaves: no link (a
-// link's check follows the links made before it, and one stands on the way of entries below it) and
-// no file whose place lies below another file's (the folder or the file, whichever comes first, stops
-// the other). With two entries of one place already damage, each entry then lands or fails by itself.
-bool writesAlikeInAnyOrder(zip_t* archive) {
-    const zip_int64_t count = zipLibrary().getNumEntries(archive, 0);
-    std::unordered_set<std::string> files;
-    for (zip_int64_t index = 0; index < count; ++index) {
-        const std::optional<ArchiveEntry> entry = readArchiveEntry(archive, static_cast<zip_uint64_t>(index));
-        if (!entry || (entry->kind != EntryKind::File && !isFolder(entry->kind))) {
-            return false;
-        }
-        if (isFolder(entry->kind)) {
-            continue;  // makes nothing
-        }
-        if (std::optional<std::string> path = entryPlace(*entry); path && !path->empty()) {
-            files.insert(std::move(*path));
-        }
-    }
-    for (const std::string& file : files) {
-        for (std::size_t slash = file.find('/'); slash != std::string::npos;
-             slash = file.find('/', slash + 1)) {
-            if (files.contains(file.substr(0, slash))) {
-                return false;
-            }
-        }
-    }
-    return true;
-}
 
 mode_t folderModeFor(ExtractedContent content) {
     return content == ExtractedContent::Code ? 0755 : 0777;
@@ -290,19 +271,25 @@ std::size_t extractInto(ExtractionTarget& target, const ZipArchive& archive,
     if (count > 0) {
         extractor.checkArchive();
     }
-    if (const std::optional<EntryKindDamage> damage = entryKindDamage(archive.get(), prefixBytes)) {
-        throw damagedArchive(archiveName, damage->entry, damage->what);
+    const EntryKinds kinds = entryKinds(archive.get(), prefixBytes);
+    if (kinds.damage) {
+        throw damagedArchive(archiveName, kinds.damage->entry, kinds.damage->what);
+    }
+    if (!kinds.links.empty()) {
+        extractor.judgeLinks(kinds.links, prefixBytes);
     }
     // What is written, what is skipped, which ".meta" survives beside a file and which entry a
     // failure names are those of the directory's order, which the check before an install
     // (packageProblem) follows too. A directory listed out of the order the entries lie in is written
     // in file order, which reads the archive onward and fills one folder after another, where that
-    // gives the same: without removeMeta (an entry "x.meta" listed after "x" stays) and when
-    // writesAlikeInAnyOrder. Of the entries that fail, the one listed first is named: after a
-    // failure, those listed before it are still written, and the first of them to fail takes its
-    // place, as it would have stopped the directory's order there.
+    // gives the same: without removeMeta (an entry "x.meta" listed after "x" stays) and without links
+    // under the prefix (a link's check follows the links made before it). With the places already
+    // found to agree (no file below another, no two of one place), each entry then lands or fails by
+    // itself. Of the entries that fail, the one listed first is named: after a failure, those listed
+    // before it are still written, and the first of them to fail takes its place, as it would have
+    // stopped the directory's order there.
     const std::vector<std::size_t>& order = extractor.offsetOrder();
-    if (order.empty() || removeMeta || !writesAlikeInAnyOrder(archive.get())) {
+    if (order.empty() || removeMeta || !kinds.links.empty()) {
         for (zip_int64_t index = 0; index < count; ++index) {
             extractor.extract(static_cast<zip_uint64_t>(index), prefixBytes, removeMeta);
         }

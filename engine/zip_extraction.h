@@ -72,7 +72,8 @@ bool extractZip(ZipArchive archive, const boost::filesystem::path& archiveName, 
 //    holds data, a file or link where a folder is named or needed, a name with "..", and under the
 //    prefix a file or link named like the prefix itself or nested deeper than kMaxEntryDepth);
 //  - DamagedArchiveError when a link's target would lead out of the destination or passes a limit
-//    (linkRefusal, its reason named): the link is not made, and what was written before stays;
+//    (linkRefusal, its reason named), judged with every link under the prefix made, whatever order
+//    they are listed in (archiveLinkRefusals): the link is not made, and what was written before stays;
 //  - std::system_error (generic category), "Could not read '" + entry + "' from '" + archiveName +
 //    "'" and the system's reason, when reading the archive's file failed (an I/O error, no memory);
 //  - boost::filesystem::filesystem_error when a folder or link cannot be made, a ".meta" file cannot

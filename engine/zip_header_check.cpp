@@ -104,6 +104,10 @@ constexpr const char* kOtherDetails = "its local header differs from its directo
 constexpr const char* kUnreadableRecord = "its directory entry cannot be read";
 // libzip, which unpacks, read another directory than the one found here.
 constexpr const char* kReadsTwoWays = "the archive's directory reads two ways";
+// libzip unpacks the stored name where the field, which other readers take, gives one it does not
+// read as UTF-8.
+constexpr const char* kUnreadablePathName =
+    "its Unicode Path field gives a name that is not UTF-8 or holds a control character";
 constexpr const char* kOverlapsEntry = "its data overlaps another entry's";
 constexpr const char* kOverlapsDirectory = "its data overlaps the archive's directory";
 // A local header's extra fields read with it at once: Info-ZIP's time, owner and Unicode Path fields.
@@ -410,12 +414,18 @@ ZipHeaderCheck::Result ZipHeaderCheck::checkReader(zip_t* archive) {
         // method a WinZip AES field names in place of the directory's 99 (and no checksum for AE-2).
         const std::span<const unsigned char> named(reinterpret_cast<const unsigned char*>(stat.name),
                                                    std::strlen(stat.name));
+        const std::span<const unsigned char> path =
+            pathName(stored, stored.data() + nameLength, get16(record + 30));
         if (((stat.valid & ZIP_STAT_CRC) != 0 && stat.crc != entry.crc) || stat.size != entry.size ||
             stat.comp_size != entry.compressed ||
             (get16(record + 10) != kAesMethod && stat.comp_method != get16(record + 10)) ||
-            (!sameBytes(named, stored) &&
-             !sameBytes(named, pathName(stored, stored.data() + nameLength, get16(record + 30))))) {
+            (!sameBytes(named, stored) && !sameBytes(named, path))) {
             return fail(index, Result::Differs, kReadsTwoWays);
+        }
+        // A field that applies names the entry for every other reader: libzip passes over one whose
+        // name it does not take for UTF-8 (a NUL, a control character, bytes that are no UTF-8).
+        if (!sameBytes(named, path)) {
+            return fail(index, Result::Differs, kUnreadablePathName);
         }
     }
     return Result::Agrees;

@@ -54,7 +54,8 @@ class ZipHeaderCheck {
     int systemError() const noexcept { return systemError_; }
 
     // Once checkArchive agreed: whether libzip, opened on the same file as archive, reads the directory
-    // found here: for every entry the same name (raw bytes), compression method, checksum and sizes.
+    // found here: for every entry the same name (raw bytes; the Unicode Path field's where one applies,
+    // which other readers take too), compression method, checksum and sizes.
     // Differs at the first entry that is not, as damage; checkArchive's result when it did not agree.
     Result checkReader(zip_t* archive);
 

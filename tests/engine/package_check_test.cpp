@@ -578,7 +578,7 @@ TEST(PackageCheckTest, AFileWhereAnotherEntrysPathNeedsAFolderLeavesTheCache) {
 // Whether the names and kinds alone make the package damaged, worked out here from the rules the
 // unpack's contract states: a name with a ".." component; anywhere in the archive, a file or link at a
 // place that is a folder (a folder entry's, or one on another entry's way), or two files or links at one
-// place; under the prefix, a file or link named like the prefix itself or more than 256 components
+// place; under the prefix, a file or link named like the prefix itself or more than 256 folders
 // below it. "\\" separates folders as below; "" and "." components vanish.
 bool namesAreDamage(const std::vector<Entry>& entries, const std::string& prefix) {
     std::map<std::string, bool> folders;  // by place: whether it is a folder
@@ -603,7 +603,7 @@ bool namesAreDamage(const std::vector<Entry>& entries, const std::string& prefix
         const bool underPrefix = prefix.empty() || (!parts.empty() && parts.front() == prefix);
         if (!folder && underPrefix) {
             const std::size_t below = parts.size() - (prefix.empty() ? 0 : 1);
-            if (below == 0 || below > 256) {
+            if (below == 0 || below - 1 > 256) {
                 return true;
             }
         }
@@ -627,8 +627,9 @@ bool namesAreDamage(const std::vector<Entry>& entries, const std::string& prefix
 //  - "\\" separates folders only in a name from a Windows maker that holds no "/";
 //  - folder entries make nothing; with a prefix only names equal to it or below "prefix/" count;
 //  - "" and "." components vanish;
-//  - a link whose target is absolute or, followed as the system follows it, leads above the
-//    destination makes the package damaged there: the files before it stay.
+//  - a link whose target is absolute or, followed as the system follows it with every link of the
+//    package in place, leads above the destination or never ends makes the package damaged there: the
+//    files before it stay.
 std::set<std::string> expectedFiles(const std::vector<Entry>& entries, const std::string& prefix,
                                     bool& linkRefused) {
     enum class Kind { Folder, File, Link };
@@ -690,6 +691,8 @@ std::set<std::string> expectedFiles(const std::vector<Entry>& entries, const std
             }
             return true;
         };
+    // Every file and link in place first: links are judged with all of them made.
+    std::vector<std::pair<std::vector<std::string>, const Entry*>> placed;
     for (const Entry& entry : entries) {
         std::string name = entry.name;
         if (entry.kind == Entry::WindowsFile && name.find('/') == std::string::npos) {
@@ -714,25 +717,23 @@ std::set<std::string> expectedFiles(const std::vector<Entry>& entries, const std
             tree.try_emplace(std::vector<std::string>(path.begin(), path.begin() + static_cast<long>(depth)),
                              Node{Kind::Folder, {}});
         }
-        if (entry.kind == Entry::Link) {
-            if (!staysInside(std::vector<std::string>(path.begin(), path.end() - 1), entry.target, 0)) {
+        tree[path] = entry.kind == Entry::Link ? Node{Kind::Link, entry.target} : Node{Kind::File, {}};
+        placed.emplace_back(path, &entry);
+    }
+    std::set<std::string> files;
+    for (const auto& [path, entry] : placed) {
+        if (entry->kind == Entry::Link) {
+            if (!staysInside(std::vector<std::string>(path.begin(), path.end() - 1), entry->target, 0)) {
                 linkRefused = true;
                 break;
             }
-            tree[path] = {Kind::Link, entry.target};
             continue;
         }
-        tree[path] = {Kind::File, {}};
-    }
-    std::set<std::string> files;
-    for (const auto& [at, node] : tree) {
-        if (node.kind == Kind::File) {
-            std::string text;
-            for (const std::string& part : at) {
-                text += (text.empty() ? "" : "/") + part;
-            }
-            files.insert(text);
+        std::string text;
+        for (const std::string& part : path) {
+            text += (text.empty() ? "" : "/") + part;
         }
+        files.insert(text);
     }
     return files;
 }
@@ -798,7 +799,7 @@ TEST(PackageCheckTest, GeneratedPackagesCheckAsTheyUnpack) {
         const std::string prefix = bundle ? "P" : "";
         const auto path = [&next](const char* separator) {
             std::string text;
-            const std::size_t depth = next(12) == 0 ? 255 + next(3) : 1 + next(3);
+            const std::size_t depth = next(12) == 0 ? 256 + next(3) : 1 + next(3);
             for (std::size_t i = 0; i < depth; ++i) {
                 text += (i > 0 ? separator : "");
                 text += depth > 3 ? "d" : std::string(1, static_cast<char>('a' + next(3)));

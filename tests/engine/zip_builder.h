@@ -424,8 +424,10 @@ inline std::string dataDescriptor(std::string_view content, bool signature, bool
     return bytes;
 }
 
-// An Info-ZIP Unicode Path extra field (0x7075, version 1) giving utf8Name for the stored name.
-inline std::string unicodePathField(std::string_view utf8Name, std::string_view storedName) {
+// An Info-ZIP Unicode Path extra field (0x7075, version 1 unless given) giving utf8Name for the
+// stored name.
+inline std::string unicodePathField(std::string_view utf8Name, std::string_view storedName,
+                                    std::uint8_t version = 1) {
     std::string field;
     const auto put = [&field](std::uint32_t value, int bytes) {
         for (int i = 0; i < bytes; ++i) {
@@ -434,7 +436,7 @@ inline std::string unicodePathField(std::string_view utf8Name, std::string_view 
     };
     put(0x7075, 2);
     put(static_cast<std::uint32_t>(5 + utf8Name.size()), 2);
-    put(1, 1);
+    put(version, 1);
     put(rawZipChecksum(storedName), 4);
     field += utf8Name;
     return field;

@@ -32,6 +32,7 @@
 #include "tests/engine/tree_digest.h"
 #include "tests/engine/zip_builder.h"
 #include "tests/engine/zip_layout.h"
+#include "tests/support/allocation_count.h"
 #include "tests/support/descriptor_limit.h"
 #include "tests/support/forked_child.h"
 #include "tests/support/log_capture.h"
@@ -161,6 +162,7 @@ TEST_F(ZipExtractionTest, PrefixSelectsOnlyItsOwnBundle) {
         .folder("Foo.vst3/Contents/DosFolder", 0755, true)
         .file("Foo.vst3/Contents/Info.plist", "vst3 plist")
         .file("Foo.vstExtra/a.txt", "neither")
+        .file("Foo.vst3x", "a file beside the bundle")
         .file("Other.vst/Contents/Info.plist", "other");
     zip.close();
 
@@ -607,10 +609,107 @@ TEST_F(ZipExtractionTest, ADirectoryOutOfFileOrderReadsLittleMoreThanOneInOrder)
     EXPECT_LE(read[2], read[0] + read[0] / 2) << "in order: " << read[0];
 }
 
+// Which order the entries are written in is decided from what the pass over their names found, not by
+// walking the names again: a directory listed out of file order, with entries outside the prefix 32,700
+// folders deep, costs what the same listed in order does. Counted as the bytes allocated during the
+// unpack (the earlier decision built every folder of every name, about 1 GiB a name).
+TEST_F(ZipExtractionTest, DeepNamesListedOutOfFileOrderCostWhatTheyDoInOrder) {
+    const fs::path ordered = zipPath("deep-ordered.zip");
+    const fs::path shuffled = zipPath("deep-shuffled.zip");
+    {
+        std::string deep;
+        for (int i = 0; i < 32700; ++i) {
+            deep += "d/";
+        }
+        ZipBuilder zip(ordered);
+        for (int i = 0; i < 20; ++i) {
+            zip.file("Other/" + deep + std::to_string(i) + ".txt", "elsewhere", 0644, true)
+                .file("Foo.vst3/Contents/Resources/r" + std::to_string(i), "resource " + std::to_string(i),
+                      0644, true);
+        }
+        zip.close();
+    }
+    test::shuffleCentralDirectory(ordered, shuffled, 0xdee9);
+    std::uint64_t allocated[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        const fs::path bundle = dest(std::to_string(i)) / "Foo.vst3";
+        const test::AllocationCount count;
+        EXPECT_EQ(extractZip(i == 0 ? ordered : shuffled, L"Foo.vst3", bundle, false), true);
+        allocated[i] = count.bytes();
+        EXPECT_EQ(test::treeDigest(bundle), test::treeDigest(dest("0") / "Foo.vst3"));
+        EXPECT_EQ(readFileText(bundle / "Contents/Resources/r19"), "resource 19");
+    }
+    if (!test::AllocationCount::counted()) {
+        GTEST_SKIP() << "this build does not count allocations";
+    }
+    // The directory alone holds 1.3 MB of names.
+    EXPECT_GT(allocated[0], 1300000u);
+    EXPECT_LE(allocated[1], allocated[0] + allocated[0] / 2) << "in order: " << allocated[0];
+}
+
+// Links are judged together, whatever order the directory lists them in, by the check and the unpack
+// alike: a chain of 42 links (l00 -> l01 -> ... -> l41 -> Contents) listed head first, where each link
+// is made before the one it points to, is refused as when listed tail first (then l01 is the first
+// listed that heads a chain of more than 40); so is a loop, whichever of its links comes first, and a
+// link into one. Links listed before the refused one are made; the refused one never is.
+TEST_F(ZipExtractionTest, LinksAreJudgedTogetherWhateverTheirOrder) {
+    const auto chain = [](ZipBuilder& zip, bool headFirst) {
+        for (int n = 0; n < 42; ++n) {
+            const int i = headFirst ? n : 41 - n;
+            char name[8];
+            std::snprintf(name, sizeof name, "l%02d", i);
+            char next[8];
+            std::snprintf(next, sizeof next, "l%02d", i + 1);
+            zip.link(std::string("P.vst3/") + name, i == 41 ? "Contents" : next);
+        }
+    };
+    const struct {
+        const char* shape;
+        std::function<void(ZipBuilder&)> add;
+        const char* refused;
+        std::vector<const char*> made;
+    } cases[] = {
+        {"a chain of 42 listed head first", [&](ZipBuilder& z) { chain(z, true); }, "l00", {}},
+        {"a chain of 42 listed tail first", [&](ZipBuilder& z) { chain(z, false); }, "l01", {"l41", "l02"}},
+        {"a loop", [](ZipBuilder& z) { z.link("P.vst3/a", "b").link("P.vst3/b", "a"); }, "a", {}},
+        {"a loop through a folder",
+         [](ZipBuilder& z) { z.link("P.vst3/a", "Contents/b").link("P.vst3/Contents/b", "../a"); },
+         "a",
+         {}},
+        {"a link into a loop",
+         [](ZipBuilder& z) { z.link("P.vst3/into", "a").link("P.vst3/a", "b").link("P.vst3/b", "a"); },
+         "into",
+         {}},
+        {"a link to itself",
+         [](ZipBuilder& z) { z.link("P.vst3/ok", "Contents").link("P.vst3/self", "./self"); },
+         "self",
+         {"ok"}},
+    };
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shape);
+        const fs::path zip = zipPath(std::to_string(++number) + ".zip");
+        const fs::path bundle = dest(std::to_string(number)) / "P.vst3";
+        ZipBuilder builder(zip);
+        builder.file("P.vst3/Contents/Info.plist", "plist");
+        c.add(builder);
+        builder.close();
+
+        expectDamaged(
+            zip, L"P.vst3", bundle,
+            std::string("P.vst3/") + c.refused + ": its link target makes a chain of more than 40 links");
+        EXPECT_FALSE(fs::exists(fs::symlink_status(bundle / c.refused)));
+        EXPECT_EQ(readFileText(bundle / "Contents/Info.plist"), "plist");
+        for (const char* made : c.made) {
+            EXPECT_TRUE(fs::is_symlink(bundle / made)) << made;
+        }
+    }
+}
+
 // A directory listed in another order than the entries lie in unpacks as that listing says, whatever
 // order the entries are written in: of two damaged entries, the one listed first is named and what is
 // listed before it is written; a link listed before an entry below it turns that entry away, and a
-// file one below it stops the unpack; links are checked against those listed before them; with removeMeta, an
+// file one below it stops the unpack; links are judged with all the others made; with removeMeta, an
 // entry "x.meta" listed after "x" stays. Each package lists its entries last first.
 TEST_F(ZipExtractionTest, ADirectoryOutOfFileOrderUnpacksAsItsListingSays) {
     const auto reversed = [this](const std::string& name, const std::function<void(ZipBuilder&)>& add) {
@@ -651,16 +750,24 @@ TEST_F(ZipExtractionTest, ADirectoryOutOfFileOrderUnpacksAsItsListingSays) {
     EXPECT_FALSE(fs::exists(fs::symlink_status(dest("linked") / "folder")));
     EXPECT_FALSE(fs::exists(dest("linked") / "sub"));
 
-    // Listed l0 (to l1) first and l40 (to t) last: each is made before the link it points to, so no
-    // chain is longer than one link when it is checked. Made the other way, l0 would end a chain of 41.
-    const fs::path chain = reversed("chain", [](ZipBuilder& zip) {
-        zip.file("t", "end");
-        for (int i = 40; i >= 0; --i) {
-            zip.link("l" + std::to_string(i), i == 40 ? "t" : "l" + std::to_string(i + 1));
+    // Listed l0 (to l1) first and l40 (to t) last: each is made before the link it points to, and l0
+    // still heads a chain of 41 once all are made, as it would made the other way. A chain of 40 is made.
+    for (const int links : {41, 40}) {
+        const fs::path chain = reversed("chain" + std::to_string(links), [links](ZipBuilder& zip) {
+            zip.file("t", "end");
+            for (int i = links - 1; i >= 0; --i) {
+                zip.link("l" + std::to_string(i), i == links - 1 ? "t" : "l" + std::to_string(i + 1));
+            }
+        });
+        const fs::path unpacked = dest("chain" + std::to_string(links));
+        if (links == 41) {
+            EXPECT_THROW(extractZip(chain, L"", unpacked, false), DamagedArchiveError);
+            EXPECT_FALSE(fs::exists(fs::symlink_status(unpacked / "l0")));
+        } else {
+            EXPECT_EQ(extractZip(chain, L"", unpacked, false), true);
+            EXPECT_EQ(readFileText(unpacked / "l0"), "end");
         }
-    });
-    EXPECT_EQ(extractZip(chain, L"", dest("chain"), false), true);
-    EXPECT_TRUE(fs::is_symlink(dest("chain") / "l0"));
+    }
 
     const fs::path fileAbove =
         reversed("file", [](ZipBuilder& zip) { zip.file("a/b", "below a file").file("a", "file"); });
@@ -1929,15 +2036,18 @@ TEST_F(ZipExtractionTest, BackslashSeparatesFoldersOnlyInNamesFromWindowsMakers)
         EXPECT_FALSE(fs::exists(temp_.path() / "escaped"));
     }
 
-    // Without a prefix a Unix name stays one file; a Windows name with a "/" keeps its "\" too.
+    // Without a prefix a Unix name stays one file; a Windows name with a "/" keeps its "\" too, at its
+    // end as well (a file, not a folder).
     ZipBuilder(zipPath("kept.zip"))
         .fileMadeBy(ZIP_OPSYS_UNIX, "a\\b.txt", "unix")
         .fileMadeBy(ZIP_OPSYS_WINDOWS_NTFS, "dir/c\\d.txt", "mixed")
+        .fileMadeBy(ZIP_OPSYS_WINDOWS_NTFS, "dir/e\\", "a file whose name ends with a backslash")
         .fileMadeBy(ZIP_OPSYS_UNIX, "..\\kept", "x")
         .close();
     extractZip(zipPath("kept.zip"), L"", dest("kept"), false);
     EXPECT_EQ(readFileText(dest("kept") / "a\\b.txt"), "unix");
     EXPECT_EQ(readFileText(dest("kept") / "dir/c\\d.txt"), "mixed");
+    EXPECT_EQ(readFileText(dest("kept") / "dir/e\\"), "a file whose name ends with a backslash");
     EXPECT_EQ(readFileText(dest("kept") / "..\\kept"), "x");
     EXPECT_FALSE(fs::exists(temp_.path() / "escaped"));
 }
@@ -2284,9 +2394,9 @@ std::string nested(std::size_t levels) {
 // Names 256 folders and a file deep are written with their siblings; one level deeper makes the package
 // damaged before anything is written, for the check and the unpack alike.
 TEST_F(ZipExtractionTest, NamesDeeperThanTheCapAreDamage) {
-    for (const std::size_t folders : {std::size_t{255}, std::size_t{256}}) {
-        SCOPED_TRACE(std::to_string(folders + 1) + " levels");
-        const bool written = folders == 255;
+    for (const std::size_t folders : {std::size_t{256}, std::size_t{257}}) {
+        SCOPED_TRACE(std::to_string(folders) + " folders");
+        const bool written = folders == 256;
         const fs::path zip = zipPath(std::to_string(folders) + ".zip");
         const fs::path bundle = dest(std::to_string(folders) + "/Foo.vst3");
         const std::string deep = std::string("Foo.vst3/").append(nested(folders));
@@ -2316,7 +2426,7 @@ TEST_F(ZipExtractionTest, DeepNamesUnpackUnderALowOpenFileLimit) {
     ZipBuilder(zipPath())
         .file(std::string("Foo.vst3/").append(nested(200)), "deep")
         .file(std::string("Foo.vst3/").append(nested(100)), "halfway")
-        .file(std::string("Foo.vst3/").append(nested(255)), "deepest")
+        .file(std::string("Foo.vst3/").append(nested(256)), "deepest")
         .file("Foo.vst3/top.txt", "top")
         .close();
     ASSERT_FALSE(test::packageProblemAt(zipPath(), L"Foo.vst3"));
@@ -2341,7 +2451,7 @@ TEST_F(ZipExtractionTest, DeepNamesUnpackUnderALowOpenFileLimit) {
     EXPECT_EQ(child.wait(), 0);
     EXPECT_EQ(readFileText(bundle / nested(200)), "deep");
     EXPECT_EQ(readFileText(bundle / nested(100)), "halfway");
-    EXPECT_EQ(readFileText(bundle / nested(255)), "deepest");
+    EXPECT_EQ(readFileText(bundle / nested(256)), "deepest");
     EXPECT_EQ(readFileText(bundle / "top.txt"), "top");
 }
 
@@ -2446,6 +2556,45 @@ TEST_F(ZipExtractionTest, AFlaggedNameThatIsNotUtf8IsDamage) {
         }
         EXPECT_FALSE(fs::exists(bundle));
     }
+}
+
+// A Unicode Path field that applies (version 1, the stored name's checksum) names the entry for other
+// readers. One whose name holds a NUL, a control character or bytes that are not UTF-8, which libzip
+// passes over for the stored name, makes the archive read two ways: damage, found before anything is
+// written. A field of another version applies for no reader: the stored name is installed.
+TEST_F(ZipExtractionTest, AUnicodePathNameThatIsNotUtf8IsDamage) {
+    const std::string stored = "Foo.vst3/Contents/stored.txt";
+    const struct {
+        const char* form;
+        std::string name;
+    } cases[] = {
+        {"a NUL", std::string("Foo.vst3/Contents/a\0b.txt", 25)},
+        {"a byte that begins no UTF-8", "Foo.vst3/Contents/a\xff.txt"},
+        {"a lone continuation byte", "Foo.vst3/Contents/a\x80.txt"},
+        {"a sequence cut short", "Foo.vst3/Contents/a\xc3"},
+        {"a control character", "Foo.vst3/Contents/a\x01.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.form);
+        const fs::path zip = zipPath(std::string(c.form) + ".zip");
+        const fs::path bundle = dest(c.form) / "Foo.vst3";
+        test::writeRawZip(zip, {{"Foo.vst3/Contents/Info.plist", "plist"},
+                                {stored, "data", 0, ZIP_OPSYS_UNIX, test::unicodePathField(c.name, stored)}});
+        expectDamaged(
+            zip, L"Foo.vst3", bundle,
+            stored + ": its Unicode Path field gives a name that is not UTF-8 or holds a control character");
+        EXPECT_FALSE(fs::exists(bundle));
+    }
+
+    const fs::path zip = zipPath("version 2.zip");
+    test::writeRawZip(zip, {{"Foo.vst3/Contents/Info.plist", "plist"},
+                            {stored, "data", 0, ZIP_OPSYS_UNIX,
+                             test::unicodePathField("Foo.vst3/Contents/other.txt", stored, 2)}});
+    const std::optional<PackageProblem> problem = test::packageProblemAt(zip, L"Foo.vst3");
+    EXPECT_FALSE(problem) << problem->error.describe();
+    extractZip(zip, L"Foo.vst3", dest("version 2") / "Foo.vst3", false);
+    EXPECT_EQ(readFileText(dest("version 2") / "Foo.vst3/Contents/stored.txt"), "data");
+    EXPECT_FALSE(fs::exists(dest("version 2") / "Foo.vst3/Contents/other.txt"));
 }
 
 // A link that would lead out, or passes a limit, is never made, and the package is damaged with the
