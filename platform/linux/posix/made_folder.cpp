@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,30 +18,25 @@ bool sameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// Whether the open folder holds nothing; nothing when it cannot be read (errno set).
+// Whether the open folder holds nothing (1, else 0); -1 when it cannot be read (errno set). Read
+// through the folder's own descriptor, which is then wound back: no second open, no listing buffer.
 int emptiness(int folder) {
-    const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listing < 0)
-        return -1;
-    DIR* dir = ::fdopendir(listing);
-    if (dir == nullptr) {
-        const int number = errno;
-        ::close(listing);
-        errno = number;
-        return -1;
-    }
+    alignas(dirent64) char buffer[1024];
     int empty = 1;
-    errno = 0;
-    while (const dirent* entry = ::readdir(dir)) {
-        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
-            empty = 0;
-            break;
+    long read = 0;
+    while (empty == 1 && (read = ::syscall(SYS_getdents64, folder, buffer, sizeof buffer)) > 0) {
+        for (long at = 0; at < read;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                empty = 0;
+            at += entry->d_reclen;
         }
     }
     const int number = errno;
-    ::closedir(dir);
+    if (::lseek(folder, 0, SEEK_SET) != 0)
+        return -1;
     errno = number;
-    return empty == 1 && number != 0 ? -1 : empty;
+    return read < 0 ? -1 : empty;
 }
 
 // Whether the descriptor is the folder just made at `name`; -1 when that cannot be told (errno set).
