@@ -19,7 +19,7 @@ bool sameFile(const struct stat& a, const struct stat& b) {
 }
 
 // Whether the open folder holds nothing (1, else 0); -1 when it cannot be read (errno set). Read
-// through the folder's own descriptor, which is then wound back: no second open, no listing buffer.
+// through the folder's own descriptor, which is then wound back: no second open, nothing allocated.
 int emptiness(int folder) {
     alignas(dirent64) char buffer[1024];
     int empty = 1;
