@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "platform/linux/no_follow_walk.h"
+#include "platform/linux/posix/made_folder.h"
 
 namespace qm {
 
@@ -61,7 +62,7 @@ UniqueFd ExtractionTarget::openDestinationParent() const {
     // a link); from the top down nothing is reached through a link.
     const boost::filesystem::path top = top_.empty() ? trustedTopFor(destination_, {}) : top_;
     WalkError error;
-    std::optional<OpenParent> parent = openParentBelow(top, destination_, 0777, error);
+    std::optional<OpenParent> parent = openParentBelow(top, destination_, folderMode_, error);
     if (!parent) {
         if (error.code.value() == ELOOP) {
             throwFilesystemError("Refusing to extract through a symbolic link", error.at, ELOOP);
@@ -71,15 +72,6 @@ UniqueFd ExtractionTarget::openDestinationParent() const {
     return std::move(parent->folder);
 }
 
-void ExtractionTarget::giveMadeFolderMode(int folder) const {
-    // Only while it looks like the folder just made: what took its name meanwhile keeps its mode.
-    struct stat info {};
-    if (::fstat(folder, &info) == 0 && info.st_uid == ::geteuid() && (info.st_mode & 07077) == 0 &&
-        ::fchmod(folder, folderMode_) != 0) {
-        throwFilesystemError("Could not set permissions on directory", destination_, errno);
-    }
-}
-
 int ExtractionTarget::openDestination() {
     if (chain_.empty() && held_) {
         chain_.push_back(OpenFolder{destination_.filename().string(), std::move(held_)});
@@ -87,13 +79,14 @@ int ExtractionTarget::openDestination() {
     if (chain_.empty()) {
         const UniqueFd parent = openDestinationParent();
         const std::string name = destination_.filename().string();
-        const bool made = ::mkdirat(parent.get(), name.c_str(), 0700) == 0;
-        if (!made && errno != EEXIST) {
-            throwFilesystemError("Could not create directory", destination_, errno);
+        int error = 0;
+        UniqueFd fd = makeFolderAt(parent.get(), name, folderMode_, error);
+        if (!fd && error != EEXIST) {
+            throwFilesystemError("Could not create directory", destination_, error);
         }
-        UniqueFd fd(::openat(parent.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (fd && made) {
-            giveMadeFolderMode(fd.get());
+        if (!fd) {
+            // What stands there, or took the name meanwhile, keeps its mode.
+            fd.reset(::openat(parent.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         }
         if (!fd) {
             const int error = errno;
@@ -142,7 +135,7 @@ std::optional<ExtractionTarget::Place> ExtractionTarget::place(const RelativeCom
     for (std::size_t i = chain_.size() - 1; i < folderDepth; ++i) {
         int error = 0;
         const std::optional<mode_t> mode = i + 1 < kept ? std::nullopt : std::optional<mode_t>(folderMode_);
-        UniqueFd fd = openChildFolder(chain_.back().fd.get(), components[i], mode, error, MadeMode::Exact);
+        UniqueFd fd = openChildFolder(chain_.back().fd.get(), components[i], mode, error);
         if (!fd) {
             return fail(error, i + 1);
         }

@@ -28,8 +28,8 @@ class ExtractionTarget {
     // Nothing is created or opened until the first place() call. Folders made below the
     // destination, and the destination itself, get folderMode exactly, whatever the umask. The folders
     // from `top` (empty: the destination's parent) down to the destination's parent are reached
-    // without following links and made with 0777 when missing; those above `top` are the caller's
-    // choice.
+    // without following links and made with folderMode too when missing; those above `top` are the
+    // caller's choice.
     ExtractionTarget(boost::filesystem::path destination, mode_t folderMode,
                      boost::filesystem::path top = {});
     // The same with the destination itself already open: everything is written through a copy of the
@@ -69,8 +69,6 @@ class ExtractionTarget {
     const boost::filesystem::path& destination() const { return destination_; }
 
   private:
-    // Gives a folder just made as the destination folderMode.
-    void giveMadeFolderMode(int folder) const;
     struct OpenFolder {
         std::string name;
         UniqueFd fd;

@@ -20,6 +20,7 @@
 #include "engine/word_list.h"
 #include "engine/zip_extraction.h"
 #include "platform/linux/no_follow_walk.h"
+#include "platform/linux/posix/process_umask.h"
 #include "platform/linux/trusted_file.h"
 #include "sdk/src/common/util/copy_recursive.h"
 #include "sdk/src/common/util/logging.h"
@@ -89,9 +90,33 @@ CommandResult failureFor(const error_code& error, int* errorNumber) {
     return is(error, errc::permission_denied) ? CommandResult::NeedsPrivileges : CommandResult::Failed;
 }
 
-// Missing folders on the way to a target are made like create_directories makes them: in the data
-// folder with this mode exactly, elsewhere less the umask.
-constexpr mode_t kMadeFolderMode = 0777;
+// What the folders made on the way to a target are for, which gives their mode.
+enum class Making {
+    Nothing,  // none is made: a missing one fails the walk
+    Data,     // in the data folder open to every account whatever the umask; elsewhere (the user's
+              // home, the data folder's own parents) as the umask makes them
+    Code,     // bundles and the folders holding them: never writable by others, always readable
+};
+
+// The folders the data folder shares with every account.
+constexpr mode_t kSharedFolderMode = 0777;
+
+// Whether target is the data folder or lies below it.
+bool inDataFolder(const fs::path& target) {
+    return liesBelow(target / "x", Paths::get().dataFolder);
+}
+
+std::optional<mode_t> madeFolderMode(Making making, const fs::path& target) {
+    switch (making) {
+        case Making::Nothing:
+            return std::nullopt;
+        case Making::Code:
+            return kCodeModeMask;
+        case Making::Data:
+            break;
+    }
+    return liesBelow(target, Paths::get().dataFolder) ? kSharedFolderMode : lessUmask(kSharedFolderMode);
+}
 
 // The accounts whose links a walk outside the data folder follows, besides root's.
 std::vector<uid_t> linkOwners(const CommandContext& context) {
@@ -106,11 +131,10 @@ std::vector<uid_t> linkOwners(const CommandContext& context) {
 // on the way: ELOOP, "'<path>' is a symbolic link..."). Below the data folder no link is followed
 // on the way from it; elsewhere the way from "/" follows only links that neither another account
 // nor a folder it can write decides.
-std::optional<OpenParent> parentOf(const fs::path& target, bool createMissing, error_code& error,
+std::optional<OpenParent> parentOf(const fs::path& target, Making making, error_code& error,
                                    std::wstring& errorText, const CommandContext& context = {}) {
     WalkError walkError;
-    const std::optional<mode_t> createMode =
-        createMissing ? std::optional<mode_t>(kMadeFolderMode) : std::nullopt;
+    const std::optional<mode_t> createMode = madeFolderMode(making, target);
     const fs::path& data = Paths::get().dataFolder;
     std::optional<OpenParent> parent =
         liesBelow(target, data) ? openParentBelow(data, target, createMode, walkError)
@@ -196,14 +220,14 @@ CommandResult executeTransfer(const CommandWords& words, std::wstring& errorText
     // a folder on the way swapped for a link afterwards cannot send it elsewhere.
     error_code error;
     std::wstring problem;
-    const std::optional<OpenParent> to = parentOf(*target, true, error, problem, context);
+    const std::optional<OpenParent> to = parentOf(*target, Making::Data, error, problem, context);
     if (!to) {
         errorText = L"Could not create directory '" + plain(target->parent_path()) + L"': " + problem;
         return failureFor(error, errorNumber);
     }
     const std::wstring failure = command.failure + plain(source) + L"' to '" + plain(destination) + L"': ";
     const std::optional<OpenParent> from =
-        parentOf(normalisedTarget(source).value_or(source), false, error, problem, context);
+        parentOf(normalisedTarget(source).value_or(source), Making::Nothing, error, problem, context);
     if (!from) {
         errorText = failure + problem;
         return failureFor(error, errorNumber);
@@ -216,8 +240,10 @@ CommandResult executeTransfer(const CommandWords& words, std::wstring& errorText
             error = error_code(errno, boost::system::system_category());
         }
     } else {
+        // What lands in the user's home gets the modes the umask gives; the data folder keeps the
+        // source's, which the start-up's relax opens.
         copyRecursiveAt(from->folder.get(), from->name, to->folder.get(), to->name, error,
-                        kind == Transfer::Merge);
+                        kind == Transfer::Merge, inDataFolder(*target) ? 0777 : lessUmask(0777));
     }
     if (!error) {
         return CommandResult::Done;
@@ -243,12 +269,12 @@ CommandResult executeCreateCommand(const CommandWords& words, std::wstring& erro
     const std::wstring createFailure = L"Could not create directory '" + plain(folder) + L"': ";
     error_code error;
     std::wstring problem;
-    const std::optional<OpenParent> parent = parentOf(*target, true, error, problem, context);
+    const std::optional<OpenParent> parent = parentOf(*target, Making::Data, error, problem, context);
     if (!parent) {
         errorText = createFailure + problem;
         return failureFor(error, errorNumber);
     }
-    if (::mkdirat(parent->folder.get(), parent->name.c_str(), kMadeFolderMode) != 0 && errno != EEXIST) {
+    if (::mkdirat(parent->folder.get(), parent->name.c_str(), kSharedFolderMode) != 0 && errno != EEXIST) {
         error = error_code(errno, boost::system::system_category());
         errorText = createFailure + message(error);
         return failureFor(error, errorNumber);
@@ -301,10 +327,6 @@ CommandResult executeMoveCommand(const CommandWords& words, std::wstring& errorT
 
 namespace {
 
-// A data folder gets what the unpack gives the folders it makes, whatever the umask: open to every
-// account that shares the data folder.
-constexpr mode_t kDataFolderMode = 0777;
-
 // The package the caller opened and checked, in a descriptor of this command's own.
 UniqueFd duplicateCheckedPackage(int package) {
     UniqueFd fd(::fcntl(package, F_DUPFD_CLOEXEC, 0));
@@ -320,7 +342,7 @@ UniqueFd openNamedPackage(const fs::path& zipFile, std::optional<uid_t> servedUs
     error_code error;
     std::wstring problem;
     const std::optional<OpenParent> zipParent =
-        parentOf(normalisedTarget(zipFile).value_or(zipFile), false, error, problem);
+        parentOf(normalisedTarget(zipFile).value_or(zipFile), Making::Nothing, error, problem);
     UniqueFd zipFd;
     if (zipParent) {
         zipFd.reset(::openat(zipParent->folder.get(), zipParent->name.c_str(),
@@ -378,7 +400,9 @@ CommandResult executeUnzipCommand(const CommandWords& words, std::wstring& error
     }
     error_code error;
     std::wstring problem;
-    const std::optional<OpenParent> parent = parentOf(*target, true, error, problem, context);
+    const ExtractedContent content = prefix.empty() ? ExtractedContent::Data : ExtractedContent::Code;
+    const std::optional<OpenParent> parent = parentOf(
+        *target, content == ExtractedContent::Code ? Making::Code : Making::Data, error, problem, context);
     if (!parent) {
         errorText = L"Could not create directory '" + plain(target->parent_path()) + L"': " + problem;
         return failureFor(error, errorNumber);
@@ -386,7 +410,6 @@ CommandResult executeUnzipCommand(const CommandWords& words, std::wstring& error
     // The installed copy stays whole until its replacement is: any failure before the swap leaves
     // it as it was and the staged folder is removed.
     StagedFolder staged(parent->folder.get(), parent->name, *target, context.servedUser);
-    const ExtractedContent content = prefix.empty() ? ExtractedContent::Data : ExtractedContent::Code;
     ZipArchive archive = openZipArchive(std::move(zipFd), zipFile);
     // Written only through the staged folder's own descriptor; messages name the installed path.
     const std::size_t written =
@@ -396,7 +419,7 @@ CommandResult executeUnzipCommand(const CommandWords& words, std::wstring& error
         // A bundle needs a folder that holds a file: nothing else may take the installed one's place.
         throw std::runtime_error("The package holds no files for '" + parent->name + "'");
     }
-    staged.replaceInstalled(content == ExtractedContent::Code ? kCodeModeMask : kDataFolderMode);
+    staged.replaceInstalled(content == ExtractedContent::Code ? kCodeModeMask : kSharedFolderMode);
     return CommandResult::Done;
 }
 
@@ -414,7 +437,7 @@ CommandResult executeDeleteCommand(const CommandWords& words, std::wstring& erro
     // A link is removed itself, a dangling one too; only true absence is "nothing to delete".
     error_code error;
     std::wstring problem;
-    const std::optional<OpenParent> parent = parentOf(*target, false, error, problem, context);
+    const std::optional<OpenParent> parent = parentOf(*target, Making::Nothing, error, problem, context);
     if (!parent && (is(error, errc::no_such_file_or_directory) || is(error, errc::not_a_directory))) {
         return CommandResult::Done;
     }
@@ -451,7 +474,7 @@ CommandResult executeRelaxCommand(const CommandWords& words, std::wstring& error
     }
     error_code error;
     std::wstring problem;
-    if (const std::optional<OpenParent> parent = parentOf(*target, false, error, problem)) {
+    if (const std::optional<OpenParent> parent = parentOf(*target, Making::Nothing, error, problem)) {
         const fs::path& relaxed = *target;
         makeWorldWritableRecursiveAt(parent->folder.get(), parent->name, relaxed, error,
                                      [&relaxed, &context](const fs::path& entry, int fd, bool isFolder) {

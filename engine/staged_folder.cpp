@@ -20,6 +20,7 @@
 
 #include "engine/private_folder_rule.h"
 #include "engine/remove_tree.h"
+#include "platform/linux/posix/made_folder.h"
 #include "sdk/src/common/util/logging.h"
 #include "sdk/src/common/util/utf.h"
 
@@ -515,62 +516,23 @@ std::optional<PrivateFolder> PrivateFolder::make(int parent, const std::string& 
     for (int attempt = 0; attempt < 8; ++attempt) {
         std::string candidate = stagingName(installed, kind);
         // Private from its first moment, so that a lock taken below tells every settle it is in use.
-        if (::mkdirat(parent, candidate.c_str(), kPrivateFolderMode) != 0) {
-            number = errno;
+        UniqueFd folder = makeFolderAt(parent, candidate, kPrivateFolderMode, number);
+        if (!folder) {
             if (number == EEXIST)
                 continue;
             return std::nullopt;
         }
-        UniqueFd folder = openFolder(parent, candidate);
-        if (!folder) {
-            number = errno;
-            // A link or a file took the name: that one is another's.
-            if (number == ELOOP || number == ENOTDIR || number == ENOENT) {
-                number = EEXIST;
-                continue;
-            }
-            // Only an empty folder goes, so never anything another account put there meanwhile.
-            ::unlinkat(parent, candidate.c_str(), AT_REMOVEDIR);
-            return std::nullopt;
-        }
         callHook(StagingStep::Opened, folder.get());
-        struct stat info {};
-        if (::fstat(folder.get(), &info) != 0) {
-            number = errno;
-            // Unknown whether it is the folder just made: only an empty one goes, as above.
-            folder.reset();
-            ::unlinkat(parent, candidate.c_str(), AT_REMOVEDIR);
-            return std::nullopt;
-        }
         PrivateFolder made(parent, std::move(candidate), installed, shown, std::move(folder));
+        // Private only while locked at its name: one moved away meanwhile, anyone could have entered.
+        struct stat info {};
         struct stat named {};
-        if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() || (info.st_mode & 077) != 0 ||
+        if (::flock(made.folder(), LOCK_EX | LOCK_NB) != 0 || ::fstat(made.folder(), &info) != 0 ||
             ::fstatat(parent, made.name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
             !sameFile(named, info)) {
             made.keep();
+            number = EEXIST;
             continue;
-        }
-        const std::optional<bool> empty = isEmptyFolder(made.folder());
-        if (!empty) {
-            number = errno;
-            return std::nullopt;
-        }
-        if (!*empty) {
-            // Not the folder just made: another's, left as it is.
-            made.keep();
-            continue;
-        }
-        // Another holds a folder of ours that it found at this name: not the one just made either. The
-        // umask may have taken the owner's own rights.
-        if (::flock(made.folder(), LOCK_EX | LOCK_NB) != 0 ||
-            ::fchmod(made.folder(), kPrivateFolderMode) != 0) {
-            number = errno;
-            if (number == EWOULDBLOCK) {
-                made.keep();
-                number = EEXIST;
-                continue;
-            }
-            return std::nullopt;
         }
         return made;
     }

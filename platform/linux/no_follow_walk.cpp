@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "platform/linux/posix/made_folder.h"
 #include "platform/linux/private_group.h"
 #include "sdk/src/common/util/utf.h"
 
@@ -60,28 +61,15 @@ std::wstring WalkError::text() const {
     return utf8ToWide(code.message());
 }
 
-UniqueFd openChildFolder(int parent, const std::string& name, std::optional<mode_t> createMode, int& error,
-                         MadeMode made) {
+UniqueFd openChildFolder(int parent, const std::string& name, std::optional<mode_t> createMode, int& error) {
     const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
     UniqueFd fd(::openat(parent, name.c_str(), flags));
     if (!fd && errno == ENOENT && createMode) {
-        // Made closed, so nobody enters it before it has its mode.
-        const bool making =
-            ::mkdirat(parent, name.c_str(), made == MadeMode::Exact ? 0700 : *createMode) == 0;
-        if (!making && errno != EEXIST) {
-            error = errno;
-            return {};
-        }
+        fd = makeFolderAt(parent, name, *createMode, error);
+        if (fd || error != EEXIST)
+            return fd;
+        // What took the name meanwhile is used as a folder found there would be, its mode unchanged.
         fd.reset(::openat(parent, name.c_str(), flags));
-        // What took the name between the two calls is used as a folder found there would be, and
-        // changed only while it looks like the one just made.
-        struct stat info {};
-        if (fd && making && made == MadeMode::Exact && ::fstat(fd.get(), &info) == 0 &&
-            info.st_uid == ::geteuid() && (info.st_mode & 07077) == 0 &&
-            ::fchmod(fd.get(), *createMode) != 0) {
-            error = errno;
-            return {};
-        }
     }
     if (fd) {
         return fd;
@@ -148,8 +136,7 @@ std::optional<OpenParent> openParentBelow(const fs::path& top, const fs::path& t
     }
     for (std::size_t i = topComponents.size(); i + 1 < targetComponents.size(); ++i) {
         int number = 0;
-        UniqueFd next =
-            openChildFolder(folder.get(), targetComponents[i], createMode, number, MadeMode::Exact);
+        UniqueFd next = openChildFolder(folder.get(), targetComponents[i], createMode, number);
         if (!next) {
             error = WalkError{boost::system::error_code(number, boost::system::system_category()),
                               fs::path("/") / pathOf({}, targetComponents, i + 1)};

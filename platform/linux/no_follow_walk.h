@@ -42,18 +42,11 @@ struct OpenParent {
     std::string name;
 };
 
-// How a folder a walk makes gets its mode.
-enum class MadeMode {
-    LessUmask,  // the create mode less the process's umask, as mkdir gives it
-    Exact,      // the create mode itself, set on the new folder's descriptor whatever the umask
-};
-
 // Opens the folder `name` inside the open folder `parent` without following a link; with createMode,
-// a missing folder is made first, its mode as `made` says (only a folder this call made is changed).
-// A symbolic link gives ELOOP, something else that is not a folder ENOTDIR. The error is left in
-// `error` (errno value) when nothing is returned.
-UniqueFd openChildFolder(int parent, const std::string& name, std::optional<mode_t> createMode, int& error,
-                         MadeMode made = MadeMode::LessUmask);
+// a missing folder is made first with exactly that mode (makeFolderAt), whatever the umask; what took
+// its name meanwhile is opened as found. A symbolic link gives ELOOP, something else that is not a
+// folder ENOTDIR. The error is left in `error` (errno value) when nothing is returned.
+UniqueFd openChildFolder(int parent, const std::string& name, std::optional<mode_t> createMode, int& error);
 
 // Whether target lies strictly below folder, after lexical normalisation of both.
 bool liesBelow(const boost::filesystem::path& target, const boost::filesystem::path& folder);
@@ -65,9 +58,9 @@ boost::filesystem::path trustedTopFor(const boost::filesystem::path& target,
 
 // Opens `top` by its path (the folders above it are the caller's choice and may be links), then every
 // folder between it and the target's parent with openChildFolder. Folders it makes below `top` get
-// createMode exactly (MadeMode::Exact): what lies below a top is shared with every account whatever
-// the umask. `target` is absolute, holds no ".." and lies below `top`; its last component is not opened.
-// Nothing when a step fails (error set).
+// createMode exactly; `top` itself, when missing, is made as create_directories makes it. `target` is
+// absolute, holds no ".." and lies below `top`; its last component is not opened. Nothing when a step fails
+// (error set).
 std::optional<OpenParent> openParentBelow(const boost::filesystem::path& top,
                                           const boost::filesystem::path& target,
                                           std::optional<mode_t> createMode, WalkError& error);
@@ -79,7 +72,7 @@ std::optional<OpenParent> openParentBelow(const boost::filesystem::path& top,
 // group is private to root and `users` (isPrivateGroup) and no ACL entry names a user or group). A trusted
 // link's target is walked by the same rule, from "/" or from the folder holding the link; at most 40 links.
 // Any other link stops the walk with ELOOP and names it. `target` is absolute, holds no ".." and is not "/";
-// its last component is never followed.
+// its last component is never followed. Folders it makes get createMode exactly.
 std::optional<OpenParent> openParentTrustingLinks(const boost::filesystem::path& target,
                                                   const std::vector<uid_t>& users,
                                                   std::optional<mode_t> createMode, WalkError& error);

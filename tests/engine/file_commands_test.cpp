@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -848,6 +849,107 @@ TEST_F(SharedFolderLinkTest, RelaxLeavesAFileWithASecondNameAlone) {
     EXPECT_EQ(run({"relax", area_.string()}, text), CommandResult::Done) << wideToUtf8(text);
     EXPECT_EQ(fileMode(elsewhere), 0600u);
     EXPECT_EQ(fileMode(single), 0777u);  // the walk itself went on
+}
+
+// Sets the process's umask while it lives.
+class ScopedUmask {
+  public:
+    explicit ScopedUmask(mode_t mask) : saved_(::umask(mask)) {}
+    ~ScopedUmask() { ::umask(saved_); }
+    ScopedUmask(const ScopedUmask&) = delete;
+    ScopedUmask& operator=(const ScopedUmask&) = delete;
+
+  private:
+    mode_t saved_;
+};
+
+// The data folder shared through its group (set-group-ID, 2777 or 2775): the folders the presets'
+// unpack makes there are open to every account like any in the data folder, and carry the group.
+TEST_F(FileCommandsTest, PresetsUnpackedInAGroupSharedDataFolderAreReadByAnotherAccount) {
+    QM_REQUIRE_PRIVILEGE_SPLIT();
+    const fs::path data = test::processSandboxRoot().dataFolder();
+    fs::create_directories(data);
+    const fs::path package = temp_.path() / "presets.zip";
+    test::ZipBuilder(package).file("Bank/Sub/Warm.preset", "warm", 0644).close();
+    const ScopedUmask usual(022);
+    for (const mode_t shared : {mode_t{02777}, mode_t{02775}}) {
+        SCOPED_TRACE(testing::Message() << "data folder " << std::oct << shared);
+        ASSERT_EQ(::chown(data.c_str(), 0, test::kUnprivilegedGid), 0);
+        ASSERT_EQ(::chmod(data.c_str(), shared), 0);
+        const fs::path area = data / fs::unique_path("made-%%%%%%%%");
+        const fs::path presets = area / "presets/foo/Factory Presets";
+        std::wstring text;
+
+        const CommandResult result = run({"unzip", package.string(), "", presets.string()}, text);
+
+        ::chmod(data.c_str(), 0777);
+        ASSERT_EQ(result, CommandResult::Done) << wideToUtf8(text);
+        const test::RunResult read =
+            test::runAsUser({"/bin/cat", (presets / "Bank/Sub/Warm.preset").string()});
+        EXPECT_TRUE(read.exitedWith(0) && read.output == "warm") << read.output;
+        for (const fs::path& made : {area, area / "presets", presets, presets / "Bank", presets / "Bank/Sub"})
+            EXPECT_EQ(fileMode(made), 0777u) << made;
+        struct stat info {};
+        EXPECT_TRUE(::lstat(area.c_str(), &info) == 0 && info.st_gid == test::kUnprivilegedGid)
+            << "the group is the data folder's";
+        fs::remove_all(area);
+    }
+}
+
+// Root's commands under any umask: the folders made for a bundle in its install location are code,
+// never writable by others and always readable; what is copied into the user's home is as the umask
+// makes it; the data folder's content is open to every account.
+TEST_F(FileCommandsTest, FoldersGetTheModeOfTheirPlaceWhateverTheUmask) {
+    const test::SandboxRoot& sandbox = test::processSandboxRoot();
+    const fs::path data = sandbox.dataFolder();
+    fs::create_directories(data);
+    fs::permissions(data, fs::all_all);
+    const fs::path plugins = sandbox.root() / "Library/Audio/Plug-Ins/VST3/Quillmarsh";
+    const fs::path userPresets = sandbox.home() / "Library/Audio/Presets/quillMarsh";
+    const fs::path bundlePackage = temp_.path() / "bundle.zip";
+    test::ZipBuilder(bundlePackage)
+        .file("Foo.vst3/Contents/Info.plist", "plist", 0644)
+        .file("Foo.vst3/Contents/x86_64-linux/Foo.so", "code", 0755)
+        .close();
+    const fs::path presetPackage = temp_.path() / "presets.zip";
+    test::ZipBuilder(presetPackage)
+        .file("Bank/Warm.preset", "warm", 0644)
+        .file("AUPresets/Pads/Warm.aupreset", "au warm", 0666)
+        .close();
+    for (const mode_t umask : {mode_t{000}, mode_t{022}, mode_t{077}}) {
+        SCOPED_TRACE(testing::Message() << "umask " << std::oct << umask);
+        fs::remove_all(sandbox.root() / "Library/Audio");
+        fs::remove_all(sandbox.home() / "Library/Audio");
+        const fs::path area = data / fs::unique_path("made-%%%%%%%%");
+        const fs::path presets = area / "presets/foo/Factory Presets";
+        const fs::path banks = userPresets / "Foo Synth/Factory Banks";
+        std::wstring text;
+        {
+            const ScopedUmask scoped(umask);
+            ASSERT_EQ(
+                run({"unzip", bundlePackage.string(), "Foo.vst3", (plugins / "Foo.vst3").string()}, text),
+                CommandResult::Done)
+                << wideToUtf8(text);
+            ASSERT_EQ(run({"unzip", presetPackage.string(), "", presets.string()}, text), CommandResult::Done)
+                << wideToUtf8(text);
+            ASSERT_EQ(run({"copy", (presets / "AUPresets").string(), banks.string()}, text),
+                      CommandResult::Done)
+                << wideToUtf8(text);
+        }
+
+        for (const fs::path& code :
+             {sandbox.root() / "Library/Audio", sandbox.root() / "Library/Audio/Plug-Ins",
+              plugins.parent_path(), plugins, plugins / "Foo.vst3", plugins / "Foo.vst3/Contents",
+              plugins / "Foo.vst3/Contents/x86_64-linux"})
+            EXPECT_EQ(fileMode(code), 0755u) << code;
+        for (const fs::path& home : {sandbox.home() / "Library/Audio", userPresets, banks, banks / "Pads"})
+            EXPECT_EQ(fileMode(home), 0777u & ~umask) << home;
+        EXPECT_EQ(fileMode(banks / "Pads/Warm.aupreset"), 0666u & ~umask);
+        for (const fs::path& shared :
+             {area, area / "presets", presets, presets / "Bank", presets / "AUPresets/Pads"})
+            EXPECT_EQ(fileMode(shared), 0777u) << shared;
+        fs::remove_all(area);
+    }
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <boost/filesystem.hpp>
 #include <fstream>
 #include <stdexcept>
@@ -184,6 +187,33 @@ TEST_F(OfflinePayloadTest, CacheFolderThatIsALinkIsNeverWrittenThrough) {
 
     EXPECT_THROW(deployPayload(paths), fs::filesystem_error);
     EXPECT_TRUE(fs::is_empty(elsewhere));
+}
+
+// A data folder shared through its group (set-group-ID, 2777 or 2775), the usual umask: the cache and
+// its folders the payload's unpack makes are open to every account, which reads the packages there.
+TEST_F(OfflinePayloadTest, TheCacheMadeInAGroupSharedDataFolderIsReadByAnotherAccount) {
+    QM_REQUIRE_PRIVILEGE_SPLIT();
+    const Paths paths = pathsFor(downloadedBundle());
+    test::ZipBuilder(payloadPath(paths))
+        .file("index.json", "[]", 0644)
+        .file("releases/Foo-1.2.0.zip", "package", 0644)
+        .close();
+    const mode_t saved = ::umask(022);
+    for (const mode_t shared : {mode_t{02777}, mode_t{02775}}) {
+        SCOPED_TRACE(testing::Message() << "data folder " << std::oct << shared);
+        fs::remove_all(cache());
+        ASSERT_EQ(::chown(dataFolder_.c_str(), 0, test::kUnprivilegedGid), 0);
+        ASSERT_EQ(::chmod(dataFolder_.c_str(), shared), 0);
+
+        deployPayload(paths);
+
+        const test::RunResult read =
+            test::runAsUser({"/bin/cat", (cache() / "releases/Foo-1.2.0.zip").string()});
+        EXPECT_TRUE(read.exitedWith(0) && read.output == "package") << read.output;
+        EXPECT_EQ(test::fileMode(cache()), 0777u);
+        EXPECT_EQ(test::fileMode(cache() / "releases"), 0777u);
+    }
+    ::umask(saved);
 }
 
 }  // namespace

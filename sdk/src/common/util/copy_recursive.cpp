@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/linux/posix/made_folder.h"
 #include "platform/linux/posix/unique_fd.h"
 
 namespace qm {
@@ -34,7 +35,8 @@ struct DirCloser {
 
 class TreeCopier {
   public:
-    explicit TreeCopier(bool skipExisting) : skipExisting_(skipExisting), buffer_(128 * 1024) {}
+    TreeCopier(bool skipExisting, mode_t modeMask)
+        : skipExisting_(skipExisting), modeMask_(modeMask), buffer_(128 * 1024) {}
 
     // Copies the entry sourceName of sourceDir (an open folder) to targetName of targetDir.
     error_code copyEntry(int sourceDir, const char* sourceName, int targetDir, const char* targetName) {
@@ -60,7 +62,7 @@ class TreeCopier {
             return lastError();
         if (!S_ISREG(st.st_mode))
             return errorOf(ENOTSUP);
-        const mode_t mode = st.st_mode & 0777;
+        const mode_t mode = st.st_mode & modeMask_;
         UniqueFd out(
             ::openat(targetDir, targetName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
         if (!out) {
@@ -95,11 +97,14 @@ class TreeCopier {
 
     error_code copyFolder(int sourceDir, const char* sourceName, const struct stat& st, int targetDir,
                           const char* targetName) {
-        const bool created = ::mkdirat(targetDir, targetName, 0700) == 0;
-        if (!created && errno != EEXIST)
-            return lastError();
+        int number = 0;
+        UniqueFd target = makeFolderAt(targetDir, targetName, 0700, number);
+        const bool created = static_cast<bool>(target);
+        if (!created && number != EEXIST)
+            return errorOf(number);
         // An existing target must be a real folder: merging goes into it, never through a link.
-        UniqueFd target(::openat(targetDir, targetName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!created)
+            target.reset(::openat(targetDir, targetName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!target)
             return errno == ELOOP ? errorOf(EEXIST) : lastError();
         UniqueFd source(::openat(sourceDir, sourceName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -108,7 +113,7 @@ class TreeCopier {
         if (error_code error = copyContents(std::move(source), target.get()))
             return error;
         // The folder's own mode last, so a read-only source folder can still be filled.
-        if (created && ::fchmod(target.get(), st.st_mode & 0777) != 0)
+        if (created && ::fchmod(target.get(), st.st_mode & modeMask_) != 0)
             return lastError();
         return {};
     }
@@ -151,6 +156,7 @@ class TreeCopier {
     }
 
     bool skipExisting_;
+    mode_t modeMask_;
     std::vector<char> buffer_;
 };
 
@@ -177,7 +183,7 @@ fs::path withoutTrailingSeparator(const fs::path& path) {
 }  // namespace
 
 void copyRecursiveAt(int sourceParent, const std::string& sourceName, int targetParent,
-                     const std::string& targetName, error_code& error, bool skipExisting) {
+                     const std::string& targetName, error_code& error, bool skipExisting, mode_t modeMask) {
     error.clear();
     struct stat st {};
     if (::fstatat(sourceParent, sourceName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -196,7 +202,7 @@ void copyRecursiveAt(int sourceParent, const std::string& sourceName, int target
             toName = sourceName;
         }
     }
-    TreeCopier copier(skipExisting);
+    TreeCopier copier(skipExisting, modeMask & 0777);
     error = copier.copyEntry(sourceParent, sourceName.c_str(), toParent, toName.c_str());
 }
 

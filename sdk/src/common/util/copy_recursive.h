@@ -1,6 +1,8 @@
 // Copying a file or a folder tree: the "copy" and "merge" file commands and the self-updater use it.
 #pragma once
 
+#include <sys/types.h>
+
 #include <boost/filesystem/path.hpp>
 #include <boost/system/error_code.hpp>
 #include <string>
@@ -17,8 +19,10 @@ void copyRecursive(const boost::filesystem::path& source, const boost::filesyste
                    boost::system::error_code& error, bool skipExisting);
 
 // The same from the entry sourceName of the open folder sourceParent to targetName of the open folder
-// targetParent, for callers that reached both folders themselves.
+// targetParent, for callers that reached both folders themselves; what it makes gets the source's
+// modes masked to modeMask (0777 less the umask: as cp gives them).
 void copyRecursiveAt(int sourceParent, const std::string& sourceName, int targetParent,
-                     const std::string& targetName, boost::system::error_code& error, bool skipExisting);
+                     const std::string& targetName, boost::system::error_code& error, bool skipExisting,
+                     mode_t modeMask = 0777);
 
 }  // namespace qm
