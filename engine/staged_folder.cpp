@@ -127,26 +127,6 @@ OpenDir openListing(int parent, const char* name) {
     return dir;
 }
 
-// Whether the held folder lists nothing but "." and "..": read through its own descriptor, so that
-// it needs none more. Sets errno when it cannot tell.
-std::optional<bool> isEmptyFolder(int folder) {
-    alignas(8) std::array<char, 1024> buffer{};
-    const long read = ::syscall(SYS_getdents64, folder, buffer.data(), buffer.size());
-    if (read < 0)
-        return std::nullopt;
-    ::lseek(folder, 0, SEEK_SET);
-    for (long offset = 0; offset < read;) {
-        // A record: inode and offset (8 bytes each), its length (2), the type (1), the name.
-        unsigned short length = 0;
-        std::memcpy(&length, buffer.data() + offset + 16, sizeof length);
-        const std::string_view name(buffer.data() + offset + 19);
-        if (name != "." && name != "..")
-            return false;
-        offset += length;
-    }
-    return true;
-}
-
 // The names the held folder lists but "." and "..", read through its own descriptor; nothing when it
 // cannot be read, with errno set.
 std::optional<std::vector<std::string>> namesInHeld(int folder) {
