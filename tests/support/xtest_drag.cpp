@@ -23,6 +23,8 @@ void dragPointer(std::string const& display, int x, int y, int dx, int dy) {
     Display* d = hand.get();
     XTestFakeMotionEvent(d, -1, x, y, CurrentTime);
     XTestFakeButtonEvent(d, 1, True, kPaceMs);
+    // Some managers take the first motion as where the drag starts: a hand moves a little first.
+    XTestFakeMotionEvent(d, -1, x + (dx > 0) - (dx < 0), y + (dy > 0) - (dy < 0), kPaceMs);
     for (int i = 1; i <= kSteps; ++i)
         XTestFakeMotionEvent(d, -1, x + dx * i / kSteps, y + dy * i / kSteps, kPaceMs);
     // A hand stops before it lets go: a manager that follows the pointer on a timer gets there.

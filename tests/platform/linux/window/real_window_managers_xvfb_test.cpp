@@ -279,20 +279,12 @@ TEST_P(CornerResize, LeavesTheFrameWhereItWas) {
     ASSERT_TRUE(placed) << who() << ": the frame never stood still";
     XRect const before = placed->frame;
     drag(before.right() - 2, before.bottom() - 2, 40, -60);
-    std::optional<XFramedWindow> resized;
-    ASSERT_TRUE(runEventLoopUntil(
-        [&] {
-            resized = seen();
-            return resized && resized->frame.height < before.height;
-        },
-        10s))
-        << who() << ": the drag did not resize the frame " << before << ": "
-        << (resized ? resized->frame : XRect{});
     auto const after = settled();
     ASSERT_TRUE(after) << who() << ": the frame never stood still";
     EXPECT_EQ(after->frame.x, before.x) << who() << ": frame " << before << " became " << after->frame;
     EXPECT_EQ(after->frame.y, before.y) << who() << ": frame " << before << " became " << after->frame;
-    EXPECT_LT(after->frame.height, before.height) << who() << ": the user's resize was undone";
+    EXPECT_LT(after->frame.height, before.height)
+        << who() << ": the user's resize of " << before << " is not there: " << after->frame;
     EXPECT_TRUE(onTheScreen(after->frame)) << who();
 }
 
