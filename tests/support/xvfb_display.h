@@ -4,9 +4,10 @@
 // dies first, so a crash leaves no server behind. Only tests labelled "xvfb" use it.
 #pragma once
 
-#include <sys/types.h>
-
+#include <optional>
 #include <string>
+
+#include "tests/support/child_process.h"
 
 namespace qm::test {
 
@@ -23,7 +24,7 @@ class XvfbDisplay {
     std::string const& name() const { return name_; }
 
   private:
-    pid_t pid_ = -1;
+    std::optional<ChildProcess> server_;
     std::string name_;
 };
 
