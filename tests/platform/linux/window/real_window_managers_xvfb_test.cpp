@@ -278,7 +278,12 @@ TEST_P(CornerResize, LeavesTheFrameWhereItWas) {
     auto const placed = settled();
     ASSERT_TRUE(placed) << who() << ": the frame never stood still";
     XRect const before = placed->frame;
-    drag(before.right() - 2, before.bottom() - 2, 40, -60);
+    // Where the frame reaches past the usable area (fvwm's button bar at 1024x768) the panel may lie
+    // over its corner, so a person takes hold of the bottom edge clear of it: the frame's own, still
+    // a resize from below that must leave the top-left corner where it was.
+    XRect const area = workArea();
+    int const grabX = before.right() <= area.right() ? before.right() - 2 : area.right() - 2 * kSnap - 40;
+    drag(grabX, before.bottom() - 2, 40, -60);
     auto const after = settled();
     ASSERT_TRUE(after) << who() << ": the frame never stood still";
     EXPECT_EQ(after->frame.x, before.x) << who() << ": frame " << before << " became " << after->frame;
