@@ -217,7 +217,15 @@ TEST_P(FirstPlacement, TheFrameLiesInsideTheUsableArea) {
     ASSERT_TRUE(shown()) << who();
     auto const placed = settled();
     ASSERT_TRUE(placed) << who() << ": the frame never stood still";
-    EXPECT_TRUE(placedWithin(placed->frame, workArea(), screen()))
+    XRect judged = placed->frame;
+    if (kind == WindowManagerKind::Icewm && judged.width > screen().width) {
+        // icewm holds a window wider than the screen with the window's own left edge, not its frame's,
+        // at the screen's left: it takes no move of the frame further right, asked by a configure
+        // request or by _NET_MOVERESIZE_WINDOW. Its left border is all that lies off.
+        judged.width -= placed->window.x - judged.x;
+        judged.x = placed->window.x;
+    }
+    EXPECT_TRUE(placedWithin(judged, workArea(), screen()))
         << who() << " at " << sizeName(size) << ": frame " << placed->frame << ", usable area " << workArea();
 }
 
