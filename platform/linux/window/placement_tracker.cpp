@@ -137,7 +137,10 @@ PlacementAnswer PlacementTracker::hear(PlacementNews const& now) {
             if (sizeOf(now.window) != sizeOf(before.window)) {
                 askedSize_.reset();
             }
-            settle(frameNow);
+            // Asked again: the frame is left where the program takes it, not where it landed on the way.
+            settle(answer.corner ? DesktopRect{wantedCorner_->first, wantedCorner_->second, frameNow.width,
+                                               frameNow.height}
+                                 : frameNow);
             break;
         case Mover::User:
             takenByUser();
