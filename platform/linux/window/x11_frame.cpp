@@ -134,6 +134,18 @@ X11Frame::X11Frame(Display* display, unsigned long window)
 
 std::optional<ServerFrame> X11Frame::read() const {
     Display* const d = display_;
+    // The reads below are many requests: a window manager framing the window between them would
+    // have it at its place inside the new frame yet held by none. Nothing changes while they run.
+    struct ServerHeld {
+        Display* display;
+        explicit ServerHeld(Display* d) : display(d) { XGrabServer(d); }
+        ~ServerHeld() {
+            XUngrabServer(display);
+            XFlush(display);
+        }
+        ServerHeld(ServerHeld const&) = delete;
+        ServerHeld& operator=(ServerHeld const&) = delete;
+    } const held(d);
     Window const root = DefaultRootWindow(d);
     std::optional<Window> const top = topLevelOf(d, window_);
     XWindowAttributes own{};
