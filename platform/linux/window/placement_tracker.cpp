@@ -137,10 +137,7 @@ PlacementAnswer PlacementTracker::hear(PlacementNews const& now) {
             if (sizeOf(now.window) != sizeOf(before.window)) {
                 askedSize_.reset();
             }
-            // Asked again: the frame is left where the program takes it, not where it landed on the way.
-            settle(answer.corner ? DesktopRect{wantedCorner_->first, wantedCorner_->second, frameNow.width,
-                                               frameNow.height}
-                                 : frameNow);
+            settle(frameNow);
             break;
         case Mover::User:
             takenByUser();
