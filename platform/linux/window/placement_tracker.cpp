@@ -120,14 +120,11 @@ PlacementAnswer PlacementTracker::hear(PlacementNews const& now) {
         case Mover::Nobody:
             break;
         case Mover::Program:
-            // A window manager that takes the corner asked for as the window's own leaves the window
-            // there, moved or not (it may have been there already).
-            if (originOf(now.window) != originOf(before.window) ||
-                (askedCorner_ && originOf(now.window) == *askedCorner_)) {
+            if (originOf(now.window) != originOf(before.window)) {
                 std::pair<int, int> const asked = *askedCorner_;
                 std::pair<int, int> const landed{frameNow.x - asked.first, frameNow.y - asked.second};
                 askedCorner_.reset();
-                if (landed != landing_ && wantedCorner_) {
+                if (originOf(now.window) != asked && landed != landing_ && wantedCorner_) {
                     // This window manager puts the frame off the corner asked for by as much each
                     // time: asked again, allowing for it.
                     landing_ = landed;
@@ -147,12 +144,7 @@ PlacementAnswer PlacementTracker::hear(PlacementNews const& now) {
             }
             break;
         case Mover::WindowManager:
-            if (reframed && placing_ == Placing::Centred && now.frame != FrameExtents{} &&
-                (!placedForFrame_ || (fit_ && fittedSize(wanted_, minimum_,
-                                                         roomFor(placementArea(now.screen, now.workArea),
-                                                                 now.frame)) != sizeOf(now.window)))) {
-                // Placed for the first frame, and again for each frame whose extents (a manager that
-                // draws its frame in steps) leave the window another size to fit.
+            if (reframed && placing_ == Placing::Centred && !placedForFrame_ && now.frame != FrameExtents{}) {
                 placedForFrame_ = true;
                 answer = place(now, fit_);
             } else if (!now.screen.isEmpty() &&
