@@ -31,16 +31,6 @@ std::pair<int, int> windowOrigin(std::pair<int, int> frameOrigin, FrameExtents c
     return {saturated(Wide{frameOrigin.first} + frame.left), saturated(Wide{frameOrigin.second} + frame.top)};
 }
 
-DesktopRect leftByUser(DesktopRect const& window, FrameExtents const& frame,
-                       std::span<std::pair<int, int> const> seenAt) {
-    DesktopRect const framed = framedRect(window, frame);
-    std::pair<int, int> const corner{framed.x, framed.y};
-    if (corner == std::make_pair(window.x, window.y) || std::ranges::find(seenAt, corner) == seenAt.end()) {
-        return window;
-    }
-    return {corner.first, corner.second, window.width, window.height};
-}
-
 DesktopRect placementArea(DesktopRect const& display, DesktopRect const& usable) {
     Wide const left = std::max(display.x, usable.x);
     Wide const top = std::max(display.y, usable.y);
@@ -72,18 +62,6 @@ std::pair<int, int> fittedSize(std::pair<int, int> wanted, std::pair<int, int> m
                                std::pair<int, int> room) {
     return {std::max(minimum.first, std::min(wanted.first, room.first)),
             std::max(minimum.second, std::min(wanted.second, room.second))};
-}
-
-DesktopRect placedWindow(PlacementFacts const& facts) {
-    DesktopRect const area = placementArea(facts.display, facts.usable);
-    FrameExtents const& f = facts.frame;
-    auto const [width, height] = fittedSize(
-        facts.wanted, facts.minimum,
-        {saturated(Wide{area.width} - f.left - f.right), saturated(Wide{area.height} - f.top - f.bottom)});
-    DesktopRect frame = framedRect({0, 0, width, height}, f);
-    std::tie(frame.x, frame.y) = centeredOn(frame, facts.display);
-    auto const [x, y] = windowOrigin(keptOnScreen(frame, area, facts.display), f);
-    return {x, y, width, height};
 }
 
 }  // namespace qm

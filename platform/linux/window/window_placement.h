@@ -1,10 +1,9 @@
-// Where a window goes on the desktop: desktop coordinates in points, origin at the top-left, y down.
-// One rule for every window: placementArea picks the room, placedWindow sizes and centres in it,
-// keptOnScreen keeps a placed window in it or, when it is too large for it, on the display. Sums are
-// taken in 64 bits: a desktop property that any client may set can hold any value.
+// The geometry a window's place is worked out with: desktop coordinates in points, origin at the
+// top-left, y down. placementArea picks the room, fittedSize and centeredOn size and centre in it,
+// keptOnScreen keeps a frame in it or, when it is too large for it, on the display. Sums are taken in
+// 64 bits: a desktop property that any client may set can hold any value.
 #pragma once
 
-#include <span>
 #include <utility>
 
 namespace qm {
@@ -37,13 +36,6 @@ struct FrameExtents {
 DesktopRect framedRect(DesktopRect const& window, FrameExtents const& frame);
 std::pair<int, int> windowOrigin(std::pair<int, int> frameOrigin, FrameExtents const& frame);
 
-// Where the user left a window that a window manager frames only now. A reparenting window manager
-// puts its frame's corner where the window was and shifts the window into it by the frame's extents,
-// before it tells them: a window shifted so from an origin it was last seen at (seenAt) was left
-// there. Otherwise it was left where it is.
-DesktopRect leftByUser(DesktopRect const& window, FrameExtents const& frame,
-                       std::span<std::pair<int, int> const> seenAt);
-
 // The room windows are kept in: the part of the usable area (the display less its panels) that lies
 // on the display. An empty usable area, or one that misses the display, says nothing: the whole
 // display is the room.
@@ -66,17 +58,5 @@ std::pair<int, int> centeredOn(DesktopRect const& frame, DesktopRect const& scre
 // minimum larger than the room wins).
 std::pair<int, int> fittedSize(std::pair<int, int> wanted, std::pair<int, int> minimum,
                                std::pair<int, int> room);
-
-struct PlacementFacts {
-    DesktopRect display;
-    DesktopRect usable;
-    FrameExtents frame;
-    std::pair<int, int> wanted;
-    std::pair<int, int> minimum;
-};
-
-// The window's own rectangle (inside its frame): fitted to the room the placement area leaves
-// beside the frame, the frame centred on the display and kept on the screen (keptOnScreen).
-DesktopRect placedWindow(PlacementFacts const& facts);
 
 }  // namespace qm
