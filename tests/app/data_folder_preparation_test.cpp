@@ -26,6 +26,7 @@
 #include "tests/support/run_as_user.h"
 #include "tests/support/run_until_finished.h"
 #include "tests/support/sandbox_root.h"
+#include "tests/support/scoped_umask.h"
 #include "tests/support/scripted_http_server.h"
 #include "tests/support/temp_folder.h"
 
@@ -158,18 +159,6 @@ TEST_F(DataFolderPreparationTest, FolderThatCannotBeCreatedThrows) {
     }
 }
 
-// Sets the process's umask while it lives.
-class ScopedUmask {
-  public:
-    explicit ScopedUmask(mode_t mask) : saved_(::umask(mask)) {}
-    ~ScopedUmask() { ::umask(saved_); }
-    ScopedUmask(const ScopedUmask&) = delete;
-    ScopedUmask& operator=(const ScopedUmask&) = delete;
-
-  private:
-    mode_t saved_;
-};
-
 // Root's runs under a umask of 077, this one and an earlier one whose folders the umask closed:
 // another account still reads the additional files this run unpacks, the catalogue it caches and the
 // presets the earlier run left, since what the program makes in the data folder is open to everyone
@@ -190,7 +179,7 @@ TEST_F(DataFolderPreparationTest, UnderAUmaskOf077AnotherAccountReadsWhatRootsRu
     ContextScope scope(&http);
     server.enqueue("/files/releases/index.json", test::ScriptedAnswer::withStatus(200, "[\"catalogue\"]"));
     {
-        const ScopedUmask closed(077);
+        const test::ScopedUmask closed(077);
         fs::create_directories(dataFolder / "banks/Earlier");
         std::ofstream(dataFolder / "banks/Earlier/bank.preset") << "earlier preset";
         fs::permissions(dataFolder / "banks/Earlier/bank.preset", static_cast<fs::perms>(0644));

@@ -29,6 +29,7 @@
 #include "tests/support/sandbox_root.h"
 #include "tests/support/scoped_account_database.h"
 #include "tests/support/scoped_environment.h"
+#include "tests/support/scoped_umask.h"
 #include "tests/support/temp_folder.h"
 
 namespace qm {
@@ -851,18 +852,6 @@ TEST_F(SharedFolderLinkTest, RelaxLeavesAFileWithASecondNameAlone) {
     EXPECT_EQ(fileMode(single), 0777u);  // the walk itself went on
 }
 
-// Sets the process's umask while it lives.
-class ScopedUmask {
-  public:
-    explicit ScopedUmask(mode_t mask) : saved_(::umask(mask)) {}
-    ~ScopedUmask() { ::umask(saved_); }
-    ScopedUmask(const ScopedUmask&) = delete;
-    ScopedUmask& operator=(const ScopedUmask&) = delete;
-
-  private:
-    mode_t saved_;
-};
-
 // The data folder shared through its group (set-group-ID, 2777 or 2775): the folders the presets'
 // unpack makes there are open to every account like any in the data folder, and carry the group.
 TEST_F(FileCommandsTest, PresetsUnpackedInAGroupSharedDataFolderAreReadByAnotherAccount) {
@@ -871,7 +860,7 @@ TEST_F(FileCommandsTest, PresetsUnpackedInAGroupSharedDataFolderAreReadByAnother
     fs::create_directories(data);
     const fs::path package = temp_.path() / "presets.zip";
     test::ZipBuilder(package).file("Bank/Sub/Warm.preset", "warm", 0644).close();
-    const ScopedUmask usual(022);
+    const test::ScopedUmask usual(022);
     for (const mode_t shared : {mode_t{02777}, mode_t{02775}}) {
         SCOPED_TRACE(testing::Message() << "data folder " << std::oct << shared);
         ASSERT_EQ(::chown(data.c_str(), 0, test::kUnprivilegedGid), 0);
@@ -925,7 +914,7 @@ TEST_F(FileCommandsTest, FoldersGetTheModeOfTheirPlaceWhateverTheUmask) {
         const fs::path banks = userPresets / "Foo Synth/Factory Banks";
         std::wstring text;
         {
-            const ScopedUmask scoped(umask);
+            const test::ScopedUmask scoped(umask);
             ASSERT_EQ(
                 run({"unzip", bundlePackage.string(), "Foo.vst3", (plugins / "Foo.vst3").string()}, text),
                 CommandResult::Done)

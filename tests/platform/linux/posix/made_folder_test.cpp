@@ -16,6 +16,7 @@
 #include <string>
 
 #include "tests/support/run_as_user.h"
+#include "tests/support/scoped_umask.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -81,17 +82,6 @@ struct stat statOf(const fs::path& path) {
     return info;
 }
 
-class ScopedUmask {
-  public:
-    explicit ScopedUmask(mode_t mask) : saved_(::umask(mask)) {}
-    ~ScopedUmask() { ::umask(saved_); }
-    ScopedUmask(const ScopedUmask&) = delete;
-    ScopedUmask& operator=(const ScopedUmask&) = delete;
-
-  private:
-    mode_t saved_;
-};
-
 // The folder gets the mode meant, exactly, whatever the umask and whatever the parent passes on: a
 // set-group-ID parent (a data folder shared through its group) gives it its group and nothing else.
 TEST(MakeFolderAt, GivesTheModeMeantWhateverTheUmaskAndTheParent) {
@@ -109,7 +99,7 @@ TEST(MakeFolderAt, GivesTheModeMeantWhateverTheUmaskAndTheParent) {
                 ASSERT_EQ(::chown(parent.c_str(), 0, test::kUnprivilegedGid), 0);
                 ASSERT_EQ(::chmod(parent.c_str(), parentMode), 0);
                 const UniqueFd held(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-                const ScopedUmask scoped(umask);
+                const test::ScopedUmask scoped(umask);
                 int error = 0;
 
                 const UniqueFd made = makeFolderAt(held.get(), "made", mode, error);
