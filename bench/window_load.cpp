@@ -14,6 +14,7 @@
 
 #include <boost/make_shared.hpp>
 
+#include "bench/panel_scene.h"
 #include "platform/linux/window/ui_window_sdl.h"
 #include "sdk/src/common/util/event_loop.h"
 #include "ui/core/ui.h"
@@ -53,16 +54,7 @@ int main(int argc, char** argv) {
 
     auto ui = boost::make_shared<UI>();
     auto root = ui->root();
-    root->setFixedSize(800, 500);
-    root->backgroundColor = 0xFFF4F4F4u;
-    for (int i = 0; i < 40; ++i) {
-        auto panel = boost::make_shared<UIComponent>();
-        panel->backgroundColor = 0xFF3FA34Du - std::uint32_t(i) * 0x040000u;
-        panel->setCornerRadius(6);
-        panel->anchorTopLeft(float(20 + (i % 8) * 95), float(20 + (i / 8) * 90));
-        panel->setFixedSize(80, 70);
-        root->addChild(panel);
-    }
+    bench::addPanelScene(*root);
     auto blinker = boost::make_shared<Blinker>();
     blinker->setFixedSize(24, 24);
     blinker->anchorTopLeft(760, 460);
