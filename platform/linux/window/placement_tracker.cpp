@@ -115,6 +115,16 @@ PlacementAnswer PlacementTracker::hear(PlacementNews const& now) {
     if (by != Mover::Nobody) {
         lastMover_ = by;
     }
+    // A window manager whose frame window holds the window may put the window itself, not its frame,
+    // at the corner asked for: from then on the window's corner is asked for, following the frame's
+    // extents as the manager draws them.
+    bool const windowTookCorner = !windowAtCorner_ && askedCorner_ && wantedCorner_ && now.holder != 0 &&
+                                  (now.frame.left != 0 || now.frame.top != 0) &&
+                                  originOf(now.window) == *askedCorner_ &&
+                                  originOf(frameNow) != *askedCorner_;
+    if (windowTookCorner) {
+        windowAtCorner_ = true;
+    }
     PlacementAnswer answer;
     switch (by) {
         case Mover::Nobody:
@@ -124,7 +134,8 @@ PlacementAnswer PlacementTracker::hear(PlacementNews const& now) {
                 std::pair<int, int> const asked = *askedCorner_;
                 std::pair<int, int> const landed{frameNow.x - asked.first, frameNow.y - asked.second};
                 askedCorner_.reset();
-                if (originOf(now.window) != asked && landed != landing_ && wantedCorner_) {
+                if (!windowAtCorner_ && originOf(now.window) != asked && landed != landing_ &&
+                    wantedCorner_) {
                     // This window manager puts the frame off the corner asked for by as much each
                     // time: asked again, allowing for it.
                     landing_ = landed;
@@ -134,7 +145,10 @@ PlacementAnswer PlacementTracker::hear(PlacementNews const& now) {
             if (sizeOf(now.window) != sizeOf(before.window)) {
                 askedSize_.reset();
             }
-            settle(frameNow);
+            // The frame is left where the program takes it once it asks for the window's corner.
+            settle(windowTookCorner ? DesktopRect{wantedCorner_->first, wantedCorner_->second, frameNow.width,
+                                                  frameNow.height}
+                                    : frameNow);
             break;
         case Mover::User:
             takenByUser();
@@ -144,7 +158,10 @@ PlacementAnswer PlacementTracker::hear(PlacementNews const& now) {
             }
             break;
         case Mover::WindowManager:
-            if (reframed && placing_ == Placing::Centred && !placedForFrame_ && now.frame != FrameExtents{}) {
+            if (reframed && placing_ == Placing::Centred && now.frame != FrameExtents{} &&
+                (!placedForFrame_ || (fit_ && outgrows(now)))) {
+                // Placed for the first frame, and again for a later one (a manager that draws its
+                // frame in steps) that leaves the window too big for the work area.
                 placedForFrame_ = true;
                 answer = place(now, fit_);
             } else if (!now.screen.isEmpty() &&
@@ -165,6 +182,9 @@ PlacementAnswer PlacementTracker::hear(PlacementNews const& now) {
                 answer = ask({std::nullopt, heldTo(from, now.screen, settled_)}, now);
             }
             break;
+    }
+    if (windowTookCorner && !answer.corner) {
+        answer.corner = ask({std::nullopt, *wantedCorner_}, now).corner;
     }
     if (answer.empty() && desktopChanged && !now.screen.isEmpty()) {
         answer = placing_ == Placing::Centred ? place(now, fit_) : bringInside(now);
@@ -265,6 +285,13 @@ PlacementAnswer PlacementTracker::place(PlacementNews const& now, bool fitSize) 
     return ask({size, keptOnScreen(frame, area, now.screen)}, now);
 }
 
+bool PlacementTracker::outgrows(PlacementNews const& now) const {
+    DesktopRect const area = placementArea(now.screen, now.workArea);
+    DesktopRect const frame = framedRect(now.window, now.frame);
+    bool const tooBig = Wide{frame.width} > area.width || Wide{frame.height} > area.height;
+    return tooBig && fittedSize(wanted_, minimum_, roomFor(area, now.frame)) != sizeOf(now.window);
+}
+
 PlacementAnswer PlacementTracker::bringInside(PlacementNews const& now) {
     DesktopRect const area = placementArea(now.screen, now.workArea);
     DesktopRect frame = framedRect(now.window, now.frame);
@@ -293,7 +320,9 @@ PlacementAnswer PlacementTracker::ask(PlacementAnswer answer, PlacementNews cons
     if (answer.corner) {
         wantedCorner_ = answer.corner;
         answer.corner =
-            std::pair{answer.corner->first - landing_.first, answer.corner->second - landing_.second};
+            windowAtCorner_
+                ? std::pair{answer.corner->first + now.frame.left, answer.corner->second + now.frame.top}
+                : std::pair{answer.corner->first - landing_.first, answer.corner->second - landing_.second};
         askedCorner_ = answer.corner;
     }
     return answer;

@@ -7,10 +7,13 @@
 // - First placement (open, centre): the window's size fits the work area less the frame's extents,
 //   never below its minimum (a frame that does not fit narrows it only that far), and the frame is
 //   centred in the work area, kept on the screen. Until the user moves or resizes it, the first frame
-//   a window manager gives it places it once more the same way.
+//   a window manager gives it places it once more the same way, and so does a later frame (one drawn
+//   in steps) that leaves the window too big for the work area.
 // - Who moved it: a change that matches what the program asked is the program's, and is never
 //   answered; where a window manager puts the frame off the corner asked for by less than the frame's
-//   extents (as twm does by its border), the corner is asked for again, once, allowing for that. A new
+//   extents (as twm does by its border), the corner is asked for again, once, allowing for that. Where
+//   a manager whose frame window holds the window puts the window itself at the corner asked for
+//   (herbstluftwm), the window's corner is asked for from then on, following the frame's extents. A new
 //   frame (another frame window, a reparent or unmap, or other extents) is the window manager's, and
 //   so is the first move in it that puts the frame's corner where the window's was (the shift into
 //   the frame). Any other change is the user's when a pointer button is held, right after the user's
@@ -99,6 +102,8 @@ class PlacementTracker {
     // Sized (fitSize: from the wanted size, to the room) and centred in the work area.
     PlacementAnswer place(PlacementNews const& now, bool fitSize);
     PlacementAnswer bringInside(PlacementNews const& now);
+    // The window with its frame is bigger than the work area and could be fitted smaller.
+    bool outgrows(PlacementNews const& now) const;
     // Records what is asked, less what the window already has.
     PlacementAnswer ask(PlacementAnswer answer, PlacementNews const& now);
 
@@ -130,6 +135,8 @@ class PlacementTracker {
     std::optional<std::pair<int, int>> wantedCorner_;
     // How far from the corner asked for this window manager puts the frame's corner.
     std::pair<int, int> landing_{0, 0};
+    // This window manager puts the window itself at the corner asked for, wherever its frame lies.
+    bool windowAtCorner_ = false;
     std::optional<std::pair<int, int>> askedSize_;
 };
 

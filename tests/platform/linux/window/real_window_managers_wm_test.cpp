@@ -3,6 +3,8 @@
 // drags leave it, and where it ends when the manager starts late, dies and comes back, is replaced, or
 // the screen shrinks. After each step the frame must stay on the screen and stand still.
 #include <chrono>
+#include <cstdlib>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -12,8 +14,10 @@
 #include <SDL_syswm.h>
 #include <gtest/gtest.h>
 
+#include "platform/linux/window/placement_tracker.h"
 #include "platform/linux/window/ui_window_sdl.h"
 #include "sdk/src/common/util/event_loop.h"
+#include "tests/support/placement_record.h"
 #include "tests/support/real_window_manager.h"
 #include "tests/support/x_frame.h"
 #include "tests/support/x_work_area.h"
@@ -52,13 +56,6 @@ constexpr WindowManagerKind kDraggingManagers[] = {
     WindowManagerKind::Icewm,    WindowManagerKind::Jwm,     WindowManagerKind::Fvwm,
     WindowManagerKind::Metacity,
 };
-
-// herbstluftwm puts the window, not its frame, at the corner asked for, tells no _NET_FRAME_EXTENTS
-// and draws its frame in steps: the placement does not allow for that yet, and the frame's title bar
-// ends above the screen. Shown as a skip until it does.
-constexpr char const* kHerbstluftwmTitleOff =
-    "herbstluftwm: the placement does not yet allow for a manager that puts the window at the corner "
-    "asked for and draws its frame in steps (the title bar ends off the screen)";
 
 struct ScreenSize {
     int width;
@@ -111,9 +108,20 @@ class RealWindowManagers : public ::testing::Test {
         client_ = info.info.x11.window;
     }
 
+    void SetUp() override {
+        // QM_PLACEMENT_RECORD=1 writes what the placement hears, as rows of its tests.
+        if (std::getenv("QM_PLACEMENT_RECORD") != nullptr) {
+            UIWindowSdl::setPlacementWitness(
+                [record = std::make_shared<test::PlacementRecord>(std::cerr)](
+                    char const* request, PlacementNews const& news, PlacementAnswer const& answer,
+                    int mover) { record->write(request, news, answer, static_cast<Mover>(mover)); });
+        }
+    }
+
     void TearDown() override {
         if (window_)
             window_->close();
+        UIWindowSdl::setPlacementWitness(nullptr);
     }
 
     std::optional<XFramedWindow> seen() { return test::framedWindow(x_.get(), client_); }
@@ -218,9 +226,6 @@ class FirstPlacement : public RealWindowManagers,
 
 TEST_P(FirstPlacement, TheFrameLiesInsideTheUsableArea) {
     auto const [kind, size] = GetParam();
-    if (kind == WindowManagerKind::Herbstluftwm) {
-        GTEST_SKIP() << kHerbstluftwmTitleOff;
-    }
     if (kind == WindowManagerKind::Icewm && size.width == 800) {
         // On a loaded machine icewm now and then frames the window 600 high at -5,-21 (the title bar
         // above the screen): a race not yet found.
@@ -333,9 +338,6 @@ class LateStart : public RealWindowManagers,
 
 TEST_P(LateStart, BringsTheFrameOnTheScreen) {
     auto const [kind, left] = GetParam();
-    if (kind == WindowManagerKind::Herbstluftwm && left.screen.width == 1024) {
-        GTEST_SKIP() << kHerbstluftwmTitleOff;
-    }
     if (kind == WindowManagerKind::Twm && left.screen.width == 1024) {
         // Now and then twm's frame ends 2 px left of the screen (-2,60), as before the placement
         // judged the frame: a race not yet found.
@@ -425,9 +427,6 @@ INSTANTIATE_TEST_SUITE_P(UnderEachManager, Replaced,
 class ScreenShrinks : public RealWindowManagers, public ::testing::WithParamInterface<WindowManagerKind> {};
 
 TEST_P(ScreenShrinks, TheFrameComesBackInside) {
-    if (GetParam() == WindowManagerKind::Herbstluftwm) {
-        GTEST_SKIP() << kHerbstluftwmTitleOff;
-    }
     startResizableServer({1920, 1080});
     startManager(GetParam());
     openWindow();
