@@ -229,6 +229,12 @@ PlacementAnswer PlacementTracker::moveTo(PlacementNews const& now, std::pair<int
 
 Mover PlacementTracker::judge(PlacementNews const& now, bool reframed) const {
     if (reframed) {
+        // A reparent told late, the frame window and its extents as they were, does not hide the
+        // program's own move told with it.
+        if (now.holder == last_->holder && now.frame == last_->frame &&
+            originOf(now.window) != originOf(last_->window) && askedFor(now)) {
+            return Mover::Program;
+        }
         return Mover::WindowManager;
     }
     if (now.window == last_->window) {

@@ -108,7 +108,8 @@ TEST(PlacementTrackerTest, TheScriptedWindowManagerAdoptsAndIsKilledAndStartedAg
                  WindowManager,
                  {},
                  {{16, 67}}},
-                {hear, {20, 89, 1000, 675}, {4, 22, 4, 4}, 1, 3, screen, none, free, WindowManager, {}, {}},
+                // Its reparent told with the window's move to the corner asked for: the program's move.
+                {hear, {20, 89, 1000, 675}, {4, 22, 4, 4}, 1, 3, screen, none, free, Program, {}, {}},
             }});
     replay({"beside a panel the manager keeps frames clear of",
             {
@@ -249,7 +250,7 @@ TEST(PlacementTrackerTest, RealWindowManagers) {
              {hear, {41, 82, 1425, 675}, {1, 22, 1, 5}, 0, 3, {0, 0, 1920, 1080}, {0, 0, 1920, 1080}, free, WindowManager, {}, {}},
              {hear, {41, 82, 1425, 675}, {1, 22, 1, 5}, 0, 3, {0, 0, 1920, 1080}, {0, 0, 1920, 1080}, free, Nobody, {}, {}},
              {hear, {0, 0, 1425, 675}, {1, 22, 1, 5}, 1, 4, {0, 0, 1920, 1080}, {0, 0, 1920, 1080}, free, WindowManager, {}, {{40, 60}}},
-             {hear, {41, 82, 1425, 675}, {1, 22, 1, 5}, 1, 5, {0, 0, 1920, 1080}, {0, 0, 1920, 1080}, free, WindowManager, {}, {}},
+             {hear, {41, 82, 1425, 675}, {1, 22, 1, 5}, 1, 5, {0, 0, 1920, 1080}, {0, 0, 1920, 1080}, free, Program, {}, {}},
              {hear, {41, 82, 1425, 675}, {1, 22, 1, 5}, 1, 5, {0, 0, 1920, 1080}, {0, 0, 1920, 1080}, free, Nobody, {}, {}},
          }},
         {"twm at 1024x768, first placement: the frame lands 2 px off the corner asked for",
@@ -263,6 +264,19 @@ TEST(PlacementTrackerTest, RealWindowManagers) {
              {hear, {2, 60, 1020, 675}, {2, 29, 2, 2}, 1, 0, {0, 0, 1024, 768}, {0, 0, 0, 0}, free, Program, {}, {}},
              {hear, {2, 60, 1020, 675}, {2, 29, 2, 2}, 1, 1, {0, 0, 1024, 768}, {0, 0, 0, 0}, free, WindowManager, {}, {}},
              {hear, {2, 60, 1020, 675}, {2, 29, 2, 2}, 1, 1, {0, 0, 1024, 768}, {0, 0, 0, 0}, free, Nobody, {}, {}},
+         }},
+        {"twm adopts the user's window at 0,93 on 1024x768, its second reparent told with the program's move",
+         {
+             {open, {-200, 46, 1425, 675}, {0, 0, 0, 0}, 0, 0, {0, 0, 1024, 768}, {0, 0, 0, 0}, free, Nobody, {{1024, 675}}, {{0, 46}}},
+             {centre, {0, 46, 1024, 675}, {0, 0, 0, 0}, 0, 0, {0, 0, 1024, 768}, {0, 0, 0, 0}, free, Nobody, {}, {}},
+             {hear, {0, 46, 1024, 675}, {0, 0, 0, 0}, 0, 0, {0, 0, 1024, 768}, {0, 0, 0, 0}, free, Program, {}, {}},
+             {hear, {0, 46, 1024, 675}, {0, 0, 0, 0}, 0, 0, {0, 0, 1024, 768}, {0, 0, 0, 0}, free, Nobody, {}, {}},
+             {hear, {0, 93, 1000, 675}, {0, 0, 0, 0}, 0, 0, {0, 0, 1024, 768}, {0, 0, 0, 0}, free, User, {}, {}},
+             {hear, {0, 93, 1000, 675}, {0, 0, 0, 0}, 0, 0, {0, 0, 1024, 768}, {0, 0, 0, 0}, free, Nobody, {}, {}},
+             {hear, {2, 122, 1000, 675}, {2, 29, 2, 2}, 1, 1, {0, 0, 1024, 768}, {0, 0, 0, 0}, free, WindowManager, {}, {{0, 62}}},
+             {hear, {0, 89, 1000, 675}, {2, 29, 2, 2}, 1, 2, {0, 0, 1024, 768}, {0, 0, 0, 0}, free, Program, {}, {{2, 64}}},
+             {hear, {2, 91, 1000, 675}, {2, 29, 2, 2}, 1, 2, {0, 0, 1024, 768}, {0, 0, 0, 0}, free, Program, {}, {}},
+             {hear, {2, 91, 1000, 675}, {2, 29, 2, 2}, 1, 2, {0, 0, 1024, 768}, {0, 0, 0, 0}, free, Nobody, {}, {}},
          }},
         {"twm adopts the user's window at 0,93 on 1024x768",
          {

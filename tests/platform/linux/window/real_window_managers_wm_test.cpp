@@ -226,11 +226,6 @@ class FirstPlacement : public RealWindowManagers,
 
 TEST_P(FirstPlacement, TheFrameLiesInsideTheUsableArea) {
     auto const [kind, size] = GetParam();
-    if (kind == WindowManagerKind::Icewm && size.width == 800) {
-        // On a loaded machine icewm now and then frames the window 600 high at -5,-21 (the title bar
-        // above the screen): a race not yet found.
-        GTEST_SKIP() << "icewm at 800x600: now and then its title bar ends above the screen";
-    }
     startServer(size);
     startManager(kind);
     openWindow();
@@ -338,11 +333,6 @@ class LateStart : public RealWindowManagers,
 
 TEST_P(LateStart, BringsTheFrameOnTheScreen) {
     auto const [kind, left] = GetParam();
-    if (kind == WindowManagerKind::Twm && left.screen.width == 1024) {
-        // Now and then twm's frame ends 2 px left of the screen (-2,60), as before the placement
-        // judged the frame: a race not yet found.
-        GTEST_SKIP() << "twm adopting a window at 0,93: now and then its left border ends off the screen";
-    }
     startServer(left.screen);
     openWindow();
     ASSERT_TRUE(shown());
