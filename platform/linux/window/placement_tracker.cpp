@@ -122,8 +122,14 @@ PlacementAnswer PlacementTracker::hear(PlacementNews const& now) {
                                   (now.frame.left != 0 || now.frame.top != 0) &&
                                   originOf(now.window) == *askedCorner_ &&
                                   originOf(frameNow) != *askedCorner_;
+    // Where the frame is taken once the window's corner is asked for: the corner wanted, the frame
+    // sticking out no further than it was left (its size may have changed with the extents).
+    std::optional<std::pair<int, int>> retaken;
     if (windowTookCorner) {
         windowAtCorner_ = true;
+        DesktopRect const wanted{wantedCorner_->first, wantedCorner_->second, frameNow.width,
+                                 frameNow.height};
+        retaken = now.screen.isEmpty() ? originOf(wanted) : heldTo(wanted, now.screen, settled_);
     }
     PlacementAnswer answer;
     switch (by) {
@@ -146,9 +152,8 @@ PlacementAnswer PlacementTracker::hear(PlacementNews const& now) {
                 askedSize_.reset();
             }
             // The frame is left where the program takes it once it asks for the window's corner.
-            settle(windowTookCorner ? DesktopRect{wantedCorner_->first, wantedCorner_->second, frameNow.width,
-                                                  frameNow.height}
-                                    : frameNow);
+            settle(retaken ? DesktopRect{retaken->first, retaken->second, frameNow.width, frameNow.height}
+                           : frameNow);
             break;
         case Mover::User:
             takenByUser();
@@ -183,8 +188,8 @@ PlacementAnswer PlacementTracker::hear(PlacementNews const& now) {
             }
             break;
     }
-    if (windowTookCorner && !answer.corner) {
-        answer.corner = ask({std::nullopt, *wantedCorner_}, now).corner;
+    if (retaken && !answer.corner) {
+        answer.corner = ask({std::nullopt, *retaken}, now).corner;
     }
     if (answer.empty() && desktopChanged && !now.screen.isEmpty()) {
         answer = placing_ == Placing::Centred ? place(now, fit_) : bringInside(now);
