@@ -19,6 +19,26 @@ using namespace std::chrono_literals;
 // A manager takes a screen in well under this even in a loaded sanitizer run; only a safety net.
 constexpr auto kTakeLimit = 30s;
 
+// Whether the manager shows a window mapped now: past its start-up, in which some drop the map
+// requests that come (openbox now and then, on a loaded machine). A window asking to be shown before
+// then would never be.
+bool mapsWindows(std::string const& display) {
+    auto const connection = openXDisplay(display);
+    Display* const d = connection.get();
+    Window const probe = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+    XMapWindow(d, probe);
+    XSync(d, False);
+    bool const shown = waitUntil(
+        [&] {
+            XWindowAttributes a{};
+            return XGetWindowAttributes(d, probe, &a) != 0 && a.map_state == IsViewable;
+        },
+        2s);
+    XDestroyWindow(d, probe);
+    XSync(d, False);
+    return shown;
+}
+
 }  // namespace
 
 struct RealWindowManager::Home {
@@ -89,6 +109,10 @@ void RealWindowManager::start() {
     if (!waitUntil([&] { return isDisplayManaged(display_) || !process_->running(); }, kTakeLimit) ||
         !process_->running()) {
         throw std::runtime_error(windowManagerName(kind_) + " did not take the screen: " + output());
+    }
+    if (!waitUntil([&] { return mapsWindows(display_) || !process_->running(); }, kTakeLimit) ||
+        !process_->running()) {
+        throw std::runtime_error(windowManagerName(kind_) + " shows no window: " + output());
     }
 }
 

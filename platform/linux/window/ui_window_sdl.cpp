@@ -13,6 +13,7 @@
 #include "platform/linux/file_dialog.h"
 #include "platform/linux/window/ui_window_sdl_native.h"
 #include "platform/linux/window/window_placement.h"
+#include "platform/linux/window/x11_map.h"
 #include "sdk/src/common/util/callback_guard.h"
 #include "sdk/src/common/util/utf.h"
 #include "ui/core/pixel_rounding.h"
@@ -402,15 +403,19 @@ bool UIWindowSdl::bringToFront() {
     if (!native_) {
         return false;
     }
-    if (!native_->firstFrameShown) {
-        // Mapping raises the window; activating it waits for its first frame.
-        native_->focusPending = true;
-        return true;
-    }
-    SDL_RaiseWindow(native_->window.get());
-    // Without a window manager nothing else gives the window the keyboard.
-    SDL_SetWindowInputFocus(native_->window.get());
+    // Mapping raises the window; activating it waits for its first frame and for the server to show it.
+    native_->focusPending = true;
+    activateIfShown();
     return true;
+}
+
+void UIWindowSdl::activateIfShown() {
+    if (native_->firstFrameShown && (SDL_GetWindowFlags(native_->window.get()) & SDL_WINDOW_SHOWN) != 0 &&
+        std::exchange(native_->focusPending, false)) {
+        SDL_RaiseWindow(native_->window.get());
+        // Without a window manager nothing else gives the window the keyboard.
+        SDL_SetWindowInputFocus(native_->window.get());
+    }
 }
 
 bool UIWindowSdl::centerOnScreen() {
@@ -604,7 +609,7 @@ void UIWindowSdl::applyCursor() {
 }
 
 void UIWindowSdl::mapWindow() {
-    if (!std::exchange(native_->mapped, true)) {
+    if (!std::exchange(native_->mapped, true) && !mapWithoutWaiting(native_->window.get())) {
         SDL_ShowWindow(native_->window.get());
     }
 }
@@ -616,10 +621,7 @@ void UIWindowSdl::onFirstFrameShown() {
         return;
     }
     applySizeLimits();
-    if (std::exchange(native_->focusPending, false)) {
-        SDL_RaiseWindow(native_->window.get());
-        SDL_SetWindowInputFocus(native_->window.get());
-    }
+    activateIfShown();
     applyCursor();
 }
 

@@ -126,6 +126,9 @@ class UIWindowSdl : public UIWindow {
     void copyToScreen(const gfx::Region& region);
     // Maps the window once, when its first frame is ready to be shown.
     void mapWindow();
+    // Raises the window and gives it the keyboard, as asked, once its first frame is drawn and the
+    // server shows it.
+    void activateIfShown();
     // Gives the window what waited for its first frame: its size limits, the raise and keyboard
     // focus asked for, the cursor.
     void onFirstFrameShown();

@@ -101,6 +101,9 @@ void UIWindowSdl::handleWindowEvent(const SDL_Event& event) {
             onFrameNews();
             break;
         case SDL_WINDOWEVENT_SHOWN:
+            activateIfShown();
+            onFrameNews();
+            break;
         case SDL_WINDOWEVENT_MOVED:
             onFrameNews();
             break;

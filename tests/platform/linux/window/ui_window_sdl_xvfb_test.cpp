@@ -1,8 +1,11 @@
 // The whole window host on a private X server: a window with coloured panels, a clickable component
 // and a focusable text field, driven by XTest as a person would; the screen shows the back buffer
 // (saved as window-e2e.png), and Ctrl+Q ends the loop through the application menu.
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <SDL.h>
@@ -10,6 +13,7 @@
 
 #include "platform/linux/window/ui_window_sdl.h"
 #include "sdk/src/common/util/event_loop.h"
+#include "tests/support/x_display.h"
 #include "tests/support/xtest_input.h"
 #include "tests/support/xvfb_display.h"
 #include "tests/ui/core/component_fixture.h"
@@ -19,6 +23,10 @@
 #include "ui/core/ui.h"
 #include "ui/core/ui_root.h"
 #include "ui/gfx/image.h"
+
+// Xlib last: its macros would rename words in the headers above.
+#include <X11/Xlib.h>
+#include <poll.h>
 
 namespace qm {
 namespace {
@@ -144,6 +152,72 @@ TEST(UIWindowSdlXvfb, ClicksTypingAndTheScreenFollowTheWindowAndCtrlQEndsTheLoop
     EXPECT_TRUE(field->text == "hi there");
     window->close();
     setApplicationMenu(nullptr);
+}
+
+// A window manager that holds the window's map request until the test lets it go, or until its
+// patience ends, as one that is starting, stuck or dying would.
+class HoldingWindowManager {
+  public:
+    explicit HoldingWindowManager(std::string const& display) : x_(test::openXDisplay(display)) {
+        XSelectInput(x_.get(), DefaultRootWindow(x_.get()), SubstructureRedirectMask);
+        XSync(x_.get(), False);
+        thread_ = std::thread([this] { run(); });
+    }
+    ~HoldingWindowManager() {
+        letGo_ = true;
+        thread_.join();
+    }
+    bool holding() const { return holding_; }
+    void letGo() { letGo_ = true; }
+
+  private:
+    void run() {
+        Display* const d = x_.get();
+        auto const giveUp = std::chrono::steady_clock::now() + 20s;
+        Window held = 0;
+        while (std::chrono::steady_clock::now() < giveUp && !(held != 0 && letGo_)) {
+            while (XPending(d) > 0) {
+                XEvent e;
+                XNextEvent(d, &e);
+                if (e.type == MapRequest && held == 0) {
+                    held = e.xmaprequest.window;
+                    holding_ = true;
+                }
+            }
+            pollfd fd{ConnectionNumber(d), POLLIN, 0};
+            poll(&fd, 1, 20);
+        }
+        holding_ = false;
+        if (held != 0) {
+            XMapWindow(d, held);
+            XSync(d, False);
+        }
+    }
+
+    test::XDisplayPtr x_;
+    std::atomic<bool> holding_{false};
+    std::atomic<bool> letGo_{false};
+    std::thread thread_;
+};
+
+TEST(UIWindowSdlXvfb, TheLoopRunsWhileAWindowManagerHoldsTheMapAndTheWindowIsActivatedOnceShown) {
+    test::XvfbDisplay xvfb;
+    setenv("DISPLAY", xvfb.name().c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    HoldingWindowManager manager(xvfb.name());
+    auto ui = boost::make_shared<UI>();
+    ui->root()->setFixedSize(320, 200);
+    ui->root()->backgroundColor = 0xFF2B4C7E;
+    auto window = makeUIWindowSdl();
+    window->create(UIWindow::Normal, UIWindow::Resizable, nullptr, ui);
+    window->bringToFront();
+    // The loop sees the request held: it is not waiting inside the map.
+    ASSERT_TRUE(runEventLoopUntil([&] { return manager.holding(); }, 15s));
+    EXPECT_FALSE(ui->hasKeyFocus());
+    manager.letGo();
+    // Shown at last, it gets the keyboard it asked for.
+    EXPECT_TRUE(runEventLoopUntil([&] { return ui->hasKeyFocus(); }, 30s));
+    window->close();
 }
 
 }  // namespace
