@@ -1,6 +1,7 @@
 #include "tests/support/real_window_manager.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <signal.h>
 
 #include <stdexcept>
@@ -26,6 +27,10 @@ bool mapsWindows(std::string const& display) {
     auto const connection = openXDisplay(display);
     Display* const d = connection.get();
     Window const probe = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+    // Placed where it says, or twm would wait for a person to place it.
+    XSizeHints hints{};
+    hints.flags = USPosition | USSize;
+    XSetWMNormalHints(d, probe, &hints);
     XMapWindow(d, probe);
     XSync(d, False);
     bool const shown = waitUntil(
