@@ -1,5 +1,11 @@
 #include "tests/support/placement_record.h"
 
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+
+#include "platform/linux/window/ui_window_sdl.h"
+
 namespace qm::test {
 
 namespace {
@@ -51,6 +57,20 @@ void PlacementRecord::write(char const* request, PlacementNews const& news, Plac
         out_ << "{}";
     }
     out_ << "},\n" << std::flush;
+}
+
+PlacementRecordingOnRequest::PlacementRecordingOnRequest() {
+    if (std::getenv("QM_PLACEMENT_RECORD") != nullptr) {
+        UIWindowSdl::setPlacementWitness(
+            [record = std::make_shared<PlacementRecord>(std::cerr)](
+                char const* request, PlacementNews const& news, PlacementAnswer const& answer, int mover) {
+                record->write(request, news, answer, static_cast<Mover>(mover));
+            });
+    }
+}
+
+PlacementRecordingOnRequest::~PlacementRecordingOnRequest() {
+    UIWindowSdl::setPlacementWitness(nullptr);
 }
 
 }  // namespace qm::test

@@ -19,4 +19,14 @@ class PlacementRecord {
     std::map<unsigned long, unsigned long> holders_;
 };
 
+// While it lives, QM_PLACEMENT_RECORD=1 in the environment writes what every window's placement hears
+// to standard error, as PlacementRecord rows.
+class PlacementRecordingOnRequest {
+  public:
+    PlacementRecordingOnRequest();
+    ~PlacementRecordingOnRequest();
+    PlacementRecordingOnRequest(PlacementRecordingOnRequest const&) = delete;
+    PlacementRecordingOnRequest& operator=(PlacementRecordingOnRequest const&) = delete;
+};
+
 }  // namespace qm::test

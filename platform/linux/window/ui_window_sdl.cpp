@@ -13,7 +13,6 @@
 #include "platform/linux/file_dialog.h"
 #include "platform/linux/window/ui_window_sdl_native.h"
 #include "platform/linux/window/window_placement.h"
-#include "platform/linux/window/x11_map.h"
 #include "sdk/src/common/util/callback_guard.h"
 #include "sdk/src/common/util/utf.h"
 #include "ui/core/pixel_rounding.h"
@@ -609,7 +608,12 @@ void UIWindowSdl::applyCursor() {
 }
 
 void UIWindowSdl::mapWindow() {
-    if (!std::exchange(native_->mapped, true) && !mapWithoutWaiting(native_->window.get())) {
+    if (std::exchange(native_->mapped, true)) {
+        return;
+    }
+    if (native_->x11) {
+        native_->x11->show();
+    } else {
         SDL_ShowWindow(native_->window.get());
     }
 }

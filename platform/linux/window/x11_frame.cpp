@@ -234,6 +234,11 @@ bool X11Frame::reparents(SDL_Event const& event) const {
            (x.type == UnmapNotify && x.xunmap.window == window_);
 }
 
+void X11Frame::show() const {
+    XMapRaised(display_, window_);
+    XFlush(display_);
+}
+
 void X11Frame::setSizeLimits(int minWidth, int minHeight, int maxWidth, int maxHeight) const {
     XPtr<XSizeHints> const hints(XAllocSizeHints());
     if (!hints) {

@@ -50,6 +50,10 @@ class X11Frame {
     // also moves the window's frame to where SDL thinks its corner is, by the extents it was told:
     // under a window manager that tells none, down by the frame's title each time.
     void setSizeLimits(int minWidth, int minHeight, int maxWidth, int maxHeight) const;
+    // Maps the window, raised, without waiting for it to appear: SDL's own show waits for the
+    // MapNotify with no limit, so a window manager that is starting, dying or busy would hold the whole
+    // loop. The server's MapNotify tells SDL that the window is shown.
+    void show() const;
 
   private:
     X11Frame(_XDisplay* display, unsigned long window);

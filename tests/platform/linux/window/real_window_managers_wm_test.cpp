@@ -3,8 +3,6 @@
 // drags leave it, and where it ends when the manager starts late, dies and comes back, is replaced, or
 // the screen shrinks. After each step the frame must stay on the screen and stand still.
 #include <chrono>
-#include <cstdlib>
-#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -14,7 +12,6 @@
 #include <SDL_syswm.h>
 #include <gtest/gtest.h>
 
-#include "platform/linux/window/placement_tracker.h"
 #include "platform/linux/window/ui_window_sdl.h"
 #include "sdk/src/common/util/event_loop.h"
 #include "tests/support/placement_record.h"
@@ -108,20 +105,9 @@ class RealWindowManagers : public ::testing::Test {
         client_ = info.info.x11.window;
     }
 
-    void SetUp() override {
-        // QM_PLACEMENT_RECORD=1 writes what the placement hears, as rows of its tests.
-        if (std::getenv("QM_PLACEMENT_RECORD") != nullptr) {
-            UIWindowSdl::setPlacementWitness(
-                [record = std::make_shared<test::PlacementRecord>(std::cerr)](
-                    char const* request, PlacementNews const& news, PlacementAnswer const& answer,
-                    int mover) { record->write(request, news, answer, static_cast<Mover>(mover)); });
-        }
-    }
-
     void TearDown() override {
         if (window_)
             window_->close();
-        UIWindowSdl::setPlacementWitness(nullptr);
     }
 
     std::optional<XFramedWindow> seen() { return test::framedWindow(x_.get(), client_); }
@@ -197,6 +183,8 @@ class RealWindowManagers : public ::testing::Test {
     }
     std::string managerOutput() const { return manager_ ? manager_->output() : std::string(); }
 
+    // QM_PLACEMENT_RECORD=1 writes what the placement hears, as rows of its tests.
+    test::PlacementRecordingOnRequest recording_;
     std::optional<test::XvfbDisplay> xvfb_;
     std::optional<test::XephyrDisplay> xephyr_;
     std::string display_;

@@ -1,8 +1,6 @@
 // Where a resizable window with a design size and a minimum opens on a real X server, whatever the
 // desktop reports as its usable area, and where it goes once a window manager frames it.
 #include <cstdlib>
-#include <iostream>
-#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -47,16 +45,7 @@ constexpr XFramingWindowManager::Extents kFrame{4, 4, 22, 4};
 
 class WindowPlacementXvfb : public ::testing::Test {
   protected:
-    ~WindowPlacementXvfb() override { UIWindowSdl::setPlacementWitness(nullptr); }
-
     void start(int width, int height) {
-        // QM_PLACEMENT_RECORD=1 writes what the placement hears, as rows of its tests.
-        if (std::getenv("QM_PLACEMENT_RECORD") != nullptr) {
-            UIWindowSdl::setPlacementWitness(
-                [record = std::make_shared<test::PlacementRecord>(std::cerr)](
-                    char const* request, PlacementNews const& news, PlacementAnswer const& answer,
-                    int mover) { record->write(request, news, answer, static_cast<Mover>(mover)); });
-        }
         xvfb_.emplace(width, height);
         setenv("DISPLAY", xvfb_->name().c_str(), 1);
         setenv("SDL_VIDEODRIVER", "x11", 1);
@@ -115,6 +104,8 @@ class WindowPlacementXvfb : public ::testing::Test {
         return info.info.x11.window;
     }
 
+    // QM_PLACEMENT_RECORD=1 writes what the placement hears, as rows of its tests.
+    test::PlacementRecordingOnRequest recording_;
     std::optional<test::XvfbDisplay> xvfb_;
     boost::shared_ptr<UI> ui_;
 };
