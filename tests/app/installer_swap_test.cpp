@@ -262,9 +262,10 @@ TEST_F(InstallerSwapTest, LeftoverIsRemovedWithoutFollowingLinks) {
 
 // Another account that can write the data folder races root's copy of the running bundle: whatever
 // it leaves at the staging folder's old name ("installer.staging") is never followed, so no mode of
-// anything outside the data folder changes. It renames what stands there away and puts a link in
-// its place, leading to a root tree with a 1777 folder and 0666 files, or to its own folder whose
-// 0777 files it keeps exchanging with links to a 0600 file of root's.
+// anything outside the data folder changes. A link stands there, and the account renames any folder
+// that comes there away and puts the link back. It leads to a root tree with a 1777 folder and 0666
+// files, or to the account's own folder whose 0777 files it keeps exchanging with links to a 0600
+// file of root's.
 class StagingNameAttackTest : public InstallerSwapTest {
   protected:
     static constexpr int kRuns = 20;
@@ -337,6 +338,12 @@ TEST_F(StagingNameAttackTest, LinkAtTheStagingNameChangesNoModeOutsideTheDataFol
         ASSERT_TRUE(started.wait());
 
         for (int run = 0; run < kRuns; ++run) {
+            // The link is there from the start too, as the other account left it.
+            if (!existsNoFollow(locations_.staging)) {
+                fs::create_symlink(target, locations_.staging);
+                ASSERT_EQ(
+                    ::lchown(locations_.staging.c_str(), test::kUnprivilegedUid, test::kUnprivilegedGid), 0);
+            }
             copyInPlace(source);
             fs::remove_all(locations_.installed);
             fs::remove_all(locations_.old);
