@@ -1,17 +1,19 @@
 #include "app/installer_swap.h"
 
+#include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <exception>
 #include <string>
+#include <system_error>
 
-#include <boost/filesystem/directory.hpp>
-#include <boost/filesystem/operations.hpp>
 #include <boost/system/error_code.hpp>
 
 #include "engine/remove_tree.h"
 #include "engine/zip_extraction.h"
+#include "platform/linux/bundle_info.h"
 #include "sdk/src/common/util/copy_recursive.h"
 #include "sdk/src/common/util/logging.h"
 #include "sdk/src/common/util/utf.h"
@@ -31,46 +33,30 @@ void logFileError(std::wstring_view what, const error_code& error) {
     logWarning(std::wstring(what) + L": " + utf8ToWide(error.message()));
 }
 
-void discardStaging(const InstallerLocations& locations) {
-    error_code error;
-    removeTree(locations.staging, error);
-    if (error) {
-        logFileError(L"Could not remove " + quoted(locations.staging), error);
-    }
+error_code lastError() {
+    return error_code(errno, boost::system::generic_category());
 }
 
-// A fresh empty staging folder that only this user can write to.
-bool makeStagingFolder(const InstallerLocations& locations) {
-    error_code error;
-    removeTree(locations.staging, error);
-    if (!error && ::mkdir(locations.staging.c_str(), 0755) != 0) {
-        error.assign(errno, boost::system::generic_category());
+UniqueFd openDataFolder(const InstallerLocations& locations) {
+    UniqueFd folder(::open(locations.installed.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder) {
+        const int number = errno;
+        throw std::system_error(
+            number, std::generic_category(),
+            "Could not open the data folder '" + locations.installed.parent_path().string() + "'");
     }
-    if (error) {
-        logFileError(L"Could not make the staging folder " + quoted(locations.staging), error);
-        return false;
-    }
-    return true;
+    return folder;
 }
 
-// Takes the write bit of group and others from everything below root (root included); links are
-// left alone and never followed.
-void restrictToOwnerWrite(const fs::path& root, error_code& error) {
-    const auto restrict = [&error](const fs::path& path) {
-        struct stat info {};
-        if (::lstat(path.c_str(), &info) != 0) {
-            error.assign(errno, boost::system::generic_category());
-            return;
-        }
-        if (!S_ISLNK(info.st_mode) && (info.st_mode & (S_IWGRP | S_IWOTH)) != 0 &&
-            ::chmod(path.c_str(), info.st_mode & 0755) != 0) {
-            error.assign(errno, boost::system::generic_category());
-        }
-    };
-    restrict(root);
-    for (fs::recursive_directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
-        restrict(it->path());
+// The private folder and the copy's folder in it; nothing, with a warning, when they cannot be made.
+std::unique_ptr<StagedInstaller> makeStaged(const InstallerLocations& locations) {
+    try {
+        return std::make_unique<StagedInstaller>(locations);
+    } catch (const std::exception& e) {
+        logWarning(L"Could not make a staging folder for " + quoted(locations.installed) + L": " +
+                   utf8ToWide(e.what()));
     }
+    return nullptr;
 }
 
 }  // namespace
@@ -87,71 +73,79 @@ void removeLeftover(const fs::path& path, std::wstring_view foundLine) {
     }
 }
 
-bool stageArchive(const ZipArchive& archive, const InstallerLocations& locations) {
-    if (!makeStagingFolder(locations)) {
-        return false;
-    }
-    try {
-        extractZipEntries(archive, locations.update, L"", locations.staging, false, ExtractedContent::Code);
-        return true;
-    } catch (const std::exception& e) {
-        logWarning(L"The installer archive is damaged, not using it: " + utf8ToWide(e.what()));
-    }
-    discardStaging(locations);
-    return false;
+StagedInstaller::StagedInstaller(const InstallerLocations& locations)
+    : locations_(locations),
+      dataFolder_(openDataFolder(locations)),
+      staged_(dataFolder_.get(), locations.installed.filename().string(), locations.installed) {}
+
+std::uint32_t StagedInstaller::version() const {
+    // The copy lies in a folder no other account can enter: the way down from its descriptor is ours.
+    return BundleInfo::fromBundle("/proc/self/fd/" + std::to_string(folder())).version;
 }
 
-bool stageBundleCopy(const fs::path& source, const InstallerLocations& locations) {
-    if (!makeStagingFolder(locations)) {
-        return false;
-    }
-    error_code error;
-    copyRecursive(source, locations.staging, error, false);
-    if (error) {
-        logFileError(L"Could not copy " + quoted(source) + L" to " + quoted(locations.staging), error);
-    } else {
-        restrictToOwnerWrite(locations.staging, error);
-        if (error) {
-            logFileError(L"Could not restrict the modes of " + quoted(locations.staging), error);
-        }
-    }
-    if (!error) {
-        return true;
-    }
-    discardStaging(locations);
-    return false;
-}
-
-bool putStagedCopyInPlace(const InstallerLocations& locations, const std::optional<fs::path>& current) {
-    error_code error;
+bool StagedInstaller::putInPlace(const std::optional<fs::path>& current) {
+    const std::string old = locations_.old.filename().string();
+    const std::string currentName = current ? current->filename().string() : std::string();
     if (current) {
         logInfo(L"Moving old version aside...");
-        removeTree(locations.old, error);
-        if (!error) {
-            fs::rename(*current, locations.old, error);
-        }
+        error_code error;
+        removeTreeAt(dataFolder_.get(), old, error);
+        if (!error && ::renameat(dataFolder_.get(), currentName.c_str(), dataFolder_.get(), old.c_str()) != 0)
+            error = lastError();
         if (error) {
-            logFileError(L"Could not move " + quoted(*current) + L" to " + quoted(locations.old), error);
-            discardStaging(locations);
+            logFileError(L"Could not move " + quoted(*current) + L" to " + quoted(locations_.old), error);
             return false;
         }
     }
-    // The copy was made complete beforehand, in the staging folder; putting it in place is a rename.
     logInfo(L"Copying new version...");
-    fs::rename(locations.staging, locations.installed, error);
-    if (!error) {
+    try {
+        staged_.replaceInstalled(kCodeModeMask);
         return true;
+    } catch (const std::exception& e) {
+        logWarning(L"Could not put the new copy at " + quoted(locations_.installed) + L": " +
+                   utf8ToWide(e.what()));
     }
-    logFileError(L"Could not move " + quoted(locations.staging) + L" to " + quoted(locations.installed),
-                 error);
-    if (current) {
-        fs::rename(locations.old, *current, error);
-        if (error) {
-            logFileError(L"Could not put " + quoted(*current) + L" back", error);
-        }
+    if (current && ::renameat(dataFolder_.get(), old.c_str(), dataFolder_.get(), currentName.c_str()) != 0) {
+        logFileError(L"Could not put " + quoted(*current) + L" back", lastError());
     }
-    discardStaging(locations);
     return false;
+}
+
+std::unique_ptr<StagedInstaller> stageArchive(const ZipArchive& archive,
+                                              const InstallerLocations& locations) {
+    std::unique_ptr<StagedInstaller> staged = makeStaged(locations);
+    if (!staged) {
+        return nullptr;
+    }
+    try {
+        extractZipEntries(archive, locations.update, L"", staged->folder(), locations.installed, false,
+                          ExtractedContent::Code);
+        return staged;
+    } catch (const std::exception& e) {
+        logWarning(L"The installer archive is damaged, not using it: " + utf8ToWide(e.what()));
+    }
+    return nullptr;
+}
+
+std::unique_ptr<StagedInstaller> stageBundleCopy(const fs::path& source,
+                                                 const InstallerLocations& locations) {
+    const UniqueFd from(::open(source.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!from) {
+        logFileError(L"Could not open " + quoted(source), lastError());
+        return nullptr;
+    }
+    std::unique_ptr<StagedInstaller> staged = makeStaged(locations);
+    if (!staged) {
+        return nullptr;
+    }
+    error_code error;
+    // Each entry made with its final mode through its folder's descriptor: no walk after the copy.
+    copyFolderContentsAt(from.get(), staged->folder(), error, kCodeModeMask);
+    if (error) {
+        logFileError(L"Could not copy " + quoted(source) + L" to " + quoted(locations.installed), error);
+        return nullptr;
+    }
+    return staged;
 }
 
 }  // namespace qm

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -267,8 +268,9 @@ void Updater::decide() {
         logInfo(decision.webLine);
     }
     if (decision.source == UpdateSource::WebArchive) {
-        if (stageArchive(archive->get(), locations) && stagedVersionIs(locations, check.webVersion)) {
-            written = putStagedCopyInPlace(locations, found);
+        const std::unique_ptr<StagedInstaller> staged = stageArchive(archive->get(), locations);
+        if (staged && stagedVersionIs(*staged, check.webVersion)) {
+            written = staged->putInPlace(found);
             failed = !written;
         } else {
             // A damaged archive: decide again as though nothing had been downloaded.
@@ -282,7 +284,8 @@ void Updater::decide() {
         logInfo(decision.bundleLine);
     }
     if (decision.source == UpdateSource::RunningBundle) {
-        written = stageBundleCopy(paths_.appBundle, locations) && putStagedCopyInPlace(locations, found);
+        const std::unique_ptr<StagedInstaller> staged = stageBundleCopy(paths_.appBundle, locations);
+        written = staged && staged->putInPlace(found);
         failed = !written;
     }
 
@@ -312,14 +315,14 @@ void Updater::decide() {
         *ContextScope::get<ProcessMutex>(), kInstanceLockName);
 }
 
-bool Updater::stagedVersionIs(const InstallerLocations& locations, std::int32_t version) {
-    const auto staged = static_cast<std::int32_t>(BundleInfo::fromBundle(locations.staging).version);
+bool Updater::stagedVersionIs(const StagedInstaller& copy, std::int32_t version) {
+    const auto staged = static_cast<std::int32_t>(copy.version());
     if (staged == version) {
         return true;
     }
     logWarning(L"The installer archive is damaged, not using it: its bundle has version " +
                std::to_wstring(staged) + L", not " + std::to_wstring(version));
-    removeLeftover(locations.staging, L"Removing the unpacked archive...");
+    logInfo(L"Removing the unpacked archive...");
     return false;
 }
 

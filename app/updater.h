@@ -19,6 +19,7 @@ namespace qm {
 class DownloadTask;
 class PayloadDeployTask;
 struct InstallerLocations;
+class StagedInstaller;
 
 // How the self-update phase ended.
 struct UpdaterEnd {
@@ -97,9 +98,9 @@ class Updater : public ErrorHandler, public boost::enable_shared_from_raw {
   private:
     // The decision and its file work; sets continueRun_.
     void decide();
-    // Whether the bundle unpacked into the staging folder has the version the archive announced;
-    // otherwise the archive counts as damaged and the staging folder is removed.
-    static bool stagedVersionIs(const InstallerLocations& locations, std::int32_t version);
+    // Whether the staged bundle has the version the archive announced; otherwise the archive counts
+    // as damaged (the staged copy goes with its holder).
+    static bool stagedVersionIs(const StagedInstaller& copy, std::int32_t version);
     void setStatusText(const std::wstring& text);
     // Writes label + the version in decimal as an info line.
     static void logVersion(std::wstring_view label, std::int32_t version);

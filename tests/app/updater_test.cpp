@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <boost/filesystem/directory.hpp>
 #include <boost/filesystem/operations.hpp>
 #include <boost/make_shared.hpp>
 #include <optional>
@@ -15,6 +16,7 @@
 #include "app/app_main.h"
 #include "app/installer_locations.h"
 #include "app/updater_window_hooks.h"
+#include "engine/staged_folder.h"
 #include "net/http_system.h"
 #include "platform/linux/bundle_info.h"
 #include "platform/linux/process_mutex.h"
@@ -45,6 +47,16 @@ using RecordedRun = std::vector<std::string>;
 
 constexpr std::int32_t kV1 = 0x010000;
 constexpr std::int32_t kV2 = 0x020000;
+
+// Whether a staging left anything in the data folder: its old staging folder or a private folder.
+bool stagingLeftIn(const fs::path& data) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(data)) {
+        const std::string name = entry.path().filename().string();
+        if (isStagingName(name) || name == "installer.staging")
+            return true;
+    }
+    return false;
+}
 
 std::uint32_t versionAt(const fs::path& bundle) {
     return BundleInfo::fromBundle(bundle).version;
@@ -313,7 +325,7 @@ TEST_F(UpdaterTest, DamagedArchiveFallsBackToRunningBundle) {
     EXPECT_EQ(runUpdater(true, paths_).kind, UpdaterEnd::Stop);
 
     EXPECT_EQ(versionAt(locations_.installed), static_cast<std::uint32_t>(kV1));
-    EXPECT_FALSE(existsNoFollow(locations_.staging));
+    EXPECT_FALSE(stagingLeftIn(paths_.dataFolder));
     EXPECT_EQ(log_.countContaining(L"The installer archive is damaged"), 1);
     EXPECT_EQ(log_.countContaining(L"Updating installer from this version"), 1);
 }
@@ -371,7 +383,7 @@ TEST_F(UpdaterTest, FailedSwapGoesOnWithThisCopy) {
 
         EXPECT_TRUE(runs().empty());
         EXPECT_EQ(versionAt(locations_.installed), static_cast<std::uint32_t>(kV1));
-        EXPECT_FALSE(existsNoFollow(locations_.staging));
+        EXPECT_FALSE(stagingLeftIn(paths_.dataFolder));
         EXPECT_TRUE(lock_.isOwner());
     }
     EXPECT_EQ(log_.countContaining(L"The installed copy could not be replaced"), 2);

@@ -78,6 +78,9 @@ class TreeCopier {
         return error;
     }
 
+    // Copies what the open folder source holds into the open folder target.
+    error_code copyInto(UniqueFd source, int target) { return copyContents(std::move(source), target); }
+
   private:
     error_code copyLink(int sourceDir, const char* sourceName, const struct stat& st, int targetDir,
                         const char* targetName) {
@@ -204,6 +207,18 @@ void copyRecursiveAt(int sourceParent, const std::string& sourceName, int target
     }
     TreeCopier copier(skipExisting, modeMask & 0777);
     error = copier.copyEntry(sourceParent, sourceName.c_str(), toParent, toName.c_str());
+}
+
+void copyFolderContentsAt(int source, int target, error_code& error, mode_t modeMask) {
+    error.clear();
+    // A reading of its own, from the start, whatever the caller read through its descriptor.
+    UniqueFd from(::openat(source, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!from) {
+        error = lastError();
+        return;
+    }
+    TreeCopier copier(false, modeMask & 0777);
+    error = copier.copyInto(std::move(from), target);
 }
 
 void copyRecursive(const fs::path& source, const fs::path& target, error_code& error, bool skipExisting) {

@@ -25,4 +25,9 @@ void copyRecursiveAt(int sourceParent, const std::string& sourceName, int target
                      const std::string& targetName, boost::system::error_code& error, bool skipExisting,
                      mode_t modeMask = 0777);
 
+// Copies what the open folder `source` holds into the open folder `target`, as copyRecursiveAt
+// copies a folder's entries, never replacing one: for a caller that made and holds the target
+// folder itself.
+void copyFolderContentsAt(int source, int target, boost::system::error_code& error, mode_t modeMask);
+
 }  // namespace qm
