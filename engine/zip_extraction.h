@@ -23,6 +23,9 @@ enum class ExtractedContent {
     // the download cache: files as bundles (a cached file is only trusted when nobody else may change
     // it), folders as data (every account downloads into them)
     Cache,
+    // the user's own files (presets put in the home folder): archive modes and folders 0777, both
+    // less the umask, as cp makes them
+    UserFiles,
 };
 
 inline constexpr mode_t kDataModeMask = 0777;
