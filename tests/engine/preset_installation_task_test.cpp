@@ -26,6 +26,7 @@
 #include "tests/support/log_line_hook.h"
 #include "tests/support/run_as_user.h"
 #include "tests/support/sandbox_root.h"
+#include "tests/support/scoped_umask.h"
 
 namespace qm {
 namespace {
@@ -222,6 +223,38 @@ TEST_F(PresetInstallationTaskTest, AuPresetsEndInTheUserBankFolder) {
     EXPECT_FALSE(fs::exists(bankFolder / "earlier.aupreset"));
     EXPECT_FALSE(fs::exists(presetsFolder / "AUPresets"));
     EXPECT_EQ(readFileText(presetsFolder / "Bright.preset"), "bright");
+}
+
+// What lands in HOME is the user's own: the modes the umask leaves of the archive's (0666 here), as
+// a copy gets them, whatever the data folder's copy was given; the folders made on the way too.
+TEST_F(PresetInstallationTaskTest, AuPresetsInHomeGetTheModesTheUmaskLeaves) {
+    struct Case {
+        mode_t umask;
+        unsigned folder;
+        unsigned file;
+    };
+    for (const Case& c : {Case{022, 0755, 0644}, Case{077, 0700, 0600}, Case{002, 0775, 0664}}) {
+        SCOPED_TRACE(c.umask);
+        fs::remove_all(userPresets);
+        ZipBuilder(cache / "FooPresets.zip")
+            .file("Bright.preset", "bright", 0666)
+            .file("AUPresets/Pads/Warm.aupreset", "au warm", 0666)
+            .close();
+        const test::ScopedUmask umask(c.umask);
+        test::SettableDataLoader ownLoader(cache);
+        ContextScope own(static_cast<DataLoader*>(&ownLoader));
+        const auto task = makeTask();
+
+        runFinishingFutures(*task, ownLoader);
+
+        ASSERT_EQ(task->state(), TaskState::Done) << task->error().describe();
+        for (const fs::path& made :
+             {userPresets, userPresets / "Foo Synth", bankFolder, bankFolder / "Pads"}) {
+            EXPECT_EQ(test::fileMode(made), c.folder) << made;
+        }
+        EXPECT_EQ(test::fileMode(bankFolder / "Pads/Warm.aupreset"), c.file);
+        EXPECT_EQ(readFileText(bankFolder / "Pads/Warm.aupreset"), "au warm");
+    }
 }
 
 // Between the unpack into the data folder (which every account can write) and the move into HOME,
