@@ -225,6 +225,30 @@ TEST_F(PresetInstallationTaskTest, AuPresetsEndInTheUserBankFolder) {
     EXPECT_EQ(readFileText(presetsFolder / "Bright.preset"), "bright");
 }
 
+// A link among the Audio Unit presets that leads out of them would lead out of the bank folder in
+// HOME: the package's presets are refused whole, before anything is touched, and no link is made.
+TEST_F(PresetInstallationTaskTest, ALinkLeadingOutOfTheAuPresetsRefusesThePresetsBeforeAnythingIsTouched) {
+    ZipBuilder(cache / "FooPresets.zip")
+        .file("Bright.preset", "bright")
+        .file("AUPresets/Bright.aupreset", "au bright")
+        .link("AUPresets/Outside.aupreset", "../Bright.preset")
+        .close();
+    writeOldPresets();
+    fs::create_directories(bankFolder);
+    std::ofstream((bankFolder / "earlier.aupreset").string()) << "earlier";
+    const std::string before = test::treeDigest(userPresets);
+    const auto task = makeTask();
+
+    runFinishingFutures(*task, loader);
+
+    EXPECT_EQ(task->state(), TaskState::Failed);
+    EXPECT_EQ(messageOf(task->error()), L"Could not install factory presets for Foo Synth.");
+    EXPECT_NE(causeMessageOf(task->error()).find(L"AUPresets/Outside.aupreset"), std::wstring::npos)
+        << wideToUtf8(task->error().describe());
+    EXPECT_EQ(test::treeDigest(userPresets), before);
+    EXPECT_EQ(readFileText(presetsFolder / "old.preset"), "old");
+}
+
 // What lands in HOME is the user's own: the modes the umask leaves of the archive's (0666 here), as
 // a copy gets them, whatever the data folder's copy was given; the folders made on the way too.
 TEST_F(PresetInstallationTaskTest, AuPresetsInHomeGetTheModesTheUmaskLeaves) {
