@@ -394,20 +394,6 @@ UniqueFd openNamedPackage(const fs::path& zipFile, std::optional<uid_t> servedUs
     return zipFd;
 }
 
-// The mode of the folder an unzip puts in place.
-mode_t topFolderMode(ExtractedContent content) {
-    switch (content) {
-        case ExtractedContent::Code:
-            return kCodeModeMask;
-        case ExtractedContent::UserFiles:
-            return lessUmask(kSharedFolderMode);
-        case ExtractedContent::Data:
-        case ExtractedContent::Cache:
-            break;
-    }
-    return kSharedFolderMode;
-}
-
 }  // namespace
 
 CommandResult executeUnzipCommand(const CommandWords& words, std::wstring& errorText,
@@ -454,7 +440,7 @@ CommandResult executeUnzipCommand(const CommandWords& words, std::wstring& error
         // A bundle needs a folder that holds a file: nothing else may take the installed one's place.
         throw std::runtime_error("The package holds no files for '" + parent->name + "'");
     }
-    staged.replaceInstalled(topFolderMode(content));
+    staged.replaceInstalled(extractedFolderMode(content));
     return CommandResult::Done;
 }
 

@@ -272,19 +272,6 @@ class EntryExtractor {
     std::unordered_map<zip_uint64_t, LinkRefusal> linkRefusals_;
 };
 
-mode_t folderModeFor(ExtractedContent content) {
-    switch (content) {
-        case ExtractedContent::Code:
-            return 0755;
-        case ExtractedContent::UserFiles:
-            return lessUmask(0777);
-        case ExtractedContent::Data:
-        case ExtractedContent::Cache:
-            break;
-    }
-    return 0777;
-}
-
 std::size_t extractInto(ExtractionTarget& target, const ZipArchive& archive,
                         const boost::filesystem::path& archiveName, std::wstring_view prefix, bool removeMeta,
                         ExtractedContent content) {
@@ -339,10 +326,23 @@ std::size_t extractInto(ExtractionTarget& target, const ZipArchive& archive,
 
 }  // namespace
 
+mode_t extractedFolderMode(ExtractedContent content) {
+    switch (content) {
+        case ExtractedContent::Code:
+            return 0755;
+        case ExtractedContent::UserFiles:
+            return lessUmask(0777);
+        case ExtractedContent::Data:
+        case ExtractedContent::Cache:
+            break;
+    }
+    return 0777;
+}
+
 std::size_t extractZipEntries(const ZipArchive& archive, const boost::filesystem::path& archiveName,
                               std::wstring_view prefix, const boost::filesystem::path& destination,
                               bool removeMeta, ExtractedContent content, const boost::filesystem::path& top) {
-    ExtractionTarget target(destination, folderModeFor(content), top);
+    ExtractionTarget target(destination, extractedFolderMode(content), top);
     return extractInto(target, archive, archiveName, prefix, removeMeta, content);
 }
 
@@ -350,7 +350,7 @@ std::size_t extractZipEntries(const ZipArchive& archive, const boost::filesystem
                               std::wstring_view prefix, int folder,
                               const boost::filesystem::path& destination, bool removeMeta,
                               ExtractedContent content) {
-    ExtractionTarget target(destination, folderModeFor(content), folder);
+    ExtractionTarget target(destination, extractedFolderMode(content), folder);
     return extractInto(target, archive, archiveName, prefix, removeMeta, content);
 }
 

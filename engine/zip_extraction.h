@@ -31,6 +31,9 @@ enum class ExtractedContent {
 inline constexpr mode_t kDataModeMask = 0777;
 inline constexpr mode_t kCodeModeMask = 0755;
 
+// The mode of every folder an unpack of `content` makes, the one it fills included.
+mode_t extractedFolderMode(ExtractedContent content);
+
 // Opens the archive read-only and extracts it with extractZipEntries; an archive under a non-empty
 // prefix is a bundle (ExtractedContent::Code), one without is data. Returns whether closing the
 // archive succeeded. Throws what openZipArchive throws when the archive cannot be opened ("Unable to
