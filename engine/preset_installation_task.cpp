@@ -91,9 +91,10 @@ TaskState PresetInstallationTask::run() {
     if (!noAuPresets) {
         forHome.reset(::fcntl(checked.file.get(), F_DUPFD_CLOEXEC, 0));
         if (!forHome) {
+            const int number = errno;
             setError(Error(L"Could not install factory presets for " + shownName_ + L".")
                          .setCause(Error(L"Could not use the checked package: " +
-                                         utf8ToWide(std::strerror(errno)))));
+                                         utf8ToWide(std::strerror(number)))));
             return TaskState::Failed;
         }
     }
