@@ -14,8 +14,8 @@ std::wstring word(const boost::filesystem::path& path) {
 
 }  // namespace
 
-CommandTask::CommandTask(CommandClient& client, CommandWords words, UniqueFd zipFile)
-    : client_(&client), words_(std::move(words)), zipFile_(std::move(zipFile)) {}
+CommandTask::CommandTask(CommandClient& client, CommandWords words, UniqueFd zipFile, bool userFiles)
+    : client_(&client), words_(std::move(words)), zipFile_(std::move(zipFile)), userFiles_(userFiles) {}
 
 boost::shared_ptr<CommandTask> CommandTask::makeCreate(CommandClient& client,
                                                        const boost::filesystem::path& folder) {
@@ -52,6 +52,15 @@ boost::shared_ptr<CommandTask> CommandTask::makeUnzip(CommandClient& client,
         client, {L"unzip", word(zipFile), entryPrefix, word(destination)}, std::move(package)));
 }
 
+boost::shared_ptr<CommandTask> CommandTask::makeUnzipForUser(CommandClient& client,
+                                                             const boost::filesystem::path& zipFile,
+                                                             const std::wstring& entryPrefix,
+                                                             const boost::filesystem::path& destination,
+                                                             UniqueFd package) {
+    return boost::shared_ptr<CommandTask>(new CommandTask(
+        client, {L"unzip", word(zipFile), entryPrefix, word(destination)}, std::move(package), true));
+}
+
 boost::shared_ptr<CommandTask> CommandTask::makeDelete(CommandClient& client,
                                                        const boost::filesystem::path& path) {
     return boost::shared_ptr<CommandTask>(new CommandTask(client, {L"delete", word(path)}));
@@ -77,8 +86,8 @@ TaskState CommandTask::run() {
     if (!escalated_) {
         std::wstring errorText;
         int errorNumber = 0;
-        const CommandResult result =
-            executeCommand(words_, errorText, {.zipFile = zipFile_.get()}, &errorNumber);
+        const CommandResult result = executeCommand(
+            words_, errorText, {.zipFile = zipFile_.get(), .userFiles = userFiles_}, &errorNumber);
         if (result == CommandResult::Done)
             return TaskState::Done;
         if (result == CommandResult::Failed || result == CommandResult::Damaged) {

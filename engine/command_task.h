@@ -39,6 +39,14 @@ class CommandTask final : public Task {
                                                     const std::wstring& entryPrefix,
                                                     const boost::filesystem::path& destination,
                                                     UniqueFd package);
+    // The same for the user's own files in the home folder: unpacked in this process with the modes
+    // the umask leaves (CommandContext::userFiles); the elevated process unpacks them as the prefix
+    // tells.
+    static boost::shared_ptr<CommandTask> makeUnzipForUser(CommandClient& client,
+                                                           const boost::filesystem::path& zipFile,
+                                                           const std::wstring& entryPrefix,
+                                                           const boost::filesystem::path& destination,
+                                                           UniqueFd package);
     static boost::shared_ptr<CommandTask> makeDelete(CommandClient& client,
                                                      const boost::filesystem::path& path);
     static boost::shared_ptr<CommandTask> makeRelax(CommandClient& client,
@@ -70,11 +78,12 @@ class CommandTask final : public Task {
     bool answeredByElevatedSide() const noexcept { return answeredByElevatedSide_; }
 
   private:
-    CommandTask(CommandClient& client, CommandWords words, UniqueFd zipFile = {});
+    CommandTask(CommandClient& client, CommandWords words, UniqueFd zipFile = {}, bool userFiles = false);
 
     CommandClient* const client_;
     const CommandWords words_;
     const UniqueFd zipFile_;
+    const bool userFiles_;
     std::atomic<std::uint32_t> requestId_{0};
     bool escalated_ = false;
     bool damaged_ = false;

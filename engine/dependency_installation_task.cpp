@@ -1,5 +1,8 @@
 #include "engine/dependency_installation_task.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <boost/filesystem/operations.hpp>
 #include <exception>
 #include <optional>
@@ -29,6 +32,18 @@ constexpr mode_t kMarkerFileMode = 0666;
 bool existsNoFollow(const fs::path& path) {
     // A link in place of the folder or marker counts as something to replace.
     return fs::exists(fs::symlink_status(path));
+}
+
+// Every account can put its own in the data folder: only what root or this account made is an install
+// of this program's.
+bool madeByThisProgram(const struct stat& info) {
+    return info.st_uid == 0 || info.st_uid == ::geteuid();
+}
+
+// Whether a folder (no link) that this program made stands at `path`.
+bool installedFolderAt(const fs::path& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && madeByThisProgram(info);
 }
 
 }  // namespace
@@ -88,9 +103,10 @@ TaskState DependencyInstallationTask::run() {
         return fail(Error(installFailed).setCause(*checked.problem), TaskState::Failed);
     }
 
-    if (existsNoFollow(folder) && utf8ToWide(readMarker(marker)) == packageFile_) {
+    if (installedFolderAt(folder) && utf8ToWide(readMarker(marker)) == packageFile_) {
         return TaskState::Done;
     }
+    // Anything else at the name, another account's folder or link included, the unzip replaces whole.
 
     // The unzip puts the new files in the old ones' place only once they are whole, so the old
     // marker goes with the old files until then.
@@ -115,7 +131,12 @@ TaskState DependencyInstallationTask::run() {
 std::string DependencyInstallationTask::readMarker(const fs::path& marker) const {
     try {
         if (existsNoFollow(marker)) {
-            return readSmallFile(marker, kMaxMarkerSize);
+            struct stat info {};
+            std::string content = readSmallFile(marker, kMaxMarkerSize, &info);
+            if (madeByThisProgram(info)) {
+                return content;
+            }
+            logInfo(L"Ignoring \"" + utf8ToWide(marker.string()) + L"\": another account made it");
         }
     } catch (const std::exception& e) {
         logWarning(L"Could not load \"" + utf8ToWide(marker.string()) + L"\".\n" + utf8ToWide(e.what()));

@@ -21,8 +21,8 @@ class DependencyInstallationTask final : public PluginTask {
 
     // Running while the package is on its way (a stale cached copy is used when the download fails);
     // then, in one call:
-    // - when the folder exists and the marker holds exactly the package file name (UTF-8, nothing
-    //   else): Done, nothing touched;
+    // - when the folder exists, made by root or this account (no link), and the marker, made by them
+    //   too, holds exactly the package file name (UTF-8, nothing else): Done, nothing touched;
     // - otherwise the package is unpacked beside the folder, which it replaces whole (so old and new
     //   files are never mixed, and a failed unpack leaves the old folder and marker as they were),
     //   and when that succeeded, the marker is written anew (a failure there is only logged).
@@ -52,7 +52,8 @@ class DependencyInstallationTask final : public PluginTask {
 
   private:
     TaskState fail(Error error, TaskState state);
-    // The marker's bytes; empty (with a warning) when it cannot be read.
+    // The marker's bytes; empty when another account made it, or (with a warning) when it cannot be
+    // read.
     std::string readMarker(const boost::filesystem::path& marker) const;
     void writeMarker(const boost::filesystem::path& marker) const;
     void removeStaleMarker(const boost::filesystem::path& marker) const;

@@ -252,6 +252,20 @@ CommandResult executeTransfer(const CommandWords& words, std::wstring& errorText
     return failureFor(error, errorNumber);
 }
 
+// Takes from the folder held by the O_PATH descriptor `folder` (whose status is `st`) the permissions
+// the umask withholds; adds none.
+void closeToUmask(int folder, const struct stat& st, error_code& error) {
+    const mode_t mode = st.st_mode & 07777 & ~(processUmask() & 0777);
+    if (mode == (st.st_mode & 07777)) {
+        return;
+    }
+    // Opened through the held descriptor, so that the change lands on the folder checked.
+    const UniqueFd opened(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!opened || ::fchmod(opened.get(), mode) != 0) {
+        error = error_code(errno, boost::system::system_category());
+    }
+}
+
 }  // namespace
 
 CommandResult executeCreateCommand(const CommandWords& words, std::wstring& errorText,
@@ -299,7 +313,12 @@ CommandResult executeCreateCommand(const CommandWords& words, std::wstring& erro
         report(error, errorNumber);
         return CommandResult::Failed;
     }
-    makeWorldWritableQuiet(made.get(), error);
+    if (inDataFolder(*target)) {
+        makeWorldWritableQuiet(made.get(), error);
+    } else {
+        // No other account shares the user's folders: what the umask takes away stays away.
+        closeToUmask(made.get(), st, error);
+    }
     if (!error) {
         return CommandResult::Done;
     }
@@ -400,7 +419,9 @@ CommandResult executeUnzipCommand(const CommandWords& words, std::wstring& error
     }
     error_code error;
     std::wstring problem;
-    const ExtractedContent content = prefix.empty() ? ExtractedContent::Data : ExtractedContent::Code;
+    const ExtractedContent content = context.userFiles ? ExtractedContent::UserFiles
+                                     : prefix.empty()  ? ExtractedContent::Data
+                                                       : ExtractedContent::Code;
     const std::optional<OpenParent> parent = parentOf(
         *target, content == ExtractedContent::Code ? Making::Code : Making::Data, error, problem, context);
     if (!parent) {
@@ -419,7 +440,7 @@ CommandResult executeUnzipCommand(const CommandWords& words, std::wstring& error
         // A bundle needs a folder that holds a file: nothing else may take the installed one's place.
         throw std::runtime_error("The package holds no files for '" + parent->name + "'");
     }
-    staged.replaceInstalled(content == ExtractedContent::Code ? kCodeModeMask : kSharedFolderMode);
+    staged.replaceInstalled(extractedFolderMode(content));
     return CommandResult::Done;
 }
 

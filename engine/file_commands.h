@@ -27,6 +27,10 @@ struct CommandContext {
     // The account the process acts for besides its own (the elevated process serves its parent's
     // user): a package named by path is also trusted when that account owns it.
     std::optional<uid_t> servedUser;
+    // "unzip" makes the user's own files (the presets put in the home folder): their modes are the
+    // archive's less the umask, as a copy's. The elevated process, which gets the words alone, makes
+    // what the prefix tells.
+    bool userFiles = false;
 };
 
 // Carries out one command and logs "Executing command: " + the word list, each word with its control
@@ -54,7 +58,9 @@ CommandResult executeCommand(const CommandWords& words, std::wstring& errorText,
 
 // One function per command word; executeCommand calls them and maps their exceptions. errorNumber as
 // for executeCommand, set where they fail without an exception.
-// create FOLDER: the folder and its missing parents, then read, write and execute for everyone.
+// create FOLDER: the folder and its missing parents. In the data folder (the data folder itself
+// included) it is then open to everyone; elsewhere (the presets folder in the home folder) it has what
+// the umask leaves, and loses by its descriptor what an earlier, more open one has beyond that.
 CommandResult executeCreateCommand(const CommandWords& words, std::wstring& errorText,
                                    const CommandContext& context = {}, int* errorNumber = nullptr);
 // copy SOURCE DESTINATION: recursive copy; an existing destination file is an error.
@@ -66,7 +72,8 @@ CommandResult executeMergeCommand(const CommandWords& words, std::wstring& error
 // move SOURCE DESTINATION: rename, after creating the destination's missing parents.
 CommandResult executeMoveCommand(const CommandWords& words, std::wstring& errorText,
                                  const CommandContext& context = {}, int* errorNumber = nullptr);
-// unzip ZIP PREFIX DESTINATION: extractZip of the entries under the prefix into a fresh folder
+// unzip ZIP PREFIX DESTINATION: extractZip of the entries under the prefix (as code with a prefix,
+// as data without, as the user's files when the context says so) into a fresh folder
 // inside a private folder beside DESTINATION (StagedFolder), held and written through its
 // descriptor, which is exchanged with DESTINATION from inside the private folder only once the unpack
 // ended without error and wrote at least one file; until then DESTINATION stays as it was. What an

@@ -1,6 +1,10 @@
 #include "engine/preset_installation_task.h"
 
+#include <fcntl.h>
+
 #include <boost/filesystem/operations.hpp>
+#include <cerrno>
+#include <cstring>
 #include <optional>
 #include <utility>
 
@@ -10,10 +14,18 @@
 #include "engine/product_name.h"
 #include "engine/user_bank_folder.h"
 #include "sdk/src/common/util/task_wait.h"
+#include "sdk/src/common/util/utf.h"
 
 namespace qm {
 
 namespace fs = boost::filesystem;
+
+namespace {
+
+// The package's folder of Audio Unit presets, which goes to the user's bank folder.
+constexpr const wchar_t* kAuPresets = L"AUPresets";
+
+}  // namespace
 
 PresetInstallationTask::PresetInstallationTask(CommandClient& commandClient, std::wstring id,
                                                std::wstring displayName, std::wstring presetsPackageFile,
@@ -67,32 +79,58 @@ TaskState PresetInstallationTask::run() {
         return TaskState::Failed;
     }
 
+    // Whether there are Audio Unit presets for the home folder is the package's to say: the data folder
+    // is every account's to fill.
+    const std::optional<PackageProblem> noAuPresets = packageProblem(checked.file.get(), package, kAuPresets);
+    if (noAuPresets && noAuPresets->kind != PackageProblem::Kind::Lacking) {
+        setError(Error(L"Could not install factory presets for " + shownName_ + L".")
+                     .setCause(noAuPresets->error));
+        return TaskState::Failed;
+    }
+    UniqueFd forHome;
+    if (!noAuPresets) {
+        forHome.reset(::fcntl(checked.file.get(), F_DUPFD_CLOEXEC, 0));
+        if (!forHome) {
+            const int number = errno;
+            setError(Error(L"Could not install factory presets for " + shownName_ + L".")
+                         .setCause(Error(L"Could not use the checked package: " +
+                                         utf8ToWide(std::strerror(number)))));
+            return TaskState::Failed;
+        }
+    }
+
     // The unzip puts the new presets in the old ones' place only once they are whole.
     const auto unzip =
         CommandTask::makeUnzip(*commandClient_, package, L"", presetsFolder_, std::move(checked.file));
-    unzip->runToCompletion();
-    if (unzip->state() != TaskState::Done) {
-        setError(Error(L"Could not install factory presets for " + shownName_ + L".")
-                     .setCause(unzip->damaged() ? discardDamagedPackage(package, unzip->error())
-                                                : unzip->error()));
-        return unzip->state();
+    // The bank folder is filled from the package itself, never from the unpacked copy in the data
+    // folder, where any account may have added to it or changed it meanwhile.
+    const auto unzipForHome = noAuPresets
+                                  ? nullptr
+                                  : CommandTask::makeUnzipForUser(*commandClient_, package, kAuPresets,
+                                                                  *bankFolder, std::move(forHome));
+    for (const auto& command : {unzip, unzipForHome}) {
+        if (!command) {
+            continue;
+        }
+        command->runToCompletion();
+        if (command->state() != TaskState::Done) {
+            setError(Error(L"Could not install factory presets for " + shownName_ + L".")
+                         .setCause(command->damaged() ? discardDamagedPackage(package, command->error())
+                                                      : command->error()));
+            return command->state();
+        }
     }
-
-    const fs::path auPresets = presetsFolder_ / "AUPresets";
-    if (!fs::exists(fs::status(auPresets))) {
+    if (noAuPresets) {
         return TaskState::Done;
     }
     // The unpacked folder may belong to root after an elevated unzip, so even its removal is a
     // command.
-    for (const auto& command : {CommandTask::makeDelete(*commandClient_, *bankFolder),
-                                CommandTask::makeCopy(*commandClient_, auPresets, *bankFolder),
-                                CommandTask::makeDelete(*commandClient_, auPresets)}) {
-        command->runToCompletion();
-        if (command->state() != TaskState::Done) {
-            setError(Error(L"Could not install factory presets for " + shownName_ + L".")
-                         .setCause(command->error()));
-            return command->state();
-        }
+    const auto remove = CommandTask::makeDelete(*commandClient_, presetsFolder_ / kAuPresets);
+    remove->runToCompletion();
+    if (remove->state() != TaskState::Done) {
+        setError(
+            Error(L"Could not install factory presets for " + shownName_ + L".").setCause(remove->error()));
+        return remove->state();
     }
     return TaskState::Done;
 }

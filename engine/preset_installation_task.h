@@ -1,7 +1,7 @@
 // PresetInstallationTask: puts a plug-in's factory presets in place: unpacks the release's presets
-// package into the plug-in's factory presets folder in the data folder, and moves the Audio Unit
-// presets it may hold ("AUPresets") into the user's bank folder. All file changes go through file
-// commands (elevated when the system asks for it).
+// package into the plug-in's factory presets folder in the data folder, and the Audio Unit presets it
+// may hold ("AUPresets") into the user's bank folder. All file changes go through file commands
+// (elevated when the system asks for it).
 #pragma once
 
 #include <boost/filesystem/path.hpp>
@@ -23,16 +23,20 @@ class PresetInstallationTask final : public PluginTask {
 
     // Running while the package is on its way (a stale cached copy is used when the download fails);
     // then, in one call: unpack the package beside the presets folder, which it replaces only once
-    // whole (a failure leaves the old presets as they were), and when it holds
-    // "AUPresets", replace the user bank folder (userBankFolder) with a copy of it and delete it.
+    // whole (a failure leaves the old presets as they were), and when the package holds files under
+    // "AUPresets", unpack those from the very package checked into a private folder beside the user
+    // bank folder (userBankFolder), which they replace whole with the modes the umask leaves, and
+    // delete the "AUPresets" unpacked into the data folder. Nothing in HOME comes from the data
+    // folder, which every account can write.
     // Failures:
     // - the plug-in id, the package file or the display name is not one path component, or HOME is not
     //   set to an absolute path: "Could not install factory presets for <name>." with the reason as
     //   cause, before anything is loaded or touched;
     // - the package failed or was cancelled: "Could not load factory presets for <name>.";
-    // - the unzip failed: "Could not install factory presets for <name>.";
-    // - a command of the "AUPresets" move failed: "Could not install factory presets for <name>." with
-    //   that command's Error.
+    // - an unzip failed, or the package's "AUPresets" would not unpack whole on their own (a link
+    //   leading out of them): "Could not install factory presets for <name>.";
+    // - the delete of the unpacked "AUPresets" failed: "Could not install factory presets for
+    //   <name>." with that command's Error.
     TaskState run() override;
 
     // 0.9 times the package's progress; 0 before the first step. Any thread.

@@ -24,6 +24,7 @@
 #include "engine/zip_entry_reader.h"
 #include "engine/zip_library.h"
 #include "engine/zip_link_set.h"
+#include "platform/linux/posix/process_umask.h"
 #include "sdk/src/common/util/utf.h"
 
 namespace qm {
@@ -62,6 +63,19 @@ bool writeAll(int fd, const char* data, std::size_t size) {
     return true;
 }
 
+mode_t fileModeMask(ExtractedContent content) {
+    switch (content) {
+        case ExtractedContent::Data:
+            return kDataModeMask;
+        case ExtractedContent::UserFiles:
+            return lessUmask(kDataModeMask);
+        case ExtractedContent::Code:
+        case ExtractedContent::Cache:
+            break;
+    }
+    return kCodeModeMask;
+}
+
 class EntryExtractor {
   public:
     EntryExtractor(const ZipArchive& archive, const boost::filesystem::path& archiveName,
@@ -69,7 +83,7 @@ class EntryExtractor {
         : archive_(archive.get()),
           archiveName_(archiveName),
           target_(target),
-          modeMask_(content == ExtractedContent::Data ? kDataModeMask : kCodeModeMask),
+          modeMask_(fileModeMask(content)),
           file_(archive.get_deleter().file),
           reader_(archive),
           buffer_(std::make_unique_for_overwrite<char[]>(kReadSize)) {}
@@ -258,10 +272,6 @@ class EntryExtractor {
     std::unordered_map<zip_uint64_t, LinkRefusal> linkRefusals_;
 };
 
-mode_t folderModeFor(ExtractedContent content) {
-    return content == ExtractedContent::Code ? 0755 : 0777;
-}
-
 std::size_t extractInto(ExtractionTarget& target, const ZipArchive& archive,
                         const boost::filesystem::path& archiveName, std::wstring_view prefix, bool removeMeta,
                         ExtractedContent content) {
@@ -316,10 +326,23 @@ std::size_t extractInto(ExtractionTarget& target, const ZipArchive& archive,
 
 }  // namespace
 
+mode_t extractedFolderMode(ExtractedContent content) {
+    switch (content) {
+        case ExtractedContent::Code:
+            return 0755;
+        case ExtractedContent::UserFiles:
+            return lessUmask(0777);
+        case ExtractedContent::Data:
+        case ExtractedContent::Cache:
+            break;
+    }
+    return 0777;
+}
+
 std::size_t extractZipEntries(const ZipArchive& archive, const boost::filesystem::path& archiveName,
                               std::wstring_view prefix, const boost::filesystem::path& destination,
                               bool removeMeta, ExtractedContent content, const boost::filesystem::path& top) {
-    ExtractionTarget target(destination, folderModeFor(content), top);
+    ExtractionTarget target(destination, extractedFolderMode(content), top);
     return extractInto(target, archive, archiveName, prefix, removeMeta, content);
 }
 
@@ -327,7 +350,7 @@ std::size_t extractZipEntries(const ZipArchive& archive, const boost::filesystem
                               std::wstring_view prefix, int folder,
                               const boost::filesystem::path& destination, bool removeMeta,
                               ExtractedContent content) {
-    ExtractionTarget target(destination, folderModeFor(content), folder);
+    ExtractionTarget target(destination, extractedFolderMode(content), folder);
     return extractInto(target, archive, archiveName, prefix, removeMeta, content);
 }
 

@@ -23,10 +23,16 @@ enum class ExtractedContent {
     // the download cache: files as bundles (a cached file is only trusted when nobody else may change
     // it), folders as data (every account downloads into them)
     Cache,
+    // the user's own files (presets put in the home folder): archive modes and folders 0777, both
+    // less the umask, as cp makes them
+    UserFiles,
 };
 
 inline constexpr mode_t kDataModeMask = 0777;
 inline constexpr mode_t kCodeModeMask = 0755;
+
+// The mode of every folder an unpack of `content` makes, the one it fills included.
+mode_t extractedFolderMode(ExtractedContent content);
 
 // Opens the archive read-only and extracts it with extractZipEntries; an archive under a non-empty
 // prefix is a bundle (ExtractedContent::Code), one without is data. Returns whether closing the

@@ -327,8 +327,21 @@ class ElevatedCommandProcessSplitTest : public ::testing::Test {
 };
 
 TEST_F(ElevatedCommandProcessSplitTest, RefusedCommandIsCarriedOutAsRootAndTheProcessEndsWithTheClient) {
-    test::TempFolder rootOwned;  // 0755, owned by root: the other user may not create in it
-    const fs::path target = rootOwned.path() / "Plug-Ins" / "Quillmarsh";
+    // In the data folder, where "create" opens what it makes to everyone: a folder of root's there,
+    // 0755, in which the other user may not create.
+    const fs::path data = test::processSandboxRoot().dataFolder();
+    fs::create_directories(data);
+    const fs::path rootOwned = data / fs::unique_path("root-owned-%%%%%%%%");
+    ASSERT_TRUE(fs::create_directory(rootOwned));
+    fs::permissions(rootOwned, fs::perms(0755));
+    struct Cleanup {
+        fs::path folder;
+        ~Cleanup() {
+            boost::system::error_code ignored;
+            fs::remove_all(folder, ignored);
+        }
+    } cleanup{rootOwned};
+    const fs::path target = rootOwned / "Plug-Ins" / "Quillmarsh";
     const test::RunResult run =
         test::runAsUser({program_.string(), "--testCommand", brokerSocket(), "create", target.string()});
     ASSERT_TRUE(run.exitedWith(0)) << run.output;

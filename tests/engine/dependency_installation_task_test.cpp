@@ -1,6 +1,8 @@
 #include "engine/dependency_installation_task.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <boost/filesystem/operations.hpp>
 #include <boost/shared_ptr.hpp>
@@ -21,6 +23,7 @@
 #include "tests/engine/tree_digest.h"
 #include "tests/engine/zip_builder.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/run_as_user.h"
 
 namespace qm {
 namespace {
@@ -116,6 +119,63 @@ TEST_F(DependencyInstallationTaskTest, MarkerDecidesWhetherThePackageIsUnpackedA
             EXPECT_FALSE(fs::exists(folder_ / "lib/shared.dat"));
         }
     }
+}
+
+// The marker names this very package, but what stands at the dependency's name (or the marker) is
+// another account's: it is no install of this program's, and the package replaces it whole.
+TEST_F(DependencyInstallationTaskTest, WhatAnotherAccountPutAtTheNameIsReplacedWhateverTheMarkerSays) {
+    QM_REQUIRE_PRIVILEGE_SPLIT();
+    const auto own = [](const fs::path& path) {
+        ASSERT_EQ(::lchown(path.c_str(), test::kUnprivilegedUid, test::kUnprivilegedGid), 0) << path;
+    };
+    const fs::path elsewhere = folder.path() / "elsewhere";
+    struct Case {
+        const char* name;
+        std::function<void()> plant;
+    };
+    const std::vector<Case> cases = {
+        {"its folder",
+         [&] {
+             own(folder_ / "lib/earlier.dat");
+             own(folder_ / "lib");
+             own(folder_);
+         }},
+        {"its marker", [&] { own(marker_); }},
+        {"its link to a folder of root's",
+         [&] {
+             fs::rename(folder_, elsewhere);
+             fs::create_directory_symlink(elsewhere, folder_);
+             own(folder_);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(Paths::get().dataFolder / "dependencies");
+        fs::remove_all(elsewhere);
+        writeInstalled(true, "Shared-2.zip");
+        std::ofstream((folder_ / "saw.wt").string()) << "its own";
+        own(folder_ / "saw.wt");
+        c.plant();
+        test::SettableDataLoader ownLoader(cache);
+        ContextScope scoped(static_cast<DataLoader*>(&ownLoader));
+        const auto task = makeTask();
+
+        runFinishingFutures(*task, ownLoader);
+
+        // Each case to its end, whatever the one before found.
+        [&] {
+            ASSERT_EQ(task->state(), TaskState::Done) << task->error().describe();
+            struct stat info {};
+            ASSERT_EQ(::lstat(folder_.c_str(), &info), 0);
+            EXPECT_TRUE(S_ISDIR(info.st_mode));
+            EXPECT_EQ(info.st_uid, ::geteuid());
+            EXPECT_EQ(test::namesIn(folder_), std::set<std::string>{"lib"});
+            ASSERT_EQ(test::namesIn(folder_ / "lib"), std::set<std::string>{"shared.dat"});
+            EXPECT_EQ(readFileText(folder_ / "lib/shared.dat"), "version 2");
+            EXPECT_EQ(readFileText(marker_), "Shared-2.zip");
+        }();
+    }
+    fs::remove_all(elsewhere);
 }
 
 // Another account can put a package of its choice in place of the checked one while the earlier

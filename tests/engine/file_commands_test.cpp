@@ -207,15 +207,50 @@ TEST_F(FileCommandsTest, SuccessLeavesTheErrorTextAsItWas) {
     EXPECT_EQ(text, L"earlier");
 }
 
-TEST_F(FileCommandsTest, CreateMakesParentsAndOpensTheFolderToEveryone) {
-    const fs::path existing = temp_.makeFolder("Plug-Ins/VST3/Quillmarsh", 0700);
-    std::wstring text;
-    EXPECT_EQ(run({"create", "@/Plug-Ins/VST3/Quillmarsh"}, text), CommandResult::Done);
-    EXPECT_EQ(fileMode(existing), 0777u);
-    EXPECT_EQ(run({"create", "@/new/a/b"}, text), CommandResult::Done);
-    EXPECT_EQ(fileMode(temp_.path() / "new/a/b"), 0777u);
+// The data folder is shared by every account, so what "create" makes there is open to everyone;
+// anywhere else (the presets folder in HOME) the folder gets what the umask gives, and one made open
+// by an earlier version loses what the umask takes away, never gaining anything.
+TEST_F(FileCommandsTest, CreateOpensTheFolderToEveryoneInTheDataFolderAndFollowsTheUmaskElsewhere) {
+    const fs::path data = test::processSandboxRoot().dataFolder();
+    fs::create_directories(data);
+    const fs::path area = data / fs::unique_path("create-%%%%%%%%");
+    struct Cleanup {
+        fs::path area;
+        ~Cleanup() {
+            boost::system::error_code ignored;
+            fs::remove_all(area, ignored);
+        }
+    } cleanup{area};
+    struct Case {
+        fs::path target;
+        std::optional<unsigned> existing;
+        mode_t umask;
+        unsigned mode;
+    };
+    const std::vector<Case> cases = {
+        {area / "Plug-Ins/VST3/Quillmarsh", 0700, 022, 0777},
+        {area / "new/a/b", std::nullopt, 077, 0777},
+        {temp_.path() / "Presets/Quillmarsh", std::nullopt, 022, 0755},
+        {temp_.path() / "Closed/Quillmarsh", std::nullopt, 077, 0700},
+        {temp_.path() / "Earlier/Quillmarsh", 0777, 022, 0755},
+        {temp_.path() / "Private/Quillmarsh", 0700, 022, 0700},
+        {temp_.path() / "Group/Quillmarsh", 0777, 002, 0775},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target.string());
+        if (c.existing) {
+            fs::create_directories(c.target);
+            fs::permissions(c.target, fs::perms(*c.existing));
+        }
+        const test::ScopedUmask umask(c.umask);
+        std::wstring text;
+        EXPECT_EQ(executeCommand({L"create", utf8ToWide(c.target.string())}, text), CommandResult::Done)
+            << wideToUtf8(text);
+        EXPECT_EQ(fileMode(c.target), c.mode);
+    }
 
     // Relative folders are resolved against the current folder.
+    std::wstring text;
     const fs::path previous = fs::current_path();
     fs::current_path(temp_.path());
     const CommandResult relative = run({"create", "Folder/Sub/Deep"}, text);
@@ -364,7 +399,7 @@ TEST_F(FileCommandsTest, PermissionRefusalsAskForPrivileges) {
     };
     const std::vector<Case> cases = {
         {{"create", "@/locked/new"}, "Could not create directory '@/locked/new': Permission denied"},
-        {{"create", "@/locked"}, "Could not set permissions on '@/locked': Operation not permitted"},
+        {{"create", "@/open"}, "Could not set permissions on '@/open': Operation not permitted"},
         {{"copy", "@/open/mine.txt", "@/locked/copy.txt"},
          "Could not copy '@/open/mine.txt' to '@/locked/copy.txt': Permission denied"},
         {{"merge", "@/open/mine.txt", "@/locked/sub/copy.txt"},

@@ -1,6 +1,8 @@
 #include "engine/preset_installation_task.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <boost/filesystem/operations.hpp>
 #include <boost/shared_ptr.hpp>
@@ -21,8 +23,10 @@
 #include "tests/support/descriptor_limit.h"
 #include "tests/support/folder_chain.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/log_line_hook.h"
 #include "tests/support/run_as_user.h"
 #include "tests/support/sandbox_root.h"
+#include "tests/support/scoped_umask.h"
 
 namespace qm {
 namespace {
@@ -219,6 +223,119 @@ TEST_F(PresetInstallationTaskTest, AuPresetsEndInTheUserBankFolder) {
     EXPECT_FALSE(fs::exists(bankFolder / "earlier.aupreset"));
     EXPECT_FALSE(fs::exists(presetsFolder / "AUPresets"));
     EXPECT_EQ(readFileText(presetsFolder / "Bright.preset"), "bright");
+}
+
+// A link among the Audio Unit presets that leads out of them would lead out of the bank folder in
+// HOME: the package's presets are refused whole, before anything is touched, and no link is made.
+TEST_F(PresetInstallationTaskTest, ALinkLeadingOutOfTheAuPresetsRefusesThePresetsBeforeAnythingIsTouched) {
+    ZipBuilder(cache / "FooPresets.zip")
+        .file("Bright.preset", "bright")
+        .file("AUPresets/Bright.aupreset", "au bright")
+        .link("AUPresets/Outside.aupreset", "../Bright.preset")
+        .close();
+    writeOldPresets();
+    fs::create_directories(bankFolder);
+    std::ofstream((bankFolder / "earlier.aupreset").string()) << "earlier";
+    const std::string before = test::treeDigest(userPresets);
+    const auto task = makeTask();
+
+    runFinishingFutures(*task, loader);
+
+    EXPECT_EQ(task->state(), TaskState::Failed);
+    EXPECT_EQ(messageOf(task->error()), L"Could not install factory presets for Foo Synth.");
+    EXPECT_NE(causeMessageOf(task->error()).find(L"AUPresets/Outside.aupreset"), std::wstring::npos)
+        << wideToUtf8(task->error().describe());
+    EXPECT_EQ(test::treeDigest(userPresets), before);
+    EXPECT_EQ(readFileText(presetsFolder / "old.preset"), "old");
+}
+
+// What lands in HOME is the user's own: the modes the umask leaves of the archive's (0666 here), as
+// a copy gets them, whatever the data folder's copy was given; the folders made on the way too.
+TEST_F(PresetInstallationTaskTest, AuPresetsInHomeGetTheModesTheUmaskLeaves) {
+    struct Case {
+        mode_t umask;
+        unsigned folder;
+        unsigned file;
+    };
+    for (const Case& c : {Case{022, 0755, 0644}, Case{077, 0700, 0600}, Case{002, 0775, 0664}}) {
+        SCOPED_TRACE(c.umask);
+        fs::remove_all(userPresets);
+        ZipBuilder(cache / "FooPresets.zip")
+            .file("Bright.preset", "bright", 0666)
+            .file("AUPresets/Pads/Warm.aupreset", "au warm", 0666)
+            .close();
+        const test::ScopedUmask umask(c.umask);
+        test::SettableDataLoader ownLoader(cache);
+        ContextScope own(static_cast<DataLoader*>(&ownLoader));
+        const auto task = makeTask();
+
+        runFinishingFutures(*task, ownLoader);
+
+        ASSERT_EQ(task->state(), TaskState::Done) << task->error().describe();
+        for (const fs::path& made :
+             {userPresets, userPresets / "Foo Synth", bankFolder, bankFolder / "Pads"}) {
+            EXPECT_EQ(test::fileMode(made), c.folder) << made;
+        }
+        EXPECT_EQ(test::fileMode(bankFolder / "Pads/Warm.aupreset"), c.file);
+        EXPECT_EQ(readFileText(bankFolder / "Pads/Warm.aupreset"), "au warm");
+    }
+}
+
+// Between the unpack into the data folder (which every account can write) and the move into HOME,
+// another account adds files, a link to a file only root may read and a folder of its own to the
+// unpacked "AUPresets", and puts its own file in place of one unpacked: the bank folder holds what
+// the package holds, and nothing of that account's.
+TEST_F(PresetInstallationTaskTest, NothingAnotherAccountPutsBesideTheUnpackedPresetsReachesHome) {
+    QM_REQUIRE_PRIVILEGE_SPLIT();
+    writePackage(true);
+    const fs::path secret = folder.writeFile("secret", "root only", 0600);
+    const fs::path auPresets = presetsFolder / "AUPresets";
+    bool planted = false;
+    const auto plant = [&] {
+        const auto own = [](const fs::path& path) {
+            ASSERT_EQ(::lchown(path.c_str(), test::kUnprivilegedUid, test::kUnprivilegedGid), 0) << path;
+        };
+        std::ofstream((auPresets / "Planted.aupreset").string()) << "planted";
+        own(auPresets / "Planted.aupreset");
+        fs::create_symlink(secret, auPresets / "Secret.aupreset");
+        own(auPresets / "Secret.aupreset");
+        fs::create_directory(auPresets / "Filler");
+        std::ofstream((auPresets / "Filler/More.aupreset").string()) << "more";
+        own(auPresets / "Filler/More.aupreset");
+        own(auPresets / "Filler");
+        fs::remove(auPresets / "Pads/Warm.aupreset");
+        std::ofstream((auPresets / "Pads/Warm.aupreset").string()) << "replaced";
+        own(auPresets / "Pads/Warm.aupreset");
+        planted = true;
+    };
+    // At the first command after the unpack, whichever it is.
+    const test::LogLineHook hook([&](std::wstring_view line) {
+        if (!planted && line.find(L"Executing command: ") != std::wstring_view::npos &&
+            fs::is_directory(fs::symlink_status(auPresets))) {
+            plant();
+        }
+    });
+    const auto task = makeTask();
+
+    runFinishingFutures(*task, loader);
+
+    ASSERT_TRUE(planted);
+    ASSERT_EQ(task->state(), TaskState::Done) << task->error().describe();
+    std::set<std::string> names;
+    for (fs::recursive_directory_iterator it(bankFolder), end; it != end; ++it) {
+        names.insert(it->path().lexically_relative(bankFolder).string());
+        struct stat info {};
+        ASSERT_EQ(::lstat(it->path().c_str(), &info), 0);
+        EXPECT_NE(info.st_uid, test::kUnprivilegedUid) << it->path();
+        EXPECT_FALSE(S_ISLNK(info.st_mode)) << it->path();
+    }
+    EXPECT_EQ(names, (std::set<std::string>{"Bright.aupreset", "Pads", "Pads/Warm.aupreset"}));
+    EXPECT_EQ(readFileText(bankFolder / "Bright.aupreset"), "au bright");
+    EXPECT_EQ(readFileText(bankFolder / "Pads/Warm.aupreset"), "au warm");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(auPresets)));
+    EXPECT_EQ(readFileText(presetsFolder / "Bright.preset"), "bright");
+    EXPECT_EQ(readFileText(secret), "root only");
+    EXPECT_EQ(test::fileMode(secret), 0600u);
 }
 
 // HOME lies in a folder another account can write, and that account links the plug-in's folder below

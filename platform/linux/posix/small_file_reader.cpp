@@ -22,20 +22,21 @@ namespace {
 
 }  // namespace
 
-std::string readSmallFile(const boost::filesystem::path& path, std::size_t maxSize) {
+std::string readSmallFile(const boost::filesystem::path& path, std::size_t maxSize, struct stat* status) {
     // O_NONBLOCK: a fifo planted at the path must not hang the open.
     UniqueFd file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!file) {
         fail(errno, path);
     }
-    struct stat status {};
-    if (::fstat(file.get(), &status) != 0) {
+    struct stat own {};
+    struct stat& info = status != nullptr ? *status : own;
+    if (::fstat(file.get(), &info) != 0) {
         fail(errno, path);
     }
-    if (!S_ISREG(status.st_mode)) {
+    if (!S_ISREG(info.st_mode)) {
         fail(EINVAL, path);
     }
-    if (static_cast<std::uint64_t>(status.st_size) > maxSize) {
+    if (static_cast<std::uint64_t>(info.st_size) > maxSize) {
         fail(EFBIG, path);
     }
     // The size may change while reading: read to the end, but never beyond the cap.

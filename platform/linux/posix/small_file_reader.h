@@ -3,6 +3,8 @@
 // special file cannot redirect or exhaust the read.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <boost/filesystem/path.hpp>
 #include <cstddef>
 #include <string>
@@ -11,7 +13,8 @@ namespace qm {
 
 // The bytes of the regular file at path. Throws std::system_error naming the path when it cannot be
 // opened (ELOOP for a symbolic link), is not a regular file (EINVAL), holds more than maxSize bytes
-// (EFBIG) or cannot be read.
-std::string readSmallFile(const boost::filesystem::path& path, std::size_t maxSize);
+// (EFBIG) or cannot be read. `status`, when given, receives the status of the very file read.
+std::string readSmallFile(const boost::filesystem::path& path, std::size_t maxSize,
+                          struct stat* status = nullptr);
 
 }  // namespace qm
