@@ -177,7 +177,8 @@ PlacementAnswer PlacementTracker::hear(PlacementNews const& now) {
         if (placing_ == Placing::Centred && now.frame != FrameExtents{} && newFrame) {
             return place(now, fit_);
         }
-        if (heldTo(frameNow, now.screen, settled_) != originOf(frameNow) && frameNow != putBackFrom_ &&
+        if (frameNow != framedRect(before.window, before.frame) &&
+            heldTo(frameNow, now.screen, settled_) != originOf(frameNow) && frameNow != putBackFrom_ &&
             (putBacks_.first != frames_ || putBacks_.second < 2)) {
             // Put back where it was left, the frame's corner at the corner left, sticking out no
             // further than it was left.
