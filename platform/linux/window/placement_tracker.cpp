@@ -146,7 +146,11 @@ PlacementAnswer PlacementTracker::hear(PlacementNews const& now) {
             if (sizeOf(now.window) != sizeOf(before.window)) {
                 askedSize_.reset();
             }
-            settle(frameNow);
+            // Extents told of a window no frame window holds yet: its frame's corner will be where the
+            // window is.
+            settle(now.holder != 0
+                       ? frameNow
+                       : DesktopRect{now.window.x, now.window.y, frameNow.width, frameNow.height});
             break;
         case Mover::User:
             takenByUser();

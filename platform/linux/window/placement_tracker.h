@@ -18,8 +18,8 @@
 //   hold of on the screen comes back only as far as it can.
 // - A manager's change that takes the frame further out of the screen than it was left is put back,
 //   at most twice a frame, never chased.
-// - A new screen or work area brings the frame back inside only where its title bar can no longer be
-//   taken hold of in the work area.
+// - A new screen or work area places the window afresh while the program places it; otherwise it brings
+//   the frame back inside only where its title bar can no longer be taken hold of in the work area.
 #pragma once
 
 #include <optional>

@@ -150,6 +150,22 @@ class RealWindowManagers : public ::testing::Test {
         return ::testing::AssertionSuccess();
     }
 
+    // A server of that size under the manager, and the window opened on it: its frame once shown and
+    // still; nothing (with a failure) when it is not.
+    std::optional<XFramedWindow> placedUnder(WindowManagerKind kind, ScreenSize size) {
+        startServer(size);
+        startManager(kind);
+        openWindow();
+        if (!shown()) {
+            ADD_FAILURE() << who() << ": the window was never shown";
+            return std::nullopt;
+        }
+        auto const placed = settled();
+        if (!placed)
+            ADD_FAILURE() << who() << ": the frame never stood still";
+        return placed;
+    }
+
     ::testing::AssertionResult onTheScreen(XRect const& frame) {
         if (placedWithin(frame, screen(), screen()))
             return ::testing::AssertionSuccess();
@@ -437,12 +453,8 @@ class FirstPlacementCentred : public RealWindowManagers, public ::testing::WithP
 
 TEST_P(FirstPlacementCentred, TheDrawnFrameIsCentredInTheUsableArea) {
     auto const [kind, size] = GetParam();
-    startServer(size);
-    startManager(kind);
-    openWindow();
-    ASSERT_TRUE(shown()) << who();
-    auto const placed = settled();
-    ASSERT_TRUE(placed) << who() << ": the frame never stood still";
+    auto const placed = placedUnder(kind, size);
+    ASSERT_TRUE(placed);
     XRect const area = workArea();
     XRect const f = placed->frame;
     EXPECT_TRUE(placedWithin(f, area, screen())) << who() << ": frame " << f << ", usable area " << area;
@@ -479,12 +491,8 @@ INSTANTIATE_TEST_SUITE_P(UnderEachManager, FirstPlacementCentred,
 class HeldDrag : public RealWindowManagers, public ::testing::WithParamInterface<WindowManagerKind> {};
 
 TEST_P(HeldDrag, TheFrameFollowsThePointerUntilTheRelease) {
-    startServer({1920, 1080});
-    startManager(GetParam());
-    openWindow();
-    ASSERT_TRUE(shown()) << who();
-    auto const placed = settled();
-    ASSERT_TRUE(placed) << who() << ": the frame never stood still";
+    auto const placed = placedUnder(GetParam(), {1920, 1080});
+    ASSERT_TRUE(placed);
     int const grabX = placed->window.x + placed->window.width / 2;
     int const grabY = placed->frame.y + placed->top() / 2;
     int const offset = grabY - placed->frame.y;
@@ -567,11 +575,7 @@ class Panel {
 class PanelComes : public RealWindowManagers, public ::testing::WithParamInterface<WindowManagerKind> {};
 
 TEST_P(PanelComes, TheUsersFramePartlyOffTheScreenStays) {
-    startServer({1920, 1080});
-    startManager(GetParam());
-    openWindow();
-    ASSERT_TRUE(shown()) << who();
-    ASSERT_TRUE(settled()) << who() << ": the frame never stood still";
+    ASSERT_TRUE(placedUnder(GetParam(), {1920, 1080}));
     auto const put = dragFrameTo(-400, 100);
     ASSERT_TRUE(put) << who();
     ASSERT_TRUE(staysStill()) << who();
