@@ -68,6 +68,12 @@ std::string windowManagerName(WindowManagerKind kind) {
             return "herbstluftwm";
         case WindowManagerKind::Metacity:
             return "metacity";
+        case WindowManagerKind::Awesome:
+            return "awesome";
+        case WindowManagerKind::Pekwm:
+            return "pekwm";
+        case WindowManagerKind::Marco:
+            return "marco";
     }
     return "unknown";
 }
@@ -86,6 +92,17 @@ RealWindowManager::RealWindowManager(WindowManagerKind kind, std::string const& 
     home_->folder.makeFolder(".cache", 0700);
     home_->folder.makeFolder(".local/share", 0700);
     home_->folder.makeFolder("run", 0700);
+    if (kind == WindowManagerKind::Awesome) {
+        // Debian's own configuration without its panel: the screen is the window's room.
+        std::string config = readFileText("/etc/xdg/awesome/rc.lua");
+        std::string const panel = "s.mywibox = awful.wibar({ position = \"top\", screen = s })";
+        auto const at = config.find(panel);
+        if (at == std::string::npos)
+            throw std::runtime_error("awesome's configuration has no panel where expected");
+        config.replace(at, panel.size(), "s.mywibox = { setup = function() end }");
+        home_->folder.makeFolder(".config/awesome", 0700);
+        home_->folder.writeFile(".config/awesome/rc.lua", config);
+    }
     start();
 }
 

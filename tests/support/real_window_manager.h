@@ -11,7 +11,19 @@
 
 namespace qm::test {
 
-enum class WindowManagerKind { Openbox, Fluxbox, Twm, Icewm, Jwm, Fvwm, Herbstluftwm, Metacity };
+enum class WindowManagerKind {
+    Openbox,
+    Fluxbox,
+    Twm,
+    Icewm,
+    Jwm,
+    Fvwm,
+    Herbstluftwm,
+    Metacity,
+    Awesome,
+    Pekwm,
+    Marco
+};
 
 // "openbox", "fluxbox", ...: the program's name, also for test names.
 std::string windowManagerName(WindowManagerKind kind);

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 #include <tuple>
+#include <utility>
 
 namespace qm {
 
@@ -23,15 +24,30 @@ bool inside(DesktopRect const& r, DesktopRect const& screen) {
            Wide{r.y} + r.height <= Wide{screen.y} + screen.height;
 }
 
-// Whether enough of a frame is on the screen to take hold of: as much as its title bar is high, each
-// way (a pixel, for a window without a frame).
+// Whether the frame can be taken hold of on the screen: its title bar whole on it from top to
+// bottom, and as much of it across as the bar is high (a pixel each way, for a window without a
+// title bar).
 bool graspable(DesktopRect const& r, FrameExtents const& f, DesktopRect const& screen) {
     Wide const hold = std::max(1, f.top);
     Wide const across =
         std::min(Wide{r.x} + r.width, Wide{screen.x} + screen.width) - std::max(r.x, screen.x);
     Wide const down =
-        std::min(Wide{r.y} + r.height, Wide{screen.y} + screen.height) - std::max(r.y, screen.y);
+        f.top > 0 ? (r.y >= screen.y && Wide{r.y} + f.top <= Wide{screen.y} + screen.height ? hold : 0)
+                  : std::min(Wide{r.y} + r.height, Wide{screen.y} + screen.height) - std::max(r.y, screen.y);
     return across >= std::min<Wide>(hold, r.width) && down >= std::min<Wide>(hold, r.height);
+}
+
+// The nearest corner at which the frame is graspable on the screen.
+std::pair<int, int> graspableAt(DesktopRect const& r, FrameExtents const& f, DesktopRect const& screen) {
+    Wide const hold = std::min<Wide>(std::max(1, f.top), std::max(1, r.width));
+    Wide const tall = f.top > 0 ? Wide{f.top} : std::min<Wide>(1, r.height);
+    Wide const sx = screen.x;
+    Wide const sy = screen.y;
+    Wide const x = std::clamp<Wide>(r.x, sx + hold - r.width, std::max(sx, sx + screen.width - hold));
+    Wide const y = f.top > 0 ? std::clamp<Wide>(r.y, sy, std::max(sy, sy + screen.height - tall))
+                             : std::clamp<Wide>(r.y, sy + 1 - r.height, std::max(sy, sy + screen.height - 1));
+    return {static_cast<int>(std::clamp<Wide>(x, INT_MIN, INT_MAX)),
+            static_cast<int>(std::clamp<Wide>(y, INT_MIN, INT_MAX))};
 }
 
 // The origin on one axis at which a frame sticks out of the screen no further, on either side, than
@@ -115,92 +131,102 @@ PlacementAnswer PlacementTracker::hear(PlacementNews const& now) {
     if (by != Mover::Nobody) {
         lastMover_ = by;
     }
-    // A window manager whose frame window holds the window may put the window itself, not its frame,
-    // at the corner asked for: from then on the window's corner is asked for, following the frame's
-    // extents as the manager draws them.
-    bool const windowTookCorner = !windowAtCorner_ && askedCorner_ && wantedCorner_ && now.holder != 0 &&
-                                  (now.frame.left != 0 || now.frame.top != 0) &&
-                                  originOf(now.window) == *askedCorner_ &&
-                                  originOf(frameNow) != *askedCorner_;
-    // Where the frame is taken once the window's corner is asked for: the corner wanted, the frame
-    // sticking out no further than it was left (its size may have changed with the extents).
-    std::optional<std::pair<int, int>> retaken;
-    if (windowTookCorner) {
-        windowAtCorner_ = true;
-        DesktopRect const wanted{wantedCorner_->first, wantedCorner_->second, frameNow.width,
-                                 frameNow.height};
-        retaken = now.screen.isEmpty() ? originOf(wanted) : heldTo(wanted, now.screen, settled_);
-    }
-    PlacementAnswer answer;
     switch (by) {
         case Mover::Nobody:
+        case Mover::WindowManager:
             break;
         case Mover::Program:
-            if (originOf(now.window) != originOf(before.window)) {
-                std::pair<int, int> const asked = *askedCorner_;
-                std::pair<int, int> const landed{frameNow.x - asked.first, frameNow.y - asked.second};
-                askedCorner_.reset();
-                if (!windowAtCorner_ && originOf(now.window) != asked && landed != landing_ &&
-                    wantedCorner_) {
-                    // This window manager puts the frame off the corner asked for by as much each
-                    // time: asked again, allowing for it.
-                    landing_ = landed;
-                    answer = ask({std::nullopt, *wantedCorner_}, now);
-                }
+            // Done where the window moved, or where it already stood at the corner asked. Only a frame
+            // window shows where a frame landed: extents told of a window nothing holds may be claimed
+            // of a frame that is not there.
+            if (askedCorner_ &&
+                (originOf(now.window) != originOf(before.window) || originOf(now.window) == *askedCorner_)) {
+                landed(now.holder != 0 ? originOf(frameNow) : *askedCorner_);
             }
             if (sizeOf(now.window) != sizeOf(before.window)) {
                 askedSize_.reset();
             }
-            // The frame is left where the program takes it once it asks for the window's corner.
-            settle(retaken ? DesktopRect{retaken->first, retaken->second, frameNow.width, frameNow.height}
-                           : frameNow);
+            // Extents told of a window no frame window holds yet: its frame's corner will be where the
+            // window is.
+            settle(now.holder != 0
+                       ? frameNow
+                       : DesktopRect{now.window.x, now.window.y, frameNow.width, frameNow.height});
             break;
         case Mover::User:
             takenByUser();
             settle(frameNow);
-            if (!now.screen.isEmpty() && !graspable(frameNow, now.frame, now.screen)) {
-                answer = ask({std::nullopt, keptInside(frameNow, now.screen)}, now);
-            }
-            break;
-        case Mover::WindowManager:
-            if (reframed && placing_ == Placing::Centred && now.frame != FrameExtents{} &&
-                (!placedForFrame_ || (fit_ && outgrows(now)))) {
-                // Placed for the first frame, and again for a later one (a manager that draws its
-                // frame in steps) that leaves the window too big for the work area.
-                placedForFrame_ = true;
-                answer = place(now, fit_);
-            } else if (!now.screen.isEmpty() &&
-                       heldTo(frameNow, now.screen, settled_) != originOf(frameNow) &&
-                       frameNow != putBackFrom_ && (putBacks_.first != frames_ || putBacks_.second < 2)) {
-                // Put back where it was left, the frame's corner at the corner left, sticking out no
-                // further than it was left.
-                putBacks_ = {frames_, putBacks_.first == frames_ ? putBacks_.second + 1 : 1};
-                putBackFrom_ = frameNow;
-                // A manager that framed the window about where it was left moved it by its frame at
-                // most: held from there. One that put it elsewhere (or is still placing its frame) is
-                // undone: from where it was left.
-                FrameExtents const& f = now.frame;
-                bool const near = std::abs(Wide{frameNow.x} - settled_.x) <= Wide{f.left} + f.right &&
-                                  std::abs(Wide{frameNow.y} - settled_.y) <= Wide{f.top} + f.bottom;
-                DesktopRect const from =
-                    near ? frameNow : DesktopRect{settled_.x, settled_.y, frameNow.width, frameNow.height};
-                answer = ask({std::nullopt, heldTo(from, now.screen, settled_)}, now);
-            }
             break;
     }
-    if (retaken && !answer.corner) {
-        answer.corner = ask({std::nullopt, *retaken}, now).corner;
+    // Nothing is asked while a button is held: the user may be dragging the frame.
+    awaitingRelease_ = now.pointerHeld && placing_ == Placing::ByUser && !now.screen.isEmpty() &&
+                       !graspable(frameNow, now.frame, now.screen);
+    if (now.pointerHeld || now.screen.isEmpty()) {
+        return {};
     }
-    if (answer.empty() && desktopChanged && !now.screen.isEmpty()) {
-        answer = placing_ == Placing::Centred ? place(now, fit_) : bringInside(now);
+    if (correction_) {
+        return ask({std::nullopt, *std::exchange(correction_, std::nullopt)}, now, true);
     }
-    return answer;
+    bool const released = before.pointerHeld && by == Mover::Nobody;
+    if (placing_ == Placing::ByUser && (by == Mover::User || released) &&
+        !graspable(frameNow, now.frame, now.screen)) {
+        // Left with too little on the screen to take hold of: back only as far as that.
+        return ask({std::nullopt, graspableAt(frameNow, now.frame, now.screen)}, now);
+    }
+    if (by == Mover::WindowManager) {
+        // Placed again for each frame the window manager draws while the program places it: for each
+        // frame window or extents around the window; extents told of a window nothing holds, only
+        // the first (they may be claimed of a frame that is not there).
+        bool const newFrame = now.holder != 0 ? now.frame != before.frame || before.holder == 0
+                                              : before.frame == FrameExtents{};
+        if (placing_ == Placing::Centred && now.frame != FrameExtents{} && newFrame) {
+            return place(now, fit_);
+        }
+        if (frameNow != framedRect(before.window, before.frame) &&
+            heldTo(frameNow, now.screen, settled_) != originOf(frameNow) && frameNow != putBackFrom_ &&
+            (putBacks_.first != frames_ || putBacks_.second < 2)) {
+            // Put back where it was left, the frame's corner at the corner left, sticking out no
+            // further than it was left.
+            putBacks_ = {frames_, putBacks_.first == frames_ ? putBacks_.second + 1 : 1};
+            putBackFrom_ = frameNow;
+            // A manager that framed the window about where it was left moved it by its frame at
+            // most: held from there. One that put it elsewhere (or is still placing its frame) is
+            // undone: from where it was left.
+            FrameExtents const& f = now.frame;
+            bool const near = std::abs(Wide{frameNow.x} - settled_.x) <= Wide{f.left} + f.right &&
+                              std::abs(Wide{frameNow.y} - settled_.y) <= Wide{f.top} + f.bottom;
+            DesktopRect const from =
+                near ? frameNow : DesktopRect{settled_.x, settled_.y, frameNow.width, frameNow.height};
+            return ask({std::nullopt, heldTo(from, now.screen, settled_)}, now);
+        }
+    }
+    if (desktopChanged) {
+        // A new screen or work area: placed afresh while the program places the window; otherwise
+        // brought back only where its title bar can no longer be taken hold of.
+        if (placing_ == Placing::Centred) {
+            return place(now, fit_);
+        }
+        if (!graspable(frameNow, now.frame, placementArea(now.screen, now.workArea))) {
+            return bringInside(now);
+        }
+    }
+    return {};
+}
+
+void PlacementTracker::landed(std::pair<int, int> frameCorner) {
+    std::optional<std::pair<int, int>> const asked = std::exchange(askedCorner_, std::nullopt);
+    if (asked && wantedCorner_ && frameCorner != *wantedCorner_ && !corrected_) {
+        // The frame landed off the corner wanted (a manager that puts its border there, or the
+        // window itself): asked once more, by the difference.
+        correction_ = std::pair{asked->first + wantedCorner_->first - frameCorner.first,
+                                asked->second + wantedCorner_->second - frameCorner.second};
+    }
 }
 
 void PlacementTracker::takenByUser() {
     placing_ = Placing::ByUser;
     fit_ = false;
     askedCorner_.reset();
+    correction_.reset();
     askedSize_.reset();
 }
 
@@ -296,13 +322,6 @@ PlacementAnswer PlacementTracker::place(PlacementNews const& now, bool fitSize) 
     return ask({size, keptOnScreen(frame, area, now.screen)}, now);
 }
 
-bool PlacementTracker::outgrows(PlacementNews const& now) const {
-    DesktopRect const area = placementArea(now.screen, now.workArea);
-    DesktopRect const frame = framedRect(now.window, now.frame);
-    bool const tooBig = Wide{frame.width} > area.width || Wide{frame.height} > area.height;
-    return tooBig && fittedSize(wanted_, minimum_, roomFor(area, now.frame)) != sizeOf(now.window);
-}
-
 PlacementAnswer PlacementTracker::bringInside(PlacementNews const& now) {
     DesktopRect const area = placementArea(now.screen, now.workArea);
     DesktopRect frame = framedRect(now.window, now.frame);
@@ -317,23 +336,22 @@ PlacementAnswer PlacementTracker::bringInside(PlacementNews const& now) {
     return ask({size, keptOnScreen(frame, area, now.screen)}, now);
 }
 
-PlacementAnswer PlacementTracker::ask(PlacementAnswer answer, PlacementNews const& now) {
+PlacementAnswer PlacementTracker::ask(PlacementAnswer answer, PlacementNews const& now, bool correcting) {
     // Only what differs from what the window has is asked for.
     if (answer.size == sizeOf(now.window)) {
         answer.size.reset();
     }
-    if (answer.corner == originOf(framedRect(now.window, now.frame))) {
+    if (!correcting && answer.corner == originOf(framedRect(now.window, now.frame))) {
         answer.corner.reset();
     }
     if (answer.size) {
         askedSize_ = answer.size;
     }
     if (answer.corner) {
-        wantedCorner_ = answer.corner;
-        answer.corner =
-            windowAtCorner_
-                ? std::pair{answer.corner->first + now.frame.left, answer.corner->second + now.frame.top}
-                : std::pair{answer.corner->first - landing_.first, answer.corner->second - landing_.second};
+        if (!correcting) {
+            wantedCorner_ = answer.corner;
+        }
+        corrected_ = correcting;
         askedCorner_ = answer.corner;
     }
     return answer;

@@ -4,35 +4,22 @@
 // window takes, or nothing. No X and no SDL: the window feeds it and carries out its answers.
 //
 // The rule:
-// - First placement (open, centre): the window's size fits the work area less the frame's extents,
-//   never below its minimum (a frame that does not fit narrows it only that far), and the frame is
-//   centred in the work area, kept on the screen. Until the user moves or resizes it, the first frame
-//   a window manager gives it places it once more the same way, and so does a later frame (one drawn
-//   in steps) that leaves the window too big for the work area.
-// - Who moved it: a change that matches what the program asked is the program's, and is never
-//   answered; where a window manager puts the frame off the corner asked for by less than the frame's
-//   extents (as twm does by its border), the corner is asked for again, once, allowing for that. Where
-//   a manager whose frame window holds the window puts the window itself at the corner asked for
-//   (herbstluftwm), the window's corner is asked for from then on, following the frame's extents. A new
-//   frame (another frame window, a reparent or unmap, or other extents) is the window manager's, and
-//   so is the first move in it that puts the frame's corner where the window's was (the shift into
-//   the frame). Any other change is the user's when a pointer button is held, right after the user's
-//   own change, with nothing framing the window (only another client can have moved it), or once the
-//   manager has gone quiet about the frame (news came that changed nothing): some managers tell of a
-//   drag only once the button is up. Anything else is the window manager's.
-// - The user's place and size are never undone, except that a frame left with less of it on the
-//   screen than its title bar is high, across or down (nothing to take hold of), comes back onto it.
-// - The window manager's change that takes the frame further out of the screen, on any side, than
-//   the program or the user left it is put back, sticking out no further than it did: from where it
-//   is when the manager framed it about where it was left (within its extents), else (placed
-//   elsewhere, or a frame still being placed) from where it was left. Once for each place the manager gives
-//   it, at most twice for one frame, never chased. A window manager that shifts the window into its frame
-//   before telling of the frame is judged from where the window was before the shift. A move folded into the
-//   same news as new extents, that does not keep the frame's corner where it was, is the user's (with a
-//   button held, or with nothing framing the window before and no new frame window).
-// - A change of the screen or the work area brings the frame back inside the work area (inside the
-//   screen where the area is too small; narrowed to the room when the screen is too small), or places
-//   the window afresh while the program still places it.
+// - The program places the window (open, centre) by sizing it to the work area less the frame's
+//   extents, never below its minimum, and centring the frame in the work area on the screen; again for
+//   each frame a window manager gives it, until the user moves or resizes it.
+// - The program asks for the frame's corner; where the frame lands elsewhere, it asks once more by the
+//   difference. A change matching what it asked (the frame off the corner by less than its extents) is
+//   the program's.
+// - A new frame (frame window, reparent or unmap, extents) is the window manager's, and so is the first
+//   move in it that puts the frame's corner where the window's was. Any other change is the user's when
+//   a button is held, after the user's own change, with nothing framing the window, or once the manager
+//   has gone quiet about the frame; else the manager's.
+// - Nothing is asked while a button is held. A frame the user leaves whose title bar cannot be taken
+//   hold of on the screen comes back only as far as it can.
+// - A manager's change that takes the frame further out of the screen than it was left is put back,
+//   at most twice a frame, never chased.
+// - A new screen or work area places the window afresh while the program places it; otherwise it brings
+//   the frame back inside only where its title bar can no longer be taken hold of in the work area.
 #pragma once
 
 #include <optional>
@@ -61,8 +48,7 @@ struct PlacementNews {
 struct PlacementAnswer {
     // The window's own size.
     std::optional<std::pair<int, int>> size;
-    // Where the frame's top-left corner is asked to go (allowing for how far off this window
-    // manager puts it).
+    // Where the frame's top-left corner is asked to go (asked again by how far off it landed).
     std::optional<std::pair<int, int>> corner;
     bool empty() const { return !size && !corner; }
     friend bool operator==(PlacementAnswer const&, PlacementAnswer const&) = default;
@@ -90,6 +76,9 @@ class PlacementTracker {
     void setMinimum(std::pair<int, int> minimum) { minimum_ = minimum; }
     // Who made the change last heard (Nobody when it changed neither the place nor the size).
     Mover verdict() const { return verdict_; }
+    // The user holds a button with the frame where it cannot be taken hold of: the release, which
+    // the server tells no window of, is to be looked for.
+    bool awaitsRelease() const { return awaitingRelease_; }
 
   private:
     enum class Placing { Centred, Kept, ByUser };
@@ -102,17 +91,16 @@ class PlacementTracker {
     // Sized (fitSize: from the wanted size, to the room) and centred in the work area.
     PlacementAnswer place(PlacementNews const& now, bool fitSize);
     PlacementAnswer bringInside(PlacementNews const& now);
-    // The window with its frame is bigger than the work area and could be fitted smaller.
-    bool outgrows(PlacementNews const& now) const;
-    // Records what is asked, less what the window already has.
-    PlacementAnswer ask(PlacementAnswer answer, PlacementNews const& now);
+    // The program's request heard done, its frame at that corner.
+    void landed(std::pair<int, int> frameCorner);
+    // Records what is asked, less what the window already has; correcting: the corner asked again
+    // for the one wanted.
+    PlacementAnswer ask(PlacementAnswer answer, PlacementNews const& now, bool correcting = false);
 
     std::pair<int, int> wanted_;
     std::pair<int, int> minimum_;
     bool fit_;
     Placing placing_ = Placing::Kept;
-    // The program placed the window once for a frame a window manager gave it.
-    bool placedForFrame_ = false;
     std::optional<PlacementNews> last_;
     // Where the program or the user last left the frame, and where before that: a window manager
     // may shift the window into its frame before it tells of the frame.
@@ -133,10 +121,10 @@ class PlacementTracker {
     // What the program asked and has not yet seen done, and where it wants the frame's corner.
     std::optional<std::pair<int, int>> askedCorner_;
     std::optional<std::pair<int, int>> wantedCorner_;
-    // How far from the corner asked for this window manager puts the frame's corner.
-    std::pair<int, int> landing_{0, 0};
-    // This window manager puts the window itself at the corner asked for, wherever its frame lies.
-    bool windowAtCorner_ = false;
+    // The corner to ask once more, and whether the corner wanted was asked once more already.
+    std::optional<std::pair<int, int>> correction_;
+    bool corrected_ = false;
+    bool awaitingRelease_ = false;
     std::optional<std::pair<int, int>> askedSize_;
 };
 

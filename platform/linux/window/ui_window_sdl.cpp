@@ -154,6 +154,7 @@ void UIWindowSdl::create(WindowType type, WindowFlags flags, void* parent, boost
     native->windowId = SDL_GetWindowID(native->window.get());
     native->x11 = X11Frame::of(native->window.get());
     if (native->x11) {
+        native->x11->prepare();
         // The server's word on the window's parent and frame comes only with its own messages.
         native->frameNews = std::make_unique<SysWmSubscription>(
             [&x11 = *native->x11](SDL_Event const& event) { return x11.concerns(event); });
@@ -174,6 +175,7 @@ void UIWindowSdl::create(WindowType type, WindowFlags flags, void* parent, boost
     }
 
     // The UI's slots, silenced when the window closes.
+    native->releaseWatch.fired.connect(native->token, [this](Timer&) { onFrameNews(); });
     ui->needsRedraw.connect(native->token, [this](const gfx::Region& region) { requestRedraw(region); });
     ui->tickRequested.connect(native->token, [this] {
         if (native_ && native_->inFrame) {
@@ -276,9 +278,11 @@ void UIWindowSdl::carryOut(Native& native, PlacementAnswer const& answer) {
             SDL_SetWindowSize(window, pw, ph);
         }
     }
-    if (answer.corner) {
-        // SDL puts the frame's corner by the extents it was told, which a window manager may never
-        // tell: the window's origin is given by them, so that the corner lands where it is asked.
+    if (answer.corner && native.x11) {
+        native.x11->moveFrameTo(answer.corner->first, answer.corner->second);
+    } else if (answer.corner) {
+        // SDL puts the frame's corner by the extents it was told: the window's origin is given by
+        // them, so that the corner lands where it is asked.
         auto const [x, y] = windowOrigin(*answer.corner, frameExtents(window));
         SDL_SetWindowPosition(window, x, y);
     }
@@ -292,6 +296,9 @@ void UIWindowSdl::onFrameNews() {
         PlacementAnswer const answer = native_->placement->hear(*now);
         witness("hear", *native_, *now, answer);
         carryOut(*native_, answer);
+        if (native_->placement->awaitsRelease()) {
+            native_->releaseWatch.start(100, false);
+        }
     }
 }
 

@@ -25,6 +25,7 @@
 #include "platform/linux/window/window_placement.h"
 #include "platform/linux/window/x11_frame.h"
 #include "sdk/src/common/util/main_loop.h"
+#include "sdk/src/common/util/timer.h"
 #include "ui/core/os_drag_drop_payload.h"
 #include "ui/core/ui.h"
 #include "ui/gfx/raster_surface.h"
@@ -96,6 +97,9 @@ struct UIWindowSdl::Native {
     // Where the window goes, decided from the server's news; none for a child window.
     std::optional<PlacementTracker> placement;
     unsigned reparents = 0;
+    // Looks again while the user holds a button with the frame out of reach: no window hears the
+    // release.
+    Timer releaseWatch;
     // The size last asked of SDL (points), so that its echo is not taken for a user resize.
     int requestedWidth = -1;
     int requestedHeight = -1;

@@ -192,10 +192,16 @@ std::optional<ServerFrame> X11Frame::read() const {
             s.pointerHeld = (mask & (Button1Mask | Button2Mask | Button3Mask)) != 0;
         }
     }
-    // The frame window is what is there; the property only where nothing frames the window itself
-    // (a window manager that draws no frame window, or one that has gone and left its word behind).
-    if (s.frame == FrameExtents{}) {
-        s.frame = announcedExtents(d, window_, extentsAtom_).value_or(FrameExtents{});
+    // The frame is what the manager draws. Its frame window may hold invisible borders to resize by
+    // besides, which the extents it tells leave out; extents larger than the frame window on any side
+    // are told ahead of the frame (or left behind by a manager gone), and the frame window is what is
+    // there. Where nothing frames the window, the property is all there is.
+    std::optional<FrameExtents> const told = announcedExtents(d, window_, extentsAtom_);
+    if (s.frameWindow == 0) {
+        s.frame = told.value_or(FrameExtents{});
+    } else if (told && told->left <= s.frame.left && told->top <= s.frame.top &&
+               told->right <= s.frame.right && told->bottom <= s.frame.bottom) {
+        s.frame = *told;
     }
     return s;
 }
@@ -236,6 +242,29 @@ bool X11Frame::reparents(SDL_Event const& event) const {
 
 void X11Frame::show() const {
     XMapRaised(display_, window_);
+    XFlush(display_);
+}
+
+void X11Frame::prepare() const {
+    XPtr<XSizeHints> const hints(XAllocSizeHints());
+    if (hints) {
+        long supplied = 0;
+        XGetWMNormalHints(display_, window_, hints.get(), &supplied);
+        hints->win_gravity = NorthWestGravity;
+        hints->flags |= PWinGravity;
+        XSetWMNormalHints(display_, window_, hints.get());
+    }
+    XEvent request{};
+    request.xclient.type = ClientMessage;
+    request.xclient.window = window_;
+    request.xclient.message_type = XInternAtom(display_, "_NET_REQUEST_FRAME_EXTENTS", False);
+    request.xclient.format = 32;
+    XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
+    XFlush(display_);
+}
+
+void X11Frame::moveFrameTo(int x, int y) const {
+    XMoveWindow(display_, window_, x, y);
     XFlush(display_);
 }
 

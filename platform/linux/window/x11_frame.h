@@ -1,7 +1,6 @@
 // X11Frame: what the X server says of one window and the frame a window manager put around it. The
-// frame is read from the window's top-level ancestor (the frame window of a reparenting window manager),
-// and from _NET_FRAME_EXTENTS only where no frame window holds the window: a window manager that frames
-// without telling, or tells before it has put the window in its frame, is judged by what is there.
+// frame is the one the manager draws: the extents it tells (_NET_FRAME_EXTENTS) where they lie within
+// its frame window (the window's top-level ancestor), else that frame window.
 #pragma once
 
 #include <optional>
@@ -54,6 +53,12 @@ class X11Frame {
     // MapNotify with no limit, so a window manager that is starting, dying or busy would hold the whole
     // loop. The server's MapNotify tells SDL that the window is shown.
     void show() const;
+    // Before the window is shown: asks the window manager to tell its frame's extents
+    // (_NET_REQUEST_FRAME_EXTENTS; the answer comes as a change of the extents property), and says
+    // that a place asked for is the frame's top-left corner (north-west gravity).
+    void prepare() const;
+    // Asks for the frame's top-left corner at (x, y) on the root.
+    void moveFrameTo(int x, int y) const;
 
   private:
     X11Frame(_XDisplay* display, unsigned long window);

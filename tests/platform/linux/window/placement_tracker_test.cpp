@@ -186,6 +186,99 @@ TEST(PlacementTrackerTest, AMoveWithTheButtonHeldIsTheUsersAsSoonAsTheFrameCame)
             }});
 }
 
+// Rules shown one at a time, with a window manager that frames with a title of 24 and borders of 4
+// (frame window 7) on a screen of 1920 x 1080.
+constexpr DesktopRect kWide{0, 0, 1920, 1080};
+constexpr FrameExtents kFrame{4, 24, 4, 4};
+
+// Rows up to the user's window at 400, 100 (its frame at 396, 76): centred, then moved by the user.
+std::vector<Row> leftByUserAt400() {
+    return {
+        {open, {247, 212, 1425, 675}, kFrame, 7, 1, kWide, {}, free, Nobody, {}, {}},
+        {hear, {247, 212, 1425, 675}, kFrame, 7, 1, kWide, {}, free, Nobody, {}, {}},
+        {hear, {400, 100, 1425, 675}, kFrame, 7, 1, kWide, {}, free, User, {}, {}},
+    };
+}
+
+Sequence then(char const* what, std::vector<Row> more) {
+    std::vector<Row> rows = leftByUserAt400();
+    rows.insert(rows.end(), more.begin(), more.end());
+    return {what, rows};
+}
+
+TEST(PlacementTrackerTest, TheFrameLandingOffTheCornerIsAskedOnceMoreByTheDifference) {
+    constexpr DesktopRect screen{0, 0, 1024, 768};
+    replay(
+        {"the frame lands 3 right and 5 down of each corner asked: asked once more, then left",
+         {
+             {open, {-200, 46, 1425, 675}, kFrame, 7, 1, screen, {}, free, Nobody, {{1016, 675}}, {{0, 32}}},
+             {hear, {7, 61, 1016, 675}, kFrame, 7, 1, screen, {}, free, Program, {}, {{-3, 27}}},
+             {hear, {4, 56, 1016, 675}, kFrame, 7, 1, screen, {}, free, Program, {}, {}},
+             {hear, {4, 56, 1016, 675}, kFrame, 7, 1, screen, {}, free, Nobody, {}, {}},
+         }});
+    replay(
+        {"the window itself put at the corner asked, and then again: asked once more only",
+         {
+             {open, {-200, 46, 1425, 675}, kFrame, 7, 1, screen, {}, free, Nobody, {{1016, 675}}, {{0, 32}}},
+             {hear, {0, 32, 1016, 675}, kFrame, 7, 1, screen, {}, free, Program, {}, {{4, 56}}},
+             // Off once more by a frame drawn anew: left there, never chased.
+             {hear, {6, 58, 1016, 675}, kFrame, 7, 1, screen, {}, free, Program, {}, {}},
+             {hear, {6, 58, 1016, 675}, kFrame, 7, 1, screen, {}, free, Nobody, {}, {}},
+         }});
+}
+
+TEST(PlacementTrackerTest, NothingIsAskedWhileAButtonIsHeldAndAfterItOnlyAsFarAsTheTitleCanBeTaken) {
+    replay(then("dragged below the bottom edge, 10 px of the title on the screen",
+                {
+                    {hear, {400, 1094, 1425, 675}, kFrame, 7, 1, kWide, {}, held, User, {}, {}},
+                    {hear, {400, 1094, 1425, 675}, kFrame, 7, 1, kWide, {}, held, Nobody, {}, {}},
+                    // Released: the title bar comes up onto the screen, no further.
+                    {hear, {400, 1094, 1425, 675}, kFrame, 7, 1, kWide, {}, free, Nobody, {}, {{396, 1056}}},
+                    {hear, {400, 1080, 1425, 675}, kFrame, 7, 1, kWide, {}, free, Program, {}, {}},
+                }));
+    replay(then("told only at the release, by a manager gone quiet: its title bar above the screen",
+                {
+                    {hear, {400, 100, 1425, 675}, kFrame, 7, 1, kWide, {}, free, Nobody, {}, {}},
+                    {hear, {400, 10, 1425, 675}, kFrame, 7, 1, kWide, {}, free, User, {}, {{396, 0}}},
+                    {hear, {400, 24, 1425, 675}, kFrame, 7, 1, kWide, {}, free, Program, {}, {}},
+                }));
+    replay(then("left off the left edge with a title's width on the screen: kept",
+                {
+                    {hear, {-1395, 100, 1425, 675}, kFrame, 7, 1, kWide, {}, held, User, {}, {}},
+                    {hear, {-1395, 100, 1425, 675}, kFrame, 7, 1, kWide, {}, free, Nobody, {}, {}},
+                }));
+}
+
+TEST(PlacementTrackerTest, AWorkAreaBringsTheFrameBackOnlyWhereItsTitleCannotBeTaken) {
+    constexpr DesktopRect topPanel{0, 30, 1920, 1050};
+    replay(then("left at -400, 100; a panel comes, goes, comes again; the same area published again",
+                {
+                    {hear, {-400, 100, 1425, 675}, kFrame, 7, 1, kWide, {}, free, User, {}, {}},
+                    {hear, {-400, 100, 1425, 675}, kFrame, 7, 1, kWide, topPanel, free, Nobody, {}, {}},
+                    {hear, {-400, 100, 1425, 675}, kFrame, 7, 1, kWide, {}, free, Nobody, {}, {}},
+                    {hear, {-400, 100, 1425, 675}, kFrame, 7, 1, kWide, topPanel, free, Nobody, {}, {}},
+                    {hear, {-400, 100, 1425, 675}, kFrame, 7, 1, kWide, topPanel, free, Nobody, {}, {}},
+                }));
+    replay(
+        then("left against the top; a panel comes over its title bar",
+             {
+                 {hear, {400, 24, 1425, 675}, kFrame, 7, 1, kWide, {}, free, User, {}, {}},
+                 {hear, {400, 24, 1425, 675}, kFrame, 7, 1, kWide, topPanel, free, Nobody, {}, {{396, 30}}},
+             }));
+}
+
+// twm tells its second reparent late, with whatever move comes with it: a move the program did not
+// ask for is the manager's, and is put back where the user left the frame.
+TEST(PlacementTrackerTest, AReparentToldWithAMoveNobodyAskedForIsTheWindowManagers) {
+    replay(
+        then("the frame thrown right by 500 as the window is reparented",
+             {
+                 {hear, {400, 100, 1425, 675}, kFrame, 7, 1, kWide, {}, free, Nobody, {}, {}},
+                 {hear, {900, 100, 1425, 675}, kFrame, 7, 2, kWide, {}, free, WindowManager, {}, {{396, 76}}},
+                 {hear, {400, 100, 1425, 675}, kFrame, 7, 2, kWide, {}, free, Program, {}, {}},
+             }));
+}
+
 // Rows recorded by tools/record-placement: the installer's window on a private Xvfb under Debian's
 // window managers, acted on as a user or a desktop would. The answers are those that end with the
 // frame on the screen and the user's place kept (checked on the server at the end of each recording).
@@ -292,52 +385,79 @@ TEST(PlacementTrackerTest, RealWindowManagers) {
              {hear, {2, 91, 1000, 675}, {2, 29, 2, 2}, 1, 2, {0, 0, 1024, 768}, {0, 0, 0, 0}, free, Program, {}, {}},
              {hear, {2, 91, 1000, 675}, {2, 29, 2, 2}, 1, 2, {0, 0, 1024, 768}, {0, 0, 0, 0}, free, Nobody, {}, {}},
          }},
-        {"herbstluftwm at 1024x768, first placement: it puts the window, not the frame, at the corner asked for, and draws its frame in steps",
+        {"herbstluftwm at 1024x768, first placement: it puts the window, not the frame, at the corner asked for, and draws its frame in steps; each step placed again, each corner asked once more by the difference",
          {
              {open, {-200, 46, 1425, 675}, {0, 0, 0, 0}, 0, 0, {0, 0, 1024, 768}, {0, 0, 0, 0}, free, Nobody, {{1024, 675}}, {{0, 46}}},
              {centre, {0, 46, 1024, 675}, {0, 0, 0, 0}, 0, 0, {0, 0, 1024, 768}, {0, 0, 0, 0}, free, Nobody, {}, {}},
              {hear, {0, 46, 1024, 675}, {0, 0, 0, 0}, 0, 0, {0, 0, 1024, 768}, {0, 0, 0, 0}, free, Program, {}, {}},
              {hear, {0, 46, 1024, 675}, {0, 0, 0, 0}, 0, 0, {0, 0, 1024, 768}, {0, 0, 0, 0}, free, Nobody, {}, {}},
-             {hear, {0, 46, 1024, 675}, {0, 0, 0, 0}, 1, 0, {0, 0, 1024, 768}, {0, 0, 0, 0}, free, WindowManager, {}, {}},
-             {hear, {0, 46, 1024, 675}, {0, 0, 0, 0}, 1, 0, {0, 0, 1024, 768}, {0, 0, 0, 0}, free, Nobody, {}, {}},
-             {hear, {0, 46, 1024, 675}, {0, 0, 0, 0}, 1, 1, {0, 0, 1024, 768}, {0, 0, 0, 0}, free, WindowManager, {}, {}},
-             {hear, {0, 46, 1024, 675}, {0, 0, 0, 0}, 1, 1, {0, 0, 1024, 768}, {0, 0, 0, 0}, free, Nobody, {}, {}},
-             {hear, {0, 46, 1024, 675}, {0, 15, 0, 0}, 1, 1, {0, 0, 1024, 768}, {0, 0, 0, 0}, free, WindowManager, {}, {{0, 39}}},
+             {hear, {40, 40, 1024, 675}, {40, 40, 0, 0}, 1, 0, {0, 0, 1024, 768}, {0, 0, 0, 0}, free, WindowManager, {{1000, 675}}, {{0, 26}}},
+             {hear, {0, 26, 1000, 675}, {0, 0, 0, 0}, 1, 0, {0, 0, 1024, 768}, {0, 0, 0, 0}, free, WindowManager, {}, {}},
+             {hear, {0, 26, 1000, 675}, {0, 0, 0, 0}, 1, 0, {0, 0, 1024, 768}, {0, 0, 0, 0}, free, Nobody, {}, {}},
+             {hear, {0, 26, 1000, 675}, {0, 0, 0, 0}, 1, 1, {0, 0, 1024, 768}, {0, 0, 0, 0}, free, WindowManager, {}, {}},
+             {hear, {0, 26, 1000, 675}, {0, 0, 0, 0}, 1, 1, {0, 0, 1024, 768}, {0, 0, 0, 0}, free, Nobody, {}, {}},
+             {hear, {0, 26, 1000, 675}, {0, 15, 0, 0}, 1, 1, {0, 0, 1024, 768}, {0, 0, 0, 0}, free, WindowManager, {{1024, 675}}, {{0, 39}}},
+             {hear, {0, 26, 1024, 675}, {0, 15, 0, 0}, 1, 1, {0, 0, 1024, 768}, {0, 0, 0, 0}, free, Program, {}, {}},
+             {hear, {0, 26, 1024, 675}, {0, 15, 0, 0}, 1, 1, {0, 0, 1024, 768}, {0, 0, 0, 0}, free, Nobody, {}, {}},
              {hear, {0, 39, 1024, 675}, {0, 15, 0, 0}, 1, 1, {0, 0, 1024, 768}, {0, 0, 0, 0}, free, Program, {}, {{0, 54}}},
+             {hear, {0, 39, 1024, 675}, {0, 15, 0, 0}, 1, 1, {0, 0, 1024, 768}, {0, 0, 0, 0}, free, Nobody, {}, {}},
              {hear, {0, 54, 1024, 675}, {0, 15, 0, 0}, 1, 1, {0, 0, 1024, 768}, {0, 0, 0, 0}, free, Program, {}, {}},
              {hear, {0, 54, 1024, 675}, {0, 15, 0, 0}, 1, 1, {0, 0, 1024, 768}, {0, 0, 0, 0}, free, Nobody, {}, {}},
-             {hear, {0, 54, 1024, 675}, {0, 18, 0, 0}, 1, 1, {0, 0, 1024, 768}, {0, 0, 0, 0}, free, WindowManager, {}, {}},
+             {hear, {0, 54, 1024, 675}, {0, 18, 0, 0}, 1, 1, {0, 0, 1024, 768}, {0, 0, 0, 0}, free, WindowManager, {}, {{0, 37}}},
              {hear, {0, 54, 1024, 675}, {0, 18, 0, 0}, 1, 1, {0, 0, 1024, 768}, {0, 0, 0, 0}, free, Nobody, {}, {}},
-             {hear, {0, 54, 1024, 675}, {3, 21, 3, 3}, 1, 1, {0, 0, 1024, 768}, {0, 0, 0, 0}, free, WindowManager, {{1018, 675}}, {{3, 55}}},
-             {hear, {3, 55, 1018, 675}, {4, 22, 4, 4}, 1, 1, {0, 0, 1024, 768}, {0, 0, 0, 0}, free, WindowManager, {{1016, 675}}, {{4, 55}}},
+             {hear, {0, 37, 1024, 675}, {0, 18, 0, 0}, 1, 1, {0, 0, 1024, 768}, {0, 0, 0, 0}, free, Program, {}, {{0, 55}}},
+             {hear, {0, 37, 1024, 675}, {0, 18, 0, 0}, 1, 1, {0, 0, 1024, 768}, {0, 0, 0, 0}, free, Nobody, {}, {}},
+             {hear, {0, 55, 1024, 675}, {0, 18, 0, 0}, 1, 1, {0, 0, 1024, 768}, {0, 0, 0, 0}, free, Program, {}, {}},
+             {hear, {0, 55, 1024, 675}, {0, 18, 0, 0}, 1, 1, {0, 0, 1024, 768}, {0, 0, 0, 0}, free, Nobody, {}, {}},
+             {hear, {0, 55, 1024, 675}, {3, 21, 3, 3}, 1, 1, {0, 0, 1024, 768}, {0, 0, 0, 0}, free, WindowManager, {{1018, 675}}, {{0, 34}}},
+             {hear, {0, 55, 1018, 675}, {3, 21, 3, 3}, 1, 1, {0, 0, 1024, 768}, {0, 0, 0, 0}, free, Program, {}, {}},
+             {hear, {0, 55, 1018, 675}, {3, 21, 3, 3}, 1, 1, {0, 0, 1024, 768}, {0, 0, 0, 0}, free, Nobody, {}, {}},
+             {hear, {0, 34, 1018, 675}, {3, 21, 3, 3}, 1, 1, {0, 0, 1024, 768}, {0, 0, 0, 0}, free, Program, {}, {{3, 55}}},
+             {hear, {0, 34, 1018, 675}, {3, 21, 3, 3}, 1, 1, {0, 0, 1024, 768}, {0, 0, 0, 0}, free, Nobody, {}, {}},
+             {hear, {3, 55, 1018, 675}, {4, 22, 4, 4}, 1, 1, {0, 0, 1024, 768}, {0, 0, 0, 0}, free, WindowManager, {{1016, 675}}, {{0, 33}}},
+             {hear, {3, 55, 1016, 675}, {4, 22, 4, 4}, 1, 1, {0, 0, 1024, 768}, {0, 0, 0, 0}, free, Program, {}, {}},
+             {hear, {3, 55, 1016, 675}, {4, 22, 4, 4}, 1, 1, {0, 0, 1024, 768}, {0, 0, 0, 0}, free, Nobody, {}, {}},
+             {hear, {0, 33, 1016, 675}, {4, 22, 4, 4}, 1, 1, {0, 0, 1024, 768}, {0, 0, 0, 0}, free, Program, {}, {{4, 55}}},
+             {hear, {0, 33, 1016, 675}, {4, 22, 4, 4}, 1, 1, {0, 0, 1024, 768}, {0, 0, 0, 0}, free, Nobody, {}, {}},
              {hear, {4, 55, 1016, 675}, {4, 22, 4, 4}, 1, 1, {0, 0, 1024, 768}, {0, 0, 0, 0}, free, Program, {}, {}},
              {hear, {4, 55, 1016, 675}, {4, 22, 4, 4}, 1, 1, {0, 0, 1024, 768}, {0, 0, 0, 0}, free, Nobody, {}, {}},
          }},
-        {"herbstluftwm at 800x600, first placement: the window refitted as each step of the frame makes it too tall",
+        {"herbstluftwm at 800x600, first placement: the window refitted for each step of the frame",
          {
              {open, {-312, -37, 1425, 675}, {0, 0, 0, 0}, 0, 0, {0, 0, 800, 600}, {0, 0, 0, 0}, free, Nobody, {{1000, 600}}, {{0, 0}}},
-             {centre, {0, 0, 1000, 600}, {0, 0, 0, 0}, 0, 0, {0, 0, 800, 600}, {0, 0, 0, 0}, free, Nobody, {}, {}},
+             {centre, {-312, -37, 1000, 600}, {0, 0, 0, 0}, 0, 0, {0, 0, 800, 600}, {0, 0, 0, 0}, free, Nobody, {}, {{0, 0}}},
+             {hear, {-312, -37, 1000, 600}, {0, 0, 0, 0}, 0, 0, {0, 0, 800, 600}, {0, 0, 0, 0}, free, Program, {}, {}},
+             {hear, {-312, -37, 1000, 600}, {0, 0, 0, 0}, 0, 0, {0, 0, 800, 600}, {0, 0, 0, 0}, free, Nobody, {}, {}},
              {hear, {0, 0, 1000, 600}, {0, 0, 0, 0}, 0, 0, {0, 0, 800, 600}, {0, 0, 0, 0}, free, Program, {}, {}},
              {hear, {0, 0, 1000, 600}, {0, 0, 0, 0}, 0, 0, {0, 0, 800, 600}, {0, 0, 0, 0}, free, Nobody, {}, {}},
-             {hear, {0, 0, 1000, 600}, {0, 0, 0, 0}, 1, 0, {0, 0, 800, 600}, {0, 0, 0, 0}, free, WindowManager, {}, {}},
-             {hear, {0, 0, 1000, 600}, {0, 0, 0, 0}, 1, 0, {0, 0, 800, 600}, {0, 0, 0, 0}, free, Nobody, {}, {}},
              {hear, {0, 0, 1000, 600}, {0, 0, 0, 0}, 1, 1, {0, 0, 800, 600}, {0, 0, 0, 0}, free, WindowManager, {}, {}},
              {hear, {0, 0, 1000, 600}, {0, 0, 0, 0}, 1, 1, {0, 0, 800, 600}, {0, 0, 0, 0}, free, Nobody, {}, {}},
              {hear, {0, 0, 1000, 600}, {0, 15, 0, 0}, 1, 1, {0, 0, 800, 600}, {0, 0, 0, 0}, free, WindowManager, {{1000, 585}}, {{0, 0}}},
              {hear, {0, 0, 1000, 585}, {0, 15, 0, 0}, 1, 1, {0, 0, 800, 600}, {0, 0, 0, 0}, free, Program, {}, {{0, 15}}},
+             {hear, {0, 0, 1000, 585}, {0, 15, 0, 0}, 1, 1, {0, 0, 800, 600}, {0, 0, 0, 0}, free, Nobody, {}, {}},
              {hear, {0, 15, 1000, 585}, {0, 15, 0, 0}, 1, 1, {0, 0, 800, 600}, {0, 0, 0, 0}, free, Program, {}, {}},
              {hear, {0, 15, 1000, 585}, {0, 15, 0, 0}, 1, 1, {0, 0, 800, 600}, {0, 0, 0, 0}, free, Nobody, {}, {}},
-             {hear, {0, 15, 1000, 585}, {0, 18, 0, 0}, 1, 1, {0, 0, 800, 600}, {0, 0, 0, 0}, free, WindowManager, {{1000, 582}}, {{0, 18}}},
+             {hear, {0, 15, 1000, 585}, {0, 18, 0, 0}, 1, 1, {0, 0, 800, 600}, {0, 0, 0, 0}, free, WindowManager, {{1000, 582}}, {{0, 0}}},
+             {hear, {0, 15, 1000, 582}, {0, 18, 0, 0}, 1, 1, {0, 0, 800, 600}, {0, 0, 0, 0}, free, Program, {}, {}},
+             {hear, {0, 15, 1000, 582}, {0, 18, 0, 0}, 1, 1, {0, 0, 800, 600}, {0, 0, 0, 0}, free, Nobody, {}, {}},
+             {hear, {0, 0, 1000, 582}, {0, 18, 0, 0}, 1, 1, {0, 0, 800, 600}, {0, 0, 0, 0}, free, Program, {}, {{0, 18}}},
+             {hear, {0, 0, 1000, 582}, {0, 18, 0, 0}, 1, 1, {0, 0, 800, 600}, {0, 0, 0, 0}, free, Nobody, {}, {}},
              {hear, {0, 18, 1000, 582}, {0, 18, 0, 0}, 1, 1, {0, 0, 800, 600}, {0, 0, 0, 0}, free, Program, {}, {}},
              {hear, {0, 18, 1000, 582}, {0, 18, 0, 0}, 1, 1, {0, 0, 800, 600}, {0, 0, 0, 0}, free, Nobody, {}, {}},
-             {hear, {0, 18, 1000, 582}, {3, 21, 3, 3}, 1, 1, {0, 0, 800, 600}, {0, 0, 0, 0}, free, WindowManager, {{1000, 576}}, {{3, 21}}},
+             {hear, {0, 18, 1000, 582}, {3, 21, 3, 3}, 1, 1, {0, 0, 800, 600}, {0, 0, 0, 0}, free, WindowManager, {{1000, 576}}, {{0, 0}}},
+             {hear, {0, 18, 1000, 576}, {3, 21, 3, 3}, 1, 1, {0, 0, 800, 600}, {0, 0, 0, 0}, free, Program, {}, {}},
+             {hear, {0, 0, 1000, 576}, {3, 21, 3, 3}, 1, 1, {0, 0, 800, 600}, {0, 0, 0, 0}, free, Program, {}, {{3, 21}}},
+             {hear, {0, 0, 1000, 576}, {3, 21, 3, 3}, 1, 1, {0, 0, 800, 600}, {0, 0, 0, 0}, free, Nobody, {}, {}},
              {hear, {3, 21, 1000, 576}, {3, 21, 3, 3}, 1, 1, {0, 0, 800, 600}, {0, 0, 0, 0}, free, Program, {}, {}},
              {hear, {3, 21, 1000, 576}, {3, 21, 3, 3}, 1, 1, {0, 0, 800, 600}, {0, 0, 0, 0}, free, Nobody, {}, {}},
-             {hear, {3, 21, 1000, 576}, {4, 22, 4, 4}, 1, 1, {0, 0, 800, 600}, {0, 0, 0, 0}, free, WindowManager, {{1000, 574}}, {{4, 22}}},
+             {hear, {3, 21, 1000, 576}, {4, 22, 4, 4}, 1, 1, {0, 0, 800, 600}, {0, 0, 0, 0}, free, WindowManager, {{1000, 574}}, {{0, 0}}},
+             {hear, {3, 21, 1000, 574}, {4, 22, 4, 4}, 1, 1, {0, 0, 800, 600}, {0, 0, 0, 0}, free, Program, {}, {}},
+             {hear, {0, 0, 1000, 574}, {4, 22, 4, 4}, 1, 1, {0, 0, 800, 600}, {0, 0, 0, 0}, free, Program, {}, {{4, 22}}},
+             {hear, {0, 0, 1000, 574}, {4, 22, 4, 4}, 1, 1, {0, 0, 800, 600}, {0, 0, 0, 0}, free, Nobody, {}, {}},
              {hear, {4, 22, 1000, 574}, {4, 22, 4, 4}, 1, 1, {0, 0, 800, 600}, {0, 0, 0, 0}, free, Program, {}, {}},
              {hear, {4, 22, 1000, 574}, {4, 22, 4, 4}, 1, 1, {0, 0, 800, 600}, {0, 0, 0, 0}, free, Nobody, {}, {}},
          }},
-        {"herbstluftwm at 1024x768 adopting a window left at 0,93, the next step of its frame told with the window's move",
+        {"herbstluftwm at 1024x768 adopting a window left at 0,93: brought onto the screen, the corner asked once more by the difference",
          {
              {open, {-200, 46, 1425, 675}, {0, 0, 0, 0}, 0, 0, {0, 0, 1024, 768}, {0, 0, 0, 0}, free, Nobody, {{1024, 675}}, {{0, 46}}},
              {centre, {0, 46, 1024, 675}, {0, 0, 0, 0}, 0, 0, {0, 0, 1024, 768}, {0, 0, 0, 0}, free, Nobody, {}, {}},
@@ -354,28 +474,62 @@ TEST(PlacementTrackerTest, RealWindowManagers) {
              {hear, {0, 93, 1000, 675}, {0, 18, 0, 0}, 1, 2, {0, 0, 1024, 768}, {0, 0, 0, 0}, free, Nobody, {}, {}},
              {hear, {0, 93, 1000, 675}, {3, 21, 3, 3}, 1, 2, {0, 0, 1024, 768}, {0, 0, 0, 0}, free, WindowManager, {}, {{0, 69}}},
              {hear, {0, 69, 1000, 675}, {3, 21, 3, 3}, 1, 2, {0, 0, 1024, 768}, {0, 0, 0, 0}, free, Program, {}, {{3, 90}}},
-             {hear, {3, 90, 1000, 675}, {4, 22, 4, 4}, 1, 2, {0, 0, 1024, 768}, {0, 0, 0, 0}, free, WindowManager, {}, {{4, 89}}},
+             {hear, {0, 69, 1000, 675}, {3, 21, 3, 3}, 1, 2, {0, 0, 1024, 768}, {0, 0, 0, 0}, free, Nobody, {}, {}},
+             {hear, {3, 90, 1000, 675}, {3, 21, 3, 3}, 1, 2, {0, 0, 1024, 768}, {0, 0, 0, 0}, free, Program, {}, {}},
+             {hear, {3, 90, 1000, 675}, {3, 21, 3, 3}, 1, 2, {0, 0, 1024, 768}, {0, 0, 0, 0}, free, Nobody, {}, {}},
+             {hear, {3, 90, 1000, 675}, {4, 22, 4, 4}, 1, 2, {0, 0, 1024, 768}, {0, 0, 0, 0}, free, WindowManager, {}, {{0, 67}}},
+             {hear, {3, 90, 1000, 675}, {4, 22, 4, 4}, 1, 2, {0, 0, 1024, 768}, {0, 0, 0, 0}, free, Nobody, {}, {}},
+             {hear, {0, 67, 1000, 675}, {4, 22, 4, 4}, 1, 2, {0, 0, 1024, 768}, {0, 0, 0, 0}, free, Program, {}, {{4, 89}}},
              {hear, {4, 89, 1000, 675}, {4, 22, 4, 4}, 1, 2, {0, 0, 1024, 768}, {0, 0, 0, 0}, free, Program, {}, {}},
              {hear, {4, 89, 1000, 675}, {4, 22, 4, 4}, 1, 2, {0, 0, 1024, 768}, {0, 0, 0, 0}, free, Nobody, {}, {}},
          }},
-        {"herbstluftwm adopting a window the user left at 495,400 on 1920x1080, against the screen's right edge: its frame grows past it in steps",
+        {"herbstluftwm starting as the window is moved to 495,400 on 1920x1080, the move told only with its frame: placed again for each step",
          {
              {open, {247, 202, 1425, 675}, {0, 0, 0, 0}, 0, 0, {0, 0, 1920, 1080}, {0, 0, 0, 0}, free, Nobody, {}, {}},
              {centre, {247, 202, 1425, 675}, {0, 0, 0, 0}, 0, 0, {0, 0, 1920, 1080}, {0, 0, 0, 0}, free, Nobody, {}, {}},
              {hear, {247, 202, 1425, 675}, {0, 0, 0, 0}, 0, 0, {0, 0, 1920, 1080}, {0, 0, 0, 0}, free, Nobody, {}, {}},
-             {hear, {495, 400, 1425, 675}, {0, 0, 0, 0}, 0, 0, {0, 0, 1920, 1080}, {0, 0, 0, 0}, free, User, {}, {}},
-             {hear, {495, 400, 1425, 675}, {0, 0, 0, 0}, 0, 0, {0, 0, 1920, 1080}, {0, 0, 0, 0}, free, Nobody, {}, {}},
+             {hear, {495, 400, 1425, 675}, {0, 0, 0, 0}, 1, 0, {0, 0, 1920, 1080}, {0, 0, 0, 0}, free, WindowManager, {}, {}},
+             {hear, {495, 400, 1425, 675}, {0, 0, 0, 0}, 1, 0, {0, 0, 1920, 1080}, {0, 0, 0, 0}, free, Nobody, {}, {}},
              {hear, {495, 400, 1425, 675}, {0, 0, 0, 0}, 1, 1, {0, 0, 1920, 1080}, {0, 0, 0, 0}, free, WindowManager, {}, {}},
              {hear, {495, 400, 1425, 675}, {0, 0, 0, 0}, 1, 2, {0, 0, 1920, 1080}, {0, 0, 0, 0}, free, WindowManager, {}, {}},
              {hear, {495, 400, 1425, 675}, {0, 0, 0, 0}, 1, 2, {0, 0, 1920, 1080}, {0, 0, 0, 0}, free, Nobody, {}, {}},
-             {hear, {495, 400, 1425, 675}, {0, 15, 0, 0}, 1, 2, {0, 0, 1920, 1080}, {0, 0, 0, 0}, free, WindowManager, {}, {}},
-             {hear, {495, 400, 1425, 675}, {0, 15, 0, 0}, 1, 2, {0, 0, 1920, 1080}, {0, 0, 0, 0}, free, Nobody, {}, {}},
-             {hear, {495, 400, 1425, 675}, {0, 18, 0, 0}, 1, 2, {0, 0, 1920, 1080}, {0, 0, 0, 0}, free, WindowManager, {}, {}},
-             {hear, {495, 400, 1425, 675}, {0, 18, 0, 0}, 1, 2, {0, 0, 1920, 1080}, {0, 0, 0, 0}, free, Nobody, {}, {}},
-             {hear, {495, 400, 1425, 675}, {3, 21, 3, 3}, 1, 2, {0, 0, 1920, 1080}, {0, 0, 0, 0}, free, WindowManager, {}, {{489, 379}}},
-             {hear, {489, 379, 1425, 675}, {4, 22, 4, 4}, 1, 2, {0, 0, 1920, 1080}, {0, 0, 0, 0}, free, WindowManager, {}, {{491, 401}}},
-             {hear, {491, 401, 1425, 675}, {4, 22, 4, 4}, 1, 2, {0, 0, 1920, 1080}, {0, 0, 0, 0}, free, Program, {}, {}},
-             {hear, {491, 401, 1425, 675}, {4, 22, 4, 4}, 1, 2, {0, 0, 1920, 1080}, {0, 0, 0, 0}, free, Nobody, {}, {}},
+             {hear, {495, 400, 1425, 675}, {0, 15, 0, 0}, 1, 2, {0, 0, 1920, 1080}, {0, 0, 0, 0}, free, WindowManager, {}, {{247, 195}}},
+             {hear, {247, 195, 1425, 675}, {0, 15, 0, 0}, 1, 2, {0, 0, 1920, 1080}, {0, 0, 0, 0}, free, Program, {}, {{247, 210}}},
+             {hear, {247, 195, 1425, 675}, {0, 15, 0, 0}, 1, 2, {0, 0, 1920, 1080}, {0, 0, 0, 0}, free, Nobody, {}, {}},
+             {hear, {247, 210, 1425, 675}, {0, 15, 0, 0}, 1, 2, {0, 0, 1920, 1080}, {0, 0, 0, 0}, free, Program, {}, {}},
+             {hear, {247, 210, 1425, 675}, {0, 15, 0, 0}, 1, 2, {0, 0, 1920, 1080}, {0, 0, 0, 0}, free, Nobody, {}, {}},
+             {hear, {247, 210, 1425, 675}, {0, 18, 0, 0}, 1, 2, {0, 0, 1920, 1080}, {0, 0, 0, 0}, free, WindowManager, {}, {{247, 193}}},
+             {hear, {247, 210, 1425, 675}, {0, 18, 0, 0}, 1, 2, {0, 0, 1920, 1080}, {0, 0, 0, 0}, free, Nobody, {}, {}},
+             {hear, {247, 193, 1425, 675}, {0, 18, 0, 0}, 1, 2, {0, 0, 1920, 1080}, {0, 0, 0, 0}, free, Program, {}, {{247, 211}}},
+             {hear, {247, 193, 1425, 675}, {0, 18, 0, 0}, 1, 2, {0, 0, 1920, 1080}, {0, 0, 0, 0}, free, Nobody, {}, {}},
+             {hear, {247, 211, 1425, 675}, {0, 18, 0, 0}, 1, 2, {0, 0, 1920, 1080}, {0, 0, 0, 0}, free, Program, {}, {}},
+             {hear, {247, 211, 1425, 675}, {0, 18, 0, 0}, 1, 2, {0, 0, 1920, 1080}, {0, 0, 0, 0}, free, Nobody, {}, {}},
+             {hear, {247, 211, 1425, 675}, {3, 21, 3, 3}, 1, 2, {0, 0, 1920, 1080}, {0, 0, 0, 0}, free, WindowManager, {}, {}},
+             {hear, {247, 211, 1425, 675}, {3, 21, 3, 3}, 1, 2, {0, 0, 1920, 1080}, {0, 0, 0, 0}, free, Nobody, {}, {}},
+             {hear, {247, 211, 1425, 675}, {4, 22, 4, 4}, 1, 2, {0, 0, 1920, 1080}, {0, 0, 0, 0}, free, WindowManager, {}, {}},
+             {hear, {247, 211, 1425, 675}, {4, 22, 4, 4}, 1, 2, {0, 0, 1920, 1080}, {0, 0, 0, 0}, free, Nobody, {}, {}},
+         }},
+        {"openbox at 800x600, answering the request for its extents before the window is shown: its reparent, moving nothing, is not put back",
+         {
+             {open, {-312, -37, 1425, 675}, {0, 0, 0, 0}, 0, 0, {0, 0, 800, 600}, {0, 0, 800, 600}, free, Nobody, {{1000, 600}}, {{0, 0}}},
+             {centre, {0, 0, 1000, 600}, {1, 22, 1, 5}, 0, 0, {0, 0, 800, 600}, {0, 0, 800, 600}, free, Nobody, {}, {{0, 0}}},
+             {hear, {0, 0, 1000, 600}, {1, 22, 1, 5}, 0, 0, {0, 0, 800, 600}, {0, 0, 800, 600}, free, WindowManager, {{1000, 573}}, {{0, 0}}},
+             {hear, {0, 0, 1000, 573}, {1, 22, 1, 5}, 0, 0, {0, 0, 800, 600}, {0, 0, 800, 600}, free, Program, {}, {}},
+             {hear, {0, 0, 1000, 573}, {1, 22, 1, 5}, 0, 0, {0, 0, 800, 600}, {0, 0, 800, 600}, free, Nobody, {}, {}},
+             {hear, {1, 22, 1000, 573}, {1, 22, 1, 5}, 1, 0, {0, 0, 800, 600}, {0, 0, 800, 600}, free, WindowManager, {}, {}},
+             {hear, {1, 22, 1000, 573}, {1, 22, 1, 5}, 1, 0, {0, 0, 800, 600}, {0, 0, 800, 600}, free, Nobody, {}, {}},
+             {hear, {1, 22, 1000, 573}, {1, 22, 1, 5}, 1, 1, {0, 0, 800, 600}, {0, 0, 800, 600}, free, WindowManager, {}, {}},
+             {hear, {1, 22, 1000, 573}, {1, 22, 1, 5}, 1, 1, {0, 0, 800, 600}, {0, 0, 800, 600}, free, Nobody, {}, {}},
+         }},
+        {"jwm at 800x600, its extents told before the window is shown: the frame is left where the window stood, so jwm's frame at 0,0 is where it was left",
+         {
+             {open, {-312, -37, 1425, 675}, {4, 31, 4, 4}, 0, 0, {0, 0, 800, 600}, {0, 0, 800, 575}, free, Nobody, {{1000, 540}}, {{0, 0}}},
+             {centre, {-312, -37, 1000, 540}, {4, 31, 4, 4}, 0, 0, {0, 0, 800, 600}, {0, 0, 800, 575}, free, Nobody, {}, {{0, 0}}},
+             {hear, {0, 0, 1000, 540}, {4, 31, 4, 4}, 0, 0, {0, 0, 800, 600}, {0, 0, 800, 575}, free, Program, {}, {}},
+             {hear, {0, 0, 1000, 540}, {4, 31, 4, 4}, 0, 0, {0, 0, 800, 600}, {0, 0, 800, 575}, free, Nobody, {}, {}},
+             {hear, {4, 31, 792, 540}, {4, 31, 4, 4}, 1, 0, {0, 0, 800, 600}, {0, 0, 800, 575}, free, WindowManager, {{1000, 540}}, {}},
+             {hear, {4, 31, 1000, 540}, {4, 31, 4, 4}, 1, 1, {0, 0, 800, 600}, {0, 0, 800, 575}, free, WindowManager, {}, {}},
+             {hear, {4, 31, 1000, 540}, {4, 31, 4, 4}, 1, 1, {0, 0, 800, 600}, {0, 0, 800, 575}, free, Nobody, {}, {}},
          }},
         {"icewm at 800x600, first placement",
          {

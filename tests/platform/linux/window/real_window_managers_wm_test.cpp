@@ -10,6 +10,8 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
+#include <X11/extensions/XTest.h>
 #include <gtest/gtest.h>
 
 #include "platform/linux/window/ui_window_sdl.h"
@@ -146,6 +148,22 @@ class RealWindowManagers : public ::testing::Test {
             return ::testing::AssertionFailure() << out.str();
         }
         return ::testing::AssertionSuccess();
+    }
+
+    // A server of that size under the manager, and the window opened on it: its frame once shown and
+    // still; nothing (with a failure) when it is not.
+    std::optional<XFramedWindow> placedUnder(WindowManagerKind kind, ScreenSize size) {
+        startServer(size);
+        startManager(kind);
+        openWindow();
+        if (!shown()) {
+            ADD_FAILURE() << who() << ": the window was never shown";
+            return std::nullopt;
+        }
+        auto const placed = settled();
+        if (!placed)
+            ADD_FAILURE() << who() << ": the frame never stood still";
+        return placed;
     }
 
     ::testing::AssertionResult onTheScreen(XRect const& frame) {
@@ -421,6 +439,162 @@ TEST_P(ScreenShrinks, TheFrameComesBackInside) {
 }
 
 INSTANTIATE_TEST_SUITE_P(UnderEachManager, ScreenShrinks, ::testing::ValuesIn(kAllManagers), managerName);
+
+// The first placement under managers that each frame it their own way (awesome's frame at the corner
+// asked, herbstluftwm's window there, metacity's and marco's invisible borders around what they draw),
+// none named to the program: the frame the manager draws lies inside the usable area, centred where it
+// fits, as wide as the area where the window was narrowed to it.
+struct Centring {
+    WindowManagerKind kind;
+    ScreenSize size;
+};
+
+class FirstPlacementCentred : public RealWindowManagers, public ::testing::WithParamInterface<Centring> {};
+
+TEST_P(FirstPlacementCentred, TheDrawnFrameIsCentredInTheUsableArea) {
+    auto const [kind, size] = GetParam();
+    auto const placed = placedUnder(kind, size);
+    ASSERT_TRUE(placed);
+    XRect const area = workArea();
+    XRect const f = placed->frame;
+    EXPECT_TRUE(placedWithin(f, area, screen())) << who() << ": frame " << f << ", usable area " << area;
+    // The window wants 1425 x 675 and takes no less than 1000 x 400.
+    auto axis = [&](char const* what, int start, int length, int areaStart, int areaLength, int wanted,
+                    int least, int extents) {
+        SCOPED_TRACE(what);
+        if (least + extents > areaLength)
+            return;
+        if (wanted + extents > areaLength) {
+            EXPECT_GE(length, areaLength - 2) << who() << ": frame " << f << ", usable area " << area;
+        }
+        EXPECT_LE(std::abs(2 * (start - areaStart) + length - areaLength), 4)
+            << who() << ": frame " << f << ", usable area " << area;
+    };
+    axis("across", f.x, f.width, area.x, area.width, 1425, 1000, f.width - placed->window.width);
+    axis("down", f.y, f.height, area.y, area.height, 675, 400, f.height - placed->window.height);
+}
+
+INSTANTIATE_TEST_SUITE_P(UnderEachManager, FirstPlacementCentred,
+                         ::testing::Values(Centring{WindowManagerKind::Awesome, {800, 600}},
+                                           Centring{WindowManagerKind::Awesome, {1024, 768}},
+                                           Centring{WindowManagerKind::Metacity, {1024, 768}},
+                                           Centring{WindowManagerKind::Marco, {1024, 768}},
+                                           Centring{WindowManagerKind::Pekwm, {1024, 768}},
+                                           Centring{WindowManagerKind::Herbstluftwm, {1920, 1080}}),
+                         [](auto const& info) {
+                             return test::windowManagerName(info.param.kind) + "_" +
+                                    sizeName(info.param.size);
+                         });
+
+// The user drags the frame by its title bar down past the screen's bottom edge, the button held: the
+// frame follows the pointer all the way; once let go, its title bar comes back onto the screen.
+class HeldDrag : public RealWindowManagers, public ::testing::WithParamInterface<WindowManagerKind> {};
+
+TEST_P(HeldDrag, TheFrameFollowsThePointerUntilTheRelease) {
+    auto const placed = placedUnder(GetParam(), {1920, 1080});
+    ASSERT_TRUE(placed);
+    int const grabX = placed->window.x + placed->window.width / 2;
+    int const grabY = placed->frame.y + placed->top() / 2;
+    int const offset = grabY - placed->frame.y;
+    // Paced as a hand moves, from a connection a manager's grab does not hold up (see dragPointer).
+    auto const hand = test::openUngrabbableDisplay(display_);
+    Display* const d = hand.get();
+    XTestFakeMotionEvent(d, -1, grabX, grabY, CurrentTime);
+    XTestFakeButtonEvent(d, 1, True, 50);
+    for (int i = 1; i <= 8; ++i)
+        XTestFakeMotionEvent(d, -1, grabX, grabY + i, 50);
+    XSync(d, False);
+    int const bottom = screen().bottom() - 1;
+    std::vector<int> stops;
+    for (int y = grabY + 40; y < bottom; y += 40)
+        stops.push_back(y);
+    stops.push_back(bottom);
+    for (int y : stops) {
+        for (int i = 3; i >= 0; --i)
+            XTestFakeMotionEvent(d, -1, grabX, y - i * 10, 50);
+        XSync(d, False);
+        std::optional<XFramedWindow> now;
+        // Where the pointer holds it, give or take the manager's resistance at the screen's edge.
+        bool const followed = runEventLoopUntil(
+            [&] {
+                now = seen();
+                return now && std::abs(now->frame.y + offset - y) <= kSnap;
+            },
+            10s);
+        EXPECT_TRUE(followed) << who() << ": pointer at " << y << ", frame " << (now ? now->frame : XRect{});
+        if (!followed)
+            break;
+    }
+    // Held there, it stays under the pointer.
+    EXPECT_TRUE(staysStill()) << who() << " with the button held";
+    XTestFakeButtonEvent(d, 1, False, 50);
+    XSync(d, False);
+    auto const left = settled();
+    ASSERT_TRUE(left) << who() << ": the frame never stood still";
+    EXPECT_GE(left->frame.y, 0) << who() << ": frame " << left->frame;
+    EXPECT_LE(left->frame.y + left->top(), screen().bottom()) << who() << ": frame " << left->frame;
+    // How far back the program asks is the tracker's test: icewm takes any corner asked of a frame
+    // partly off the screen fully inside.
+}
+
+INSTANTIATE_TEST_SUITE_P(UnderEachManager, HeldDrag,
+                         ::testing::Values(WindowManagerKind::Icewm, WindowManagerKind::Jwm), managerName);
+
+// A panel at the top of the screen, as a desktop starts one: a dock window that reserves its height.
+class Panel {
+  public:
+    Panel(Display* display, int width, int height) : display_(display) {
+        window_ = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, unsigned(width),
+                                      unsigned(height), 0, 0, 0x808080);
+        Atom const type = XInternAtom(display, "_NET_WM_WINDOW_TYPE", False);
+        Atom const dock = XInternAtom(display, "_NET_WM_WINDOW_TYPE_DOCK", False);
+        XChangeProperty(display, window_, type, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char const*>(&dock), 1);
+        long const strut[12] = {0, 0, height, 0, 0, 0, 0, 0, 0, width - 1, 0, 0};
+        XChangeProperty(display, window_, XInternAtom(display, "_NET_WM_STRUT_PARTIAL", False), XA_CARDINAL,
+                        32, PropModeReplace, reinterpret_cast<unsigned char const*>(strut), 12);
+        XChangeProperty(display, window_, XInternAtom(display, "_NET_WM_STRUT", False), XA_CARDINAL, 32,
+                        PropModeReplace, reinterpret_cast<unsigned char const*>(strut), 4);
+        XMapWindow(display, window_);
+        XSync(display, False);
+    }
+    ~Panel() {
+        XDestroyWindow(display_, window_);
+        XSync(display_, False);
+    }
+    Panel(Panel const&) = delete;
+    Panel& operator=(Panel const&) = delete;
+
+  private:
+    Display* display_;
+    Window window_ = 0;
+};
+
+// The user leaves the frame partly off the screen's left edge, its title bar well in reach; a panel
+// then comes: the frame stays where the user left it.
+class PanelComes : public RealWindowManagers, public ::testing::WithParamInterface<WindowManagerKind> {};
+
+TEST_P(PanelComes, TheUsersFramePartlyOffTheScreenStays) {
+    ASSERT_TRUE(placedUnder(GetParam(), {1920, 1080}));
+    auto const put = dragFrameTo(-400, 100);
+    ASSERT_TRUE(put) << who();
+    ASSERT_TRUE(staysStill()) << who();
+    XFramedWindow const user = *seen();
+    ASSERT_LT(user.frame.x, -300) << who() << ": frame " << user.frame;
+    XRect const before = workArea();
+    Panel const panel(x_.get(), 1920, 30);
+    ASSERT_TRUE(runEventLoopUntil([&] { return workArea() != before; }, 10s))
+        << who() << ": the panel left the usable area " << before;
+    auto const after = settled();
+    ASSERT_TRUE(after) << who() << ": the frame never stood still";
+    EXPECT_EQ(after->frame.x, user.frame.x)
+        << who() << ": the user's frame " << user.frame << " became " << after->frame;
+    EXPECT_EQ(after->frame.y, user.frame.y)
+        << who() << ": the user's frame " << user.frame << " became " << after->frame;
+}
+
+INSTANTIATE_TEST_SUITE_P(UnderEachManager, PanelComes,
+                         ::testing::Values(WindowManagerKind::Openbox, WindowManagerKind::Jwm), managerName);
 
 }  // namespace
 }  // namespace qm
