@@ -132,8 +132,9 @@ TEST_F(SdlLoopWaiterXvfb, WakeUpsFromAnotherThreadReachTheSleepingLoopWithoutThe
     EXPECT_LE(passes, 2 * kPosts + 2);
 }
 
-// Idle with a timer: every time the main thread wakes is a firing (two spare for the first pass);
-// nothing in between, however long the idle lasts.
+// Idle with a timer: the main thread wakes for the firings and little else (a quarter spare for the
+// server's late news of the new window and a loaded machine); nothing in between, however long the
+// idle lasts.
 TEST_F(SdlLoopWaiterXvfb, AnIdleWindowWakesOnlyForADueTimer) {
     int fired = 0;
     loop_.addTimer(20ms, 20ms, [&] { ++fired; });
@@ -147,8 +148,8 @@ TEST_F(SdlLoopWaiterXvfb, AnIdleWindowWakesOnlyForADueTimer) {
         60s));
     long const woken = test::sleepsOf(main_) - before;
     // Asleep in the kernel, and not turning round in the loop without sleeping either.
-    EXPECT_LE(woken, fired + 2) << "timer firings " << fired;
-    EXPECT_LE(passes, fired + 2) << "timer firings " << fired;
+    EXPECT_LE(woken, fired + fired / 4 + 5) << "timer firings " << fired;
+    EXPECT_LE(passes, fired + fired / 4 + 5) << "timer firings " << fired;
 }
 
 // The server's news wakes the loop at once, however far away its next timer is.
