@@ -24,7 +24,10 @@ UsageTester::UsageTester(ProgramLister lister, std::chrono::milliseconds scanPau
     : lister_(std::move(lister)),
       scanPause_(scanPause),
       nextScanDelay_(nextScanDelay),
-      queue_(true, kIdleSleepMs) {
+      queue_(false, kIdleSleepMs) {
+    // One worker for the tester's life: it sleeps between scans, where a worker of an auto-start
+    // queue would end after each scan and a new thread start for the next.
+    queue_.start();
     scan();
     timer_.fired.then(tokens_.eventToken(), this, &UsageTester::scan);
 }

@@ -1,6 +1,7 @@
 // UsageTester: for as long as it lives, lists the running programs that use the engine, about every
 // two seconds, and announces each list on the main thread, so the installer can ask the user to close
-// them. Scans never overlap: the next one starts only after the previous one has been handed back.
+// them. Scans never overlap: the next one starts only after the previous one has been handed back. One
+// worker thread runs every scan.
 #pragma once
 
 #include <boost/filesystem/path.hpp>

@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -9,6 +11,8 @@
 #include <boost/filesystem/operations.hpp>
 #include <chrono>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,6 +24,7 @@
 #include "sdk/src/common/util/paths.h"
 #include "tests/support/sandbox_root.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/thread_wait_state.h"
 #include "tests/support/wait_until.h"
 
 namespace qm {
@@ -66,6 +71,25 @@ TEST_F(UsageTesterTest, AnnouncesEveryScanAndStartsTheNextOnlyAfterTheLastWasHan
         EXPECT_EQ(announced_[i], (Programs{L"Host", L"Host", std::to_wstring(i + 1)}));
     }
     EXPECT_EQ(tester.programs(), announced_.back());
+}
+
+// Scans follow each other on one worker that waits between them: no thread is started for a scan.
+TEST_F(UsageTesterTest, OneWorkerRunsEveryScan) {
+    std::mutex mutex;
+    std::set<pid_t> workers;
+    UsageTester tester(
+        [&] {
+            const std::lock_guard lock(mutex);
+            workers.insert(static_cast<pid_t>(::syscall(SYS_gettid)));
+            return Programs{};
+        },
+        1ms, 1ms);
+    listen(tester);
+    ASSERT_TRUE(runEventLoopUntil([this] { return announced_.size() >= 4; }));
+    const std::lock_guard lock(mutex);
+    ASSERT_EQ(workers.size(), 1u);
+    // Between two scans the worker is still there.
+    EXPECT_EQ(test::threadIds().count(*workers.begin()), 1u);
 }
 
 TEST_F(UsageTesterTest, DestroyingTheTesterDuringAScanPauseEndsItAndSilencesIt) {

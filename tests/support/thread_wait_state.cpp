@@ -4,6 +4,7 @@
 
 #include <boost/filesystem/directory.hpp>
 #include <fstream>
+#include <limits>
 #include <string>
 
 #include "tests/support/wait_until.h"
@@ -31,6 +32,29 @@ FutexWait futexWaitOf(pid_t tid) {
         return FutexWait::NotBlocked;
     }
     return std::stoull(timeout, nullptr, 16) == 0 ? FutexWait::Untimed : FutexWait::Timed;
+}
+
+std::optional<long> blockedCallOf(pid_t tid) {
+    std::ifstream file("/proc/self/task/" + std::to_string(tid) + "/syscall");
+    long number = 0;
+    if (!(file >> number) || number < 0) {
+        return std::nullopt;  // "running", or -1 when blocked outside a call
+    }
+    return number;
+}
+
+long sleepsOf(pid_t tid) {
+    std::ifstream file("/proc/self/task/" + std::to_string(tid) + "/status");
+    std::string key;
+    while (file >> key) {
+        if (key == "voluntary_ctxt_switches:") {
+            long count = 0;
+            file >> count;
+            return count;
+        }
+        file.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+    }
+    return -1;
 }
 
 FutexWait awaitFutexWait(pid_t tid, std::chrono::milliseconds timeout) {

@@ -1,10 +1,13 @@
 #include "platform/linux/window/sdl_loop_waiter.h"
 
+#include <algorithm>
+#include <array>
 #include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/linux/posix/timed_poll.h"
 #include "sdk/src/common/util/callback_guard.h"
 #include "sdk/src/common/util/main_loop.h"
 
@@ -49,13 +52,30 @@ SdlIdleSleep setSdlIdleSleep(SdlIdleSleep sleep) {
     return std::exchange(idleSleep(), std::move(sleep));
 }
 
-SdlLoopWaiter::SdlLoopWaiter() : wakeType_(SDL_RegisterEvents(1)) {
+SdlLoopWaiter::SdlLoopWaiter() : SdlLoopWaiter(nullptr) {}
+
+SdlLoopWaiter::SdlLoopWaiter(SDL_Window* window)
+    : wakeType_(SDL_RegisterEvents(1)),
+      x_(X11Connection::of(window)),
+      xWake_(x_ ? std::make_optional<WakeEvent>() : std::nullopt) {
     if (wakeType_ == static_cast<std::uint32_t>(-1)) {
         throw std::runtime_error("Cannot register the SDL wake-up event");
     }
 }
 
 void SdlLoopWaiter::wait(std::optional<std::chrono::nanoseconds> timeout) {
+    if (x_ && !idleSleep()) {
+        waitOnX(timeout);
+    } else {
+        waitInSdl(timeout);
+    }
+}
+
+void SdlLoopWaiter::waitInSdl(std::optional<std::chrono::nanoseconds> timeout) {
+    if (xWake_) {
+        // A virtual clock's pass looks at every call anyway.
+        xWake_->drain();
+    }
     SDL_Event event;
     int got = 0;
     if (idleSleep()) {
@@ -82,7 +102,44 @@ void SdlLoopWaiter::wait(std::optional<std::chrono::nanoseconds> timeout) {
     }
 }
 
+void SdlLoopWaiter::waitOnX(std::optional<std::chrono::nanoseconds> timeout) {
+    // What is in hand goes first: events a handler pushed or left in SDL's queue, and those the
+    // server sent that Xlib has read already (a handler's round trip reads them) or not yet.
+    bool ready = SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE || x_->hasEvents();
+    if (!ready) {
+        std::array<pollfd, 2> watched{{{x_->fd(), POLLIN, 0}, {xWake_->fd(), POLLIN, 0}}};
+        // EINTR and time-outs simply return: the loop re-checks its timers and calls after each wait.
+        if (timedPoll(watched, timeout) <= 0) {
+            return;
+        }
+        if ((watched[1].revents & POLLIN) != 0) {
+            xWake_->drain();
+        }
+        // A wake-up alone asks nothing of the server.
+        ready = watched[0].revents != 0;
+    }
+    if (ready) {
+        SDL_PumpEvents();
+        dispatchQueued();
+    }
+}
+
+void SdlLoopWaiter::dispatchQueued() {
+    SDL_Event event;
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+        if (event.type == wakeType_) {
+            wakePending_.store(false);
+        } else {
+            dispatch(event);
+        }
+    }
+}
+
 void SdlLoopWaiter::wake() noexcept {
+    if (xWake_) {
+        xWake_->signal();
+        return;
+    }
     // One wake-up event in the queue is enough; the loop looks at its calls after every wait.
     if (wakePending_.exchange(true)) {
         return;
@@ -153,7 +210,7 @@ SdlWindowRegistration::SdlWindowRegistration(MainLoop& loop, std::uint32_t windo
     : loop_(loop), windowId_(windowId) {
     auto& state = installed();
     if (!state.waiter) {
-        state.waiter = std::make_shared<SdlLoopWaiter>();
+        state.waiter = std::make_shared<SdlLoopWaiter>(SDL_GetWindowFromID(windowId));
         state.previous = loop_.replaceWaiter(state.waiter);
     }
     state.waiter->addTarget(windowId_, std::move(target));

@@ -1,6 +1,8 @@
-// SdlLoopWaiter: the main loop's waiter while a window is open. It sleeps in SDL's event wait up to the
-// loop's next timer, wakes on an event pushed from any thread, and hands every window event to the
-// target registered for that window.
+// SdlLoopWaiter: the main loop's waiter while a window is open. On X it sleeps in poll on the server's
+// connection and an eventfd up to the loop's next timer, so that only the server's news, a wake-up
+// from another thread or a due timer ends the sleep; on other video drivers (the dummy one) it sleeps
+// in SDL's event wait and is woken by an event pushed from any thread. Either way it hands every
+// window event to the target registered for that window.
 #pragma once
 
 #include <atomic>
@@ -12,6 +14,8 @@
 
 #include <SDL.h>
 
+#include "platform/linux/posix/wake_event.h"
+#include "platform/linux/window/x11_connection.h"
 #include "sdk/src/common/util/loop_waiter.h"
 
 namespace qm {
@@ -35,8 +39,10 @@ std::optional<std::uint32_t> sdlEventWindowId(SDL_Event const& event);
 
 class SdlLoopWaiter final : public LoopWaiter {
   public:
-    // SDL video must be running (SdlVideo) while the waiter is used.
+    // SDL video must be running (SdlVideo) while the waiter is used. Sleeps in SDL's event wait.
     SdlLoopWaiter();
+    // Sleeps on the X connection of the window's display when it has one, else as above.
+    explicit SdlLoopWaiter(SDL_Window* window);
 
     void wait(std::optional<std::chrono::nanoseconds> timeout) override;
     void wake() noexcept override;
@@ -49,10 +55,17 @@ class SdlLoopWaiter final : public LoopWaiter {
     bool hasTargets() const { return !targets_.empty(); }
 
   private:
+    void waitInSdl(std::optional<std::chrono::nanoseconds> timeout);
+    void waitOnX(std::optional<std::chrono::nanoseconds> timeout);
+    // SDL's queue as it stands, without asking the server.
+    void dispatchQueued();
     void dispatch(SDL_Event const& event);
 
     std::uint32_t wakeType_;
     std::atomic<bool> wakePending_{false};
+    // Set on X only, for the waiter's life: wake() reads them from any thread.
+    std::optional<X11Connection> const x_;
+    std::optional<WakeEvent> const xWake_;
     std::map<std::uint32_t, std::weak_ptr<SdlEventTarget>> targets_;
 };
 

@@ -1,7 +1,7 @@
 // The process's handler of X protocol errors while SDL drives an X11 display: it logs the error and
 // lets the program go on. Xlib's own handler ends the process, and SDL can cause a harmless error
-// behind the program's back (its cross-thread wake-up is sent to a window that the main thread may
-// have destroyed a moment earlier), which would end an installation half done.
+// behind the program's back (a request about a window that the main thread destroyed a moment
+// earlier), which would end an installation half done.
 #pragma once
 
 namespace qm {
