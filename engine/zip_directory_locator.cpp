@@ -30,9 +30,15 @@ constexpr std::size_t kWindow = 64 * 1024;
 constexpr std::uint64_t kNone = UINT64_MAX;
 // Without a Zip64 end record, a count of 65,536 records or more is given modulo 65,536.
 constexpr std::uint64_t kCountWrap = 0x10000;
+// bsdtar looks for the end record in the file's last 16 KiB only, and not at their first byte.
+constexpr std::uint64_t kBsdtarSearched = 16 * 1024;
+// What a Zip64 end record's size field gives when it holds no extensible data: Python's zipfile
+// looks for the record only right before the locator, that long.
+constexpr std::uint64_t kZip64EndSizeField = kZip64EndSize - 12;
 
 constexpr const char* kUnreadable = "its directory entry cannot be read";
 constexpr const char* kEndsElsewhere = "the archive's directory does not end where its end record begins";
+constexpr const char* kTooFarFromTheEnd = "its end record lies further from the file's end than readers look";
 
 // A directory an end record gives, as far as its fields say.
 struct Candidate {
@@ -65,8 +71,13 @@ class Locator {
             return failed();
         }
         std::vector<Candidate> candidates;
-        for (std::uint64_t at = searchFrom; at + kEndSize <= size_; ++at) {
+        std::uint64_t lastSignature = kNone;
+        for (std::uint64_t at = searchFrom; at + 4 <= size_; ++at) {
             if (get32(tail_.data() + (at - tailStart_)) != kEndSignature) {
+                continue;
+            }
+            lastSignature = at;
+            if (at + kEndSize > size_) {
                 continue;
             }
             const std::optional<Candidate> candidate = judge(at);
@@ -113,6 +124,16 @@ class Locator {
                 return damaged(kZipTwoDirectories);
             }
             directory.emptyBefore.push_back(other->endRecord);
+        }
+        // bsdtar, unzip and Python's zipfile take the last signature whatever its fields say, and read a
+        // directory it misplaces where it would end at that record: any signature after the one chosen
+        // is another reading, and so is one no reader can read (a partial record, a copy that gives
+        // no directory).
+        if (lastSignature != found.endRecord) {
+            return damaged(kZipTwoDirectories);
+        }
+        if (size_ - found.endRecord >= kBsdtarSearched) {
+            return damaged(kTooFarFromTheEnd);  // bsdtar would read the local headers instead
         }
         if (found.offset + found.size != found.endsAt) {
             return damaged(kEndsElsewhere);
@@ -171,7 +192,10 @@ class Locator {
             get32(end - kZip64LocatorSize) == kZip64LocatorSignature) {
             const unsigned char* locator = end - kZip64LocatorSize;
             const std::uint64_t recordAt = get64(locator + 8);
-            if (recordAt > kLargestOffset || recordAt + kZip64EndSize > at - kZip64LocatorSize) {
+            // Python's zipfile reads the record right before the locator, bsdtar by its size field and
+            // only where the locator counts one disk.
+            if (recordAt > kLargestOffset || recordAt + kZip64EndSize + kZip64LocatorSize != at ||
+                get32(locator + 16) != 1) {
                 return std::nullopt;
             }
             // libzip reads the locator's disk number as two halves, either of which the record may give.
@@ -184,9 +208,10 @@ class Locator {
             disks = disks == 0xFFFF ? get32(record + 16) : disks;
             directoryDisk = directoryDisk == 0xFFFF ? get32(record + 20) : directoryDisk;
             candidate = {get64(record + 48), get64(record + 40), get64(record + 32), recordAt, true};
-            if (disks != 0 || directoryDisk != 0 || get64(record + 24) != candidate.entries ||
-                candidate.offset > kLargestOffset || candidate.size > kLargestOffset - candidate.offset ||
-                candidate.entries > candidate.size / kCentralSize) {
+            if (disks != 0 || directoryDisk != 0 || get64(record + 4) != kZip64EndSizeField ||
+                get64(record + 24) != candidate.entries || candidate.offset > kLargestOffset ||
+                candidate.size > kLargestOffset - candidate.offset ||
+                candidate.entries > candidate.size / kCentralSize || !plainFieldsAgree(end, candidate)) {
                 return std::nullopt;
             }
         } else {
@@ -208,6 +233,20 @@ class Locator {
         }
         candidate.endRecord = at;
         return candidate;
+    }
+
+    // Whether each field of the plain end record before a Zip64 one gives way to it (at its largest) or
+    // says the same: unzip takes only those at their largest from the Zip64 record, Python's zipfile
+    // all of them.
+    static bool plainFieldsAgree(const unsigned char* end, const Candidate& candidate) {
+        const auto agrees = [](std::uint64_t plain, std::uint64_t largest, std::uint64_t value) {
+            return plain == largest || plain == value;
+        };
+        return agrees(get16(end + 4), 0xFFFF, 0) && agrees(get16(end + 6), 0xFFFF, 0) &&
+               agrees(get16(end + 8), 0xFFFF, candidate.entries) &&
+               agrees(get16(end + 10), 0xFFFF, candidate.entries) &&
+               agrees(get32(end + 12), 0xFFFFFFFF, candidate.size) &&
+               agrees(get32(end + 16), 0xFFFFFFFF, candidate.offset);
     }
 
     // Walks every candidate's records in one pass forward through the file: a record that two walks

@@ -1,6 +1,8 @@
 // locateZipDirectory: finds an archive's central directory in the one way the archive may be read.
 // Every end record in the tail libzip searches is a candidate; an archive in which another than the
-// last gives a directory libzip could read, and would take, reads two ways and is damaged.
+// last gives a directory libzip could read, and would take, reads two ways and is damaged, and so is
+// one whose last end record signature, which bsdtar, unzip and Python's zipfile take, is not the one
+// whose directory is read.
 #pragma once
 
 #include <cstddef>
@@ -45,8 +47,10 @@ struct DirectorySearch {
 // before walking its directory; the walks share every record they have in common and read the file
 // forward once, in bounded pieces, so that the time is linear in the file and the memory bounded by the
 // records really there. Found when the last end record that gives a directory whose records fill it
-// is the only one but for empty ones before it (emptyBefore), and that directory ends where the end
-// record (or its Zip64 end record) begins and holds the records they give; directory then holds it.
+// is the only one but for empty ones before it (emptyBefore), is the last end record signature in the
+// file and lies within the last 16 KiB (what bsdtar searches), and that directory ends where the end
+// record (or its Zip64 end record, right before its locator) begins and holds the records they give;
+// directory then holds it.
 DirectorySearch locateZipDirectory(ArchiveFile& file, ZipDirectory& directory);
 
 }  // namespace qm

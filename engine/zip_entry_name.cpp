@@ -151,15 +151,31 @@ const char* placeDamage(const ArchiveEntry& entry, const std::optional<std::stri
     if (!place) {
         return "its name has a \"..\" component";
     }
-    if (isFolder(entry.kind)) {
-        return nullptr;  // folders come into being as the parents of files and links
+    const auto under = [&](std::string_view at) {
+        return prefix.empty() ||
+               (at.starts_with(prefix) && (at.size() == prefix.size() || at[prefix.size()] == '/'));
+    };
+    // bsdtar reads "\" as a separator in any maker's name that holds no "/"; unzip and Python's
+    // zipfile keep it as a character but from a Windows maker.
+    if (!isWindowsMaker(entry.madeBy) && entry.name.find('\\') != std::string::npos &&
+        entry.name.find('/') == std::string::npos) {
+        ArchiveEntry separated = entry;
+        separated.madeBy = ZIP_OPSYS_WINDOWS_NTFS;
+        const std::optional<std::string> other = entryPlace(separated);
+        if (!other || under(*other)) {
+            return "its name holds a \"\\\", which readers take for a separator or a character";
+        }
+    }
+    if (!under(*place)) {
+        return nullptr;
     }
     std::string_view rest = *place;
-    if (!prefix.empty()) {
-        if (!rest.starts_with(prefix) || (rest.size() > prefix.size() && rest[prefix.size()] != '/')) {
-            return nullptr;
-        }
-        rest.remove_prefix(std::min(rest.size(), prefix.size() + 1));
+    rest.remove_prefix(std::min(rest.size(), prefix.empty() ? 0 : prefix.size() + 1));
+    if (isFolder(entry.kind)) {
+        // Folders come into being as the parents of files and links, but one too deep is damage too.
+        const bool tooDeep = !rest.empty() && static_cast<std::size_t>(std::count(rest.begin(), rest.end(),
+                                                                                  '/')) >= kMaxEntryDepth;
+        return tooDeep ? "its name is nested too deeply" : nullptr;
     }
     if (rest.empty()) {
         // Written, it would stand where the bundle's folder goes.

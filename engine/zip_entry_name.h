@@ -67,10 +67,12 @@ inline constexpr std::size_t kMaxEntryDepth = 256;
 // disagree on where such a name goes.
 std::optional<std::string> entryPlace(const ArchiveEntry& entry);
 
-// Why an unpack under prefix cannot put a file or link entry at its place (entryPlace) as the package
-// means it, which makes the package damaged; null when it can, or when the entry is a folder or lies
-// outside the prefix. With a prefix, an entry belongs to it only as the prefix itself or below
-// "prefix/": the bundle "Foo.vst" does not take the entries of "Foo.vst3".
+// Why an unpack under prefix cannot put an entry at its place (entryPlace) as the package means it,
+// which makes the package damaged; null when it can, or when the entry lies outside the prefix. A
+// folder is damage only nested too deeply; a name from another maker than Windows that holds "\" and
+// no "/" is damage wherever bsdtar, which reads the "\" as "/", would put it under the prefix. With a prefix,
+// an entry belongs to it only as the prefix itself or below "prefix/": the bundle "Foo.vst" does not take the
+// entries of "Foo.vst3".
 const char* placeDamage(const ArchiveEntry& entry, const std::optional<std::string>& place,
                         std::string_view prefix);
 

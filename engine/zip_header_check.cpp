@@ -94,6 +94,26 @@ bool sameBytes(std::span<const unsigned char> a, std::span<const unsigned char> 
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
 }
 
+// Whether a header's Unicode Path field of another version than 1 names another file than the stored
+// name: bsdtar takes its name whatever the version, unzip and libzip the stored one.
+bool otherVersionNamesAnother(std::span<const unsigned char> stored, const unsigned char* extra,
+                              std::size_t extraLength) {
+    const auto field = extraField(extra, extraLength, kUnicodePathField);
+    return field && field->size() >= 5 && (*field)[0] != 1 && !sameBytes(field->subspan(5), stored);
+}
+
+// Whether a name holds a control character, DEL or a C1 control (U+0080 to U+009F in UTF-8): unzip
+// writes such a name otherwise than bsdtar.
+bool holdsControlCharacter(std::span<const unsigned char> name) {
+    for (std::size_t at = 0; at < name.size(); ++at) {
+        const unsigned char c = name[at];
+        if (c < 0x20 || c == 0x7F || (c == 0xC2 && at + 1 < name.size() && name[at + 1] < 0xA0)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // What is wrong with an entry, as the end of a sentence about it.
 constexpr const char* kNoLocalHeader = "it has no local header where its directory entry says";
 constexpr const char* kOtherName = "its local header names another file";
@@ -108,6 +128,8 @@ constexpr const char* kReadsTwoWays = "the archive's directory reads two ways";
 // read as UTF-8.
 constexpr const char* kUnreadablePathName =
     "its Unicode Path field gives a name that is not UTF-8 or holds a control character";
+constexpr const char* kOtherVersionPathName =
+    "its Unicode Path field, of another version than 1, names another file";
 constexpr const char* kOverlapsEntry = "its data overlaps another entry's";
 constexpr const char* kOverlapsDirectory = "its data overlaps the archive's directory";
 // A local header's extra fields read with it at once: Info-ZIP's time, owner and Unicode Path fields.
@@ -319,6 +341,10 @@ ZipHeaderCheck::Result ZipHeaderCheck::checkLocal(const std::vector<std::size_t>
                    pathName(name, name.data() + nameLength, centralExtraLength))) {
         return fail(index, Result::Differs, kOtherName);
     }
+    if (otherVersionNamesAnother(localName, localExtra, extraLength) ||
+        otherVersionNamesAnother(name, name.data() + nameLength, centralExtraLength)) {
+        return fail(index, Result::Differs, kOtherVersionPathName);
+    }
     // The UTF-8 flag decides how a name beyond ASCII reads: the same bytes are another name without it.
     const std::uint16_t flags = get16(header + 6);
     if (((flags ^ get16(record + 8)) & kUtf8Flag) != 0 &&
@@ -424,7 +450,7 @@ ZipHeaderCheck::Result ZipHeaderCheck::checkReader(zip_t* archive) {
         }
         // A field that applies names the entry for every other reader: libzip passes over one whose
         // name it does not take for UTF-8 (a NUL, a control character, bytes that are no UTF-8).
-        if (!sameBytes(named, path)) {
+        if (!sameBytes(named, path) || (path.data() != stored.data() && holdsControlCharacter(path))) {
             return fail(index, Result::Differs, kUnreadablePathName);
         }
     }

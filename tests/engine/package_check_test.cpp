@@ -496,7 +496,9 @@ TEST(PackageCheckTest, PassesExactlyWhenTheUnpackWritesAFile) {
          Lacking},
         {"a name with \"..\"", {{Entry::File, "Foo.vst3/../x", {}}}, Damaged},
         {"a name too deep", {{Entry::File, "Foo.vst3/" + deep + "x", {}}}, Damaged},
-        {"\\ names from a Unix maker", {{Entry::UnixFile, "Foo.vst3\\Contents\\Info.plist", {}}}, Lacking},
+        {"\\ names from a Unix maker, which bsdtar reads under the bundle",
+         {{Entry::UnixFile, "Foo.vst3\\Contents\\Info.plist", {}}},
+         Damaged},
         {"\\ names from a Windows maker",
          {{Entry::WindowsFile, "Foo.vst3\\Contents\\Info.plist", {}}},
          Passes},
@@ -579,11 +581,29 @@ TEST(PackageCheckTest, AFileWhereAnotherEntrysPathNeedsAFolderLeavesTheCache) {
 // unpack's contract states: a name with a ".." component; anywhere in the archive, a file or link at a
 // place that is a folder (a folder entry's, or one on another entry's way), or two files or links at one
 // place; under the prefix, a file or link named like the prefix itself or more than 256 folders
-// below it. "\\" separates folders as below; "" and "." components vanish.
+// below it, or a folder more than 256 folders below it; a Unix maker's name holding "\\" and no "/"
+// that, read with "/" for "\\" as bsdtar reads it, has a ".." component or lies under the prefix.
+// "\\" separates folders as below; "" and "." components vanish.
 bool namesAreDamage(const std::vector<Entry>& entries, const std::string& prefix) {
     std::map<std::string, bool> folders;  // by place: whether it is a folder
     for (const Entry& entry : entries) {
         std::string name = entry.name;
+        if (entry.kind == Entry::UnixFile && name.find('/') == std::string::npos &&
+            name.find('\\') != std::string::npos) {
+            std::vector<std::string> parts(1);
+            for (const char c : name) {
+                if (c == '\\') {
+                    parts.emplace_back();
+                } else {
+                    parts.back() += c;
+                }
+            }
+            std::erase_if(parts, [](const std::string& part) { return part.empty() || part == "."; });
+            if (std::find(parts.begin(), parts.end(), "..") != parts.end() || prefix.empty() ||
+                (!parts.empty() && parts.front() == prefix)) {
+                return true;
+            }
+        }
         if (entry.kind == Entry::WindowsFile && name.find('/') == std::string::npos) {
             std::replace(name.begin(), name.end(), '\\', '/');
         }
@@ -601,9 +621,9 @@ bool namesAreDamage(const std::vector<Entry>& entries, const std::string& prefix
         }
         const bool folder = entry.kind == Entry::Folder;
         const bool underPrefix = prefix.empty() || (!parts.empty() && parts.front() == prefix);
-        if (!folder && underPrefix) {
+        if (underPrefix) {
             const std::size_t below = parts.size() - (prefix.empty() ? 0 : 1);
-            if (below == 0 || below - 1 > 256) {
+            if (folder ? below > 256 : below == 0 || below - 1 > 256) {
                 return true;
             }
         }

@@ -275,8 +275,8 @@ TEST_F(PluginInstallationTaskTest, PackageThatCannotGiveTheBundleLeavesTheInstal
          [](ZipBuilder& zip) { zip.file("Other.vst3/Contents/Info.plist", "other"); }, lacking},
         {"only the bundle's folder",
          [](ZipBuilder& zip) { zip.folder("Foo.vst3/").folder("Foo.vst3/Contents/"); }, lacking},
-        {"a Unix name with backslashes",
-         [](ZipBuilder& zip) { zip.fileMadeBy(ZIP_OPSYS_UNIX, "Foo.vst3\\Contents\\Info.plist", "flat"); },
+        {"a Unix name with backslashes, of another bundle however read",
+         [](ZipBuilder& zip) { zip.fileMadeBy(ZIP_OPSYS_UNIX, "Other.vst3\\Contents\\Info.plist", "flat"); },
          lacking},
         {"only names of a bundle whose name begins like it",
          [](ZipBuilder& zip) { zip.file("Foo.vst3.bak/Contents/Info.plist", "x"); }, lacking},
@@ -363,9 +363,9 @@ TEST_F(PluginInstallationTaskTest, EveryPackageShapeInstallsWholeOrLeavesTheOldB
         {"names all refused",
          [](ZipBuilder& zip) { zip.file("Foo.vst3/../escaped", "x").file("Foo.vst3/a/../../up", "y"); },
          Outcome::Damaged},
-        {"backslash names from a Unix maker",
+        {"backslash names from a Unix maker, which bsdtar reads as the bundle's",
          [](ZipBuilder& zip) { zip.fileMadeBy(ZIP_OPSYS_UNIX, "Foo.vst3\\Contents\\Info.plist", "flat"); },
-         Outcome::Refuses},
+         Outcome::Damaged},
         {"a file where another entry's path needs a folder",
          [](ZipBuilder& zip) {
              zip.file("Foo.vst3/Contents/Info.plist", "new plist")

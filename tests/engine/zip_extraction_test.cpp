@@ -1257,7 +1257,8 @@ TEST_F(ZipExtractionTest, ManyRecordsOfOneEntryAreRefusedBeforeItIsInflated) {
 
 // An archive reads one way only: of the end records in its tail exactly one gives a directory whose
 // records fill it, and that directory ends where its end record (or Zip64 end record) begins and holds
-// the records it says. A second one lets the unpack take one directory while the check, or another
+// the records it says, and its end record is the last signature in the file, which other readers take
+// whatever its fields say. A second one lets the unpack take one directory while the check, or another
 // tool, takes the other: damage, found before anything is written.
 TEST_F(ZipExtractionTest, AnArchiveThatReadsMoreThanOneWayIsDamage) {
     const std::string plist = "Foo.vst3/Contents/Info.plist";
@@ -1301,11 +1302,40 @@ TEST_F(ZipExtractionTest, AnArchiveThatReadsMoreThanOneWayIsDamage) {
         bytes[at + 1] = static_cast<char>(value >> 8);
     };
     const std::string twoWays = "the archive holds more than one directory";
+    // The entries and their directory, then an end record whose comment is `comment`.
+    const auto commented = [&](const std::string& comment) {
+        return [=](const fs::path& zip) {
+            build(zip);
+            changeEnd(zip, [&](std::string& bytes, std::size_t end) {
+                put16(bytes, end + 20, static_cast<std::uint32_t>(comment.size()));
+                bytes += comment;
+            });
+        };
+    };
+    // An empty directory's end record with one field that libzip and bsdtar look at changed (the byte
+    // at `at` to `value`): bsdtar, unzip and Python's zipfile still take it, being the last, or read
+    // the local headers from the start.
+    const auto notForLibzip = [](std::size_t at, char value) {
+        std::string bytes = test::endRecordBytes(0, 0, 0);
+        bytes[at] = value;
+        return bytes;
+    };
     const struct {
         const char* damage;
         std::function<void(const fs::path&)> make;
         std::string what;
     } cases[] = {
+        {"an end record's signature in the comment", commented("Made by hand; PK\x05\x06 is only text here."),
+         twoWays},
+        {"an end record in the comment whose own comment runs past the file", commented(notForLibzip(20, 1)),
+         twoWays},
+        {"an end record in the comment on another disk", commented(notForLibzip(4, 1)), twoWays},
+        {"an end record in the comment whose directory begins on another disk", commented(notForLibzip(6, 1)),
+         twoWays},
+        {"an end record in the comment counting entries on this disk apart from the total",
+         commented(notForLibzip(8, 1)), twoWays},
+        {"a signature in the file's last 21 bytes", commented(std::string("PK\x05\x06", 4) + "cut short"),
+         twoWays},
         {"a second directory in the end record's comment", twoDirectories(code), twoWays},
         {"a second directory, and a local header naming another file in the first",
          twoDirectories("Foo.vst3/Contents/MacOS/Fox"), twoWays},
@@ -1366,10 +1396,161 @@ TEST_F(ZipExtractionTest, AnArchiveThatReadsMoreThanOneWayIsDamage) {
         expectDamaged(zip, L"Foo.vst3", bundle, plist + ": " + c.what);
         EXPECT_FALSE(fs::exists(bundle));
     }
+
+    // The only end record is one some reader takes otherwise, or does not find: with a Zip64 end
+    // record (changed by `change`: the record at 0, its locator at 56, the plain end record at 76)
+    // that Python's zipfile does not find right before the locator, that bsdtar passes over for the
+    // plain one, or whose plain end record gives another value that unzip takes; or an end record
+    // further from the file's end than bsdtar looks.
+    const auto zip64 = [&](const std::function<void(std::string&)>& change) {
+        std::string bytes = test::localHeaderBytes(plist, "plist") + "plist";
+        const std::string directory = test::centralRecordBytes(plist, "plist", 0);
+        const std::size_t directoryAt = bytes.size();
+        bytes += directory;
+        std::string end = test::zip64EndBytes(bytes.size(), 1, directory.size(), directoryAt);
+        change(end);
+        return bytes + end;
+    };
+    const auto put32 = [](std::string& bytes, std::size_t at, std::uint32_t value) {
+        for (std::size_t i = 0; i < 4; ++i) {
+            bytes[at + i] = static_cast<char>(value >> (8 * i));
+        }
+    };
+    const fs::path far = zipPath("far.zip");
+    build(far);
+    changeEnd(far, [&](std::string& bytes, std::size_t end) {
+        put16(bytes, end + 20, 16384);
+        bytes += std::string(16384, 'x');
+    });
+    const struct {
+        const char* layout;
+        std::string bytes;
+    } unread[] = {
+        {"a Zip64 end record with extensible data", zip64([&](std::string& end) {
+             end.insert(56, "more");
+             put32(end, 4, 48);
+         })},
+        {"a Zip64 end record whose size field is not its length",
+         zip64([&](std::string& end) { put32(end, 4, 45); })},
+        {"a Zip64 locator counting no disks", zip64([&](std::string& end) { put32(end, 56 + 16, 0); })},
+        {"a plain end record giving the directory's offset otherwise",
+         zip64([&](std::string& end) { put32(end, 76 + 16, 1); })},
+        {"a plain end record counting entries otherwise",
+         zip64([&](std::string& end) { put16(end, 76 + 10, 2); })},
+        {"an end record 16 KiB from the end", test::readArchiveBytes(far)},
+    };
+    for (const auto& c : unread) {
+        SCOPED_TRACE(c.layout);
+        const fs::path zip = zipPath(std::to_string(++number) + ".zip");
+        const fs::path bundle = dest(std::to_string(number)) / "Foo.vst3";
+        test::writeArchiveBytes(zip, c.bytes);
+        const std::optional<PackageProblem> problem = test::packageProblemAt(zip, L"Foo.vst3");
+        EXPECT_TRUE(problem && problem->kind == PackageProblem::Kind::Damaged)
+            << (problem ? wideToUtf8(problem->error.describe()) : std::string("no problem"));
+        EXPECT_THROW(extractZip(zip, L"Foo.vst3", bundle, false), DamagedArchiveError);
+        EXPECT_FALSE(fs::exists(bundle));
+    }
+    // Just inside what bsdtar searches, it installs.
+    const fs::path near = zipPath("near.zip");
+    build(near);
+    changeEnd(near, [&](std::string& bytes, std::size_t end) {
+        put16(bytes, end + 20, 16384 - 23);
+        bytes += std::string(16384 - 23, 'x');
+    });
+    EXPECT_FALSE(test::packageProblemAt(near, L"Foo.vst3"));
 }
 
-// What readers take as one directory stays one: a comment after the end record, records listed out of
-// the order of their data, and a local header's offset and the directory's place given in Zip64 fields.
+// bsdtar, unzip and Python's zipfile take the last end record in the file whatever its fields say
+// (and read its directory where it would end at that record, whatever its offsets say); libzip takes
+// one it can read. A package with an end record after the one its directory is read by reads two
+// ways: two packages `zip -r` wrote, joined (either first, of unequal and of equal sizes), a second
+// package appended with offsets from the file's start and its end record changed in one field
+// libzip looks at, and a Zip64 package with a copy of its plain end record appended (which bsdtar and
+// unzip cannot read at all). None is installed, from either directory.
+TEST_F(ZipExtractionTest, AnEndRecordAfterTheOneReadIsDamage) {
+    if (std::system("command -v zip > /dev/null") != 0) {
+        FAIL() << "zip is not installed";
+    }
+    const auto written = [&](const std::string& name, const std::string& code, bool zip64) {
+        const std::string folder = "source-" + name;
+        temp_.writeFile(folder + "/Foo.vst3/Contents/Info.plist", "the bundle's plist");
+        temp_.writeFile(folder + "/Foo.vst3/Contents/MacOS/Foo", code);
+        const fs::path zip = zipPath(name + ".zip");
+        const std::string command = "cd '" + (temp_.path() / folder).string() + "' && zip -q -r -X " +
+                                    (zip64 ? "-fz '" : "'") + zip.string() + "' Foo.vst3";
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        return test::readArchiveBytes(zip);
+    };
+    const std::string a = written("a", "product A", false);
+    const std::string b = written("b", "product B, a larger one", false);
+    const std::string c = written("c", "product C", false);
+    const std::string zip64 = written("zip64", "product Z", true);
+    ASSERT_EQ(a.size(), c.size());
+    ASSERT_NE(a.size(), b.size());
+    const auto put = [](std::string& bytes, std::size_t at, std::uint32_t value, int width) {
+        for (int i = 0; i < width; ++i) {
+            bytes[at + i] = static_cast<char>(value >> (8 * i));
+        }
+    };
+    // B after A, its offsets counted from the file's start; then change(B, where its end record is,
+    // its count).
+    const auto appended = [&](const std::function<void(std::string&, std::size_t, std::uint16_t)>& change) {
+        std::string moved = b;
+        const std::size_t end = moved.size() - 22;
+        const std::uint16_t count = test::littleEndian16(moved, end + 10);
+        std::size_t at = test::littleEndian32(moved, end + 16);
+        for (std::uint16_t i = 0; i < count; ++i) {
+            put(moved, at + 42, static_cast<std::uint32_t>(test::littleEndian32(moved, at + 42) + a.size()),
+                4);
+            at += 46u + test::littleEndian16(moved, at + 28) + test::littleEndian16(moved, at + 30) +
+                  test::littleEndian16(moved, at + 32);
+        }
+        put(moved, end + 16, static_cast<std::uint32_t>(test::littleEndian32(moved, end + 16) + a.size()), 4);
+        change(moved, end, count);
+        return a + moved;
+    };
+    const struct {
+        const char* layout;
+        std::string bytes;
+    } cases[] = {
+        {"cat A B", a + b},
+        {"cat B A", b + a},
+        {"cat A C, of equal sizes", a + c},
+        {"cat C A, of equal sizes", c + a},
+        {"B appended, its end record's comment 5 bytes past the file's end",
+         appended([&](std::string& bytes, std::size_t end, std::uint16_t) { put(bytes, end + 20, 5, 2); })},
+        {"B appended, its end record counting one entry too few",
+         appended([&](std::string& bytes, std::size_t end, std::uint16_t count) {
+             put(bytes, end + 8, count - 1, 2);
+             put(bytes, end + 10, count - 1, 2);
+         })},
+        {"B appended, its end record counting no entries on this disk",
+         appended([&](std::string& bytes, std::size_t end, std::uint16_t) { put(bytes, end + 8, 0, 2); })},
+        {"B appended, its end record placing its directory on disk 1",
+         appended([&](std::string& bytes, std::size_t end, std::uint16_t) { put(bytes, end + 6, 1, 2); })},
+        {"a Zip64 package with a copy of its end record appended", zip64 + zip64.substr(zip64.size() - 22)},
+    };
+    int number = 0;
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.layout);
+        const fs::path zip = zipPath("joined-" + std::to_string(++number) + ".zip");
+        const fs::path bundle = dest(std::to_string(number)) / "Foo.vst3";
+        test::writeArchiveBytes(zip, row.bytes);
+        expectDamaged(zip, L"Foo.vst3", bundle, "Foo.vst3/: the archive holds more than one directory");
+        EXPECT_FALSE(fs::exists(bundle));
+    }
+    // Each part alone installs.
+    for (const std::string* alone : {&a, &b, &zip64}) {
+        const fs::path zip = zipPath("alone.zip");
+        test::writeArchiveBytes(zip, *alone);
+        const std::optional<PackageProblem> problem = test::packageProblemAt(zip, L"Foo.vst3");
+        EXPECT_FALSE(problem) << problem->error.describe();
+    }
+}
+
+// What readers take as one directory stays one: a comment after the end record (one without an end
+// record's signature: readers take the last signature), records listed out of the order of their data, and a
+// local header's offset and the directory's place given in Zip64 fields.
 TEST_F(ZipExtractionTest, OneDirectoryReadsWhereverItsFieldsPlaceIt) {
     const std::string plist = "Foo.vst3/Contents/Info.plist";
     const std::string code = "Foo.vst3/Contents/MacOS/Foo";
@@ -1390,25 +1571,11 @@ TEST_F(ZipExtractionTest, OneDirectoryReadsWhereverItsFieldsPlaceIt) {
     const std::string zip64Offset =
         test::centralRecordBytes(plist, "plist", 0) +
         test::centralRecordBytes(code, codeBytes, 0xFFFFFFFF, test::zip64OffsetField(codeAt));
-    // End records in the comment that no reader takes: an empty directory's, each with one field that
-    // rules it out (the byte at `at` changed to `value`).
-    const auto notAnEndRecord = [](std::size_t at, char value) {
-        std::string bytes = test::endRecordBytes(0, 0, 0);
-        bytes[at] = value;
-        return bytes;
-    };
     const struct {
         const char* layout;
         std::string bytes;
     } cases[] = {
-        {"a comment after the end record", withEnd(inOrder, "Made by hand; PK\x05\x06 is only text here.")},
-        {"an end record in the comment whose own comment runs past the file",
-         withEnd(inOrder, notAnEndRecord(20, 1))},
-        {"an end record in the comment on another disk", withEnd(inOrder, notAnEndRecord(4, 1))},
-        {"an end record in the comment whose directory begins on another disk",
-         withEnd(inOrder, notAnEndRecord(6, 1))},
-        {"an end record in the comment counting entries on this disk apart from the total",
-         withEnd(inOrder, notAnEndRecord(8, 1))},
+        {"a comment after the end record", withEnd(inOrder, "Made by hand.")},
         {"records out of the order of their data", withEnd(test::centralRecordBytes(code, codeBytes, codeAt) +
                                                                test::centralRecordBytes(plist, "plist", 0),
                                                            "")},
@@ -1969,13 +2136,17 @@ TEST_F(HostileArchiveTest, DestinationThatIsALinkIsRefused) {
 }
 
 // Archivers on MS-DOS and Windows file systems separate folders with "\": under those makers, and only
-// in names without a "/", it is a separator, with every rule on names applied to the parts; a Unix
-// archiver's "\" is part of the file name.
+// in names without a "/", it is a separator (as bsdtar and unzip read it), with every rule on names
+// applied to the parts. bsdtar reads it so in any maker's name without a "/", unzip and Python's
+// zipfile keep another maker's "\" as part of the name: such a name is damage wherever bsdtar would
+// put it under the prefix.
 TEST_F(ZipExtractionTest, BackslashSeparatesFoldersOnlyInNamesFromWindowsMakers) {
+    const std::string readTwoWays =
+        ": its name holds a \"\\\", which readers take for a separator or a character";
     struct Case {
         const char* name;
         zip_uint8_t system;
-        std::set<std::string> written;  // below the destination
+        std::set<std::string> written;  // below the destination; none: refused
     };
     const Case cases[] = {
         {"MS-DOS",
@@ -1991,64 +2162,73 @@ TEST_F(ZipExtractionTest, BackslashSeparatesFoldersOnlyInNamesFromWindowsMakers)
         SCOPED_TRACE(c.name);
         const fs::path zip = zipPath(std::string(c.name) + ".zip");
         const fs::path destination = dest(c.name);
+        const std::string first = "Foo.vst3\\Contents\\Info.plist";
         ZipBuilder(zip)
-            .fileMadeBy(c.system, "Foo.vst3\\Contents\\Info.plist", "plist")
+            .fileMadeBy(c.system, first, "plist")
             .fileMadeBy(c.system, "Foo.vst3\\Contents\\MacOS\\Foo", "code")
             .close();
-        // A "..\\" that a Windows maker's separator makes a component is damage; a Unix maker's is a
-        // character of a name outside the prefix.
+        // A "..\\" that a Windows maker's separator (or bsdtar's reading) makes a component is damage.
         for (const char* climbing : {"Foo.vst3\\..\\..\\escaped", "..\\escaped"}) {
             const fs::path up = zipPath(std::string(c.name) + "-up.zip");
-            ZipBuilder(up)
-                .fileMadeBy(c.system, "Foo.vst3\\Contents\\Info.plist", "plist")
-                .fileMadeBy(c.system, climbing, "x")
-                .close();
-            if (c.written.empty()) {
-                const std::optional<PackageProblem> lacking = test::packageProblemAt(up, L"Foo.vst3");
-                EXPECT_TRUE(lacking && lacking->kind == PackageProblem::Kind::Lacking);
-            } else {
-                expectDamaged(up, L"Foo.vst3", destination,
-                              std::string(climbing) + ": its name has a \"..\" component");
-            }
+            ZipBuilder(up).fileMadeBy(c.system, first, "plist").fileMadeBy(c.system, climbing, "x").close();
+            expectDamaged(up, L"Foo.vst3", destination,
+                          c.written.empty() ? first + readTwoWays
+                                            : std::string(climbing) + ": its name has a \"..\" component");
         }
 
+        if (c.written.empty()) {
+            expectDamaged(zip, L"Foo.vst3", destination, first + readTwoWays);
+            EXPECT_FALSE(fs::exists(destination));
+            continue;
+        }
         // The check before an install reads the names as the unpacking does.
         const std::optional<PackageProblem> problem = test::packageProblemAt(zip, L"Foo.vst3");
-        if (c.written.empty()) {
-            ASSERT_TRUE(problem);
-            EXPECT_EQ(problem->kind, PackageProblem::Kind::Lacking);
-        } else {
-            EXPECT_FALSE(problem) << problem->error.describe();
-        }
+        EXPECT_FALSE(problem) << problem->error.describe();
         extractZip(zip, L"Foo.vst3", destination, false);
 
         std::set<std::string> written;
-        if (fs::exists(destination)) {
-            for (fs::recursive_directory_iterator it(destination), end; it != end; ++it) {
-                written.insert(fs::relative(it->path(), destination).string());
-            }
+        for (fs::recursive_directory_iterator it(destination), end; it != end; ++it) {
+            written.insert(fs::relative(it->path(), destination).string());
         }
         EXPECT_EQ(written, c.written);
-        if (!c.written.empty()) {
-            EXPECT_EQ(readFileText(destination / "Contents/MacOS/Foo"), "code");
-        }
+        EXPECT_EQ(readFileText(destination / "Contents/MacOS/Foo"), "code");
         // Neither "..\" climbs out, in a prefix's bundle or at the top of the archive.
         EXPECT_FALSE(fs::exists(temp_.path() / "escaped"));
     }
 
-    // Without a prefix a Unix name stays one file; a Windows name with a "/" keeps its "\" too, at its
-    // end as well (a file, not a folder).
+    // A Unix maker's "\" beside a bundle that installs: bsdtar would install the file too.
+    ZipBuilder(zipPath("beside.zip"))
+        .fileMadeBy(ZIP_OPSYS_UNIX, "Foo.vst3/Contents/Info.plist", "plist")
+        .fileMadeBy(ZIP_OPSYS_UNIX, "Foo.vst3\\Contents\\b.txt", "b")
+        .close();
+    expectDamaged(zipPath("beside.zip"), L"Foo.vst3", dest("beside"),
+                  "Foo.vst3\\Contents\\b.txt" + readTwoWays);
+    // Outside the prefix however read, it does not matter.
+    ZipBuilder(zipPath("elsewhere.zip"))
+        .fileMadeBy(ZIP_OPSYS_UNIX, "Foo.vst3/Contents/Info.plist", "plist")
+        .fileMadeBy(ZIP_OPSYS_UNIX, "Bar.vst3\\Contents\\b.txt", "b")
+        .close();
+    EXPECT_FALSE(test::packageProblemAt(zipPath("elsewhere.zip"), L"Foo.vst3"));
+    extractZip(zipPath("elsewhere.zip"), L"Foo.vst3", dest("elsewhere"), false);
+    EXPECT_EQ(readFileText(dest("elsewhere") / "Contents/Info.plist"), "plist");
+
+    // Without a prefix a Windows name with a "/" keeps its "\" for every reader, at its end as well (a
+    // file, not a folder); a Unix name without one is read two ways.
     ZipBuilder(zipPath("kept.zip"))
-        .fileMadeBy(ZIP_OPSYS_UNIX, "a\\b.txt", "unix")
         .fileMadeBy(ZIP_OPSYS_WINDOWS_NTFS, "dir/c\\d.txt", "mixed")
         .fileMadeBy(ZIP_OPSYS_WINDOWS_NTFS, "dir/e\\", "a file whose name ends with a backslash")
-        .fileMadeBy(ZIP_OPSYS_UNIX, "..\\kept", "x")
+        .fileMadeBy(ZIP_OPSYS_UNIX, "dir/f\\g.txt", "unix")
         .close();
     extractZip(zipPath("kept.zip"), L"", dest("kept"), false);
-    EXPECT_EQ(readFileText(dest("kept") / "a\\b.txt"), "unix");
     EXPECT_EQ(readFileText(dest("kept") / "dir/c\\d.txt"), "mixed");
     EXPECT_EQ(readFileText(dest("kept") / "dir/e\\"), "a file whose name ends with a backslash");
-    EXPECT_EQ(readFileText(dest("kept") / "..\\kept"), "x");
+    EXPECT_EQ(readFileText(dest("kept") / "dir/f\\g.txt"), "unix");
+    for (const char* name : {"a\\b.txt", "..\\kept"}) {
+        SCOPED_TRACE(name);
+        ZipBuilder(zipPath("unix.zip")).fileMadeBy(ZIP_OPSYS_UNIX, name, "unix").close();
+        expectDamaged(zipPath("unix.zip"), L"", dest("unix"), name + readTwoWays);
+    }
+    EXPECT_FALSE(fs::exists(dest("unix")));
     EXPECT_FALSE(fs::exists(temp_.path() / "escaped"));
 }
 
@@ -2417,6 +2597,27 @@ TEST_F(ZipExtractionTest, NamesDeeperThanTheCapAreDamage) {
         EXPECT_EQ(readFileText(bundle / "first.txt"), "first");
         EXPECT_EQ(readFileText(bundle / "last.txt"), "last");
     }
+    // A folder entry counts as the folders it names: the 256th folder below the bundle is one a file
+    // may lie in, a 257th is too deep, however far beyond.
+    for (const std::size_t folders :
+         {std::size_t{256}, std::size_t{257}, std::size_t{258}, std::size_t{1000}, std::size_t{2040}}) {
+        SCOPED_TRACE(std::to_string(folders) + " folders in a folder entry");
+        const fs::path zip = zipPath("folder " + std::to_string(folders) + ".zip");
+        const fs::path bundle = dest("folder " + std::to_string(folders)) / "Foo.vst3";
+        std::string deep = "Foo.vst3/";
+        for (std::size_t i = 0; i < folders; ++i) {
+            deep += "d/";
+        }
+        ZipBuilder(zip).file("Foo.vst3/first.txt", "first").folder(deep).close();
+        if (folders > 256) {
+            expectDamaged(zip, L"Foo.vst3", bundle, deep + ": its name is nested too deeply");
+            EXPECT_FALSE(fs::exists(bundle));
+            continue;
+        }
+        EXPECT_FALSE(test::packageProblemAt(zip, L"Foo.vst3"));
+        extractZip(zip, L"Foo.vst3", bundle, false);
+        EXPECT_EQ(readFileText(bundle / "first.txt"), "first");
+    }
 }
 
 // However deep the names the check accepts go, the unpack holds a few folders open, not one per
@@ -2559,20 +2760,26 @@ TEST_F(ZipExtractionTest, AFlaggedNameThatIsNotUtf8IsDamage) {
 }
 
 // A Unicode Path field that applies (version 1, the stored name's checksum) names the entry for other
-// readers. One whose name holds a NUL, a control character or bytes that are not UTF-8, which libzip
-// passes over for the stored name, makes the archive read two ways: damage, found before anything is
-// written. A field of another version applies for no reader: the stored name is installed.
+// readers. One whose name holds a NUL or bytes that are not UTF-8, which libzip passes over for the
+// stored name, or any control character (tab, DEL and the C1 ones too), which unzip or Python's
+// zipfile write otherwise than bsdtar, makes the archive read two ways: damage, found before anything
+// is written.
 TEST_F(ZipExtractionTest, AUnicodePathNameThatIsNotUtf8IsDamage) {
     const std::string stored = "Foo.vst3/Contents/stored.txt";
     const struct {
         const char* form;
         std::string name;
+        bool libzipTakesIt = false;  // the damage then names the entry by it
     } cases[] = {
         {"a NUL", std::string("Foo.vst3/Contents/a\0b.txt", 25)},
         {"a byte that begins no UTF-8", "Foo.vst3/Contents/a\xff.txt"},
         {"a lone continuation byte", "Foo.vst3/Contents/a\x80.txt"},
         {"a sequence cut short", "Foo.vst3/Contents/a\xc3"},
         {"a control character", "Foo.vst3/Contents/a\x01.txt"},
+        {"a tab", "Foo.vst3/Contents/a\tb.txt", true},
+        {"DEL", "Foo.vst3/Contents/a\x7f.txt", true},
+        {"U+0085, a C1 control character", "Foo.vst3/Contents/a\xc2\x85.txt", true},
+        {"U+009F", "Foo.vst3/Contents/a\xc2\x9f.txt", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.form);
@@ -2582,19 +2789,27 @@ TEST_F(ZipExtractionTest, AUnicodePathNameThatIsNotUtf8IsDamage) {
                                 {stored, "data", 0, ZIP_OPSYS_UNIX, test::unicodePathField(c.name, stored)}});
         expectDamaged(
             zip, L"Foo.vst3", bundle,
-            stored + ": its Unicode Path field gives a name that is not UTF-8 or holds a control character");
+            (c.libzipTakesIt ? c.name : stored) +
+                ": its Unicode Path field gives a name that is not UTF-8 or holds a control character");
         EXPECT_FALSE(fs::exists(bundle));
     }
 
+    // bsdtar takes a field of version 2 (its checksum the stored name's) as it takes one of version 1;
+    // unzip and libzip pass over it. Damage where it names another file; the same name installs.
     const fs::path zip = zipPath("version 2.zip");
     test::writeRawZip(zip, {{"Foo.vst3/Contents/Info.plist", "plist"},
                             {stored, "data", 0, ZIP_OPSYS_UNIX,
                              test::unicodePathField("Foo.vst3/Contents/other.txt", stored, 2)}});
-    const std::optional<PackageProblem> problem = test::packageProblemAt(zip, L"Foo.vst3");
+    expectDamaged(zip, L"Foo.vst3", dest("version 2") / "Foo.vst3",
+                  stored + ": its Unicode Path field, of another version than 1, names another file");
+    EXPECT_FALSE(fs::exists(dest("version 2")));
+    const fs::path same = zipPath("version 2, the same name.zip");
+    test::writeRawZip(same, {{"Foo.vst3/Contents/Info.plist", "plist"},
+                             {stored, "data", 0, ZIP_OPSYS_UNIX, test::unicodePathField(stored, stored, 2)}});
+    const std::optional<PackageProblem> problem = test::packageProblemAt(same, L"Foo.vst3");
     EXPECT_FALSE(problem) << problem->error.describe();
-    extractZip(zip, L"Foo.vst3", dest("version 2") / "Foo.vst3", false);
-    EXPECT_EQ(readFileText(dest("version 2") / "Foo.vst3/Contents/stored.txt"), "data");
-    EXPECT_FALSE(fs::exists(dest("version 2") / "Foo.vst3/Contents/other.txt"));
+    extractZip(same, L"Foo.vst3", dest("same") / "Foo.vst3", false);
+    EXPECT_EQ(readFileText(dest("same") / "Foo.vst3/Contents/stored.txt"), "data");
 }
 
 // A link that would lead out, or passes a limit, is never made, and the package is damaged with the

@@ -96,8 +96,9 @@ LargeEntry largeEntry(const std::string& name, std::uint64_t size, std::uint32_t
 
 // A 16 MiB package whose end record's comment is full of end records (2,978 of them), each naming as
 // its directory either everything before it or the real directory's start and everything up to it.
-// The one real directory (2,001 records) is found by reading the tail, the directory and the local
-// headers about once, not a directory's worth of bytes for each end record or a read for each record.
+// The last of them, which other readers take, makes the package damage; that is found by reading the
+// tail and the directory about once, not a directory's worth of bytes for each end record or a read for
+// each record.
 TEST(ZipHeaderCheckTest, EndRecordsFillingTheCommentCostOneReadingOfTheTail) {
     constexpr std::uint32_t kSmall = 2000;
     std::string front;
@@ -128,7 +129,8 @@ TEST(ZipHeaderCheckTest, EndRecordsFillingTheCommentCostOneReadingOfTheTail) {
     file->put(endAt, tail);
 
     ZipHeaderCheck check(file);
-    EXPECT_EQ(check.checkArchive(kSmall + 1), ZipHeaderCheck::Result::Agrees) << check.damage();
+    EXPECT_EQ(check.checkArchive(kSmall + 1), ZipHeaderCheck::Result::Differs);
+    EXPECT_STREQ(check.damage(), kZipTwoDirectories);
     EXPECT_LE(file->bytesRead(), kFewReads);
     RecordProperty("bytesRead", std::to_string(file->bytesRead()));
 }
@@ -196,8 +198,8 @@ TEST(ZipHeaderCheckTest, TheDirectoryFoundIsTheOneLibzipReads) {
 
 // libzip weighs every end record of the tail against the others, reading each one's directory: a
 // comment full of end records that each name the real directory's start (and read up to the real end
-// record, where they fail) made it read the directory once for every one of them. Once the check has
-// found the one directory, libzip sees nothing after its end record, and the archive still unpacks.
+// record, where they fail) made it read the directory once for every one of them. libzip is shown the
+// real end record alone; the archive, whose last end record other readers take, is damage.
 TEST(ZipHeaderCheckTest, EndRecordsInTheCommentAreNotWeighedByLibzip) {
     const test::TempFolder temp;
     const fs::path package = temp.path() / "comment.zip";
@@ -234,7 +236,8 @@ TEST(ZipHeaderCheckTest, EndRecordsInTheCommentAreNotWeighedByLibzip) {
     EXPECT_LT(directoryReads, kFakes / 3u);
     EXPECT_EQ(zip_get_num_entries(archive.get(), 0), kEntries);
     ZipEntryReader reader(archive);
-    EXPECT_TRUE(reader.checkArchive()) << reader.damage();
+    EXPECT_FALSE(reader.checkArchive());
+    EXPECT_EQ(reader.damage(), kZipTwoDirectories);
 }
 
 // End records in the comment of the directory's last record, before the real end record, each naming
