@@ -34,15 +34,12 @@ namespace {
 // What one read of an entry inflates: the inflater keeps the last 32 KiB of every call's output as
 // its window, a copy of half the bytes again for 64 KiB calls, a thirty-second of them for 1 MiB.
 constexpr std::size_t kReadSize = 1024 * 1024;
-// The size of each write. The kernel sizes the page cache's folios by the write: a 1 MiB write
-// needs a free block of 1 MiB, and once a busy machine has none left that this virtual machine
-// still backs, every page is a fault in the host, which made writes ten times slower. Pieces of
-// 64 to 256 KiB keep clear of that; 256 KiB costs the least system time of them.
-constexpr std::size_t kWriteSize = 256 * 1024;
-// Files from this size on get their blocks before they are written: ext4 then finds each written
-// page's block there, where it would reserve them page by page (one to two per cent of a large
-// install).
-constexpr zip_uint64_t kPreallocateFrom = 1024 * 1024;
+// The size of each write. The kernel sizes the page cache's folios by the write: a large write needs
+// a free block as large, and once the memory is full (of other files, or of blocks this virtual
+// machine's host no longer backs) each one is first taken back or compacted. 64 KiB writes cost less
+// system time than 256 KiB ones with the cache full and with it free
+// (tools/zip_large_file_benchmark.sh).
+constexpr std::size_t kWriteSize = 64 * 1024;
 
 std::wstring pathText(const boost::filesystem::path& path) {
     return utf8ToWide(path.string());
@@ -216,15 +213,9 @@ class EntryExtractor {
                 }
             }
         } discard{target_, place};
-        // Blocks are reserved in steps as the data comes, each reaching at most twice the data in
-        // hand and never past the most it could hold: a size claimed too large, which only the data's
-        // end shows wrong, then holds no more room than the data already takes again. A step the file
-        // system cannot give is given back at once by cutting the file to its data (ext4 keeps what a
-        // failed fallocate took), and the rest is written without: the reservation is only a hint.
-        const zip_uint64_t most = reader_.mostSize();
-        bool reserving = most >= kPreallocateFrom;
-        zip_uint64_t reserved = 0;
-        zip_uint64_t written = 0;
+        // No blocks are reserved ahead of the data: ext4 allocates a file written in one go in long
+        // runs by itself once the data is written back, and a reservation, turned from unwritten
+        // into written extents as the data lands, cost more system time than it saved.
         for (;;) {
             // The reader checks the checksum and the size when the end of the data is read.
             const zip_int64_t count = reader_.read(buffer_.get(), kReadSize);
@@ -234,23 +225,9 @@ class EntryExtractor {
             if (count == 0) {
                 break;
             }
-            const zip_uint64_t end = written + static_cast<zip_uint64_t>(count);
-            if (reserving && end > reserved && most > reserved) {
-                const zip_uint64_t ahead = std::min(most, 2 * end);
-                if (::fallocate(fd.get(), 0, static_cast<off_t>(reserved),
-                                static_cast<off_t>(ahead - reserved)) == 0) {
-                    reserved = ahead;
-                } else {
-                    reserving = false;
-                    if (::ftruncate(fd.get(), static_cast<off_t>(written)) != 0) {
-                        throwWriteError(errno, name, place);
-                    }
-                }
-            }
             if (!writeAll(fd.get(), buffer_.get(), static_cast<std::size_t>(count))) {
                 throwWriteError(errno, name, place);
             }
-            written = end;
         }
         // The final mode comes last, on the descriptor: until then only the owner can open it.
         ::fchmod(fd.get(), mode);

@@ -22,11 +22,8 @@
 # install and upgrade alike, on a quiet machine and on a busy one; and the shuffled package's install
 # costs no more than the ordered copy's beyond noise (median ratio at most 1.05). The script ends with
 # 1 when any of the five cases misses a target.
-# LOAD=busy keeps every other allowed core busy for the timed cases, as a parallel build does: on each
-# one a process that fills 256 MiB of fresh memory and frees it, over and over. On a virtual machine
-# that hands free memory back to its host, memory that comes and goes like that leaves few free
-# blocks that the host still backs, and the page cache's first touch of the others costs a fault in
-# the host: the slow mode of large writes. The load ends on every way out of the script, and with it.
+# LOAD=busy keeps every other allowed core busy for the timed cases, as a parallel build does
+# (bench/busy_load.sh). The load ends on every way out of the script, and with it.
 #
 #   tools/zip_extraction_benchmark.sh [BUILD_DIR] [WORK_DIR]
 #
@@ -50,6 +47,8 @@ noise="${NOISE:-1.05}"
 cases="${CASES:-many/install many/upgrade large/install large/upgrade shuffled/install}"
 # shellcheck source=bench/cpu_affinity.sh
 . "$repo/bench/cpu_affinity.sh"
+# shellcheck source=bench/busy_load.sh
+. "$repo/bench/busy_load.sh"
 core="${CORE:-$(allowed_cores | tail -n 1)}"
 check_allowed_core "$core"
 load="${LOAD:-quiet}"
@@ -92,25 +91,6 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
-
-# One load process on each allowed core but the measured one. Each asks to be ended with this
-# script (PR_SET_PDEATHSIG), so that not even a killed script leaves it running.
-start_load() {
-    local other
-    for other in $(other_cores "$core" | tr ',' ' '); do
-        taskset -c "$other" python3 -c '
-import ctypes, os, signal, sys
-ctypes.CDLL(None, use_errno=True).prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
-if os.getppid() != int(sys.argv[1]):
-    sys.exit()
-while True:
-    block = b"\1" * (256 << 20)
-    del block
-' "$$" &
-        load_pids+=("$!")
-    done
-    echo "load: busy, one process on each of cores $(other_cores "$core") (256 MiB filled and freed over and over)"
-}
 
 # sides_into FOLDER: the sides as NAME=COMMAND, each putting $zip's tree into FOLDER. The install
 # of the product-like package makes FOLDER/Product.vst3 from the entries under that prefix; that of
@@ -184,7 +164,7 @@ compare_outputs() {
 }
 
 if [[ "$load" == busy ]]; then
-    start_load
+    start_busy_load "$core"
 else
     echo "load: quiet (nothing started beside the runs)"
 fi

@@ -1960,20 +1960,47 @@ TEST_F(StagedInstallTest, ReadyAndAsideFoldersRenamedIntoEachOtherPutTheNewCopyB
     EXPECT_EQ(test::namesIn(vst3_), std::set<std::string>{"Foo.vst3"});
 }
 
-// A run killed as soon as its private folder is made, and one killed once its copy took the name that
-// nothing stood at, leave a private folder that holds no copy; another account renames it. It is still
-// known by what it is, and the next install removes it.
+// A run killed as soon as its private folder is made, one killed once its copy took the name that
+// nothing stood at, and one killed while removing the old copy it exchanged out (half of it gone, under
+// the name a copy takes to go) leave a private folder that holds no whole copy; another account renames
+// it. It is still known by what it is, and the next install removes it: none piles up.
 TEST_F(StagedInstallTest, ARenamedPrivateFolderHoldingNoCopyIsRemoved) {
     QM_REQUIRE_PRIVILEGE_SPLIT();
+    const fs::path old = package("old", "1", 60);
     const fs::path stopped = package("stopped", "2");
     const fs::path next = package("next", "3");
     const std::string nextDigest = digestOf(next);
-    for (const StagingStep killedAt : {StagingStep::Opened, StagingStep::Exchanged}) {
-        SCOPED_TRACE(killedAt == StagingStep::Opened ? "killed as it was made" : "killed once its copy went");
+    struct Case {
+        const char* name;
+        std::optional<StagingStep> killedAt;  // else while removing the old copy
+    };
+    for (const Case c : {Case{"killed as it was made", StagingStep::Opened},
+                         Case{"killed once its copy went", StagingStep::Exchanged},
+                         Case{"killed while removing the old copy", std::nullopt}}) {
+        SCOPED_TRACE(c.name);
         fs::remove_all(vst3_);
         fs::create_directory(vst3_);
         fs::permissions(vst3_, fs::all_all);
-        const std::string left = leftByARunKilledAt(killedAt, stopped, bundle_);
+        std::string left;
+        if (c.killedAt) {
+            left = leftByARunKilledAt(*c.killedAt, stopped, bundle_);
+        } else {
+            ASSERT_NO_FATAL_FAILURE(installOnly(old));
+            fs::permissions(vst3_, fs::all_all);
+            test::ForkedChild child = test::forkChild([&] {
+                setRemoveTreeStepHook([](int, std::size_t depth) {
+                    if (depth >= 2)
+                        ::_exit(0);
+                });
+                std::wstring childText;
+                unzip(stopped, bundle_, childText);
+                return 1;
+            });
+            ASSERT_EQ(child.wait(), 0) << "the run was not killed while removing";
+            ASSERT_EQ(stagingNames().size(), 1u);
+            left = *stagingNames().begin();
+            ASSERT_EQ(test::namesIn(vst3_ / left), std::set<std::string>{".discarded"});
+        }
         ASSERT_EQ(test::fileMode(vst3_ / left), kPrivateFolderMode);
         const test::RunResult renamed =
             test::runAsUser({"/bin/mv", (vst3_ / left).string(), (vst3_ / "renamed").string()});
@@ -2014,6 +2041,78 @@ TEST_F(StagedInstallTest, PlainFoldersUnderOtherNamesAreNoLeftovers) {
         std::map<std::string, std::string> after = entriesWithOwners(vst3_);
         after.erase("Foo.vst3");
         EXPECT_EQ(after, before);
+    }
+}
+
+// Two runs killed once their new copies were whole, and the installed copy then moved away: the copy
+// marked later is the one put back, whichever run started first and whatever order the folder lists
+// them in; the other goes.
+TEST_F(StagedInstallTest, OfTwoWholeNewCopiesTheOneMarkedLaterIsPutBack) {
+    const fs::path old = package("old", "1");
+    const fs::path two = package("two", "2");
+    const fs::path three = package("three", "3");
+    for (const auto& [first, later] : {std::pair{two, three}, std::pair{three, two}}) {
+        SCOPED_TRACE(first.stem().string() + " killed first, then " + later.stem().string());
+        ASSERT_NO_FATAL_FAILURE(installOnly(old));
+        // The first run's folder waits outside while the second runs, whose settle would remove it.
+        const std::string firstLeft = leftByARunKilledAt(StagingStep::Unpacked, first, bundle_);
+        const fs::path outside = temp_.path() / "waiting";
+        fs::rename(vst3_ / firstLeft, outside);
+        const std::string laterLeft = leftByARunKilledAt(StagingStep::Unpacked, later, bundle_);
+        fs::rename(outside, vst3_ / firstLeft);
+        fs::remove_all(temp_.path() / "gone");
+        fs::rename(bundle_, temp_.path() / "gone");
+        ASSERT_EQ(stagingNames(), (std::set<std::string>{firstLeft, laterLeft}));
+        const UniqueFd parent(::open(vst3_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        ASSERT_TRUE(parent.valid());
+
+        settleLeftovers(parent.get(), "Foo.vst3", bundle_, std::nullopt);
+
+        EXPECT_EQ(test::treeDigest(bundle_), digestOf(later));
+        EXPECT_EQ(test::namesIn(vst3_), std::set<std::string>{"Foo.vst3"});
+    }
+}
+
+// A killed run's whole, marked copy in a folder that is no longer private, opened up before the settle
+// or as the settle is about to move it, to everyone or closed by its mode alone: anyone may have
+// written there, so the copy is never put at the empty installed name, and the folder goes.
+TEST_F(StagedInstallTest, AMarkedCopyInAFolderNoLongerPrivateIsNeverPutBack) {
+    const fs::path old = package("old", "1");
+    const fs::path stopped = package("stopped", "2");
+    struct Case {
+        const char* name;
+        mode_t mode;
+        bool atTheMove;  // else before the settle
+    };
+    for (const Case c :
+         {Case{"opened to all before", 0777, false}, Case{"opened to all at the move", 0777, true},
+          Case{"plain 0700 before", 0700, false}, Case{"plain 0700 at the move", 0700, true}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(installOnly(old));
+        const std::string left = leftByARunKilledAt(StagingStep::Unpacked, stopped, bundle_);
+        fs::remove_all(temp_.path() / "gone");
+        fs::rename(bundle_, temp_.path() / "gone");
+        if (!c.atTheMove) {
+            ASSERT_EQ(::chmod((vst3_ / left).c_str(), c.mode), 0);
+        }
+        bool reached = false;
+        const HookScope hook([&](StagingStep step, int folder) {
+            if (step == StagingStep::PuttingBack) {
+                reached = true;
+                if (c.atTheMove) {
+                    EXPECT_EQ(::fchmod(folder, c.mode), 0);
+                }
+            }
+            return 0;
+        });
+        const UniqueFd parent(::open(vst3_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        ASSERT_TRUE(parent.valid());
+
+        settleLeftovers(parent.get(), "Foo.vst3", bundle_, std::nullopt);
+
+        EXPECT_TRUE(reached) << "the settle never came to the copy";
+        EXPECT_FALSE(fs::exists(fs::symlink_status(bundle_)));
+        EXPECT_TRUE(test::namesIn(vst3_).empty());
     }
 }
 

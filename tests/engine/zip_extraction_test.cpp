@@ -512,12 +512,10 @@ TEST_F(ZipExtractionTest, EntryClaimingMoreThanItsDataIsDamagedAndReservesNoMore
 }
 
 // A deflated entry of a few MiB claiming far more is damaged, and nothing of it stays. Until its data
-// shows the claim wrong, the file system gives up no more than twice the data: blocks are reserved
-// ahead of the data at most as far again as the data in hand. A reservation the file system cannot
-// give is given back at once, so the data alone takes room from then on: with the steps before it
-// below the data, never more than the data. ext4 keeps what a failing reservation took, which tmpfs
-// gives back by itself; only a claim the tmpfs can hold shows there. The free space is taken at every
-// read of the archive while the entry's file exists (a read hook, about every MiB of its data).
+// shows the claim wrong, the file system gives up no more room than the data takes: nothing is
+// reserved ahead of it, neither on tmpfs nor on ext4, with room for the claim or without. The free
+// space is taken at every read of the archive while the entry's file exists (a read hook, about every
+// MiB of its data).
 TEST_F(ZipExtractionTest, DeflatedEntryClaimingMoreTakesNoMoreRoomThanItsDataJustifies) {
     const struct {
         const char* what;
@@ -525,11 +523,10 @@ TEST_F(ZipExtractionTest, DeflatedEntryClaimingMoreTakesNoMoreRoomThanItsDataJus
         std::uint64_t fileSystemSize;
         std::size_t dataSize;
         std::uint32_t claim;
-        std::uint64_t mostTakenPerDataByte;
     } cases[] = {
-        {"a claim the tmpfs could hold", false, 64u << 20, 6u << 20, 48u << 20, 2},
-        {"a claim of nearly 4 GiB", true, 64u << 20, 6u << 20, 0xFFFFFFFEu, 2},
-        {"a reservation the file system cannot give", true, 26u << 20, 20u << 20, 0xFFFFFFFEu, 1},
+        {"a claim the tmpfs could hold", false, 64u << 20, 6u << 20, 48u << 20},
+        {"a claim of nearly 4 GiB", true, 64u << 20, 6u << 20, 0xFFFFFFFEu},
+        {"a claim the file system cannot hold", true, 26u << 20, 20u << 20, 0xFFFFFFFEu},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -565,7 +562,7 @@ TEST_F(ZipExtractionTest, DeflatedEntryClaimingMoreTakesNoMoreRoomThanItsDataJus
 
         ASSERT_GT(readsWhileWriting, 2);
         // A MiB more for what the file system keeps about the file.
-        EXPECT_LE(freeBefore - leastFree, c.mostTakenPerDataByte * content.size() + (1u << 20));
+        EXPECT_LE(freeBefore - leastFree, content.size() + (1u << 20));
         EXPECT_FALSE(fs::exists(file));
         EXPECT_EQ(freeBytes(root), freeBefore);
     }
@@ -782,12 +779,11 @@ TEST_F(ZipExtractionTest, ADirectoryOutOfFileOrderUnpacksAsItsListingSays) {
     EXPECT_EQ(readFileText(dest("meta") / "a.bin"), "listed first");
 }
 
-// A large entry gets its blocks ahead of its data, in steps, until the file system refuses a step;
-// from then on the rest is written without reserving, even once room is free again. Seen at every read
-// of the stored entry's data (a read hook): the blocks the file holds against the bytes read so far,
-// which bound what can have been written. The file system has room for the first step and not the
-// second; once the data is well past that refusal, the room is given back.
-TEST_F(ZipExtractionTest, BlocksAreReservedAheadOfTheDataUntilAStepIsRefused) {
+// A large entry's file takes blocks only as its data comes, never ahead of it: ext4 lays out a file
+// written in one go by itself, and a reservation ahead cost more system time than it saved. Seen at
+// every read of the stored entry's data (a read hook): the blocks the file holds against the bytes read
+// so far, which bound what can have been written.
+TEST_F(ZipExtractionTest, ALargeEntryTakesNoBlocksAheadOfItsData) {
     constexpr std::uint64_t kMiB = 1u << 20;
     const std::string content = test::incompressibleBytes(16 * kMiB);
     ZipBuilder(zipPath()).file("big.bin", content, 0644, true).close();
@@ -798,39 +794,25 @@ TEST_F(ZipExtractionTest, BlocksAreReservedAheadOfTheDataUntilAStepIsRefused) {
         GTEST_SKIP() << "a small file system cannot be mounted here: " << small.problem();
     }
     fs::create_directory(root / "data");
-    // Room for the data up to where the room comes back, and for the first step of 2 MiB, but not for
-    // the second, which would reach 6 MiB at the third MiB.
-    const UniqueFd filler(::open((root / "filler").c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600));
-    ASSERT_TRUE(filler);
-    ASSERT_EQ(::posix_fallocate(filler.get(), 0, static_cast<off_t>(freeBytes(root) - 5 * kMiB)), 0);
 
     const fs::path file = root / "data/big.bin";
-    int aheadBeforeRefusal = 0;
-    int aheadAfterRefusal = 0;
-    bool roomGivenBack = false;
+    int readsWhileWriting = 0;
+    int ahead = 0;
     {
         const ArchiveReadHookScope hook([&](zip_uint64_t offset) {
             struct stat info {};
             if (::stat(file.c_str(), &info) != 0) {
                 return 0;
             }
+            ++readsWhileWriting;
             // The entry's data begins a few bytes into the archive: no more than `offset` was read.
-            const bool ahead = static_cast<std::uint64_t>(info.st_blocks) * 512 > offset + 64 * 1024;
-            if (offset < 2 * kMiB) {
-                aheadBeforeRefusal += ahead ? 1 : 0;
-            } else if (offset > 2 * kMiB + kMiB / 2) {
-                aheadAfterRefusal += ahead ? 1 : 0;
-            }
-            if (offset >= 4 * kMiB && !roomGivenBack) {
-                roomGivenBack = ::ftruncate(filler.get(), 0) == 0;
-            }
+            ahead += static_cast<std::uint64_t>(info.st_blocks) * 512 > offset + 64 * 1024 ? 1 : 0;
             return 0;
         });
         EXPECT_EQ(extractZip(zipPath(), L"", root / "data", false), true);
     }
-    EXPECT_GT(aheadBeforeRefusal, 0) << "no blocks were reserved ahead of the data";
-    ASSERT_TRUE(roomGivenBack);
-    EXPECT_EQ(aheadAfterRefusal, 0) << "blocks were reserved again after a refused step";
+    ASSERT_GT(readsWhileWriting, 8);
+    EXPECT_EQ(ahead, 0) << "blocks were taken ahead of the data";
     EXPECT_TRUE(readFileText(file) == content);
 }
 
