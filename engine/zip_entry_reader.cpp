@@ -18,8 +18,6 @@ constexpr zip_uint64_t kNeededDetails =
     ZIP_STAT_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD | ZIP_STAT_COMP_SIZE;
 // Zstandard's number in the zip format; this libzip's header predates it.
 constexpr zip_uint16_t kZstdMethod = 93;
-// Deflate's most: 258 bytes from every two bits.
-constexpr zip_uint64_t kDeflateMostRatio = 1032;
 
 std::string compressionName(zip_uint16_t method) {
     switch (method) {
@@ -237,12 +235,6 @@ zip_int64_t ZipEntryReader::failedWith(const zip_error_t* error) {
         default:
             return damaged("its data cannot be read");
     }
-}
-
-zip_uint64_t ZipEntryReader::mostSize() const noexcept {
-    const zip_uint64_t ratio = method_ == ZIP_CM_STORE ? 1 : kDeflateMostRatio;
-    const zip_uint64_t most = compressedSize_ > UINT64_MAX / ratio ? UINT64_MAX : compressedSize_ * ratio;
-    return std::min(expectedSize_, most);
 }
 
 zip_int64_t ZipEntryReader::read(char* data, std::size_t size) {

@@ -83,11 +83,6 @@ class ZipEntryReader {
     // The open entry's compressed size and method, as the archive gives them.
     zip_uint64_t compressedSize() const noexcept { return compressedSize_; }
     zip_uint16_t method() const noexcept { return method_; }
-    // The most bytes the open entry's data can hold: its size, unless its compressed bytes could not
-    // give that much (stored bytes are what they are; deflate makes at most 258 bytes of every two
-    // bits, and other methods are taken to do no better). A damaged size then asks no more room of the
-    // file system than the data could fill.
-    zip_uint64_t mostSize() const noexcept;
 
   private:
     zip_uint64_t entries() const;
