@@ -175,8 +175,6 @@ bool ZipEntryReader::open(zip_uint64_t index) {
     }
     expectedSize_ = stat.size;
     expectedCrc_ = stat.crc;
-    compressedSize_ = stat.comp_size;
-    method_ = stat.comp_method;
     streamEnded_ = false;
     // Other tools read an entry without a single data byte as an empty file, as its size and
     // checksum then say; libzip would give an empty file whatever they say.

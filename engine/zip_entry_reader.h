@@ -80,9 +80,6 @@ class ZipEntryReader {
 
     // The size the archive gives for the open entry's data.
     zip_uint64_t size() const noexcept { return expectedSize_; }
-    // The open entry's compressed size and method, as the archive gives them.
-    zip_uint64_t compressedSize() const noexcept { return compressedSize_; }
-    zip_uint16_t method() const noexcept { return method_; }
 
   private:
     zip_uint64_t entries() const;
@@ -106,8 +103,6 @@ class ZipEntryReader {
     std::unique_ptr<inflate_state> stream_;
     std::vector<unsigned char> input_;
     zip_uint64_t expectedSize_ = 0;
-    zip_uint64_t compressedSize_ = 0;
-    zip_uint16_t method_ = ZIP_CM_STORE;
     zip_uint32_t expectedCrc_ = 0;
     zip_uint64_t size_ = 0;
     zip_uint32_t crc_ = 0;
