@@ -15,15 +15,17 @@
 #include "app/command_client_arguments.h"
 #include "app/disk_image_arguments.h"
 #include "engine/command_client_process.h"
+#include "platform/linux/checked_data_folder.h"
 #include "platform/linux/window/sdl_clipboard.h"
-#include "ui/core/clipboard.h"
 #include "platform/linux/window/ui_window_sdl.h"
 #include "platform/linux/zenity_folder_chooser.h"
+#include "sdk/src/common/util/log_folder_opener.h"
 #include "sdk/src/common/util/logging.h"
 #include "sdk/src/common/util/root_prefix.h"
 #include "sdk/src/common/util/utf.h"
 #include "sdk/src/common/util/warning_echo.h"
 #include "ui/core/application_menu.h"
+#include "ui/core/clipboard.h"
 #include "ui/core/ui_window_factory.h"
 #include "ui/widgets/folder_chooser.h"
 
@@ -74,6 +76,9 @@ int runCommandClient(const std::vector<std::string>& words) {
 
 int programMain(const std::vector<std::string>& argv) {
     openMissingStandardDescriptors();
+    // The first line logged decides whether root writes in the data folder at all: it is reached
+    // only through folders no other account can change.
+    setLogFolderOpener(openDataFolderOnCheckedPath);
     // Info lines and warnings; "--logInfo" asks for this same level, so it needs no handling here.
     logLevel = 2;
     if (const std::optional<std::size_t> at = findCommandClientOption(argv))

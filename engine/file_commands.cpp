@@ -93,8 +93,8 @@ CommandResult failureFor(const error_code& error, int* errorNumber) {
 // What the folders made on the way to a target are for, which gives their mode.
 enum class Making {
     Nothing,  // none is made: a missing one fails the walk
-    Data,     // in the data folder open to every account whatever the umask; elsewhere (the user's
-              // home, the data folder's own parents) as the umask makes them
+    Data,     // in the data folder open to every account whatever the umask; above it as every folder
+              // above a location; elsewhere (the user's home) as the umask makes them
     Code,     // bundles and the folders holding them: never writable by others, always readable
 };
 
@@ -106,6 +106,10 @@ bool inDataFolder(const fs::path& target) {
     return liesBelow(target / "x", Paths::get().dataFolder);
 }
 
+bool isDataFolder(const fs::path& target) {
+    return inDataFolder(target) && !liesBelow(target, Paths::get().dataFolder);
+}
+
 std::optional<mode_t> madeFolderMode(Making making, const fs::path& target) {
     switch (making) {
         case Making::Nothing:
@@ -115,6 +119,8 @@ std::optional<mode_t> madeFolderMode(Making making, const fs::path& target) {
         case Making::Data:
             break;
     }
+    if (isDataFolder(target))
+        return kAboveLocationMode;
     return liesBelow(target, Paths::get().dataFolder) ? kSharedFolderMode : lessUmask(kSharedFolderMode);
 }
 
@@ -127,18 +133,41 @@ std::vector<uid_t> linkOwners(const CommandContext& context) {
     return users;
 }
 
+// Root writes in the data folder and in install locations only through folders no other account can
+// change, checked as a key's path is (checkedPathFolder): the data folder is reached from "/" through
+// them, and a folder made for a bundle is made below checked folders only.
+std::optional<OpenParent> parentOnCheckedPath(const fs::path& target, Making making, WalkError& error,
+                                              const CommandContext& context) {
+    const std::optional<mode_t> createMode = madeFolderMode(making, target);
+    const std::vector<uid_t> users = linkOwners(context);
+    if (!inDataFolder(target))
+        return openParentOnCheckedPath(target, users, createMode,
+                                       making == Making::Code ? PathCheck::Through : PathCheck::None, error);
+    const fs::path& data = Paths::get().dataFolder;
+    UniqueFd folder = openFolderTrustingLinks(
+        data, users, making == Making::Nothing ? std::nullopt : std::optional<mode_t>(kSharedFolderMode),
+        PathCheck::Above, error);
+    if (!folder)
+        return std::nullopt;
+    if (isDataFolder(target))
+        return openParentOnCheckedPath(target, users, createMode, PathCheck::Through, error);
+    return openParentBelowFolder(std::move(folder), data, target, createMode, error);
+}
+
 // The open folder holding target; nothing when a step fails, with the error and its text (a link
 // on the way: ELOOP, "'<path>' is a symbolic link..."). Below the data folder no link is followed
 // on the way from it; elsewhere the way from "/" follows only links that neither another account
-// nor a folder it can write decides.
+// nor a folder it can write decides. Root's way is checked (parentOnCheckedPath).
 std::optional<OpenParent> parentOf(const fs::path& target, Making making, error_code& error,
                                    std::wstring& errorText, const CommandContext& context = {}) {
     WalkError walkError;
     const std::optional<mode_t> createMode = madeFolderMode(making, target);
     const fs::path& data = Paths::get().dataFolder;
     std::optional<OpenParent> parent =
-        liesBelow(target, data) ? openParentBelow(data, target, createMode, walkError)
-                                : openParentTrustingLinks(target, linkOwners(context), createMode, walkError);
+        ::geteuid() == 0 ? parentOnCheckedPath(target, making, walkError, context)
+        : liesBelow(target, data)
+            ? openParentBelow(data, target, createMode, walkError)
+            : openParentTrustingLinks(target, linkOwners(context), createMode, walkError);
     if (!parent) {
         error = walkError.code;
         errorText = walkError.text();

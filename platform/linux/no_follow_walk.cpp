@@ -15,6 +15,7 @@
 
 #include "platform/linux/posix/made_folder.h"
 #include "platform/linux/private_group.h"
+#include "sdk/src/common/util/root_prefix.h"
 #include "sdk/src/common/util/utf.h"
 
 namespace qm {
@@ -58,6 +59,10 @@ std::wstring WalkError::text() const {
             text += L" in a folder another account can write";
         return text;
     }
+    if (distrust == LinkDistrust::FolderOwner && !at.empty())
+        return L"'" + utf8ToWide(at.string()) + L"' is a folder owned by another account";
+    if (distrust == LinkDistrust::OpenFolder && !at.empty())
+        return L"'" + utf8ToWide(at.string()) + L"' is a folder that other accounts can write";
     return utf8ToWide(code.message());
 }
 
@@ -113,27 +118,34 @@ std::optional<OpenParent> openParentBelow(const fs::path& top, const fs::path& t
                                           std::optional<mode_t> createMode, WalkError& error) {
     error = WalkError{};
     const std::vector<std::string> topComponents = componentsOf(top);
-    const std::vector<std::string> targetComponents = componentsOf(target);
-    if (targetComponents.size() <= topComponents.size() || !isPrefix(topComponents, targetComponents)) {
+    if (!liesBelow(target, top)) {
         error = WalkError{boost::system::error_code(EINVAL, boost::system::system_category()), target};
         return std::nullopt;
     }
     const fs::path topPath = fs::path("/") / pathOf({}, topComponents, topComponents.size());
-
     UniqueFd folder(::open(topPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder && errno == ENOENT && createMode) {
-        boost::system::error_code made;
-        fs::create_directories(topPath, made);
-        if (made) {
-            error = WalkError{made, topPath};
+        folder = openFolderTrustingLinks(topPath, {::geteuid()}, createMode, PathCheck::None, error);
+        if (!folder)
             return std::nullopt;
-        }
-        folder.reset(::open(topPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     }
     if (!folder) {
         error = WalkError{boost::system::error_code(errno, boost::system::system_category()), topPath};
         return std::nullopt;
     }
+    return openParentBelowFolder(std::move(folder), topPath, target, createMode, error);
+}
+
+std::optional<OpenParent> openParentBelowFolder(UniqueFd top, const fs::path& topPath, const fs::path& target,
+                                                std::optional<mode_t> createMode, WalkError& error) {
+    error = WalkError{};
+    const std::vector<std::string> topComponents = componentsOf(topPath);
+    const std::vector<std::string> targetComponents = componentsOf(target);
+    if (targetComponents.size() <= topComponents.size() || !isPrefix(topComponents, targetComponents)) {
+        error = WalkError{boost::system::error_code(EINVAL, boost::system::system_category()), target};
+        return std::nullopt;
+    }
+    UniqueFd folder = std::move(top);
     for (std::size_t i = topComponents.size(); i + 1 < targetComponents.size(); ++i) {
         int number = 0;
         UniqueFd next = openChildFolder(folder.get(), targetComponents[i], createMode, number);
@@ -234,36 +246,68 @@ std::optional<std::string> linkText(int folder, const std::string& name) {
 
 }  // namespace
 
-std::optional<OpenParent> openParentTrustingLinks(const fs::path& target, const std::vector<uid_t>& users,
-                                                  std::optional<mode_t> createMode, WalkError& error) {
-    error = WalkError{};
-    const std::vector<std::string> targetComponents = componentsOf(target);
-    if (targetComponents.empty()) {
-        error = WalkError{boost::system::error_code(EINVAL, boost::system::system_category()), target};
-        return std::nullopt;
+int checkedPathFolder(int folder, const std::vector<uid_t>& users, LinkDistrust& distrust) {
+    struct stat info {};
+    if (::fstat(folder, &info) != 0)
+        return errno;
+    if (!isTrustedOwner(info.st_uid, users)) {
+        distrust = LinkDistrust::FolderOwner;
+        return EPERM;
     }
+    if (onlyTrustedMayWrite(folder, info, users))
+        return 0;
+    if (info.st_uid != ::geteuid()) {
+        distrust = LinkDistrust::OpenFolder;
+        return EPERM;
+    }
+    return ::fchmod(folder, info.st_mode & 07777 & ~mode_t{S_IWGRP | S_IWOTH}) == 0 ? 0 : errno;
+}
+
+namespace {
+
+// Opens every folder of `folders` in turn from "/", following a link on the way only as
+// openParentTrustingLinks says; gives the last one opened ("/" for none). Missing folders are made
+// with aboveMode, the last one with lastMode. Folders at or below the root prefix pass
+// checkedPathFolder as `check` says.
+UniqueFd walkTrustingLinks(const std::vector<std::string>& folders, const std::vector<uid_t>& users,
+                           std::optional<mode_t> aboveMode, std::optional<mode_t> lastMode, PathCheck check,
+                           WalkError& error) {
+    error = WalkError{};
     const auto fail = [&error](int number, fs::path at, LinkDistrust distrust = LinkDistrust::Any) {
         error = WalkError{boost::system::error_code(number, boost::system::system_category()), std::move(at),
                           distrust};
-        return std::nullopt;
+        return UniqueFd();
     };
+    const std::string root = rootPrefix();
+    const std::vector<std::string> prefix = componentsOf(root.empty() ? fs::path("/") : fs::path(root));
     // The folders walked so far, none a link, and those still to walk.
     std::vector<std::string> walked;
-    std::vector<std::string> ahead(targetComponents.begin(), targetComponents.end() - 1);
-    std::reverse(ahead.begin(), ahead.end());  // the next one last
-    UniqueFd folder(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!folder)
-        return fail(errno, "/");
+    std::vector<std::string> ahead(folders.rbegin(), folders.rend());  // the next one last
     // The path of `name` in the open folder, spelled only for a failure.
     const auto pathTo = [&walked](const std::string& name) {
         return fs::path("/") / pathOf({}, walked, walked.size()) / name;
     };
+    // Whether the open folder, the last walked, must pass the check and does not; the error is set.
+    const auto refused = [&](int folder) {
+        if (check == PathCheck::None || !isPrefix(prefix, walked))
+            return false;
+        LinkDistrust distrust = LinkDistrust::Any;
+        const int number = checkedPathFolder(folder, users, distrust);
+        if (number != 0)
+            fail(number, fs::path("/") / pathOf({}, walked, walked.size()), distrust);
+        return number != 0;
+    };
+    UniqueFd folder(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder)
+        return fail(errno, "/");
     int linksFollowed = 0;
     while (!ahead.empty()) {
         const std::string name = std::move(ahead.back());
         ahead.pop_back();
+        if (refused(folder.get()))
+            return {};
         int number = 0;
-        UniqueFd next = openChildFolder(folder.get(), name, createMode, number);
+        UniqueFd next = openChildFolder(folder.get(), name, ahead.empty() ? lastMode : aboveMode, number);
         if (next) {
             walked.push_back(name);
             folder = std::move(next);
@@ -286,7 +330,45 @@ std::optional<OpenParent> openParentTrustingLinks(const fs::path& target, const 
         if (!folder)
             return fail(errno, "/");
     }
-    return OpenParent{std::move(folder), targetComponents.back()};
+    if (check == PathCheck::Through && refused(folder.get()))
+        return {};
+    return folder;
+}
+
+}  // namespace
+
+std::optional<OpenParent> openParentOnCheckedPath(const fs::path& target, const std::vector<uid_t>& users,
+                                                  std::optional<mode_t> createMode, PathCheck check,
+                                                  WalkError& error) {
+    error = WalkError{};
+    std::vector<std::string> folders = componentsOf(target);
+    if (folders.empty()) {
+        error = WalkError{boost::system::error_code(EINVAL, boost::system::system_category()), target};
+        return std::nullopt;
+    }
+    std::string name = std::move(folders.back());
+    folders.pop_back();
+    UniqueFd folder = walkTrustingLinks(folders, users, createMode, createMode, check, error);
+    if (!folder)
+        return std::nullopt;
+    return OpenParent{std::move(folder), std::move(name)};
+}
+
+std::optional<OpenParent> openParentTrustingLinks(const fs::path& target, const std::vector<uid_t>& users,
+                                                  std::optional<mode_t> createMode, WalkError& error) {
+    return openParentOnCheckedPath(target, users, createMode, PathCheck::None, error);
+}
+
+UniqueFd openFolderTrustingLinks(const fs::path& folder, const std::vector<uid_t>& users,
+                                 std::optional<mode_t> folderMode, PathCheck check, WalkError& error) {
+    const std::vector<std::string> folders = componentsOf(folder);
+    if (folders.empty()) {
+        error = WalkError{boost::system::error_code(EINVAL, boost::system::system_category()), folder};
+        return {};
+    }
+    return walkTrustingLinks(folders, users,
+                             folderMode ? std::optional<mode_t>(kAboveLocationMode) : std::nullopt,
+                             folderMode, check, error);
 }
 
 std::optional<OpenParent> openParentFromTops(const fs::path& target, const std::vector<fs::path>& tops,

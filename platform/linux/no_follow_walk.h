@@ -20,7 +20,17 @@ enum class LinkDistrust {
     Any,             // the walk follows no link at all
     Owner,           // the link belongs to another account
     WritableFolder,  // the folder holding it belongs to another account, or others may write it
+    FolderOwner,     // a folder on a checked path belongs to another account (EPERM)
+    OpenFolder,      // a folder on a checked path that the user owns others may write (EPERM)
 };
+
+// Which folders of a walk from "/" pass the check of secure paths (checkedPathFolder): none, those
+// above the last folder it opens, or those and the last one too.
+enum class PathCheck { None, Above, Through };
+
+// The mode of every folder the program makes above a location (the data folder, an install location):
+// readable by every account, writable by none but its owner.
+inline constexpr mode_t kAboveLocationMode = 0755;
 
 // Why a walk stopped: the system's error (ELOOP when a component is a symbolic link it does not
 // follow) and the path of the component at which it stopped.
@@ -31,8 +41,9 @@ struct WalkError {
 
     explicit operator bool() const noexcept { return static_cast<bool>(code); }
     // "'<at>' is a symbolic link" for a refused link, followed by " owned by another account" or " in
-    // a folder another account can write" when the walk follows trusted links; else the system's
-    // message.
+    // a folder another account can write" when the walk follows trusted links; "'<at>' is a folder
+    // owned by another account" or "... that other accounts can write" for a folder a checked path
+    // refuses; else the system's message.
     std::wstring text() const;
 };
 
@@ -58,7 +69,8 @@ boost::filesystem::path trustedTopFor(const boost::filesystem::path& target,
 
 // Opens `top` by its path (the folders above it are the caller's choice and may be links), then every
 // folder between it and the target's parent with openChildFolder. Folders it makes below `top` get
-// createMode exactly; `top` itself, when missing, is made as create_directories makes it. `target` is
+// createMode exactly; `top` itself, when missing, is reached as openFolderTrustingLinks reaches it and
+// made with createMode, the missing folders above it with kAboveLocationMode. `target` is
 // absolute, holds no ".." and lies below `top`; its last component is not opened. Nothing when a step fails
 // (error set).
 std::optional<OpenParent> openParentBelow(const boost::filesystem::path& top,
@@ -76,6 +88,32 @@ std::optional<OpenParent> openParentBelow(const boost::filesystem::path& top,
 std::optional<OpenParent> openParentTrustingLinks(const boost::filesystem::path& target,
                                                   const std::vector<uid_t>& users,
                                                   std::optional<mode_t> createMode, WalkError& error);
+
+// openParentBelow from the open folder `top` at `topPath`, which it takes over.
+std::optional<OpenParent> openParentBelowFolder(UniqueFd top, const boost::filesystem::path& topPath,
+                                                const boost::filesystem::path& target,
+                                                std::optional<mode_t> createMode, WalkError& error);
+
+// The check of secure paths on one open folder of a walk that root (or `users`) writes through: it
+// belongs to root or to one of `users` and no other account may write it (onlyTrustedMayWrite). A folder
+// of this process's own that others may write (left so by an earlier run's umask) is closed to them on
+// its descriptor; any other failure is the error EPERM with its LinkDistrust. 0 when it passes.
+int checkedPathFolder(int folder, const std::vector<uid_t>& users, LinkDistrust& distrust);
+
+// Opens the folder `folder` itself from "/" by the rule of openParentTrustingLinks, `folder` included
+// (a trusted link at its name is followed). With folderMode, missing folders above it are made with
+// kAboveLocationMode and `folder` itself with folderMode; without, a missing one fails the walk. `check` says
+// which folders must pass checkedPathFolder; only those at or below the root prefix are checked (the folders
+// above the prefix are the tests' own).
+UniqueFd openFolderTrustingLinks(const boost::filesystem::path& folder, const std::vector<uid_t>& users,
+                                 std::optional<mode_t> folderMode, PathCheck check, WalkError& error);
+
+// openParentTrustingLinks with the folders `check` names passing checkedPathFolder (Through: the
+// target's parent too), as openFolderTrustingLinks checks them.
+std::optional<OpenParent> openParentOnCheckedPath(const boost::filesystem::path& target,
+                                                  const std::vector<uid_t>& users,
+                                                  std::optional<mode_t> createMode, PathCheck check,
+                                                  WalkError& error);
 
 // openParentBelow from trustedTopFor(target, tops).
 std::optional<OpenParent> openParentFromTops(const boost::filesystem::path& target,

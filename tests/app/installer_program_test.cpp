@@ -3,6 +3,7 @@
 // loopback "server.txt" so that no run ever reaches the built-in address, and installs from the
 // fixture catalogue served by a real static web server.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,6 +29,7 @@
 #include "tests/support/lock_holder.h"
 #include "tests/support/run_as_user.h"
 #include "tests/support/sandbox_root.h"
+#include "tests/support/scoped_umask.h"
 #include "tests/support/static_http_server.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/wait_until.h"
@@ -577,6 +579,133 @@ TEST_F(InstallerProgramTest, PayloadThatCannotBeDeployedWholeEndsWithOneAndRelau
         << windowRun.output;
     EXPECT_FALSE(exists(dataFolder() / "Quillmarsh Installer.app"));
     EXPECT_FALSE(contains(logText(), "Launching process")) << logText();
+}
+
+// The folders above the data folder and the install locations, as a run makes them from nothing.
+std::vector<fs::path> foldersAboveTheLocations(const fs::path& root) {
+    const fs::path library = root / "Library";
+    return {library,
+            library / "Application Support",
+            library / "Application Support/Avid",
+            library / "Application Support/Avid/Audio",
+            library / "Application Support/Avid/Audio/Plug-Ins",
+            library / "Audio",
+            library / "Audio/Plug-Ins",
+            library / "Audio/Plug-Ins/Components",
+            library / "Audio/Plug-Ins/VST3",
+            library / "Audio/Plug-Ins/VST3/Quillmarsh"};
+}
+
+// Root's first runs on a system without the data folder, under any umask: every folder made above the
+// data folder and the install locations is root's and 0755, so no other account can move one away and
+// put its own in its place, and every account reaches the data folder and the plug-ins.
+TEST_F(InstallerProgramTest, FoldersMadeAboveTheLocationsAreRootsAndOpenToReadWhateverTheUmask) {
+    QM_REQUIRE_PRIVILEGE_SPLIT();
+    for (const mode_t umask : {mode_t{000}, mode_t{022}, mode_t{077}}) {
+        SCOPED_TRACE(testing::Message() << "umask " << std::oct << umask);
+        freshSandbox();
+        fs::remove_all(root() / "Library");
+        const std::vector<std::string> install = {
+            "--skipUpdate", "--offlineMode",
+            "--quiet",      "install",
+            "--plugins",    "alpha",
+            "--aaxPath",    (root() / "Library/Application Support/Avid/Audio/Plug-Ins").string(),
+            "--auPath",     (root() / "Library/Audio/Plug-Ins/Components").string()};
+        const auto runUnderUmask = [&] {
+            const test::ScopedUmask scoped(umask);
+            return runProgram(install);
+        };
+        // No catalogue yet: the run makes the data folder, then ends with 1.
+        const RunResult first = runUnderUmask();
+        ASSERT_TRUE(first.exitedWith(1)) << first.exitCode << "\n" << first.output << logText();
+        FixtureCatalogue::writeCacheFiles(dataFolder() / "cache");
+        const RunResult second = runUnderUmask();
+        ASSERT_TRUE(second.exitedWith(0)) << second.exitCode << "\n" << second.output << logText();
+        ASSERT_TRUE(exists(root() / "Library/Application Support/Avid/Audio/Plug-Ins/Alpha.aaxplugin"));
+        for (const fs::path& folder : foldersAboveTheLocations(root())) {
+            struct stat info {};
+            ASSERT_EQ(::lstat(folder.c_str(), &info), 0) << folder;
+            EXPECT_EQ(info.st_mode & 07777, 0755u) << folder;
+            EXPECT_EQ(info.st_uid, 0u) << folder;
+        }
+        const RunResult rename = test::runAsUser(
+            {"mv", (root() / "Library/Audio").string(), (root() / "Library/Audio.moved").string()});
+        EXPECT_FALSE(rename.exitedWith(0)) << rename.output;
+        EXPECT_TRUE(fs::is_directory(root() / "Library/Audio/Plug-Ins/VST3/Quillmarsh/Alpha.vst3"));
+        const RunResult read =
+            test::runAsUser({"cat", (vst3Folder() / "Alpha.vst3/Contents/Info.plist").string(),
+                             (dataFolder() / "quillMarsh.log").string()});
+        EXPECT_TRUE(read.exitedWith(0)) << read.output;
+    }
+}
+
+// Another account had a folder above a location to write in (an earlier run under umask 000 left it
+// so) and put its own folder or link there: root's run stops and names it, writes nothing through it,
+// and closes the folder of its own that let the account in. A root folder left open with nothing of
+// another account below it is closed and the run goes on.
+TEST_F(InstallerProgramTest, AFolderOrLinkOfAnotherAccountAboveALocationStopsTheRunWithItsCause) {
+    QM_REQUIRE_PRIVILEGE_SPLIT();
+    const fs::path appSupport = root() / "Library/Application Support";
+    const auto asOther = [](const std::vector<std::string>& command) {
+        const RunResult result = test::runAsUser(command);
+        ASSERT_TRUE(result.exitedWith(0)) << result.output;
+    };
+    const std::vector<std::string> install = {"--skipUpdate", "--quiet", "install", "--plugins", "alpha"};
+
+    // The data folder is the account's link to a folder of root's.
+    {
+        SCOPED_TRACE("a link at the data folder");
+        const fs::path victim = root() / "victim";
+        fs::create_directory(victim);
+        fs::permissions(victim, fs::perms(0755));
+        std::ofstream((victim / "kept").string()) << "root's";
+        fs::remove_all(dataFolder());
+        fs::permissions(appSupport, fs::perms(0777));
+        asOther({"ln", "-s", victim.string(), dataFolder().string()});
+
+        const RunResult run = runProgram(install, Stderr::Alone);
+
+        EXPECT_FALSE(run.exitedWith(0)) << run.output;
+        EXPECT_TRUE(contains(run.output,
+                             "'" + dataFolder().string() + "' is a symbolic link owned by another account"))
+            << run.output;
+        std::vector<std::string> entries;
+        for (const fs::directory_entry& entry : fs::directory_iterator(victim))
+            entries.push_back(entry.path().filename().string());
+        EXPECT_EQ(entries, std::vector<std::string>{"kept"});
+        EXPECT_EQ(test::fileMode(victim), 0755u);
+        EXPECT_EQ(test::fileMode(appSupport), 0755u);
+        EXPECT_FALSE(exists(vst3Folder() / "Alpha.vst3"));
+    }
+    // The account's own folders where the plug-ins go.
+    {
+        SCOPED_TRACE("a folder above an install location");
+        freshSandbox();
+        fs::permissions(root() / "Library", fs::perms(0777));
+        asOther({"mkdir", "-p", vst3Folder().string()});
+
+        const RunResult run = runProgram(install, Stderr::Alone);
+
+        EXPECT_TRUE(run.exitedWith(1)) << run.exitCode << "\n" << run.output;
+        EXPECT_TRUE(contains(
+            run.output, "'" + (root() / "Library/Audio").string() + "' is a folder owned by another account"))
+            << run.output;
+        EXPECT_TRUE(fs::is_empty(vst3Folder()));
+        EXPECT_EQ(test::fileMode(root() / "Library"), 0755u);
+    }
+    // Root's own folder open to every account, nothing of another account below it.
+    {
+        SCOPED_TRACE("a folder of root's open to every account");
+        freshSandbox();
+        fs::create_directories(root() / "Library/Audio/Plug-Ins");
+        fs::permissions(root() / "Library/Audio/Plug-Ins", fs::perms(0777));
+
+        const RunResult run = runProgram(install);
+
+        EXPECT_TRUE(run.exitedWith(0)) << run.exitCode << "\n" << run.output << logText();
+        EXPECT_EQ(test::fileMode(root() / "Library/Audio/Plug-Ins"), 0755u);
+        EXPECT_TRUE(exists(vst3Folder() / "Alpha.vst3/Contents/Info.plist"));
+    }
 }
 
 // Without "--skipUpdate": a later instance never updates, so it must not end with the updater's 2.

@@ -976,5 +976,45 @@ TEST_F(FileCommandsTest, FoldersGetTheModeOfTheirPlaceWhateverTheUmask) {
     }
 }
 
+// Root writes in an install location only through folders no other account can change: a folder of
+// root's that others could write is closed to them as the walk passes it; a folder of another account
+// on the way stops the command, named, with nothing written in it.
+TEST_F(FileCommandsTest, RootWritesInALocationOnlyThroughFoldersNoOtherAccountCanChange) {
+    QM_REQUIRE_ROOT("to give a folder to uid " << test::kUnprivilegedUid);
+    const test::SandboxRoot& sandbox = test::processSandboxRoot();
+    const fs::path plugins = sandbox.root() / "Library/Audio/Plug-Ins";
+    fs::create_directories(plugins);
+    const fs::path package = temp_.path() / "bundle.zip";
+    test::ZipBuilder(package).file("Foo.vst3/Contents/Info.plist", "plist", 0644).close();
+    const fs::path open = plugins / fs::unique_path("open-%%%%%%%%");
+    const fs::path others = plugins / fs::unique_path("others-%%%%%%%%");
+    struct Cleanup {
+        std::vector<fs::path> folders;
+        ~Cleanup() {
+            boost::system::error_code ignored;
+            for (const fs::path& folder : folders)
+                fs::remove_all(folder, ignored);
+        }
+    } cleanup{{open, others}};
+    fs::create_directory(open);
+    fs::permissions(open, fs::perms(0777));
+    fs::create_directory(others);
+    ASSERT_EQ(::chown(others.c_str(), test::kUnprivilegedUid, test::kUnprivilegedGid), 0);
+
+    std::wstring text;
+    EXPECT_EQ(run({"unzip", package.string(), "Foo.vst3", (open / "Sub/Foo.vst3").string()}, text),
+              CommandResult::Done)
+        << wideToUtf8(text);
+    EXPECT_EQ(fileMode(open), 0755u);
+    EXPECT_TRUE(fs::exists(open / "Sub/Foo.vst3/Contents/Info.plist"));
+
+    EXPECT_EQ(run({"unzip", package.string(), "Foo.vst3", (others / "Sub/Foo.vst3").string()}, text),
+              CommandResult::Failed);
+    EXPECT_NE(text.find(L"'" + utf8ToWide(others.string()) + L"' is a folder owned by another account"),
+              std::wstring::npos)
+        << wideToUtf8(text);
+    EXPECT_TRUE(fs::is_empty(others));
+}
+
 }  // namespace
 }  // namespace qm

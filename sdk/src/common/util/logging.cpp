@@ -13,6 +13,7 @@
 #include "platform/linux/posix/unique_fd.h"
 #include "sdk/src/common/util/control_character_escape.h"
 #include "sdk/src/common/util/log_file_read.h"
+#include "sdk/src/common/util/log_folder_opener.h"
 #include "sdk/src/common/util/paths.h"
 #include "sdk/src/common/util/system_log.h"
 #include "sdk/src/common/util/utf.h"
@@ -29,6 +30,7 @@ namespace {
 // The log lock and the file it guards.
 std::mutex logMutex;
 UniqueFd logFile;
+std::atomic<LogFolderOpener> logFolderOpener{nullptr};
 
 bool writeAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
@@ -56,12 +58,19 @@ bool openLogFileLocked() {
         return true;
     const fs::path folder = withoutTrailingSeparator(Paths::get().dataFolder);
     boost::system::error_code ignored;
-    fs::create_directories(folder, ignored);
-    makeWorldWritableQuiet(folder, ignored);
+    UniqueFd opened;
+    if (const LogFolderOpener opener = logFolderOpener.load()) {
+        opened = opener(folder);
+    } else {
+        fs::create_directories(folder, ignored);
+        opened.reset(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    }
+    if (!opened)
+        return false;
+    makeWorldWritableQuiet(opened.get(), ignored);
 
-    const fs::path file = logFilePath();
-    UniqueFd fd(
-        ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
+    UniqueFd fd(::openat(opened.get(), logFilePath().filename().c_str(),
+                         O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
     if (!fd)
         return false;
     struct stat st {};
@@ -81,6 +90,10 @@ void writeAtLevel(LogSeverity severity, std::wstring_view text) {
 }
 
 }  // namespace
+
+void setLogFolderOpener(LogFolderOpener opener) {
+    logFolderOpener.store(opener);
+}
 
 fs::path logFilePath() {
     return Paths::get().dataFolder / "quillMarsh.log";
