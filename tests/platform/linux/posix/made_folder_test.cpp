@@ -190,6 +190,20 @@ TEST(MakeFolderAt, WhatTakesTheNameOnceItIsMadeIsNeverTakenForIt) {
              ASSERT_EQ(::flock(holder.get(), LOCK_EX | LOCK_NB), 0);
          },
          01700},
+        {"a folder of ours as just made, that another call holds", false,
+         [&] {
+             fs::create_directory(other);
+             ASSERT_EQ(::chmod(other.c_str(), 01500), 0);
+             holder.reset(::open(other.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+             ASSERT_EQ(::flock(holder.get(), LOCK_EX | LOCK_NB), 0);
+         },
+         01500},
+        {"a folder of ours as just made, with something in it", false,
+         [&] {
+             fs::create_directories(other / "inside");
+             ASSERT_EQ(::chmod(other.c_str(), 01500), 0);
+         },
+         01500},
         {"a link", false, [&] { fs::create_symlink(temp.path(), other); }, 0},
     };
     for (const Case& c : cases) {
@@ -386,6 +400,26 @@ TEST(MakeFolderAt, AFolderWhoseModeChangedOnceSetIsNotTheOneMade) {
     EXPECT_NE(opened.st_ino, changed.st_ino);
     EXPECT_EQ(opened.st_mode & 07777, 01700u);
     EXPECT_EQ(test::fileMode(parent / "made"), 01700u);
+}
+
+// Something put at the name while the folder is being made is never replaced by it.
+TEST(MakeFolderAt, WhatIsPutAtTheNameMeanwhileIsNeverReplaced) {
+    const test::TempFolder temp;
+    const fs::path parent = temp.makeFolder("parent", 0777);
+    const UniqueFd held(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    afterModing = [&] {
+        fs::create_directory(parent / "made");
+        fs::permissions(parent / "made", fs::owner_all);
+    };
+    int error = 0;
+
+    const UniqueFd made = makeFolderAt(held.get(), "made", 0755, error);
+
+    afterModing = nullptr;
+    EXPECT_FALSE(made);
+    EXPECT_EQ(error, EEXIST);
+    EXPECT_EQ(namesIn(parent), std::vector<std::string>{"made"});
+    EXPECT_EQ(test::fileMode(parent / "made"), 0700u);
 }
 
 }  // namespace
