@@ -75,8 +75,8 @@ bool isStagingFolder(int fd) {
     target[length] = '\0';
     const char* base = std::strrchr(target, '/');
     // Under the name it is made under, or under its own.
-    return base != nullptr &&
-           (std::strncmp(base + 1, ".qm-staging-", 12) == 0 || std::strncmp(base + 1, ".qm-making-", 11) == 0);
+    return base != nullptr && (std::strncmp(base + 1, ".qm-staging-", 12) == 0 ||
+                               std::strncmp(base + 1, ".qm-making-", 11) == 0);
 }
 
 int fstatWithFault(int fd, struct stat* info) {

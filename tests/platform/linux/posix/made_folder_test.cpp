@@ -1,9 +1,9 @@
 #include "platform/linux/posix/made_folder.h"
 
 #include <dlfcn.h>
-#include <signal.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
