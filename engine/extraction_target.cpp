@@ -85,15 +85,18 @@ int ExtractionTarget::openDestination() {
             throwFilesystemError("Could not create directory", destination_, error);
         }
         if (!fd) {
-            // What stands there, or took the name meanwhile, keeps its mode.
+            // What stands there, or took the name meanwhile: a folder of ours gets the mode of the place.
             fd.reset(::openat(parent.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            error = errno;
         }
         if (!fd) {
-            const int error = errno;
             if (isSymlinkAt(parent.get(), name)) {
                 throwFilesystemError("Refusing to extract into a symbolic link", destination_, ELOOP);
             }
             throwFilesystemError("Could not open directory", destination_, error);
+        }
+        if (!givePlaceMode(fd.get(), folderMode_, error)) {
+            throwFilesystemError("Could not set permissions", destination_, error);
         }
         chain_.push_back(OpenFolder{name, std::move(fd)});
     }

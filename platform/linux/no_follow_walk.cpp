@@ -73,10 +73,12 @@ UniqueFd openChildFolder(int parent, const std::string& name, std::optional<mode
         fd = makeFolderAt(parent, name, *createMode, error);
         if (fd || error != EEXIST)
             return fd;
-        // What took the name meanwhile is used as a folder found there would be, its mode unchanged.
+        // What took the name meanwhile is used as a folder found there would be.
         fd.reset(::openat(parent, name.c_str(), flags));
     }
     if (fd) {
+        if (createMode && !givePlaceMode(fd.get(), *createMode, error))
+            return {};
         return fd;
     }
     error = errno;

@@ -55,7 +55,8 @@ struct OpenParent {
 
 // Opens the folder `name` inside the open folder `parent` without following a link; with createMode,
 // a missing folder is made first with exactly that mode (makeFolderAt), whatever the umask; what took
-// its name meanwhile is opened as found. A symbolic link gives ELOOP, something else that is not a
+// its name meanwhile is opened as found, and a found folder of this process's user gets that mode
+// (givePlaceMode). A symbolic link gives ELOOP, something else that is not a
 // folder ENOTDIR. The error is left in `error` (errno value) when nothing is returned.
 UniqueFd openChildFolder(int parent, const std::string& name, std::optional<mode_t> createMode, int& error);
 

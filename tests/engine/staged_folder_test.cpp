@@ -74,7 +74,9 @@ bool isStagingFolder(int fd) {
         return false;
     target[length] = '\0';
     const char* base = std::strrchr(target, '/');
-    return base != nullptr && std::strncmp(base + 1, ".qm-staging-", 12) == 0;
+    // Under the name it is made under, or under its own.
+    return base != nullptr && (std::strncmp(base + 1, ".qm-staging-", 12) == 0 ||
+                               std::strncmp(base + 1, ".qm-making-", 11) == 0);
 }
 
 int fstatWithFault(int fd, struct stat* info) {

@@ -101,7 +101,10 @@ class TreeCopier {
     error_code copyFolder(int sourceDir, const char* sourceName, const struct stat& st, int targetDir,
                           const char* targetName) {
         int number = 0;
-        UniqueFd target = makeFolderAt(targetDir, targetName, 0700, number);
+        // Its own mode from the start, with what its owner needs to fill it: a copy stopped midway
+        // leaves no folder closed to those meant to read it.
+        const mode_t mode = st.st_mode & modeMask_;
+        UniqueFd target = makeFolderAt(targetDir, targetName, mode | S_IRWXU, number);
         const bool created = static_cast<bool>(target);
         if (!created && number != EEXIST)
             return errorOf(number);
@@ -115,8 +118,8 @@ class TreeCopier {
             return lastError();
         if (error_code error = copyContents(std::move(source), target.get()))
             return error;
-        // The folder's own mode last, so a read-only source folder can still be filled.
-        if (created && ::fchmod(target.get(), st.st_mode & modeMask_) != 0)
+        // The owner's bits last, so a read-only source folder can still be filled.
+        if (created && (mode & S_IRWXU) != S_IRWXU && ::fchmod(target.get(), mode) != 0)
             return lastError();
         return {};
     }
