@@ -278,9 +278,7 @@ void UIWindowSdl::carryOut(Native& native, PlacementAnswer const& answer) {
             SDL_SetWindowSize(window, pw, ph);
         }
     }
-    if (answer.corner && native.x11) {
-        native.x11->moveFrameTo(answer.corner->first, answer.corner->second);
-    } else if (answer.corner) {
+    if (answer.corner) {
         // SDL puts the frame's corner by the extents it was told: the window's origin is given by
         // them, so that the corner lands where it is asked.
         auto const [x, y] = windowOrigin(*answer.corner, frameExtents(window));

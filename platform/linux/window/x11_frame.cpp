@@ -263,11 +263,6 @@ void X11Frame::prepare() const {
     XFlush(display_);
 }
 
-void X11Frame::moveFrameTo(int x, int y) const {
-    XMoveWindow(display_, window_, x, y);
-    XFlush(display_);
-}
-
 void X11Frame::setSizeLimits(int minWidth, int minHeight, int maxWidth, int maxHeight) const {
     XPtr<XSizeHints> const hints(XAllocSizeHints());
     if (!hints) {

@@ -57,8 +57,6 @@ class X11Frame {
     // (_NET_REQUEST_FRAME_EXTENTS; the answer comes as a change of the extents property), and says
     // that a place asked for is the frame's top-left corner (north-west gravity).
     void prepare() const;
-    // Asks for the frame's top-left corner at (x, y) on the root.
-    void moveFrameTo(int x, int y) const;
 
   private:
     X11Frame(_XDisplay* display, unsigned long window);
