@@ -4,8 +4,21 @@
 # that comes and goes like that leaves few free blocks that the host still backs, and the page cache's
 # first touch of the others costs a fault in the host: the slow mode of large writes.
 #
+#   check_load CORE        ends the script (status 2) unless LOAD is quiet or busy, and busy has a core
+#                          beside CORE to load
 #   start_busy_load CORE   starts the load beside CORE, appending the process ids to load_pids; each
 #                          process ends with the calling script (PR_SET_PDEATHSIG), even a killed one
+
+check_load() {  # CORE
+    if [[ "$load" != quiet && "$load" != busy ]]; then
+        echo "LOAD is quiet or busy, not '$load'" >&2
+        exit 2
+    fi
+    if [[ "$load" == busy && -z "$(other_cores "$1")" ]]; then
+        echo "LOAD=busy needs an allowed core besides core $1" >&2
+        exit 2
+    fi
+}
 
 start_busy_load() {  # CORE
     local other

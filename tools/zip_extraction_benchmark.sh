@@ -52,14 +52,7 @@ cases="${CASES:-many/install many/upgrade large/install large/upgrade shuffled/i
 core="${CORE:-$(allowed_cores | tail -n 1)}"
 check_allowed_core "$core"
 load="${LOAD:-quiet}"
-if [[ "$load" != quiet && "$load" != busy ]]; then
-    echo "LOAD is quiet or busy, not '$load'" >&2
-    exit 2
-fi
-if [[ "$load" == busy && -z "$(other_cores "$core")" ]]; then
-    echo "LOAD=busy needs an allowed core besides core $core" >&2
-    exit 2
-fi
+check_load "$core"
 mkdir -p "$work"
 
 for tool in bsdtar unzip python3 taskset cmake ninja; do

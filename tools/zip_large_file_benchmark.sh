@@ -40,14 +40,7 @@ caches="${CACHES:-full free}"
 core="${CORE:-$(allowed_cores | tail -n 1)}"
 check_allowed_core "$core"
 load="${LOAD:-quiet}"
-if [[ "$load" != quiet && "$load" != busy ]]; then
-    echo "LOAD is quiet or busy, not '$load'" >&2
-    exit 2
-fi
-if [[ "$load" == busy && -z "$(other_cores "$core")" ]]; then
-    echo "LOAD=busy needs an allowed core besides core $core" >&2
-    exit 2
-fi
+check_load "$core"
 mkdir -p "$work"
 
 for tool in bsdtar python3 taskset cmake ninja; do
